@@ -11,11 +11,13 @@
 //   json/value.h    Value (= nlohmann::json, objects in byte order) and parse()
 //   json/content.h  buffered content (text order, repeated keys kept)
 //   json/writer.h   compact and pretty writers, the streaming record writer
+//   json/record.h   field tables: a record read from text, content or a value
 
 #include "core/json/content.h"
 #include "core/json/error.h"
 #include "core/json/kinds.h"
 #include "core/json/number.h"
 #include "core/json/reader.h"
+#include "core/json/record.h"
 #include "core/json/value.h"
 #include "core/json/writer.h"
