@@ -42,12 +42,14 @@ class Writer {
   Writer(std::span<char> buf, int fd = -1) : buf_(buf), fd_(fd) {}
 
   void put(std::string_view s) {
-    while (!s.empty()) {
-      if (len_ == buf_.size()) {
-        if (fd_ < 0) return;
-        flush();
-      }
+    while (!s.empty() && !cut_) {
+      if (len_ == buf_.size()) flush();
       std::size_t n = std::min(s.size(), buf_.size() - len_);
+      if (fd_ < 0 && n < s.size()) {
+        // The text ends here: never in the middle of a character.
+        while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
+        cut_ = true;
+      }
       std::memcpy(buf_.data() + len_, s.data(), n);
       len_ += n;
       s.remove_prefix(n);
@@ -74,6 +76,7 @@ class Writer {
     put({tmp + i, sizeof tmp - i});
   }
   void flush() {
+    if (fd_ < 0) return;
     for (std::size_t done = 0; done < len_;) {
       ssize_t n = ::write(fd_, buf_.data() + done, len_ - done);
       if (n < 0 && errno == EINTR) continue;
@@ -88,6 +91,7 @@ class Writer {
   std::span<char> buf_;
   int fd_;
   std::size_t len_ = 0;
+  bool cut_ = false;
 };
 
 std::uint64_t now_ms_signal_safe() {
