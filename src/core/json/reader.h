@@ -8,8 +8,8 @@
 // Positions: an error is placed either where reading stands (just after the last byte
 // consumed: `error`) or just after the next byte (the byte that is not allowed there, or
 // the end of the text: `error_after_next`). The typed reads below already place their
-// errors that way; the record helpers at the end place the errors that concern a whole
-// object or array.
+// errors that way; `object_error` and `array_error` place the errors that concern a
+// whole object or array. Whole records are read with the field tables of record.h.
 //
 // Nesting: every array or object that is entered (by the typed reads, `read_value`,
 // `read_content` or `skip_value`) takes one from a budget of 128; the opening that would
