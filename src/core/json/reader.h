@@ -126,6 +126,9 @@ class Reader {
   friend struct Grammar;  // the value walk behind read_value, read_content and skip_value
 
   Result<void> enter();  // the bracket at pos_, counted against the budget
+  Result<std::optional<char>> next_item(Items& items, char close, std::string_view eof,
+                                        std::string_view comma_or_end);
+  Error whole_error(Error e, char close);
   void leave() { ++depth_left_; }
   Result<void> literal(std::string_view rest);  // the letters after the first one
   Result<Number> scan_number();                 // at '-' or a digit
