@@ -77,4 +77,10 @@ Result<std::string> UserKeyProtector::unprotect(std::string_view stored) {
   return key;
 }
 
+core::vault::KeyProtector& user_key_protector() {
+  static std::unique_ptr<SecretStore> keyring = secret_service();
+  static UserKeyProtector protector(keyring.get());
+  return protector;
+}
+
 }  // namespace talvo_browser::platform::posix
