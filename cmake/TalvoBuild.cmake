@@ -15,8 +15,6 @@ if(TALVO_FUZZ)
   # clang 14 implements what <expected> needs but does not announce it.
   target_compile_options(talvo_options INTERFACE -D__cpp_concepts=202002L -Wno-macro-redefined
                          -fsanitize=fuzzer-no-link,address,undefined)
-  # ... but it cannot compile the library's expected of a type with a destructor.
-  target_include_directories(talvo_options SYSTEM BEFORE INTERFACE "${PROJECT_SOURCE_DIR}/fuzz/compat")
   target_link_options(talvo_options INTERFACE -fsanitize=address,undefined)
 endif()
 target_include_directories(talvo_options INTERFACE "${PROJECT_SOURCE_DIR}/src")

@@ -13,8 +13,8 @@ void run_panic_hook(const PanicInfo& info) {
   if (PanicHook hook = g_hook.load(std::memory_order_acquire)) hook(info);
 }
 
-void panic(std::string_view message, SourcePlace where) {
-  run_panic_hook({message, where.file, where.line, where.column});
+void panic(std::string_view message, std::source_location where) {
+  run_panic_hook({message, where.file_name(), where.line(), where.column()});
   throw Panic(std::string(message));
 }
 

@@ -37,23 +37,7 @@ class Panic : public std::exception {
   std::string message_;
 };
 
-// Where panic() was called from.
-struct SourcePlace {
-  const char* file;
-  std::uint32_t line;
-  std::uint32_t column;
-#if __has_builtin(__builtin_source_location)
-  static constexpr SourcePlace here(std::source_location where = std::source_location::current()) {
-    return {where.file_name(), where.line(), where.column()};
-  }
-#else  // a compiler without std::source_location (the fuzzing one)
-  static constexpr SourcePlace here(const char* file = __builtin_FILE(), std::uint32_t line = __builtin_LINE(),
-                                    std::uint32_t column = __builtin_COLUMN()) {
-    return {file, line, column};
-  }
-#endif
-};
-
-[[noreturn]] void panic(std::string_view message, SourcePlace where = SourcePlace::here());
+[[noreturn]] void panic(std::string_view message,
+                        std::source_location where = std::source_location::current());
 
 }  // namespace talvo_browser::core
