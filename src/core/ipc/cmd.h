@@ -12,15 +12,16 @@
 #include <variant>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "core/ipc/fields.h"
 #include "core/ipc/records.h"
-#include "core/result.h"
+#include "core/json/content.h"
+#include "core/json/error.h"
+#include "core/json/reader.h"
+#include "core/json/value.h"
 
 namespace talvo_browser::core::ipc {
 
-using JsonValue = nlohmann::json;
+using JsonValue = json::Value;
 
 using OptText = std::optional<std::string>;
 using OptFlag = std::optional<bool>;
@@ -568,25 +569,36 @@ inline std::string_view cmd_name(const Cmd& cmd) { return cmd_variant_name(cmd.i
 
 // The variant index of a tag (exact, case-sensitive), or the unknown-variant error that
 // lists all 127 tags in index order.
-Result<std::size_t> cmd_variant_from_name(std::string_view tag);
+json::Result<std::size_t> cmd_variant_from_name(std::string_view tag);
+// The tag that stands next in the reader (a JSON string naming a variant); its errors carry
+// the reader's position.
+json::Result<std::size_t> read_cmd_tag(json::Reader& reader);
 
 // Reads the text a page posted. On failure logs one WARN line (the error and the first
-// 200 characters of the text) and returns nothing, so the message is dropped.
+// 200 characters of the text) and returns nothing, so the message is dropped. The text may
+// be of any length.
 std::optional<Cmd> parse_cmd(std::string_view text);
-// The same reading, returning the error instead of logging it.
-Result<Cmd> decode_cmd(std::string_view text);
-// Reads a command from a parsed value (the action of a popup entry). Errors carry no
-// position.
-Result<Cmd> cmd_from_value(const JsonValue& value);
+// The same reading, giving the error instead of logging it.
+json::Result<Cmd> decode_cmd(std::string_view text);
+// Reads a command from a parsed value (the action of a popup-layer entry): the same
+// variants and field rules; its errors carry no position.
+json::Result<Cmd> cmd_from_value(json::Value value);
 
-// The debug text: `PinTab { id: 7, pinned: true }`, `Ready`.
-std::string cmd_debug_fmt(const Cmd& cmd);
+// The records nested in commands, from the buffered value of their field.
+json::Result<Rect> read_rect(const json::Content& content);
+json::Result<Boost> read_boost(const json::Content& content);
+
+// The debug text: `PinTab { id: 7, pinned: true }`, `Ready`. Texts in it are quoted with
+// control characters escaped, so it is always one line.
+void cmd_debug_fmt(std::string& out, const Cmd& cmd);
+std::string cmd_debug_text(const Cmd& cmd);
+
 // What the recent-actions ring notes for a command: the source label ("Shell", "Popup",
-// "Page(12)"), a space and the variant's name. None for contentInsets and popupKey, which
-// arrive too often to be worth a note.
+// "Page(12)"), a space and the variant's name, never a field value. None for contentInsets
+// and popupKey, which arrive too often to be worth a note.
 std::optional<std::string> cmd_breadcrumb(std::string_view source_label, const Cmd& cmd);
 
-// The command written back as JSON, in the object form (tag first) or the array form.
-JsonValue cmd_to_value(const Cmd& cmd, bool array_form = false);
+// The command as a value: an object with "cmd", or an array with the tag first.
+json::Value cmd_to_value(const Cmd& cmd, bool array_form = false);
 
 }  // namespace talvo_browser::core::ipc

@@ -91,17 +91,6 @@ concept Record = requires {
 template <Record R>
 inline constexpr std::size_t field_count_v = std::tuple_size_v<decltype(R::fields())>;
 
-// The text that errors use for the record as a whole ("struct Rect"); a variant of a
-// message set uses "struct variant <Set>::<Name>" instead, which the engine builds.
-template <Record R>
-constexpr std::string_view record_expecting() {
-  if constexpr (requires { R::kExpecting; }) {
-    return R::kExpecting;
-  } else {
-    return {};
-  }
-}
-
 // Calls f(field) for every field in declaration order; stops when f returns false.
 template <Record R, class F>
 constexpr bool for_each_field(F&& f) {

@@ -6,6 +6,11 @@
 
 #include "core/ipc/fields.h"
 
+namespace talvo_browser::core::json {
+template <class T>
+class Record;
+}  // namespace talvo_browser::core::json
+
 namespace talvo_browser::core::ipc {
 
 // A rectangle in the sending page's CSS pixels (a popup's anchor, a hovered tab). Pages
@@ -31,5 +36,9 @@ struct Boost {
   TALVO_IPC_RECORD(Boost, field("on", &Boost::on).defaulted(), field("font", &Boost::font).defaulted(),
                    field("look", &Boost::look).defaulted(), field("css", &Boost::css).defaulted())
 };
+
+// Their reading tables, found by the JSON field kinds of the commands that carry them.
+const json::Record<Rect>& json_record(const Rect*);
+const json::Record<Boost>& json_record(const Boost*);
 
 }  // namespace talvo_browser::core::ipc
