@@ -1,0 +1,78 @@
+#pragma once
+// run-state.json: how the last run ended. A run that dies before its clean-exit write
+// leaves `running` true behind; the next start counts it, switches off the feature that was
+// at risk, and after repeated crashes starts in safe mode.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/clock.h"
+
+namespace talvo_browser::core::runstate {
+
+// The version the start-up record names.
+inline constexpr std::string_view kVersion = "0.1.29";
+
+// The risk words and how long each marks its operation.
+inline constexpr std::string_view kRiskPreview = "preview";  // a tab hover preview is captured
+inline constexpr std::string_view kRiskCapture = "capture";  // a tab thumbnail is captured
+inline constexpr std::string_view kRiskMemory = "memory";    // the task manager measures memory
+inline constexpr std::string_view kRiskFrames = "frames";    // the task manager walks page frames
+
+struct RunState {
+  bool running = false;
+  std::uint64_t started = 0;  // Unix ms of the start-up that wrote the record
+  std::string version;
+  std::string risk;           // empty, or the word of the risky operation in progress
+  std::uint32_t unclean = 0;  // unclean exits in a row
+  friend bool operator==(const RunState&, const RunState&) = default;
+};
+
+// The record the start-up writes after `previous`: running, started now, this version, no
+// risk, and the unclean count carried on (saturating, never wrapping to 0).
+RunState start_record(const RunState& previous, std::uint64_t now_ms);
+
+// What the start-up learns from the previous record.
+struct RunStart {
+  RunState previous;
+  RunState current;
+  bool unclean_exit = false;  // the previous run did not exit cleanly
+  bool safe_mode = false;     // two or more unclean exits in a row without a risk word
+};
+
+RunStart assess(const RunState& previous, std::uint64_t now_ms);
+
+// Cuts `text` to `length` bytes; a length inside a character moves down to its start, so
+// the text stays valid UTF-8.
+void truncate_to_char_boundary(std::string& text, std::size_t length);
+
+// The crash report as the recovery page shows it: at most 6000 bytes, cut on a character
+// boundary and then marked with a line feed and "…".
+std::string shorten_crash_report(std::string text);
+
+// Sets a risk word for a while and clears it when its time is up, writing each change to
+// the record through `store`.
+class RiskMarker {
+ public:
+  using Store = std::function<void(std::string_view word)>;
+  RiskMarker(const Clock& clock, Store store) : clock_(&clock), store_(std::move(store)) {}
+
+  // "preview" holds 3000 ms, "capture" and "memory" 2500 ms. While "preview" is current
+  // every other word is ignored; the current word only renews its deadline.
+  void mark(std::string_view word);
+  // From the periodic tick: clears the word once its deadline has passed.
+  void tick();
+  const std::string& current() const { return current_; }
+
+ private:
+  const Clock* clock_;
+  Store store_;
+  std::string current_;
+  std::optional<std::int64_t> deadline_;  // monotonic ms
+};
+
+}  // namespace talvo_browser::core::runstate

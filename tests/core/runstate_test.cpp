@@ -1,0 +1,83 @@
+#include "core/runstate.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace talvo_browser::core::runstate {
+namespace {
+
+RunState rec(bool running, std::string risk, std::uint32_t unclean) {
+  return RunState{running, 5, "0.1.28", std::move(risk), unclean};
+}
+
+TEST(RunState, StartUpCountsUncleanExitsAndFindsCrashLoops) {
+  struct Case {
+    const char* what;
+    RunState previous;
+    std::uint32_t unclean;
+    bool unclean_exit, safe_mode;
+  };
+  const std::vector<Case> cases = {
+      {"no file", RunState{}, 0, false, false},
+      {"clean exit", rec(false, "", 5), 0, false, false},
+      {"first crash", rec(true, "", 0), 1, true, false},
+      {"second crash in a row", rec(true, "", 1), 2, true, true},
+      {"crash with a risk word keeps the count", rec(true, "preview", 3), 3, true, false},
+      {"counter saturates", rec(true, "", std::numeric_limits<std::uint32_t>::max()),
+       std::numeric_limits<std::uint32_t>::max(), true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const RunStart start = assess(c.previous, 1234);
+    EXPECT_EQ(start.current, (RunState{true, 1234, "0.1.29", "", c.unclean}));
+    EXPECT_EQ(start.unclean_exit, c.unclean_exit);
+    EXPECT_EQ(start.safe_mode, c.safe_mode);
+    EXPECT_EQ(start.previous, c.previous);
+  }
+}
+
+TEST(RunState, TruncateAndShortenOnCharacterBoundaries) {
+  std::string text = "aé";  // 'é' is two bytes
+  truncate_to_char_boundary(text, 9);
+  EXPECT_EQ(text, "aé");
+  truncate_to_char_boundary(text, 2);  // inside 'é': down to its start
+  EXPECT_EQ(text, "a");
+
+  EXPECT_EQ(shorten_crash_report(std::string(6000, 'x')), std::string(6000, 'x'));
+  std::string report = std::string(5999, 'x') + "€" + std::string(998, 'y');  // 7000 bytes
+  ASSERT_EQ(report.size(), 7000u);
+  EXPECT_EQ(shorten_crash_report(report), std::string(5999, 'x') + "\n…");
+  EXPECT_EQ(shorten_crash_report(std::string(7000, 'z')), std::string(6000, 'z') + "\n…");
+}
+
+TEST(RunState, RiskMarkerLifetimes) {
+  ManualClock clock;
+  std::vector<std::string> stored;
+  RiskMarker marker(clock, [&](std::string_view word) { stored.emplace_back(word); });
+
+  marker.mark("capture");
+  clock.advance(2000);
+  marker.mark("capture");  // renews the deadline, writes nothing
+  clock.advance(2000);
+  marker.tick();
+  EXPECT_EQ(marker.current(), "capture");
+  clock.advance(500);
+  marker.tick();
+  EXPECT_EQ(marker.current(), "");
+  marker.tick();  // nothing more to clear
+
+  marker.mark("preview");
+  clock.advance(2900);
+  marker.mark("capture");  // ignored while preview is current, deadline included
+  marker.mark("memory");
+  clock.advance(100);
+  marker.tick();
+  EXPECT_EQ(marker.current(), "");
+  marker.mark("memory");
+  marker.mark("preview");
+  EXPECT_EQ(stored, (std::vector<std::string>{"capture", "", "preview", "", "memory", "preview"}));
+}
+
+}  // namespace
+}  // namespace talvo_browser::core::runstate
