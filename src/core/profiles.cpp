@@ -6,6 +6,7 @@
 
 #include "core/spaces.h"
 #include "core/text.h"
+#include "core/unicode.h"
 
 namespace talvo_browser::core::profiles {
 namespace {
@@ -60,7 +61,7 @@ bool is_profile_id(std::string_view id) {
 }
 
 std::optional<std::string> clean_name(std::string_view name) {
-  std::string cleaned = text::drop_controls(text::trim(name), kNameChars);
+  std::string cleaned = text::drop_controls(unicode::trim_white_space(name), kNameChars);
   if (cleaned.empty()) return std::nullopt;
   return cleaned;
 }
@@ -98,8 +99,70 @@ bool update_profile(ProfileStore& store, std::string_view id, std::optional<std:
   return true;
 }
 
-nlohmann::json profile_to_json(const Profile& profile) {
+json::Value profile_to_json(const Profile& profile) {
   return {{"id", profile.id}, {"name", profile.name}, {"color", profile.color}, {"created", profile.created}};
+}
+
+// ---- profiles.json
+
+namespace {
+
+// A profile id names its folder: read only in the forms the program makes.
+struct ProfileIdCodec {
+  using Text = json::Codec<std::string>;
+  static constexpr std::string_view kExpected = Text::kExpected;
+  static json::Result<std::string> checked(json::Result<std::string> id) {
+    if (id && !is_profile_id(*id)) return std::unexpected(json::invalid_value(json::describe_string(*id), "a profile id"));
+    return id;
+  }
+  static json::Result<std::string> from_text(json::Reader& r, std::string_view expected) {
+    auto id = checked(Text::from_text(r, expected));
+    if (!id) return std::unexpected(r.placed(std::move(id).error()));
+    return id;
+  }
+  static json::Result<std::string> from_content(const json::Content& c, json::Words w, std::string_view expected) {
+    return checked(Text::from_content(c, w, expected));
+  }
+  static json::Result<std::string> from_value(const json::Value& v, json::Words w, std::string_view expected) {
+    return checked(Text::from_value(v, w, expected));
+  }
+  static void write(json::Writer& w, const std::string& id) { w.string(id); }
+};
+
+}  // namespace
+
+const json::Record<Profile>& json_record(const Profile*) {
+  static const json::Record<Profile> record("struct Profile", {
+      json::required<&Profile::id, ProfileIdCodec>("id"),
+      json::required<&Profile::name>("name"),
+      json::required<&Profile::color>("color"),
+      json::with_default<&Profile::created>("created"),
+  });
+  return record;
+}
+
+const json::Record<ProfileStore>& json_record(const ProfileStore*) {
+  static const json::Record<ProfileStore> record("struct ProfileStore", {
+      json::with_default<&ProfileStore::profiles>("profiles"),
+      json::with_default<&ProfileStore::next_id>("nextId"),
+  });
+  return record;
+}
+
+json::Result<ProfileStore> parse_profile_store(std::string_view text) {
+  json::Reader in(text);
+  ProfileStore store = ProfileStore::make_default();
+  if (auto read = json_record(&store).read_text(in, store); !read) return std::unexpected(std::move(read).error());
+  if (auto end = in.finish(); !end) return std::unexpected(std::move(end).error());
+  return store;
+}
+
+void write_profile_store(json::Writer& w, const ProfileStore& store) { json_record(&store).write(w, store); }
+
+json::Result<std::string> serialize_profile_store(const ProfileStore& store) {
+  json::Writer w(json::Style::Pretty);
+  write_profile_store(w, store);
+  return std::move(w).finish();
 }
 
 }  // namespace talvo_browser::core::profiles

@@ -10,9 +10,10 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include "core/json/value.h"
 
 #include "core/clock.h"
+#include "core/json.h"
 
 namespace talvo_browser::core::profiles {
 
@@ -64,6 +65,21 @@ bool update_profile(ProfileStore& store, std::string_view id, std::optional<std:
                     std::optional<std::string_view> color);
 
 // {"color", "created", "id", "name"} as a JSON value, for the pages' profile lists.
-nlohmann::json profile_to_json(const Profile& profile);
+json::Value profile_to_json(const Profile& profile);
+
+// ---- profiles.json
+
+// {"profiles": [{"id", "name", "color", "created"}...], "nextId"} in that order, pretty.
+json::Result<std::string> serialize_profile_store(const ProfileStore& store);
+void write_profile_store(json::Writer& out, const ProfileStore& store);
+
+// Reads the whole text as a store. Absent "profiles" gives the default profile, absent
+// "nextId" 1. A profile id that is not of the program's own form is refused: an id names
+// a folder, and one read from a file must not be able to name any other.
+json::Result<ProfileStore> parse_profile_store(std::string_view text);
+
+// The reading tables of the file's records.
+const json::Record<Profile>& json_record(const Profile*);
+const json::Record<ProfileStore>& json_record(const ProfileStore*);
 
 }  // namespace talvo_browser::core::profiles

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "core/text.h"
+#include "core/version.h"
 
 namespace talvo_browser::core::runstate {
 namespace {
@@ -16,13 +17,41 @@ std::int64_t lifetime_of(std::string_view word) {
 
 }  // namespace
 
+std::string serialize(const RunState& record) {
+  json::Writer w(json::Style::Compact);
+  json_record(&record).write(w, record);
+  // Texts read from the file were checked as UTF-8 and the program's own are, so the write
+  // cannot fail; should it ever, the record is the empty one rather than half a record.
+  auto text = std::move(w).finish();
+  return text ? std::move(*text) : serialize(RunState{});
+}
+
+const json::Record<RunState>& json_record(const RunState*) {
+  static const json::Record<RunState> record("struct RunState", {
+      json::with_default<&RunState::running>("running"),
+      json::with_default<&RunState::started>("started"),
+      json::with_default<&RunState::version>("version"),
+      json::with_default<&RunState::risk>("risk"),
+      json::with_default<&RunState::unclean>("unclean"),
+  });
+  return record;
+}
+
+json::Result<RunState> parse(std::string_view text) {
+  json::Reader in(text);
+  auto record = json_record(static_cast<const RunState*>(nullptr)).from_text(in);
+  if (!record) return record;
+  if (auto end = in.finish(); !end) return std::unexpected(std::move(end).error());
+  return record;
+}
+
 RunState start_record(const RunState& previous, std::uint64_t now_ms) {
   std::uint32_t unclean = 0;
   if (previous.running) {
     unclean = previous.unclean;
     if (previous.risk.empty() && unclean < std::numeric_limits<std::uint32_t>::max()) ++unclean;
   }
-  return RunState{true, now_ms, std::string(kVersion), "", unclean};
+  return RunState{true, now_ms, std::string(core::kVersion), "", unclean};
 }
 
 RunStart assess(const RunState& previous, std::uint64_t now_ms) {

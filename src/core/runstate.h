@@ -11,11 +11,9 @@
 #include <string_view>
 
 #include "core/clock.h"
+#include "core/json.h"
 
 namespace talvo_browser::core::runstate {
-
-// The version the start-up record names.
-inline constexpr std::string_view kVersion = "0.1.29";
 
 // The risk words and how long each marks its operation.
 inline constexpr std::string_view kRiskPreview = "preview";  // a tab hover preview is captured
@@ -31,6 +29,15 @@ struct RunState {
   std::uint32_t unclean = 0;  // unclean exits in a row
   friend bool operator==(const RunState&, const RunState&) = default;
 };
+
+// ---- run-state.json: plain compact JSON, keys in the order running, started, version,
+// risk, unclean.
+
+std::string serialize(const RunState& record);
+// The record of the text; any fault (bad JSON, a wrong type, a number out of range, a key
+// twice) is an error here and gives the empty record to `load`.
+json::Result<RunState> parse(std::string_view text);
+const json::Record<RunState>& json_record(const RunState*);
 
 // The record the start-up writes after `previous`: running, started now, this version, no
 // risk, and the unclean count carried on (saturating, never wrapping to 0).

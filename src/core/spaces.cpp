@@ -6,6 +6,7 @@
 #include <set>
 
 #include "core/text.h"
+#include "core/unicode.h"
 
 namespace talvo_browser::core::spaces {
 namespace {
@@ -48,8 +49,8 @@ std::uint32_t next_space_id(const std::vector<Space>& spaces) {
 Space default_space() { return Space{}; }
 
 std::string clean_name(std::string_view name) {
-  const std::string kept = text::drop_controls(text::trim(name), kNameChars);
-  return std::string(text::trim(kept));
+  const std::string kept = text::drop_controls(unicode::trim_white_space(name), kNameChars);
+  return std::string(unicode::trim_white_space(kept));
 }
 
 bool is_hex_color(std::string_view text) {

@@ -17,7 +17,7 @@ TEST(Profiles, DefaultStore) {
   EXPECT_EQ(default_profile_id(store), "default");
   EXPECT_EQ(default_profile_id(ProfileStore{{}, 4}), "default");
   EXPECT_EQ(default_profile_id(ProfileStore{{{"p3", "x", "#000000", 1}}, 4}), "p3");
-  EXPECT_EQ(profile_to_json(store.profiles[0]).dump(),
+  EXPECT_EQ(json::to_compact(profile_to_json(store.profiles[0])).value(),
             R"({"color":"#5291DE","created":0,"id":"default","name":"Cá nhân"})");
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <optional>
 
 namespace talvo_browser::core::runstate {
 namespace {
@@ -77,6 +78,46 @@ TEST(RunState, RiskMarkerLifetimes) {
   marker.mark("memory");
   marker.mark("preview");
   EXPECT_EQ(stored, (std::vector<std::string>{"capture", "", "preview", "", "memory", "preview"}));
+}
+
+TEST(RunStateFile, CompactTextInKeyOrder) {
+  EXPECT_EQ(serialize(RunState{true, 1700000000123, "0.1.29", "", 1}),
+            R"({"running":true,"started":1700000000123,"version":"0.1.29","risk":"","unclean":1})");
+  EXPECT_EQ(serialize(RunState{}), R"({"running":false,"started":0,"version":"","risk":"","unclean":0})");
+}
+
+TEST(RunStateFile, ReadingRules) {
+  struct Case {
+    const char* text;
+    std::optional<RunState> want;  // none: unreadable
+  };
+  const std::vector<Case> cases = {
+      {R"({"running":true,"started":5,"version":"0.1.29","risk":"","unclean":1})", RunState{true, 5, "0.1.29", "", 1}},
+      {R"( {"unclean":4294967295,"zz":[{}],"risk":"memory","running":true} )", RunState{true, 0, "", "memory", 4294967295u}},
+      {R"([true,18446744073709551615])", RunState{true, 18446744073709551615u, "", "", 0}},
+      {"[]", RunState{}},
+      {"{}", RunState{}},
+      {R"({"unclean":4294967296})", {}},
+      {R"({"running":"yes"})", {}},
+      {R"({"running":true,"running":false})", {}},
+      {R"([true,1,"v","r",2,3])", {}},
+      {R"({"started":-1})", {}},
+      {R"({"version":null})", {}},
+      {"", {}},
+      {"{} {}", {}},
+      {"\"running\"", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto read = parse(c.text);
+    if (c.want) {
+      ASSERT_TRUE(read) << read.error().text();
+      EXPECT_EQ(*read, *c.want);
+    } else {
+      EXPECT_FALSE(read);
+    }
+  }
+  EXPECT_EQ(parse("5").error().text(), "invalid type: integer `5`, expected struct RunState at line 1 column 1");
 }
 
 }  // namespace

@@ -439,7 +439,7 @@ TEST(Tab, ViewOfANewTab) {
   ManualClock clock(123);
   Tab tab = Tab::create(7, "p2", true, "https://a.test/", clock);
   tab.opener = 3;
-  EXPECT_EQ(tab.serialize().dump(),
+  EXPECT_EQ(json::to_compact(tab.serialize()).value(),
             R"({"audible":false,"blocked":0,"canBack":false,"canForward":false,"cookiesBlocked":0,"crashed":false,)"
             R"("favicon":0,"group":null,"httpsFailed":"","id":7,"incognito":true,"loading":false,"mediaFiles":[],)"
             R"("mediaTitle":"","memoryMb":0,"muted":false,"pinned":false,"popups":[],"profile":"p2","reader":false,)"
@@ -456,17 +456,17 @@ TEST(Tab, ViewOfABusyTab) {
   tab.popups = {"https://pop.test/1", "https://pop.test/2"};
   tab.media_files = {{"https://m.test/a.mp4", "video", "a.mp4", std::nan(""),
                       {{"https://m.test/a.mp4", "720p", 720}, {"https://m.test/b.mp4", "", 0}}}};
-  const nlohmann::json view = tab.serialize();
+  const json::Value view = tab.serialize();
   EXPECT_EQ(view.size(), 30u);
   EXPECT_EQ(view["zoom"], nullptr);
   EXPECT_EQ(view["group"], 4);
   EXPECT_EQ(view["theme"], "#112233");
   EXPECT_EQ(view["security"], "insecure");
-  EXPECT_EQ(view["popups"].dump(), R"(["https://pop.test/1","https://pop.test/2"])");
-  EXPECT_EQ(view["mediaFiles"].dump(),
+  EXPECT_EQ(json::to_compact(view["popups"]).value(), R"(["https://pop.test/1","https://pop.test/2"])");
+  EXPECT_EQ(json::to_compact(view["mediaFiles"]).value(),
             R"([{"duration":null,"kind":"video","name":"a.mp4","url":"https://m.test/a.mp4","variants":[)"
             R"({"height":720,"label":"720p","url":"https://m.test/a.mp4"},{"height":0,"label":"","url":"https://m.test/b.mp4"}]}])");
-  EXPECT_EQ(tab_group_to_json({3, "work", "G", "#5291DE", true}).dump(),
+  EXPECT_EQ(json::to_compact(tab_group_to_json({3, "work", "G", "#5291DE", true})).value(),
             R"({"collapsed":true,"color":"#5291DE","id":3,"name":"G","profile":"work"})");
 }
 

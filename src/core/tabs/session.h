@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/json.h"
 #include "core/tabs/tab.h"
 
 namespace talvo_browser::core::tabs {
@@ -28,18 +29,14 @@ struct SavedSplit {
   friend bool operator==(const SavedSplit&, const SavedSplit&) = default;
 };
 
-// The tab part that SavedSession and SavedWindow share.
-struct SavedTabPart {
+// A window besides the main one: its tabs, groups, active tab (a position in `tabs`),
+// collapsed profile keys and split pair, and its frame.
+struct SavedWindow {
   std::vector<SavedTab> tabs;
   std::vector<TabGroup> groups;
-  std::optional<std::uint64_t> active;  // position in tabs
+  std::optional<std::uint64_t> active;
   std::vector<std::string> collapsed_profiles;
   std::optional<SavedSplit> split;
-  friend bool operator==(const SavedTabPart&, const SavedTabPart&) = default;
-};
-
-// A window besides the main one, with its frame.
-struct SavedWindow : SavedTabPart {
   std::int32_t x = 0;
   std::int32_t y = 0;
   std::uint32_t width = 0;
@@ -48,17 +45,39 @@ struct SavedWindow : SavedTabPart {
   friend bool operator==(const SavedWindow&, const SavedWindow&) = default;
 };
 
-// The root of session.json: the main window, and every other window in `windows`.
-struct SavedSession : SavedTabPart {
+// The root of session.json: the main window's tab part, and every other window.
+struct SavedSession {
+  std::vector<SavedTab> tabs;
+  std::vector<TabGroup> groups;
+  std::optional<std::uint64_t> active;
+  std::vector<std::string> collapsed_profiles;
+  std::optional<SavedSplit> split;
   std::vector<SavedWindow> windows;
 
-  // The tab part of a further window, as restore takes it.
-  static SavedSession of_window(const SavedWindow& window) {
-    SavedSession s;
-    static_cast<SavedTabPart&>(s) = window;
-    return s;
+  // A further window's tab part, as restore takes it.
+  static SavedSession of_window(const SavedWindow& w) {
+    return SavedSession{w.tabs, w.groups, w.active, w.collapsed_profiles, w.split, {}};
   }
   friend bool operator==(const SavedSession&, const SavedSession&) = default;
 };
+
+// ---- session.json and session.crashed.json
+
+// The session as the file holds it: pretty JSON, keys in declaration order, `split` only
+// when there is a pair, `windows` only when there is a further window, `space` only when
+// not 0. A split ratio that is not finite is written as 0.5, never as null, so that the
+// file stays readable.
+json::Result<std::string> serialize_saved_session(const SavedSession& session);
+void write_saved_session(json::Writer& out, const SavedSession& session);
+
+// Reads the whole text as a session; the first error (with its position) ends the read.
+json::Result<SavedSession> parse_saved_session(std::string_view text);
+
+// The reading tables of the file's records.
+const json::Record<SavedTab>& json_record(const SavedTab*);
+const json::Record<TabGroup>& json_record(const TabGroup*);
+const json::Record<SavedSplit>& json_record(const SavedSplit*);
+const json::Record<SavedWindow>& json_record(const SavedWindow*);
+const json::Record<SavedSession>& json_record(const SavedSession*);
 
 }  // namespace talvo_browser::core::tabs

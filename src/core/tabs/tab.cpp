@@ -7,12 +7,12 @@ namespace {
 
 constexpr std::string_view kInternalOrigin = "https://talvo.localhost";
 
-nlohmann::json finite_or_null(double value) {
-  return std::isfinite(value) ? nlohmann::json(value) : nlohmann::json(nullptr);
+json::Value finite_or_null(double value) {
+  return std::isfinite(value) ? json::Value(value) : json::Value(nullptr);
 }
 
-nlohmann::json offer_to_json(const mediafile::MediaOffer& offer) {
-  nlohmann::json variants = nlohmann::json::array();
+json::Value offer_to_json(const mediafile::MediaOffer& offer) {
+  json::Value variants = json::Value::array();
   for (const mediafile::MediaVariant& v : offer.variants)
     variants.push_back({{"url", v.url}, {"label", v.label}, {"height", v.height}});
   return {{"url", offer.url},
@@ -23,8 +23,8 @@ nlohmann::json offer_to_json(const mediafile::MediaOffer& offer) {
 }
 
 template <class T>
-nlohmann::json optional_or_null(const std::optional<T>& value) {
-  return value ? nlohmann::json(*value) : nlohmann::json(nullptr);
+json::Value optional_or_null(const std::optional<T>& value) {
+  return value ? json::Value(*value) : json::Value(nullptr);
 }
 
 }  // namespace
@@ -42,7 +42,7 @@ std::string_view security_word(SecurityLevel level) {
   return "unknown";
 }
 
-nlohmann::json as_str(SecurityLevel level) { return std::string(security_word(level)); }
+json::Value as_str(SecurityLevel level) { return std::string(security_word(level)); }
 
 SecurityLevel security_of_address(std::string_view url) {
   if (url.starts_with(kInternalOrigin)) {
@@ -72,8 +72,8 @@ Tab Tab::create(std::uint64_t id, std::string_view profile, bool incognito, std:
   return tab;
 }
 
-nlohmann::json Tab::serialize() const {
-  nlohmann::json files = nlohmann::json::array();
+json::Value Tab::serialize() const {
+  json::Value files = json::Value::array();
   for (const mediafile::MediaOffer& offer : media_files) files.push_back(offer_to_json(offer));
   return {
       {"id", id},
@@ -109,7 +109,7 @@ nlohmann::json Tab::serialize() const {
   };
 }
 
-nlohmann::json tab_group_to_json(const TabGroup& group) {
+json::Value tab_group_to_json(const TabGroup& group) {
   return {{"id", group.id},
           {"profile", group.profile},
           {"name", group.name},

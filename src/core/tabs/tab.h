@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include "core/json/value.h"
 
 #include "core/clock.h"
 #include "core/mediafile.h"
@@ -22,7 +22,7 @@ enum class SecurityLevel : std::uint8_t { Unknown, Internal, Local, Secure, Warn
 // "unknown", "internal", "local", "secure", "warning", "insecure", "dangerous".
 std::string_view security_word(SecurityLevel level);
 // The word as a JSON string value.
-nlohmann::json as_str(SecurityLevel level);
+json::Value as_str(SecurityLevel level);
 
 // The level a new tab shows for its address, before any page event says more.
 SecurityLevel security_of_address(std::string_view url);
@@ -71,7 +71,7 @@ struct Tab {
   static bool same_profile_key(const Tab& a, const Tab& b) { return a.profile_key() == b.profile_key(); }
 
   // The tab view the shell draws the tab strip from (keys in byte order, as every JSON value).
-  nlohmann::json serialize() const;
+  json::Value serialize() const;
 
   friend bool operator==(const Tab&, const Tab&) = default;
 };
@@ -86,7 +86,7 @@ struct TabGroup {
 };
 
 // The group as a JSON value, as the shell's state lists the current window's groups.
-nlohmann::json tab_group_to_json(const TabGroup& group);
+json::Value tab_group_to_json(const TabGroup& group);
 
 // Unix ms of the clock, 0 before 1970.
 std::uint64_t now_ms(const Clock& clock);

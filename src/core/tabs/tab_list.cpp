@@ -6,7 +6,7 @@
 
 #include "core/spaces.h"
 #include "core/tabs/tab_list.h"
-#include "core/text.h"
+#include "core/unicode.h"
 
 namespace talvo_browser::core::tabs {
 namespace {
@@ -34,7 +34,7 @@ std::size_t after_last_of_key(const std::vector<Tab>& tabs, std::string_view key
 }  // namespace
 
 std::string clean_group_name(std::string_view name) {
-  return std::string(text::first_chars(text::trim(name), kGroupNameChars));
+  return unicode::first_chars(unicode::trim_white_space(name), kGroupNameChars);
 }
 
 bool is_palette_color(std::string_view color) {
