@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "core/files.h"
+#include "core/paths.h"
 #include "core/text.h"
 #include "core/version.h"
 
@@ -52,6 +54,51 @@ RunState start_record(const RunState& previous, std::uint64_t now_ms) {
     if (previous.risk.empty() && unclean < std::numeric_limits<std::uint32_t>::max()) ++unclean;
   }
   return RunState{true, now_ms, std::string(core::kVersion), "", unclean};
+}
+
+std::filesystem::path path() { return paths::data_dir() / paths::kRunStateFile; }
+
+RunState load(const std::filesystem::path& file) {
+  auto text = files::read_all(file);
+  if (!text) return {};
+  return parse(*text).value_or(RunState{});
+}
+
+void save(const std::filesystem::path& file, const RunState& record) {
+  if (file.has_parent_path()) (void)files::create_dirs(file.parent_path());
+  std::filesystem::path temporary = file;
+  temporary.replace_extension("tmp");
+  if (!files::write_all(temporary, serialize(record))) return;
+  (void)files::replace(temporary, file);
+}
+
+void set_risk(const std::filesystem::path& file, std::string_view word) {
+  RunState record = load(file);
+  if (record.risk == word) return;
+  record.risk = std::string(word);
+  save(file, record);
+}
+
+void mark_clean_exit(const std::filesystem::path& file) {
+  RunState record = load(file);
+  record.running = false;
+  record.risk.clear();
+  record.unclean = 0;
+  save(file, record);
+}
+
+RunStart begin_run(const std::filesystem::path& file, const Clock& clock) {
+  const std::int64_t now = clock.now_ms();
+  RunStart start = assess(load(file), now < 0 ? 0 : static_cast<std::uint64_t>(now));
+  save(file, start.current);
+  return start;
+}
+
+void reset_unclean_count(const std::filesystem::path& file) {
+  RunState record = load(file);
+  if (record.unclean == 0) return;
+  record.unclean = 0;
+  save(file, record);
 }
 
 RunStart assess(const RunState& previous, std::uint64_t now_ms) {

@@ -39,6 +39,29 @@ std::string serialize(const RunState& record);
 json::Result<RunState> parse(std::string_view text);
 const json::Record<RunState>& json_record(const RunState*);
 
+// data directory + "run-state.json".
+std::filesystem::path path();
+
+// The record of the file; the empty record when it is missing or cannot be read (nothing
+// is logged and the file stays as it is).
+RunState load(const std::filesystem::path& file);
+
+// Writes the record, creating the folder first. The text goes to run-state.tmp, which is
+// then renamed over the file: a write cut short leaves the previous record whole, so an
+// interrupted start-up write cannot hide a crash loop. Failures are ignored.
+void save(const std::filesystem::path& file, const RunState& record);
+
+// Stores the risk word; writes only when it differs from the stored one.
+void set_risk(const std::filesystem::path& file, std::string_view word);
+
+// The record of a clean exit: not running, no risk, no unclean exits; started and version
+// kept as they were.
+void mark_clean_exit(const std::filesystem::path& file);
+
+// Once a run has lived a while: its own crash will count as the first. Writes only when
+// the count is not already 0.
+void reset_unclean_count(const std::filesystem::path& file);
+
 // The record the start-up writes after `previous`: running, started now, this version, no
 // risk, and the unclean count carried on (saturating, never wrapping to 0).
 RunState start_record(const RunState& previous, std::uint64_t now_ms);
@@ -52,6 +75,10 @@ struct RunStart {
 };
 
 RunStart assess(const RunState& previous, std::uint64_t now_ms);
+
+// The start-up write: reads the previous record, saves the new one and tells what the
+// previous one means.
+RunStart begin_run(const std::filesystem::path& file, const Clock& clock);
 
 // Cuts `text` to `length` bytes; a length inside a character moves down to its start, so
 // the text stays valid UTF-8.

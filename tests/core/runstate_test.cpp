@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <limits>
 #include <optional>
+
+#include "test_support.h"
 
 namespace talvo_browser::core::runstate {
 namespace {
@@ -118,6 +122,64 @@ TEST(RunStateFile, ReadingRules) {
     }
   }
   EXPECT_EQ(parse("5").error().text(), "invalid type: integer `5`, expected struct RunState at line 1 column 1");
+}
+
+class RunStateFileTest : public ::testing::Test {
+ protected:
+  talvo_browser::testing::TempDir dir;
+  std::filesystem::path file = dir / "data" / "run-state.json";
+  std::string text() const { return talvo_browser::testing::read_file(file); }
+};
+
+TEST_F(RunStateFileTest, ThroughARunAndTwoCrashes) {
+  ManualClock clock(1000);
+  RunStart first = begin_run(file, clock);  // the folder is made
+  EXPECT_FALSE(first.unclean_exit);
+  EXPECT_EQ(text(), R"({"running":true,"started":1000,"version":"0.1.29","risk":"","unclean":0})");
+
+  clock.set(2000);  // the run died without its clean-exit write
+  RunStart second = begin_run(file, clock);
+  EXPECT_TRUE(second.unclean_exit);
+  EXPECT_FALSE(second.safe_mode);
+  EXPECT_EQ(second.previous.started, 1000u);
+  clock.set(3000);
+  RunStart third = begin_run(file, clock);
+  EXPECT_TRUE(third.safe_mode);
+  EXPECT_EQ(load(file).unclean, 2u);
+
+  reset_unclean_count(file);  // lived past a minute
+  EXPECT_EQ(load(file), (RunState{true, 3000, "0.1.29", "", 0}));
+  set_risk(file, "memory");
+  mark_clean_exit(file);
+  EXPECT_EQ(text(), R"({"running":false,"started":3000,"version":"0.1.29","risk":"","unclean":0})");
+  EXPECT_FALSE(std::filesystem::exists(dir / "data" / "run-state.tmp"));
+}
+
+TEST_F(RunStateFileTest, SetRiskWritesOnlyAChange) {
+  std::filesystem::create_directories(file.parent_path());
+  const std::string odd = R"({"zz":1,"risk":"preview","running":true,"unclean":3})";
+  talvo_browser::testing::write_file(file, odd);
+  set_risk(file, "preview");
+  EXPECT_EQ(text(), odd);
+  reset_unclean_count(file);
+  EXPECT_EQ(text(), R"({"running":true,"started":0,"version":"","risk":"preview","unclean":0})");
+  set_risk(file, "");
+  EXPECT_EQ(load(file).risk, "");
+}
+
+TEST_F(RunStateFileTest, AnUnreadableFileIsTheEmptyRecordAndStays) {
+  std::filesystem::create_directories(file.parent_path());
+  talvo_browser::testing::write_file(file, R"({"unclean":4294967296})");
+  EXPECT_EQ(load(file), RunState{});
+  EXPECT_EQ(text(), R"({"unclean":4294967296})");
+  EXPECT_EQ(load(dir / "missing.json"), RunState{});
+}
+
+TEST_F(RunStateFileTest, AWriteThatFailsLeavesThePreviousRecordWhole) {
+  save(file, RunState{true, 7, "0.1.29", "", 1});
+  std::filesystem::create_directory(dir / "data" / "run-state.tmp");  // the temporary file cannot be made
+  save(file, RunState{});
+  EXPECT_EQ(load(file), (RunState{true, 7, "0.1.29", "", 1}));
 }
 
 }  // namespace
