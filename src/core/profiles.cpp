@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <filesystem>
 
+#include "core/paths.h"
 #include "core/spaces.h"
 #include "core/text.h"
 #include "core/unicode.h"
@@ -64,6 +66,16 @@ std::optional<std::string> clean_name(std::string_view name) {
   std::string cleaned = text::drop_controls(unicode::trim_white_space(name), kNameChars);
   if (cleaned.empty()) return std::nullopt;
   return cleaned;
+}
+
+FolderExists profile_folders_on_disk() {
+  return [](std::string_view id) {
+    std::error_code ec;
+    // A folder that cannot be looked at counts as taken: better a skipped id than a
+    // profile that inherits someone's data.
+    const bool exists = std::filesystem::exists(paths::profile_dir(id), ec);
+    return exists || ec;
+  };
 }
 
 Profile create_profile(ProfileStore& store, std::string_view name, std::optional<std::string_view> color,

@@ -53,6 +53,8 @@ std::optional<std::string> clean_name(std::string_view name);
 
 // Whether a profile folder of this id exists on disk.
 using FolderExists = std::function<bool(std::string_view id)>;
+// The test on the data directory's Profiles folder.
+FolderExists profile_folders_on_disk();
 
 // Appends a new profile and returns a copy. Its id is the next "p<number>" that neither a
 // profile of the store nor a profile folder on disk uses, so a new profile never inherits

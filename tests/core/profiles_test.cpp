@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
+
+#include "scoped_env.h"
+#include "test_support.h"
 
 namespace talvo_browser::core::profiles {
 namespace {
@@ -61,6 +65,15 @@ TEST(Profiles, CreateNeverReusesAnIdInUse) {
   const FolderExists on_disk = [&](std::string_view id) { return folders.contains(id); };
   EXPECT_EQ(create_profile(store, "x", {}, clock, on_disk).id, "p4");
   EXPECT_EQ(store.next_id, 5u);
+}
+
+TEST(Profiles, ProfileFoldersOfTheDataDirectoryAreTaken) {
+  talvo_browser::testing::TempDir dir;
+  talvo_browser::testing::ScopedEnv data("TALVO_DATA_DIR", dir.path().string());
+  std::filesystem::create_directories(dir / "Profiles" / "p1");
+  ManualClock clock;
+  ProfileStore store = ProfileStore::make_default();
+  EXPECT_EQ(create_profile(store, "x", {}, clock, profile_folders_on_disk()).id, "p2");
 }
 
 TEST(Profiles, CleanName) {
