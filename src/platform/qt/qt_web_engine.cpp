@@ -100,6 +100,8 @@ QString build_ipc_script() {
   if (channel_js.isEmpty()) core::log::error(kLog, "không đọc được qwebchannel.js: trang sẽ không gửi được tin");
   // The channel's own script runs inside a function, so pages never see it; pages get only
   // window.ipc.postMessage. Subframes get a postMessage that drops: only the main frame posts.
+  // The property stays writable and configurable, so a web page with a global of its own
+  // named ipc (even a `let`) still runs; the program's scripts keep the object they found.
   return QStringLiteral(
              "(function () {\n"
              "'use strict';\n"
@@ -111,7 +113,7 @@ QString build_ipc_script() {
              "  var text = String(message), href = location.href;\n"
              "  if (bridge) bridge.post(text, href); else queue.push([text, href]);\n"
              "}});\n"
-             "Object.defineProperty(window, 'ipc', { value: api, enumerable: false, configurable: false, writable: false });\n"
+             "Object.defineProperty(window, 'ipc', { value: api, enumerable: false, configurable: true, writable: true });\n"
              "if (!main || typeof qt === 'undefined' || !qt.webChannelTransport) return;\n"
              "var QWebChannel = (function () {\n") +
          channel_js +

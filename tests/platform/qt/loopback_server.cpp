@@ -105,7 +105,10 @@ void LoopbackServer::serve(int fd) {
   if (it == replies_.end()) {
     response = "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
   } else {
-    response = "HTTP/1.1 200 OK\r\nContent-Type: " + it->second.content_type +
+    // /set answers with a cookie that the engine would send to a third party (secure, no
+    // same-site limit), so the cookie tests have one to refuse.
+    std::string cookie = request.path == "/set" ? "Set-Cookie: talvo=1; SameSite=None; Secure; Path=/\r\n" : "";
+    response = "HTTP/1.1 200 OK\r\n" + cookie + "Content-Type: " + it->second.content_type +
                "\r\nContent-Length: " + std::to_string(it->second.body.size()) +
                "\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n" + it->second.body;
   }

@@ -99,5 +99,35 @@ TEST(QtInterceptor, BlocksOneRequestAndAddsAHeaderToAnother) {
   EXPECT_TRUE(std::none_of(asked.begin(), asked.end(), [](auto& u) { return u.find("from-web") != std::string::npos; }));
 }
 
+TEST(QtInterceptor, CookiesOfOtherSitesAreRefusedWhileBlocked) {
+  // 127.0.0.1 and localhost are different sites: a picture from the other one is third-party.
+  LoopbackServer server({{"/set", {"image/gif", "GIF89a"}}, {"/check", {"image/gif", "GIF89a"}}});
+  std::string page = R"(<!doctype html><script>
+    var i = new Image(); i.onload = i.onerror = function () {
+      var j = new Image(); j.onload = j.onerror = function () { ipc.postMessage('done'); };
+      j.src = 'http://localhost:PORT/check';
+    };
+    i.src = 'http://localhost:PORT/set';
+  </script>)";
+  for (auto at = page.find("PORT"); at != std::string::npos; at = page.find("PORT")) {
+    page.replace(at, 4, std::to_string(server.port()));
+  }
+  LoopbackServer site({{"/", {"text/html", page}}});
+  auto env = make_environment("talvo-test-cookies");
+  env->set_block_third_party_cookies(true);
+  auto window = make_window();
+  auto observer = std::make_shared<RecordingObserver>();
+  WebViewOptions o;
+  o.url = site.url("/");
+  o.observer = observer;
+  auto view = std::move(env->create_view(*window, std::move(o)).value());
+  ASSERT_TRUE(run_until([&] { return observer->message_with("done") != nullptr; }));
+  auto requests = server.requests();
+  auto check = std::find_if(requests.begin(), requests.end(), [](auto& r) { return r.path == "/check"; });
+  ASSERT_NE(check, requests.end());
+  EXPECT_EQ(check->headers.count("cookie"), 0u);
+  EXPECT_GT(env->third_party_cookies_blocked(), 0u);
+}
+
 }  // namespace
 }  // namespace talvo_browser::platform

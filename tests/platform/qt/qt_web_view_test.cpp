@@ -25,9 +25,19 @@ struct View {
   std::unique_ptr<WebView> view;
 };
 
+// Lets only the program's pages load, as the chrome's views do.
+struct UiOnly final : RecordingObserver {
+  void on_navigation_starting(NavigationStarting& r) override {
+    asked.push_back(r.url);
+    if (!r.url.starts_with("https://talvo.localhost/")) r.cancel();
+  }
+  std::vector<std::string> asked;
+};
+
 View open(WebEnvironment& env, Window& window, std::string url, LogicalRect bounds = {0, 0, 400, 300},
-          std::vector<DocumentScript> scripts = {}) {
+          std::vector<DocumentScript> scripts = {}, std::shared_ptr<RecordingObserver> observer = nullptr) {
   View v;
+  if (observer) v.observer = std::move(observer);
   WebViewOptions o;
   o.bounds = bounds;
   o.url = std::move(url);
@@ -49,7 +59,8 @@ TEST(QtWebView, PagesOfTheSchemeTalkBothWaysWithTheirOrigin) {
   // The document script runs before the page's own and can already post.
   std::vector<DocumentScript> scripts{{"window.__docScript = 'yes'; ipc.postMessage('early');"}};
   View first = open(*env, *window, std::string(kPage), {0, 0, 400, 300}, scripts);
-  View second = open(*env, *window, "talvo://localhost/index.html?second", {400, 0, 400, 300});
+  auto ui_only = std::make_shared<UiOnly>();
+  View second = open(*env, *window, "talvo://localhost/index.html?second", {400, 0, 400, 300}, {}, ui_only);
   ASSERT_TRUE(run_until([&] { return loaded(first) && loaded(second); })) << "the pages did not load";
 
   const PageMessage* hello = first.observer->message_with("\"hello\"");
@@ -75,6 +86,13 @@ TEST(QtWebView, PagesOfTheSchemeTalkBothWaysWithTheirOrigin) {
   ASSERT_TRUE(*value);
   EXPECT_EQ(**value, "{\"a\":[1,\"x\"],\"b\":null}");
   EXPECT_TRUE(second.observer->message_with("\"answer\"") == nullptr);  // only the view it was sent to
+
+  // A navigation the observer cancels leaves the page where it is.
+  second.view->execute_script("location.href = 'http://127.0.0.1:9/elsewhere'");
+  ASSERT_TRUE(run_until([&] { return ui_only->asked.size() >= 2; }));
+  EXPECT_EQ(ui_only->asked.back(), "http://127.0.0.1:9/elsewhere");
+  run_for(200);
+  EXPECT_EQ(second.view->url(), "https://talvo.localhost/index.html?second");
 
   // A page the scheme does not have fails to load.
   std::size_t before = second.observer->completed.size();
