@@ -1,6 +1,7 @@
 #pragma once
 // Everything the core asks of the system's windows, web views and event loop, behind one
 // object. The program makes the real backend (platform/qt); tests make the fake one.
+// Every window, view and environment handle must be dropped before the platform itself.
 
 #include "platform/event_loop.h"
 #include "platform/web_engine.h"

@@ -1,6 +1,7 @@
 #pragma once
 // Top-level native windows and the screens they sit on.
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,6 +25,13 @@ struct ScreenInfo {
 
 class Window;
 
+// A picture as straight RGBA bytes, row by row.
+struct RgbaImage {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::vector<std::uint8_t> rgba;  // width * height * 4 bytes
+};
+
 struct WindowOptions {
   std::string title;
   LogicalSize inner_size{800, 600};
@@ -31,6 +39,7 @@ struct WindowOptions {
   std::optional<PhysicalPoint> position;
   LogicalSize min_inner_size{0, 0};
   bool decorations = true;  // false: no system frame, the page draws its own
+  bool shadow = true;       // the frame's drop shadow
   bool transparent = false;
   bool always_on_top = false;
   bool resizable = true;
@@ -39,6 +48,8 @@ struct WindowOptions {
   bool accept_file_drops = false;
   // An owned window stays above its owner and goes when the owner goes.
   const Window* owner = nullptr;
+  // The window's and the taskbar's pictures, at the sizes there are (a small and a large).
+  std::vector<RgbaImage> icons;
 };
 
 // Dropping a Window destroys the native window. Web views in it are not destroyed with it:

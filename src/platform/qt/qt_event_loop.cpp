@@ -9,6 +9,8 @@
 #include <mutex>
 #include <optional>
 
+#include "core/log.h"
+
 namespace talvo_browser::platform::qt {
 
 namespace {
@@ -78,6 +80,10 @@ Proxy QtEventLoop::proxy() { return Proxy(shared_); }
 void QtEventLoop::queue_window_event(WindowEvent event) { shared_->push(std::move(event)); }
 
 int QtEventLoop::run(LoopHandler& handler) {
+  if (handler_ != nullptr) {
+    core::log::error("talvo_browser::platform::qt", "vòng sự kiện đang chạy; không chạy lồng được");
+    return -1;
+  }
   handler_ = &handler;
   exited_ = false;
   control_ = LoopControl{};

@@ -71,6 +71,7 @@ class QtPlatform final : public Platform {
 
 Result<std::unique_ptr<Platform>> create_qt_platform(const QtPlatformOptions& options) {
   if (QCoreApplication::instance() != nullptr) return fail("đã có một đối tượng ứng dụng Qt trong tiến trình");
+  if (::gettid() != ::getpid()) return fail("giao diện chỉ chạy được trên luồng chính của tiến trình");
   register_scheme();
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   const core::Clock& clock = options.clock != nullptr ? *options.clock : core::system_clock();

@@ -2,6 +2,9 @@
 
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
 #include <QMouseEvent>
 #include <QPalette>
 #include <QScreen>
@@ -26,6 +29,17 @@ window_event::MouseButton button_of(Qt::MouseButton b) {
 }
 
 int logical_px(double v) { return static_cast<int>(std::lround(std::max(v, 0.0))); }
+
+QIcon icon_of(const std::vector<RgbaImage>& images) {
+  QIcon icon;
+  for (const RgbaImage& image : images) {
+    if (image.width == 0 || image.height == 0 || image.rgba.size() != std::size_t{image.width} * image.height * 4) continue;
+    QImage picture(image.rgba.data(), static_cast<int>(image.width), static_cast<int>(image.height),
+                   static_cast<qsizetype>(image.width) * 4, QImage::Format_RGBA8888);
+    icon.addPixmap(QPixmap::fromImage(picture.copy()));
+  }
+  return icon;
+}
 
 }  // namespace
 
@@ -115,10 +129,11 @@ bool WindowWidget::event(QEvent* e) {
 
 QtWindow::QtWindow(QtEventLoop& loop, WindowId id, const WindowOptions& o) : id_(id), resizable_(o.resizable) {
   QWidget* owner = nullptr;
-  if (o.owner != nullptr) owner = static_cast<const QtWindow*>(o.owner)->widget();
+  if (auto* qt_owner = dynamic_cast<const QtWindow*>(o.owner)) owner = qt_owner->widget();
   Qt::WindowFlags flags = o.skip_taskbar ? Qt::Tool : Qt::Window;
   if (!o.decorations) flags |= Qt::FramelessWindowHint;
   if (o.always_on_top) flags |= Qt::WindowStaysOnTopHint;
+  if (!o.shadow) flags |= Qt::NoDropShadowWindowHint;
   widget_ = new WindowWidget(loop, id, owner, flags);
   WindowWidget* w = widget_.data();
   w->setWindowTitle(QString::fromStdString(o.title));
@@ -128,6 +143,7 @@ QtWindow::QtWindow(QtEventLoop& loop, WindowId id, const WindowOptions& o) : id_
   }
   if (!o.focus_on_show) w->setAttribute(Qt::WA_ShowWithoutActivating);
   w->setAcceptDrops(o.accept_file_drops);
+  if (!o.icons.empty()) w->setWindowIcon(icon_of(o.icons));
   w->setMinimumSize(logical_px(o.min_inner_size.width), logical_px(o.min_inner_size.height));
   w->resize(logical_px(o.inner_size.width), logical_px(o.inner_size.height));
   if (o.position) w->move(to_qt(*o.position, screen_at_physical(*o.position)));
@@ -248,8 +264,9 @@ std::optional<ScreenInfo> QtWindow::screen() const {
 // ---- QtWindowSystem
 
 Result<std::unique_ptr<Window>> QtWindowSystem::create_window(const WindowOptions& options) {
-  if (options.owner != nullptr && static_cast<const QtWindow*>(options.owner)->widget() == nullptr) {
-    return fail("cửa sổ chủ không còn");
+  if (options.owner != nullptr) {
+    auto* owner = dynamic_cast<const QtWindow*>(options.owner);
+    if (owner == nullptr || owner->widget() == nullptr) return fail("cửa sổ chủ không còn");
   }
   return std::make_unique<QtWindow>(loop_, next_id_++, options);
 }

@@ -70,6 +70,8 @@ TEST(QtWebView, PagesOfTheSchemeTalkBothWaysWithTheirOrigin) {
   EXPECT_NE(hello->text.find("Xin chào thế giới"), std::string::npos) << hello->text;
   EXPECT_NE(hello->text.find("\"xhr\":\"{\\\"ok\\\":true}\""), std::string::npos) << hello->text;
   EXPECT_NE(hello->text.find("\"img\":\"loaded\""), std::string::npos) << hello->text;
+  EXPECT_NE(hello->text.find("\"fetch\":\"ok\""), std::string::npos) << hello->text;
+  EXPECT_NE(hello->text.find("\"missing\":\"failed\""), std::string::npos) << hello->text;
   ASSERT_FALSE(first.observer->messages.empty());
   EXPECT_EQ(first.observer->messages.front().text, "early");
   EXPECT_TRUE(first.observer->completed.back().success);
