@@ -94,7 +94,10 @@ Result<RuntimeInfo> find_web_runtime() {
                 ErrorKind::NotFound);
   }
   const char* no_sandbox = std::getenv("QTWEBENGINE_DISABLE_SANDBOX");
-  if (::geteuid() == 0 && (no_sandbox == nullptr || std::string_view(no_sandbox) != "1")) {
+  const char* flags = std::getenv("QTWEBENGINE_CHROMIUM_FLAGS");
+  bool sandbox_off = (no_sandbox != nullptr && std::string_view(no_sandbox) == "1") ||
+                     (flags != nullptr && std::string_view(flags).find("--no-sandbox") != std::string_view::npos);
+  if (::geteuid() == 0 && !sandbox_off) {
     return fail("Qt WebEngine không chạy dưới quyền root khi hộp cát còn bật (đặt QTWEBENGINE_DISABLE_SANDBOX=1)");
   }
   return info;
