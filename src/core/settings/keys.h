@@ -108,6 +108,21 @@ inline constexpr std::array<std::string_view, kKeyCount> kKeyNames = {
 // The index of the key (0 to 82), or kUnknownKey. Exact bytes: case counts, no trimming.
 std::size_t settings_key_index(std::string_view key);
 
+constexpr std::size_t key_position(std::string_view name) {
+  for (std::size_t i = 0; i < kKeyCount; ++i)
+    if (kKeyNames[i] == name) return i;
+  return kUnknownKey;
+}
+
+// The array form lists the values by position and can leave out only a tail. The keys of
+// the tail keep their defaults, except these two: an array that ends before floatMigrated
+// reads it as false (so the float-chrome migration runs), one that ends before
+// lastRunVersion reads it as empty.
+inline void fill_absent_positions(Settings& settings, std::size_t first_absent) {
+  if (first_absent <= key_position("floatMigrated")) settings.float_migrated = false;
+  if (first_absent <= key_position("lastRunVersion")) settings.last_run_version.clear();
+}
+
 // Calls f(member) for the key at `index` (0 to 82) of the record.
 template <class S, class F>
 void visit_key(S& settings, std::size_t index, F&& f) {

@@ -1,0 +1,16 @@
+#pragma once
+// settings.json as written: every key in declaration order, even when it holds its
+// default, in the pretty layout of the state files (two spaces a level, no final line
+// break).
+
+#include <string>
+
+#include "core/json.h"
+#include "core/settings/settings.h"
+
+namespace talvo_browser::core::settings {
+
+// Fails only for a text that is not valid UTF-8.
+json::Result<std::string> serialize_settings(const Settings& settings);
+
+}  // namespace talvo_browser::core::settings
