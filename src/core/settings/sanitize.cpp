@@ -31,7 +31,16 @@ void keep_one_of(std::string& value, const std::array<std::string_view, N>& allo
 
 void clamp(std::uint32_t& value, std::uint32_t low, std::uint32_t high) { value = std::clamp(value, low, high); }
 
-bool is_blank(std::string_view text) { return text::trim(text).empty(); }
+// Empty, or white space only. Stops at the first other character, so a long selector or
+// host costs no more than its first bytes.
+bool is_blank(std::string_view text) {
+  for (std::size_t at = 0; at < text.size();) {
+    text::Char c = text::decode_at(text, at);
+    if (!text::is_white_space(c.code_point)) return false;
+    at += c.length;
+  }
+  return true;
+}
 
 // Blank entries dropped, the rest sorted by bytes without repeats.
 void clean_host_list(std::vector<std::string>& hosts) {
