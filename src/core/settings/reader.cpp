@@ -9,8 +9,8 @@ namespace talvo_browser::core::settings {
 
 namespace {
 
-fields::Status read_key(json::Reader& reader, Settings& settings, std::size_t index) {
-  fields::Status status;
+json::Result<void> read_key(json::Reader& reader, Settings& settings, std::size_t index) {
+  json::Result<void> status;
   visit_key(settings, index, [&](auto& member) { status = fields::read(reader, member); });
   return status;
 }

@@ -2,126 +2,141 @@
 
 #include "core/settings/fields.h"
 
+namespace talvo_browser::core::spaces {
+
+const json::Record<Space>& json_record(const Space*) {
+  static const json::Record<Space> record("struct Space",
+                                          {
+                                              json::with_default<&Space::id>("id"),
+                                              json::with_default<&Space::profile>("profile"),
+                                              json::with_default<&Space::name>("name"),
+                                              json::with_default<&Space::color>("color"),
+                                          },
+                                          {.surplus = json::Surplus::FewerElements});
+  return record;
+}
+
+}  // namespace talvo_browser::core::spaces
+
 namespace talvo_browser::core::settings {
 
-namespace fields {
-
-namespace {
-
-template <class T>
-Status assign(json::Result<T> result, T& out) {
-  SETTINGS_CHECK(result);
-  out = std::move(*result);
-  return {};
+const json::Record<TimeLimit>& json_record(const TimeLimit*) {
+  static const json::Record<TimeLimit> record("struct TimeLimit",
+                                              {
+                                                  json::required<&TimeLimit::host>("host"),
+                                                  json::required<&TimeLimit::minutes>("minutes"),
+                                              },
+                                              {.surplus = json::Surplus::FewerElements});
+  return record;
 }
 
-template <class T>
-Status read_integer(Reader& r, T& out) {
-  return assign(r.read_integer<T>(), out);
+const json::Record<Boost>& json_record(const Boost*) {
+  static const json::Record<Boost> record("struct Boost",
+                                          {
+                                              json::with_default<&Boost::on>("on"),
+                                              json::with_default<&Boost::font>("font"),
+                                              json::with_default<&Boost::look>("look"),
+                                              json::with_default<&Boost::css>("css"),
+                                          },
+                                          {.surplus = json::Surplus::FewerElements});
+  return record;
 }
 
-template <class T>
-Status read_scalar(Value&& v, T& out) {
-  return assign(json::get<T>(v, kWords), out);
+const json::Record<SideApp>& json_record(const SideApp*) {
+  static const json::Record<SideApp> record("struct SideApp",
+                                            {
+                                                json::required<&SideApp::id>("id"),
+                                                json::required<&SideApp::name>("name"),
+                                                json::required<&SideApp::url>("url"),
+                                            },
+                                            {.surplus = json::Surplus::FewerElements});
+  return record;
 }
 
-}  // namespace
-
-Status read(Reader& r, bool& out) { return assign(r.read_bool(), out); }
-Status read(Reader& r, std::uint32_t& out) { return read_integer(r, out); }
-Status read(Reader& r, std::uint64_t& out) { return read_integer(r, out); }
-Status read(Reader& r, std::int32_t& out) { return read_integer(r, out); }
-
-Status read(Reader& r, std::string& out) {
-  auto text = r.read_string();
-  SETTINGS_CHECK(text);
-  out.assign(*text);
-  return {};
+const json::Record<WindowState>& json_record(const WindowState*) {
+  static const json::Record<WindowState> record("struct WindowState",
+                                                {
+                                                    json::with_default<&WindowState::x>("x"),
+                                                    json::with_default<&WindowState::y>("y"),
+                                                    json::with_default<&WindowState::width>("width"),
+                                                    json::with_default<&WindowState::height>("height"),
+                                                    json::with_default<&WindowState::maximized>("maximized"),
+                                                },
+                                                {.surplus = json::Surplus::FewerElements});
+  return record;
 }
 
-Status read(Reader& r, std::optional<MiniPlayerPos>& out) {
-  auto null = r.read_null();
-  SETTINGS_CHECK(null);
-  if (*null) {
-    out.reset();
-    return {};
-  }
-  if (r.peek() != '[') return std::unexpected(r.unexpected(kPair));
+const json::Record<SyncSource>& json_record(const SyncSource*) {
+  static const json::Record<SyncSource> record(
+      "struct SyncSource",
+      {
+          json::with_default<&SyncSource::browser>("browser"),
+          json::with_default<&SyncSource::profile_path>("profilePath"),
+          json::with_default<&SyncSource::target_profile>("targetProfile"),
+          json::with_default<&SyncSource::bookmarks>("bookmarks"),
+          json::with_default<&SyncSource::history>("history"),
+      },
+      {.surplus = json::Surplus::FewerElements});
+  return record;
+}
+
+json::Value time_limit_to_value(const TimeLimit& r) { return {{"host", r.host}, {"minutes", r.minutes}}; }
+json::Value boost_to_value(const Boost& r) { return {{"on", r.on}, {"font", r.font}, {"look", r.look}, {"css", r.css}}; }
+json::Value space_to_value(const Space& r) {
+  return {{"id", r.id}, {"profile", r.profile}, {"name", r.name}, {"color", r.color}};
+}
+json::Value side_app_to_value(const SideApp& r) { return {{"id", r.id}, {"name", r.name}, {"url", r.url}}; }
+json::Value window_state_to_value(const WindowState& r) {
+  return {{"x", r.x}, {"y", r.y}, {"width", r.width}, {"height", r.height}, {"maximized", r.maximized}};
+}
+json::Value sync_source_to_value(const SyncSource& r) {
+  return {{"browser", r.browser},
+          {"profilePath", r.profile_path},
+          {"targetProfile", r.target_profile},
+          {"bookmarks", r.bookmarks},
+          {"history", r.history}};
+}
+
+}  // namespace talvo_browser::core::settings
+
+namespace talvo_browser::core::json {
+
+Result<settings::MiniPlayerPos> Codec<settings::MiniPlayerPos>::from_text(Reader& r, std::string_view) {
+  if (r.peek() != '[') return std::unexpected(r.unexpected(kExpected));
   SETTINGS_CHECK(r.begin_array());
-  MiniPlayerPos pos;
+  settings::MiniPlayerPos pos;
   std::int32_t* coordinates[] = {&pos.x, &pos.y};
   Reader::Items items;
   for (std::size_t i = 0; i < 2; ++i) {
     auto more = r.next_element(items);
     SETTINGS_CHECK(more);
-    if (!*more) return std::unexpected(r.array_error(json::invalid_length(i, kPair)));
-    SETTINGS_CHECK(read(r, *coordinates[i]));
+    if (!*more) return std::unexpected(r.array_error(invalid_length(i, kExpected)));
+    auto coordinate = r.read_integer<std::int32_t>();
+    SETTINGS_CHECK(coordinate);
+    *coordinates[i] = *coordinate;
   }
   SETTINGS_CHECK(r.end_array());
-  out = pos;
-  return {};
+  return pos;
 }
 
-Status read(Reader& r, std::optional<SyncSource>& out) {
-  auto null = r.read_null();
-  SETTINGS_CHECK(null);
-  if (*null) {
-    out.reset();
-    return {};
+Result<settings::MiniPlayerPos> Codec<settings::MiniPlayerPos>::from_value(const Value& v, Words words,
+                                                                          std::string_view) {
+  if (!v.is_array()) return std::unexpected(invalid_type(describe(v, words), kExpected));
+  settings::MiniPlayerPos pos;
+  std::int32_t* coordinates[] = {&pos.x, &pos.y};
+  for (std::size_t i = 0; i < 2 && i < v.size(); ++i) {
+    auto coordinate = get<std::int32_t>(v[i], words);
+    SETTINGS_CHECK(coordinate);
+    *coordinates[i] = *coordinate;
   }
-  SyncSource source;
-  SETTINGS_CHECK(read(r, source));
-  out = std::move(source);
-  return {};
+  if (v.size() < 2) return std::unexpected(invalid_length(v.size(), kExpected));
+  if (v.size() > 2) return std::unexpected(invalid_length(v.size(), settings::kFewerElements));
+  return pos;
 }
 
-Status read(Value&& v, bool& out) { return read_scalar(std::move(v), out); }
-Status read(Value&& v, std::uint32_t& out) { return read_scalar(std::move(v), out); }
-Status read(Value&& v, std::uint64_t& out) { return read_scalar(std::move(v), out); }
-Status read(Value&& v, std::int32_t& out) { return read_scalar(std::move(v), out); }
+}  // namespace talvo_browser::core::json
 
-Status read(Value&& v, std::string& out) {
-  if (!v.is_string()) return std::unexpected(json::invalid_type(json::describe(v, kWords), "a string"));
-  out = std::move(v.get_ref<std::string&>());
-  return {};
-}
-
-Status read(Value&& v, std::optional<MiniPlayerPos>& out) {
-  if (v.is_null()) {
-    out.reset();
-    return {};
-  }
-  auto pos = mini_player_pos_from_value(std::move(v));
-  SETTINGS_CHECK(pos);
-  out = *pos;
-  return {};
-}
-
-Status read(Value&& v, std::optional<SyncSource>& out) {
-  if (v.is_null()) {
-    out.reset();
-    return {};
-  }
-  auto source = sync_source_from_value(std::move(v));
-  SETTINGS_CHECK(source);
-  out = std::move(*source);
-  return {};
-}
-
-void write(json::Writer& w, const std::optional<MiniPlayerPos>& pos) {
-  if (!pos) {
-    w.null();
-    return;
-  }
-  w.begin_array().put(pos->x).put(pos->y).end_array();
-}
-
-Value to_value(const std::optional<MiniPlayerPos>& pos) {
-  if (!pos) return nullptr;
-  return Value::array({pos->x, pos->y});
-}
-
-}  // namespace fields
+namespace talvo_browser::core::settings {
 
 namespace {
 
@@ -134,19 +149,18 @@ json::Result<T> from_text(json::Reader& reader) {
 }
 
 template <class T>
-json::Result<T> from_value(json::Value value) {
+json::Result<T> from_value(const json::Value& value) {
   T out{};
-  SETTINGS_CHECK(fields::read(std::move(value), out));
+  SETTINGS_CHECK(fields::read(value, out));
   return out;
 }
 
 }  // namespace
 
-#define TALVO_SETTINGS_RECORD_DEF_(name, Type)                                                     \
+#define TALVO_SETTINGS_RECORD_DEF_(name, Type)                                                      \
   void serialize_##name(json::Writer& writer, const Type& record) { fields::write(writer, record); } \
-  json::Value name##_to_value(const Type& record) { return fields::to_value(record); }            \
-  json::Result<Type> name##_from_text(json::Reader& reader) { return from_text<Type>(reader); }  \
-  json::Result<Type> name##_from_value(json::Value value) { return from_value<Type>(std::move(value)); }
+  json::Result<Type> name##_from_text(json::Reader& reader) { return from_text<Type>(reader); }   \
+  json::Result<Type> name##_from_value(json::Value value) { return from_value<Type>(value); }
 
 TALVO_SETTINGS_RECORD_DEF_(time_limit, TimeLimit)
 TALVO_SETTINGS_RECORD_DEF_(boost, Boost)
@@ -158,7 +172,7 @@ TALVO_SETTINGS_RECORD_DEF_(sync_source, SyncSource)
 
 #define TALVO_SETTINGS_COLLECTION_DEF_(name, Type)                                              \
   json::Result<Type> name##_from_text(json::Reader& reader) { return from_text<Type>(reader); } \
-  json::Result<Type> name##_from_value(json::Value value) { return from_value<Type>(std::move(value)); }
+  json::Result<Type> name##_from_value(json::Value value) { return from_value<Type>(value); }
 
 TALVO_SETTINGS_COLLECTION_DEF_(time_limits, std::vector<TimeLimit>)
 TALVO_SETTINGS_COLLECTION_DEF_(spaces, std::vector<Space>)
@@ -167,10 +181,10 @@ TALVO_SETTINGS_COLLECTION_DEF_(host_map, HostSelectors)
 TALVO_SETTINGS_COLLECTION_DEF_(boost_map, HostBoosts)
 #undef TALVO_SETTINGS_COLLECTION_DEF_
 
-#define TALVO_SETTINGS_ENUM_DEF_(name, Type)                                                      \
-  json::Result<Type> name##_from_text(json::Reader& reader) { return from_text<Type>(reader); }   \
-  json::Result<Type> name##_from_value(json::Value value) { return from_value<Type>(std::move(value)); } \
-  json::Result<Type> name##_variant_id(std::string_view variant) { return fields::variant_id<Type>(variant); }
+#define TALVO_SETTINGS_ENUM_DEF_(name, Type)                                                    \
+  json::Result<Type> name##_from_text(json::Reader& reader) { return from_text<Type>(reader); } \
+  json::Result<Type> name##_from_value(json::Value value) { return from_value<Type>(value); }   \
+  json::Result<Type> name##_variant_id(std::string_view variant) { return variant_id<Type>(variant); }
 
 TALVO_SETTINGS_ENUM_DEF_(tab_layout, TabLayout)
 TALVO_SETTINGS_ENUM_DEF_(theme, Theme)
@@ -182,25 +196,22 @@ TALVO_SETTINGS_ENUM_DEF_(tracking_prevention, TrackingPrevention)
 #undef TALVO_SETTINGS_ENUM_DEF_
 
 json::Result<std::vector<std::string>> string_list_from_value(json::Value value) {
-  return from_value<std::vector<std::string>>(std::move(value));
+  return from_value<std::vector<std::string>>(value);
 }
 
 json::Result<MiniPlayerPos> mini_player_pos_from_value(json::Value value) {
-  using fields::kPair;
-  if (!value.is_array()) return std::unexpected(json::invalid_type(json::describe(value, fields::kWords), kPair));
-  MiniPlayerPos pos;
-  std::size_t count = value.size();
-  if (count > 0) SETTINGS_CHECK(fields::read(std::move(value[0]), pos.x));
-  if (count > 1) SETTINGS_CHECK(fields::read(std::move(value[1]), pos.y));
-  if (count < 2) return std::unexpected(json::invalid_length(count, kPair));
-  if (count > 2) return std::unexpected(json::invalid_length(count, fields::kFewerElements));
-  return pos;
+  return from_value<MiniPlayerPos>(value);
 }
 
 json::Result<std::optional<SyncSource>> sync_source_option_from_text(json::Reader& reader) {
   return from_text<std::optional<SyncSource>>(reader);
 }
 
-std::size_t sync_source_field_id(std::string_view name) { return fields::member_index<SyncSource>(name); }
+std::size_t sync_source_field_id(std::string_view name) {
+  const auto& fields = json_record(static_cast<const SyncSource*>(nullptr)).fields();
+  for (std::size_t i = 0; i < fields.size(); ++i)
+    if (fields[i].named(name)) return i;
+  return fields.size();
+}
 
 }  // namespace talvo_browser::core::settings

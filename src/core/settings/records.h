@@ -15,9 +15,23 @@
 #include <vector>
 
 #include "core/json.h"
+#include "core/json/record.h"
 #include "core/settings/settings.h"
 
+namespace talvo_browser::core::spaces {
+// The field table of a stored space (its members, and the defaults of a missing one).
+const json::Record<Space>& json_record(const Space*);
+}  // namespace talvo_browser::core::spaces
+
 namespace talvo_browser::core::settings {
+
+// The field tables of the nested records: the JSON engine reads and writes a record, a
+// list of records and a map of records by them.
+const json::Record<TimeLimit>& json_record(const TimeLimit*);
+const json::Record<Boost>& json_record(const Boost*);
+const json::Record<SideApp>& json_record(const SideApp*);
+const json::Record<WindowState>& json_record(const WindowState*);
+const json::Record<SyncSource>& json_record(const SyncSource*);
 
 #define TALVO_SETTINGS_RECORD_API_(name, Type)                   \
   void serialize_##name(json::Writer& writer, const Type& record); \

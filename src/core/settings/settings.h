@@ -136,8 +136,8 @@ struct MiniPlayerPos {
 };
 
 // Maps keyed by host are kept and walked in byte order of the host.
-using HostSelectors = std::map<std::string, std::vector<std::string>, std::less<>>;
-using HostBoosts = std::map<std::string, Boost, std::less<>>;
+using HostSelectors = std::map<std::string, std::vector<std::string>>;
+using HostBoosts = std::map<std::string, Boost>;
 
 // The ids of the filter-list catalogue's entries that are on by default, in catalogue order.
 std::vector<std::string> default_filter_lists();

@@ -52,7 +52,7 @@ std::string to_lower(std::string_view text) {
 
 const std::vector<std::string>& hidden_selectors(const Settings& settings, std::string_view host) {
   static const std::vector<std::string> kNone;
-  auto it = settings.hidden_elements.find(strip_www(host));
+  auto it = settings.hidden_elements.find(std::string(strip_www(host)));
   return it == settings.hidden_elements.end() ? kNone : it->second;
 }
 

@@ -9,9 +9,9 @@ namespace talvo_browser::core::settings {
 
 namespace {
 
-fields::Status read_key(json::Value&& value, Settings& settings, std::size_t index) {
-  fields::Status status;
-  visit_key(settings, index, [&](auto& member) { status = fields::read(std::move(value), member); });
+json::Result<void> read_key(const json::Value& value, Settings& settings, std::size_t index) {
+  json::Result<void> status;
+  visit_key(settings, index, [&](auto& member) { status = fields::read(value, member); });
   return status;
 }
 
@@ -30,16 +30,16 @@ json::Result<Settings> read_settings_value(json::Value object) {
   for (auto& [key, value] : object.items()) {
     std::size_t index = settings_key_index(key);
     if (index == kUnknownKey) continue;
-    SETTINGS_CHECK(read_key(std::move(value), settings, index));
+    SETTINGS_CHECK(read_key(value, settings, index));
   }
   return settings;
 }
 
-json::Result<Settings> read_settings_seq_value(std::span<json::Value> elements) {
+json::Result<Settings> read_settings_seq_value(std::span<const json::Value> elements) {
   Settings settings = Settings::defaults();
   std::size_t count = std::min(elements.size(), kKeyCount);
   for (std::size_t index = 0; index < count; ++index)
-    SETTINGS_CHECK(read_key(std::move(elements[index]), settings, index));
+    SETTINGS_CHECK(read_key(elements[index], settings, index));
   if (count < kKeyCount) fill_absent_positions(settings, count);
   return settings;
 }
@@ -51,10 +51,10 @@ json::Result<Settings> settings_from_value(json::Value value) {
     auto settings = read_settings_seq_value(elements);
     SETTINGS_CHECK(settings);
     if (elements.size() > kKeyCount)
-      return std::unexpected(json::invalid_length(elements.size(), fields::kFewerElements));
+      return std::unexpected(json::invalid_length(elements.size(), kFewerElements));
     return settings;
   }
-  return std::unexpected(json::invalid_type(json::describe(value, fields::kWords), "struct Settings"));
+  return std::unexpected(json::invalid_type(json::describe(value, kWords), "struct Settings"));
 }
 
 }  // namespace talvo_browser::core::settings

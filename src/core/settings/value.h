@@ -20,7 +20,7 @@ json::Result<Settings> settings_from_value(json::Value value);
 // The entries of an object, visited in byte order of their keys.
 json::Result<Settings> read_settings_value(json::Value object);
 
-// The first 83 elements (moved from), by position; the caller refuses any further one.
-json::Result<Settings> read_settings_seq_value(std::span<json::Value> elements);
+// The first 83 elements, by position; the caller refuses any further one.
+json::Result<Settings> read_settings_seq_value(std::span<const json::Value> elements);
 
 }  // namespace talvo_browser::core::settings
