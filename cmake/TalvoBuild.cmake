@@ -12,7 +12,7 @@ if(TALVO_SANITIZE)
   target_link_options(talvo_options INTERFACE -fsanitize=address,undefined)
 endif()
 if(TALVO_FUZZ)
-  # clang 14 implements what <expected> needs but does not announce it.
+  # clang 16 implements what <expected> needs but does not announce it.
   target_compile_options(talvo_options INTERFACE -D__cpp_concepts=202002L -Wno-macro-redefined
                          -fsanitize=fuzzer-no-link,address,undefined)
   target_link_options(talvo_options INTERFACE -fsanitize=address,undefined)

@@ -23,6 +23,8 @@ enum CharClass : std::uint16_t {
   kForbiddenHost = 1 << 8,
   kForbiddenDomain = 1 << 9,
   kUpper = 1 << 10,        // ASCII upper-case letters
+  kAuthorityStop = 1 << 11,  // '@' and what ends an authority: '/', '?', '#', '\'
+  kTabOrNewline = 1 << 12,
 };
 
 inline constexpr std::array<std::uint16_t, 256> kCharClasses = [] {
@@ -45,6 +47,8 @@ inline constexpr std::array<std::uint16_t, 256> kCharClasses = [] {
   add("/:;=@[\\]^|", kUserinfo);
   add("/\\", kPathStop);
   add("?# ", kOpaqueStop);
+  add("@/?#\\", kAuthorityStop);
+  add("\t\n\r", kTabOrNewline);
   constexpr char forbidden_host[] = "\0\t\n\r #/:<>?@[\\]^|";
   add(std::string_view(forbidden_host, sizeof forbidden_host - 1), kForbiddenHost | kForbiddenDomain);
   add("%\x7f", kForbiddenDomain);

@@ -12,15 +12,11 @@ namespace {
 // A label beginning with "xn--" must go through IDNA even when the domain is ASCII: it has
 // to be valid Punycode that decodes to a valid label.
 bool has_ace_label(std::string_view domain) {
-  std::size_t start = 0;
-  while (start <= domain.size()) {
-    std::size_t dot = domain.find('.', start);
-    if (dot == std::string_view::npos) dot = domain.size();
-    if (dot - start >= 4 && (domain[start] | 0x20) == 'x' && (domain[start + 1] | 0x20) == 'n' &&
-        domain[start + 2] == '-' && domain[start + 3] == '-') {
+  for (std::size_t at = domain.find("--"); at != std::string_view::npos; at = domain.find("--", at + 1)) {
+    if (at >= 2 && (domain[at - 2] | 0x20) == 'x' && (domain[at - 1] | 0x20) == 'n' &&
+        (at == 2 || domain[at - 3] == '.')) {
       return true;
     }
-    start = dot + 1;
   }
   return false;
 }
@@ -114,11 +110,27 @@ std::optional<HostType> finish_domain(std::string& out, std::size_t start) {
 
 bool domain_to_ascii(std::string_view domain, std::string& out) {
   std::size_t start = out.size();
+  // For ASCII without Punycode labels, UTS #46 mapping is exactly ASCII lower-casing. One
+  // pass lower-cases and looks for what needs more: non-ASCII, or a forbidden code point.
+  out.resize(start + domain.size());
+  char* dst = out.data() + start;
+  bool plain = true;
+  for (std::size_t i = 0; i < domain.size(); ++i) {
+    auto c = static_cast<unsigned char>(domain[i]);
+    std::uint16_t cls = kCharClasses[c];
+    if ((cls & (kForbiddenDomain | kC0Control)) != 0) {
+      plain = false;
+      break;
+    }
+    dst[i] = (cls & kUpper) != 0 ? static_cast<char>(c | 0x20) : static_cast<char>(c);
+  }
+  if (plain && !domain.empty() && !has_ace_label(std::string_view(dst, domain.size()))) return true;
+  out.resize(start);
   if (is_ascii(domain) && !has_ace_label(domain)) {
-    // For ASCII without Punycode labels, UTS #46 mapping is exactly ASCII lower-casing.
-    out.reserve(start + domain.size());
-    for (char c : domain) out.push_back(ascii_lower(c));
-  } else if (!icu_to_ascii(domain, out)) {
+    // A forbidden code point, or nothing at all.
+    return false;
+  }
+  if (!icu_to_ascii(domain, out)) {
     out.resize(start);
     return false;
   }
@@ -146,7 +158,9 @@ std::optional<HostType> parse_host(std::string_view input, bool special, std::st
   }
   std::size_t start = out.size();
   // The common case, plain ASCII with nothing to decode, goes straight into `out`.
-  if (input.find('%') == std::string_view::npos && is_ascii(input)) {
+  bool plain = true;
+  for (char c : input) plain = plain && c != '%' && static_cast<unsigned char>(c) < 0x80;
+  if (plain) {
     if (!domain_to_ascii(input, out)) return std::nullopt;
     return finish_domain(out, start);
   }

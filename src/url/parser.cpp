@@ -74,7 +74,7 @@ bool is_double_dot_segment(std::string_view s) {
   }
 }
 
-bool is_tab_or_newline(char c) { return c == '\t' || c == '\n' || c == '\r'; }
+bool is_tab_or_newline(char c) { return has_class(static_cast<unsigned char>(c), kTabOrNewline); }
 
 // Leading and trailing C0 control or space trimmed, every tab and newline removed.
 std::string_view preprocess(std::string_view input) {
@@ -82,13 +82,10 @@ std::string_view preprocess(std::string_view input) {
   while (b < e && static_cast<unsigned char>(input[b]) <= 0x20) ++b;
   while (e > b && static_cast<unsigned char>(input[e - 1]) <= 0x20) --e;
   input = input.substr(b, e - b);
-  bool clean = true;
-  for (char c : input) {
-    if (is_tab_or_newline(c)) {
-      clean = false;
-      break;
-    }
-  }
+  // memchr scans far faster than a byte loop, and these bytes are rare.
+  bool clean = input.empty() || (std::memchr(input.data(), '\t', input.size()) == nullptr &&
+                                 std::memchr(input.data(), '\n', input.size()) == nullptr &&
+                                 std::memchr(input.data(), '\r', input.size()) == nullptr);
   if (clean) return input;
   thread_local std::string cleaned;
   cleaned.clear();
@@ -105,6 +102,10 @@ class Parser {
   explicit Parser(const Url* base) : base_(base) {}
 
   std::optional<Url> run(std::string_view input) {
+    // Encoding grows a byte to at most nine ("%EF%BF%BD"); the href must stay addressable by
+    // 32-bit offsets, base included.
+    if (input.size() > Url::kMaxInputSize) return std::nullopt;
+    if (base_ != nullptr && base_->href_.size() + 9 * input.size() + 16 >= Url::kNone) return std::nullopt;
     in_ = preprocess(input);
     n_ = in_.size();
     if (!run_states()) return std::nullopt;
@@ -387,7 +388,8 @@ bool Parser::run_states() {
 void Parser::set_scheme(std::string_view raw) {
   std::string& o = out();
   o.reserve(n_ + 8);
-  for (char c : raw) o.push_back(ascii_lower(c));
+  o.resize(raw.size());
+  for (std::size_t i = 0; i < raw.size(); ++i) o[i] = ascii_lower(raw[i]);
   url_.scheme_type_ = scheme_type_of(o);
   o.push_back(':');
   url_.scheme_end_ = static_cast<std::uint32_t>(raw.size());
@@ -445,11 +447,14 @@ bool Parser::parse_authority(std::size_t& p) {
   const bool is_special = special();
   std::size_t end = p;
   std::size_t at_sign = std::string_view::npos;
-  while (end < n_) {
+  for (; end < n_; ++end) {
     char c = in_[end];
-    if (c == '/' || c == '?' || c == '#' || (c == '\\' && is_special)) break;
-    if (c == '@') at_sign = end;
-    ++end;
+    if (!has_class(static_cast<unsigned char>(c), kAuthorityStop)) continue;
+    if (c == '@') {
+      at_sign = end;
+    } else if (c != '\\' || is_special) {
+      break;
+    }
   }
   std::size_t host_begin = p;
   if (at_sign != std::string_view::npos) {
@@ -589,6 +594,13 @@ void Parser::parse_path(std::size_t& p) {
 // Resolves a finished segment (href from `seg` on); `more` when a separator follows it.
 void Parser::finish_segment(std::size_t seg, bool more) {
   std::string_view s = std::string_view(out()).substr(seg);
+  bool maybe_dots = !s.empty() && s.size() <= 6 && (s[0] == '.' || s[0] == '%');
+  if (!maybe_dots) {
+    if (url_.scheme_type_ == SchemeType::File && seg - 1 == url_.path_start_ && is_windows_drive_letter(s)) {
+      out()[seg + 1] = ':';
+    }
+    return;
+  }
   if (is_double_dot_segment(s)) {
     out().resize(seg - 1);
     shorten_path();
@@ -596,9 +608,6 @@ void Parser::finish_segment(std::size_t seg, bool more) {
   } else if (is_single_dot_segment(s)) {
     out().resize(seg - 1);
     if (!more) out().push_back('/');
-  } else if (url_.scheme_type_ == SchemeType::File && seg - 1 == url_.path_start_ &&
-             is_windows_drive_letter(s)) {
-    out()[seg + 1] = ':';
   }
 }
 

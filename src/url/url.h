@@ -25,7 +25,9 @@ enum class SchemeType : std::uint8_t { NotSpecial, Http, Https, Ws, Wss, Ftp, Fi
 class Url {
  public:
   // Parses `input` against `base` (when given). nullopt is the standard's failure; any byte
-  // string is accepted as input, ill-formed UTF-8 reading as U+FFFD.
+  // string is accepted as input, ill-formed UTF-8 reading as U+FFFD. Input longer than
+  // kMaxInputSize fails too (it keeps every offset within 32 bits).
+  static constexpr std::size_t kMaxInputSize = std::size_t{64} << 20;
   static std::optional<Url> parse(std::string_view input, const Url* base = nullptr);
   // The same with a base given as text; nullopt when the base does not parse either.
   static std::optional<Url> parse(std::string_view input, std::string_view base);
@@ -59,6 +61,8 @@ class Url {
  private:
   friend class detail::Parser;
   static constexpr std::uint32_t kNone = UINT32_MAX;
+
+  Url() = default;
 
   std::string_view view(std::size_t begin, std::size_t end) const {
     return std::string_view(href_).substr(begin, end - begin);

@@ -176,6 +176,7 @@ TEST(JsonVocabulary, ValueDescriptions) {
     ASSERT_TRUE(value) << c.input;
     EXPECT_EQ(describe(*value, Words::Message), c.expected) << c.input;
   }
+  EXPECT_EQ(quoted("tab \"1\"\t"), R"("tab \"1\"\t")");
   EXPECT_EQ(describe(Value(), Words::Settings), "null");
   EXPECT_EQ(describe(Value(), Words::Message), "unit value");
 }

@@ -276,6 +276,12 @@ TEST(Url, TellsWhatKindOfUrlItIs) {
   EXPECT_FALSE(Url::parse("b", "not a base"));
 }
 
+TEST(Url, RefusesInputPastTheSizeLimit) {
+  std::string huge = "http://h/" + std::string(Url::kMaxInputSize, 'a');
+  EXPECT_FALSE(Url::parse(huge));
+  EXPECT_TRUE(Url::parse(std::string_view(huge).substr(0, 1000)));
+}
+
 TEST(UrlConformance, EveryCaseOfTheParsingSuite) {
   auto suite = load_suite("urltestdata.json");
   if (!suite) GTEST_SKIP() << "urltestdata.json not found (TALVO_TESTDATA_DIR)";

@@ -4,6 +4,19 @@
 
 namespace talvo_browser::core::json {
 
+// Defined here, where ContentEntry is complete.
+Content::Content() = default;
+Content::Content(bool b) : data_(b) {}
+Content::Content(Number n) : data_(n) {}
+Content::Content(std::string s) : data_(std::move(s)) {}
+Content::Content(Elements elements) : data_(std::move(elements)) {}
+Content::Content(Entries entries) : data_(std::move(entries)) {}
+Content::Content(const Content&) = default;
+Content::Content(Content&&) noexcept = default;
+Content& Content::operator=(const Content&) = default;
+Content& Content::operator=(Content&&) noexcept = default;
+Content::~Content() = default;
+
 ValueView Content::view() const {
   ValueView v;
   v.kind = kind();

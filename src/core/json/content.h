@@ -28,12 +28,17 @@ class Content {
   using Elements = std::vector<Content>;
   using Entries = std::vector<ContentEntry>;
 
-  Content() = default;  // null
-  explicit Content(bool b) : data_(b) {}
-  explicit Content(Number n) : data_(n) {}
-  explicit Content(std::string s) : data_(std::move(s)) {}
-  explicit Content(Elements elements) : data_(std::move(elements)) {}
-  explicit Content(Entries entries) : data_(std::move(entries)) {}
+  Content();  // null
+  explicit Content(bool b);
+  explicit Content(Number n);
+  explicit Content(std::string s);
+  explicit Content(Elements elements);
+  explicit Content(Entries entries);
+  Content(const Content&);
+  Content(Content&&) noexcept;
+  Content& operator=(const Content&);
+  Content& operator=(Content&&) noexcept;
+  ~Content();
 
   Kind kind() const { return static_cast<Kind>(data_.index()); }
   bool is_null() const { return kind() == Kind::Null; }

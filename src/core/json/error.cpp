@@ -69,6 +69,12 @@ void append_debug_quoted(std::string& out, std::string_view s) {
 
 }  // namespace
 
+std::string quoted(std::string_view text) {
+  std::string out;
+  append_debug_quoted(out, text);
+  return out;
+}
+
 std::string describe_string(std::string_view text) {
   std::string out = "string ";
   append_debug_quoted(out, text);

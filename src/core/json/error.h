@@ -64,6 +64,10 @@ std::string describe_null(Words words);
 std::string describe_bool(bool value);       // boolean `true`
 std::string describe_number(Number number);  // integer `5`, floating point `2.0`
 std::string describe_string(std::string_view text);  // string "a\"b"
+// A text between double quotes with its quotes, backslashes and control characters
+// escaped by a backslash (\", \\, \n, \r, \t, \0, else \u{1f}): how descriptions and
+// debug texts show a string.
+std::string quoted(std::string_view text);
 inline constexpr std::string_view kSequence = "sequence";
 inline constexpr std::string_view kMap = "map";
 

@@ -565,21 +565,30 @@ Result<void> Reader::skip_value() {
 Result<void> Reader::begin_array() { return enter(); }
 Result<void> Reader::begin_object() { return enter(); }
 
-Result<bool> Reader::next_element(Items& items) {
+// One step of an array or object: nullopt at the closing bracket (not taken), else the
+// byte that starts the next item (after its comma).
+Result<std::optional<char>> Reader::next_item(Items& items, char close, std::string_view eof,
+                                              std::string_view comma_or_end) {
   auto c = peek();
-  if (!c) return fail(error_after_next(msg::kEofList));
-  if (*c == ']') return false;
+  if (!c) return fail(error_after_next(eof));
+  if (*c == close) return std::optional<char>();
   if (*c == ',' && !items.first) {
     bump();
     c = peek();
     if (!c) return fail(error_after_next(msg::kEofValue));
-    if (*c == ']') return fail(error_after_next(msg::kTrailingComma));
+    if (*c == close) return fail(error_after_next(msg::kTrailingComma));
   } else if (items.first) {
     items.first = false;
   } else {
-    return fail(error_after_next(msg::kExpectedListCommaOrEnd));
+    return fail(error_after_next(comma_or_end));
   }
-  return true;
+  return c;
+}
+
+Result<bool> Reader::next_element(Items& items) {
+  auto c = next_item(items, ']', msg::kEofList, msg::kExpectedListCommaOrEnd);
+  if (!c) return fail(std::move(c).error());
+  return c->has_value();
 }
 
 Result<void> Reader::end_array() {
@@ -599,20 +608,10 @@ Result<void> Reader::end_array() {
 }
 
 Result<std::optional<std::string_view>> Reader::next_key(Items& items) {
-  auto c = peek();
-  if (!c) return fail(error_after_next(msg::kEofObject));
-  if (*c == '}') return std::optional<std::string_view>();
-  if (*c == ',' && !items.first) {
-    bump();
-    c = peek();
-    if (!c) return fail(error_after_next(msg::kEofValue));
-    if (*c == '}') return fail(error_after_next(msg::kTrailingComma));
-  } else if (items.first) {
-    items.first = false;
-  } else {
-    return fail(error_after_next(msg::kExpectedObjectCommaOrEnd));
-  }
-  if (*c != '"') return fail(error_after_next(msg::kKeyMustBeString));
+  auto c = next_item(items, '}', msg::kEofObject, msg::kExpectedObjectCommaOrEnd);
+  if (!c) return fail(std::move(c).error());
+  if (!*c) return std::optional<std::string_view>();
+  if (**c != '"') return fail(error_after_next(msg::kKeyMustBeString));
   bump();
   auto key = scan_string(key_scratch_);
   if (!key) return fail(std::move(key).error());
@@ -638,18 +637,12 @@ Result<void> Reader::end_object() {
   return fail(error_after_next(*c == ',' ? msg::kTrailingComma : msg::kTrailingCharacters));
 }
 
-Error Reader::object_error(Error e) {
-  if (e.has_position()) return e;
-  if (auto c = peek(); c && *c == '}') {
-    bump();
-    leave();
-  }
-  return placed(std::move(e));
-}
+Error Reader::object_error(Error e) { return whole_error(std::move(e), '}'); }
+Error Reader::array_error(Error e) { return whole_error(std::move(e), ']'); }
 
-Error Reader::array_error(Error e) {
+Error Reader::whole_error(Error e, char close) {
   if (e.has_position()) return e;
-  if (auto c = peek(); c && *c == ']') {
+  if (auto c = peek(); c && *c == close) {
     bump();
     leave();
   }

@@ -8,8 +8,8 @@
 // Positions: an error is placed either where reading stands (just after the last byte
 // consumed: `error`) or just after the next byte (the byte that is not allowed there, or
 // the end of the text: `error_after_next`). The typed reads below already place their
-// errors that way; the record helpers at the end place the errors that concern a whole
-// object or array.
+// errors that way; `object_error` and `array_error` place the errors that concern a
+// whole object or array. Whole records are read with the field tables of record.h.
 //
 // Nesting: every array or object that is entered (by the typed reads, `read_value`,
 // `read_content` or `skip_value`) takes one from a budget of 128; the opening that would
@@ -126,6 +126,9 @@ class Reader {
   friend struct Grammar;  // the value walk behind read_value, read_content and skip_value
 
   Result<void> enter();  // the bracket at pos_, counted against the budget
+  Result<std::optional<char>> next_item(Items& items, char close, std::string_view eof,
+                                        std::string_view comma_or_end);
+  Error whole_error(Error e, char close);
   void leave() { ++depth_left_; }
   Result<void> literal(std::string_view rest);  // the letters after the first one
   Result<Number> scan_number();                 // at '-' or a digit

@@ -15,9 +15,10 @@ Result<Value> parse(std::string_view text, ReaderOptions options) {
 
 Number number_of(const Value& value) {
   switch (value.type()) {
-    case Value::value_t::number_unsigned: return Number::of_unsigned(value.get<std::uint64_t>());
-    case Value::value_t::number_integer: return Number::of_signed(value.get<std::int64_t>());
-    default: return Number::of_float(value.get<double>());
+    case Value::value_t::number_unsigned: return Number::of_unsigned(*value.get_ptr<const Value::number_unsigned_t*>());
+    case Value::value_t::number_integer: return Number::of_signed(*value.get_ptr<const Value::number_integer_t*>());
+    case Value::value_t::number_float: return Number::of_float(*value.get_ptr<const Value::number_float_t*>());
+    default: return Number::of_float(0);
   }
 }
 
@@ -27,7 +28,7 @@ ValueView view_of(const Value& value) {
   switch (value.type()) {
     case Value::value_t::boolean:
       v.kind = K::Bool;
-      v.boolean = value.get<bool>();
+      v.boolean = *value.get_ptr<const Value::boolean_t*>();
       break;
     case Value::value_t::number_unsigned:
     case Value::value_t::number_integer:
@@ -37,7 +38,7 @@ ValueView view_of(const Value& value) {
       break;
     case Value::value_t::string:
       v.kind = K::String;
-      v.string = value.get_ref<const std::string&>();
+      v.string = *value.get_ptr<const Value::string_t*>();
       break;
     case Value::value_t::array: v.kind = K::Array; break;
     case Value::value_t::object: v.kind = K::Object; break;

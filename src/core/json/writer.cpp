@@ -194,34 +194,40 @@ Writer& Writer::string(std::string_view s) {
 Writer& Writer::value(const Value& root) {
   // An explicit stack of the containers being written, so that no value drives recursion.
   struct Frame {
-    const Value* container;
-    Value::array_t::const_iterator element;
-    Value::object_t::const_iterator member;
+    bool array;
+    Value::array_t::const_iterator element, elements_end;
+    Value::object_t::const_iterator member, members_end;
   };
   std::vector<Frame> open;
   auto start = [&](const Value& v) {
     switch (v.type()) {
-      case Value::value_t::array:
+      case Value::value_t::array: {
+        const auto& list = *v.get_ptr<const Value::array_t*>();
         begin_array();
-        open.push_back({&v, v.get_ref<const Value::array_t&>().begin(), {}});
+        open.push_back({true, list.begin(), list.end(), {}, {}});
         break;
-      case Value::value_t::object:
+      }
+      case Value::value_t::object: {
+        const auto& members = *v.get_ptr<const Value::object_t*>();
         begin_object();
-        open.push_back({&v, {}, v.get_ref<const Value::object_t&>().begin()});
+        open.push_back({false, {}, {}, members.begin(), members.end()});
         break;
-      case Value::value_t::boolean: boolean(v.get<bool>()); break;
+      }
+      case Value::value_t::boolean: boolean(*v.get_ptr<const Value::boolean_t*>()); break;
       case Value::value_t::number_unsigned:
-      case Value::value_t::number_integer:
-      case Value::value_t::number_float: number(number_of(v)); break;
-      case Value::value_t::string: string(v.get_ref<const std::string&>()); break;
+        number(Number::of_unsigned(*v.get_ptr<const Value::number_unsigned_t*>()));
+        break;
+      case Value::value_t::number_integer: number(Number::of_signed(*v.get_ptr<const Value::number_integer_t*>())); break;
+      case Value::value_t::number_float: number(Number::of_float(*v.get_ptr<const Value::number_float_t*>())); break;
+      case Value::value_t::string: string(*v.get_ptr<const Value::string_t*>()); break;
       default: null(); break;
     }
   };
   start(root);
   while (!open.empty()) {
     Frame& f = open.back();
-    if (f.container->is_array()) {
-      if (f.element == f.container->get_ref<const Value::array_t&>().end()) {
+    if (f.array) {
+      if (f.element == f.elements_end) {
         open.pop_back();
         end_array();
         continue;
@@ -229,7 +235,7 @@ Writer& Writer::value(const Value& root) {
       const Value& next = *f.element++;
       start(next);  // may grow `open`; f is not used after this
     } else {
-      if (f.member == f.container->get_ref<const Value::object_t&>().end()) {
+      if (f.member == f.members_end) {
         open.pop_back();
         end_object();
         continue;

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "core/hex.h"
 #include "core/log.h"
 
 namespace talvo_browser::platform::posix {
@@ -16,25 +17,8 @@ constexpr std::string_view kSealedForm = "TVKS1";
 constexpr std::string_view kBareForm = "TVKP1";
 constexpr std::size_t kIdBytes = 16;
 
-std::string to_hex(std::span<const std::uint8_t> bytes) {
-  std::string out;
-  for (auto b : bytes) out += fmt::format("{:02x}", b);
-  return out;
-}
-
-bool from_hex(std::string_view hex, std::span<std::uint8_t> out) {
-  if (hex.size() != out.size() * 2) return false;
-  auto digit = [](char c) -> int {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-  };
-  for (std::size_t i = 0; i < out.size(); ++i) {
-    int hi = digit(hex[2 * i]), lo = digit(hex[2 * i + 1]);
-    if (hi < 0 || lo < 0) return false;
-    out[i] = static_cast<std::uint8_t>(hi * 16 + lo);
-  }
-  return true;
+std::string_view as_text(std::span<const std::uint8_t> bytes) {
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
 void warn_bare() {
@@ -51,11 +35,11 @@ Result<std::string> UserKeyProtector::protect(const core::vault::Key& key) {
     core::vault::Key secret;
     core::vault::random_bytes(id);
     core::vault::random_bytes(secret);
-    std::string id_hex = to_hex(id), secret_hex = to_hex(secret);
+    std::string id_hex = core::hex::encode(as_text(id)), secret_hex = core::hex::encode(as_text(secret));
     auto stored = keyring_->store(id_hex, secret_hex);
     OPENSSL_cleanse(secret_hex.data(), secret_hex.size());
     if (stored) {
-      std::string sealed = core::vault::encrypt_with(secret, {reinterpret_cast<const char*>(key.data()), key.size()});
+      std::string sealed = core::vault::encrypt_with(secret, as_text(key));
       OPENSSL_cleanse(secret.data(), secret.size());
       return std::string(kSealedForm) + id_hex + sealed;
     }
@@ -63,7 +47,7 @@ Result<std::string> UserKeyProtector::protect(const core::vault::Key& key) {
     core::log::warn(kTarget, "kho khoá của hệ thống không nhận khoá: {}", stored.error().chain_form());
   }
   warn_bare();
-  return std::string(kBareForm) + std::string(reinterpret_cast<const char*>(key.data()), key.size());
+  return std::string(kBareForm) + std::string(as_text(key));
 }
 
 Result<std::string> UserKeyProtector::unprotect(std::string_view stored) {
@@ -78,9 +62,12 @@ Result<std::string> UserKeyProtector::unprotect(std::string_view stored) {
   if (keyring_ == nullptr) return fail("không có kho khoá của hệ thống để mở vault.key");
   auto secret_hex = keyring_->lookup(id);
   if (!secret_hex) return std::unexpected(std::move(secret_hex).error().context("kho khoá của hệ thống không mở được vault.key"));
-  core::vault::Key secret;
-  bool decoded = from_hex(*secret_hex, secret);
+  auto secret_bytes = core::hex::decode(*secret_hex);
   OPENSSL_cleanse(secret_hex->data(), secret_hex->size());
+  core::vault::Key secret;
+  bool decoded = secret_bytes && secret_bytes->size() == secret.size();
+  if (decoded) std::copy(secret_bytes->begin(), secret_bytes->end(), secret.begin());
+  if (secret_bytes) OPENSSL_cleanse(secret_bytes->data(), secret_bytes->size());
   if (!decoded) return fail("bí mật trong kho khoá bị hỏng", ErrorKind::InvalidData);
   std::string_view sealed = stored.substr(kSealedForm.size() + 2 * kIdBytes);
   // A bare key here would be read as plain bytes: only the sealed form is accepted.
@@ -88,6 +75,12 @@ Result<std::string> UserKeyProtector::unprotect(std::string_view stored) {
   auto key = core::vault::decrypt_with(secret, sealed);
   OPENSSL_cleanse(secret.data(), secret.size());
   return key;
+}
+
+core::vault::KeyProtector& user_key_protector() {
+  static std::unique_ptr<SecretStore> keyring = secret_service();
+  static UserKeyProtector protector(keyring.get());
+  return protector;
 }
 
 }  // namespace talvo_browser::platform::posix

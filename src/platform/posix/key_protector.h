@@ -37,4 +37,8 @@ class UserKeyProtector final : public core::vault::KeyProtector {
   SecretStore* keyring_;
 };
 
+// The protector the program uses (VaultKey::use_protector): the session's keyring when it
+// answers, file permissions otherwise. Lives as long as the process.
+core::vault::KeyProtector& user_key_protector();
+
 }  // namespace talvo_browser::platform::posix
