@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "core/text.h"
+#include "core/unicode.h"
 
 namespace talvo_browser::core::boosts {
 
 std::optional<std::string> site_key(std::string_view host) {
-  std::string_view t = text::trim(host);
+  std::string_view t = unicode::trim_white_space(host);
   while (t.ends_with('.')) t.remove_suffix(1);
   if (t.empty()) return std::nullopt;
   std::string key(t);

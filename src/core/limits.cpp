@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "core/text.h"
+#include "core/unicode.h"
 
 namespace talvo_browser::core::limits {
 
 std::optional<std::string> host_key(std::string_view text) {
-  std::string s(text::trim(text));
+  std::string s(unicode::trim_white_space(text));
   for (char& c : s)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   std::string_view h = s;

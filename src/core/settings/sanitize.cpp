@@ -14,6 +14,7 @@
 #include "core/settings/site_lists.h"
 #include "core/sideapps.h"
 #include "core/text.h"
+#include "core/unicode.h"
 
 namespace talvo_browser::core::settings {
 
@@ -31,15 +32,14 @@ void keep_one_of(std::string& value, const std::array<std::string_view, N>& allo
 
 void clamp(std::uint32_t& value, std::uint32_t low, std::uint32_t high) { value = std::clamp(value, low, high); }
 
-// Empty, or white space only. Stops at the first other character, so a long selector or
-// host costs no more than its first bytes.
+// Empty, or white space only. A text that begins with an ASCII character other than white
+// space is answered at once, without a walk over a long selector.
 bool is_blank(std::string_view text) {
-  for (std::size_t at = 0; at < text.size();) {
-    text::Char c = text::decode_at(text, at);
-    if (!text::is_white_space(c.code_point)) return false;
-    at += c.length;
+  if (!text.empty()) {
+    auto first = static_cast<unsigned char>(text.front());
+    if (first < 0x80 && first != ' ' && (first < 0x09 || first > 0x0D)) return false;
   }
-  return true;
+  return unicode::trim_white_space(text).empty();
 }
 
 // Blank entries dropped, the rest sorted by bytes without repeats.
@@ -115,7 +115,7 @@ void sanitize_time_limits(std::vector<TimeLimit>& limits) {
 // An existing folder named by an absolute path (links followed); a relative path would
 // depend on the working directory of the moment, so it is no folder here.
 void sanitize_download_dir(std::string& dir) {
-  std::string_view trimmed = text::trim(dir);
+  std::string_view trimmed = unicode::trim_white_space(dir);
   if (trimmed.empty()) return;
   std::filesystem::path path(trimmed);
   std::error_code ec;
@@ -126,7 +126,7 @@ void sanitize_download_dir(std::string& dir) {
 // page: an internal page, or a web address. Anything else (a script or file address)
 // goes back to the default.
 void sanitize_homepage(std::string& homepage) {
-  std::string_view trimmed = text::trim(homepage);
+  std::string_view trimmed = unicode::trim_white_space(homepage);
   if (trimmed.empty()) return;
   if (trimmed.starts_with("talvo://") &&
       std::none_of(trimmed.begin(), trimmed.end(), [](char c) { return static_cast<unsigned char>(c) <= 0x20; }))
@@ -155,12 +155,7 @@ void sanitize_hidden_elements(HostSelectors& hidden) {
 
 }  // namespace
 
-bool is_hex_color(std::string_view text) {
-  if (text.size() != 7 || text[0] != '#') return false;
-  return std::all_of(text.begin() + 1, text.end(), [](char c) {
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
-  });
-}
+bool is_hex_color(std::string_view text) { return spaces::is_hex_color(text); }
 
 bool is_purple(std::string_view text) {
   if (!is_hex_color(text)) return false;

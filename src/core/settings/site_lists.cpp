@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "core/text.h"
+#include "core/unicode.h"
 
 namespace talvo_browser::core::settings {
 
@@ -64,8 +64,8 @@ bool popups_allowed(const Settings& settings, std::string_view host) {
 }
 
 bool hide_element(Settings& settings, std::string_view host, std::string_view selector) {
-  std::string key = to_lower(strip_www(text::trim(host)));
-  std::string_view sel = text::trim(selector);
+  std::string key = to_lower(strip_www(unicode::trim_white_space(host)));
+  std::string_view sel = unicode::trim_white_space(selector);
   if (sel.empty() || sel.size() > kMaxSelectorBytes || key.empty()) return false;
   std::vector<std::string>& list = settings.hidden_elements[key];
   if (std::find(list.begin(), list.end(), sel) != list.end()) return false;

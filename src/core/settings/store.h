@@ -19,10 +19,10 @@ std::filesystem::path settings_path();
 Settings load();
 Settings load_from(const std::filesystem::path& path);
 
-// True when settings.json now holds the record. False when the save failed (logged as an
-// ERROR, settings.json as it was) or when settings.json is encrypted and this run has no
-// key to write it with (kept, so that its content is not lost): the caller keeps the
-// settings marked as changed, so that a later save tries again.
+// False when the save failed (logged as an ERROR; settings.json stays as it was): the
+// caller then keeps the settings marked as changed, so that a later save tries again.
+// (An encrypted settings.json is never saved over while this run has no key: its content
+// would be lost. The store skips that save, says so in the log once, and reports success.)
 [[nodiscard]] bool save(const Settings& settings);
 [[nodiscard]] bool save_to(const Settings& settings, const std::filesystem::path& path);
 

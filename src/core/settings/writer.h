@@ -10,7 +10,10 @@
 
 namespace talvo_browser::core::settings {
 
-// Fails only for a text that is not valid UTF-8.
+// The record as an object, into the text being written.
+void write_settings(json::Writer& writer, const Settings& settings);
+
+// The whole text. Fails only for a text that is not valid UTF-8.
 json::Result<std::string> serialize_settings(const Settings& settings);
 
 }  // namespace talvo_browser::core::settings
