@@ -57,7 +57,17 @@ inline std::unexpected<Error> fail(std::string message, ErrorKind kind = ErrorKi
 
 }  // namespace talvo_browser
 
-// TRY(expr): the value of a Result, or return its error from the enclosing function.
+namespace talvo_browser::detail {
+// The value a TRY hands on: the statement expression returns it by value, so a reference
+// into the local result is safe; a Result<void> hands on nothing.
+template <class T, class E>
+T&& try_take(std::expected<T, E>& r) { return std::move(*r); }
+template <class E>
+void try_take(std::expected<void, E>&) {}
+}  // namespace talvo_browser::detail
+
+// TRY(expr): the value of a Result (nothing for Result<void>), or return its error from
+// the enclosing function.
 #define TALVO_TRY_CONCAT_(a, b) a##b
 #define TALVO_TRY_NAME_(n) TALVO_TRY_CONCAT_(talvo_try_, n)
 #define TRY(expr)                                                           \
@@ -65,5 +75,5 @@ inline std::unexpected<Error> fail(std::string message, ErrorKind kind = ErrorKi
     auto&& TALVO_TRY_NAME_(__LINE__) = (expr);                              \
     if (!TALVO_TRY_NAME_(__LINE__))                                         \
       return std::unexpected(std::move(TALVO_TRY_NAME_(__LINE__)).error()); \
-    std::move(*TALVO_TRY_NAME_(__LINE__));                                  \
+    ::talvo_browser::detail::try_take(TALVO_TRY_NAME_(__LINE__));           \
   })
