@@ -20,14 +20,6 @@
 #include "core/settings/records.h"
 #include "core/settings/settings.h"
 
-// Returns the error of a json::Result (of any value type) from the enclosing function.
-#define SETTINGS_CHECK(expr)                                             \
-  do {                                                                   \
-    auto&& settings_check_result_ = (expr);                              \
-    if (!settings_check_result_)                                         \
-      return std::unexpected(std::move(settings_check_result_).error()); \
-  } while (0)
-
 namespace talvo_browser::core::settings {
 
 inline constexpr json::Words kWords = json::Words::Settings;
@@ -60,21 +52,19 @@ struct Codec<E> {
     if (!next) return std::unexpected(r.error_after_next(msg::kEofValue));
     if (*next == '"') return named(r);
     if (*next != '{') return std::unexpected(r.error_after_next(msg::kExpectedValue));
-    SETTINGS_CHECK(r.begin_object());
+    TRY(r.begin_object());
     next = r.peek();
     if (!next) return std::unexpected(r.error_after_next(msg::kEofObject));
     if (*next == '}') return std::unexpected(r.error_after_next(msg::kExpectedValue));
     if (*next != '"') return std::unexpected(r.error_after_next(msg::kKeyMustBeString));
-    auto variant = named(r);
-    SETTINGS_CHECK(variant);
-    SETTINGS_CHECK(r.colon());
-    auto null = r.read_null();
-    SETTINGS_CHECK(null);
-    if (!*null) return std::unexpected(r.unexpected("unit"));
+    E variant = TRY(named(r));
+    TRY(r.colon());
+    bool null = TRY(r.read_null());
+    if (!null) return std::unexpected(r.unexpected("unit"));
     next = r.peek();
     if (!next) return std::unexpected(r.error_after_next(msg::kEofObject));
     if (*next != '}') return std::unexpected(r.error_after_next(msg::kExpectedValue));
-    SETTINGS_CHECK(r.end_object());
+    TRY(r.end_object());
     return variant;
   }
 
@@ -83,8 +73,7 @@ struct Codec<E> {
     if (!v.is_object()) return std::unexpected(invalid_type(describe(v, words), "string or map"));
     if (v.size() != 1) return std::unexpected(invalid_value(kMap, "map with a single key"));
     auto entry = v.begin();
-    auto variant = settings::variant_id<E>(entry.key());
-    SETTINGS_CHECK(variant);
+    E variant = TRY(settings::variant_id<E>(entry.key()));
     if (!entry.value().is_null()) return std::unexpected(invalid_type(describe(entry.value(), words), "unit"));
     return variant;
   }
@@ -94,9 +83,8 @@ struct Codec<E> {
  private:
   // The string that stands next, as a variant name (placed just after its quote).
   static Result<E> named(Reader& r) {
-    auto name = r.read_string();
-    SETTINGS_CHECK(name);
-    auto variant = settings::variant_id<E>(*name);
+    std::string_view name = TRY(r.read_string());
+    auto variant = settings::variant_id<E>(name);
     if (!variant) return std::unexpected(r.placed(std::move(variant).error()));
     return variant;
   }
@@ -118,17 +106,13 @@ namespace talvo_browser::core::settings::fields {
 // The member's value read from text, or from a value.
 template <class M>
 json::Result<void> read(json::Reader& r, M& out) {
-  auto read = json::Codec<M>::from_text(r, json::Codec<M>::kExpected);
-  SETTINGS_CHECK(read);
-  out = std::move(*read);
+  out = TRY(json::Codec<M>::from_text(r, json::Codec<M>::kExpected));
   return {};
 }
 
 template <class M>
 json::Result<void> read(const json::Value& v, M& out) {
-  auto read = json::Codec<M>::from_value(v, kWords, json::Codec<M>::kExpected);
-  SETTINGS_CHECK(read);
-  out = std::move(*read);
+  out = TRY(json::Codec<M>::from_value(v, kWords, json::Codec<M>::kExpected));
   return {};
 }
 

@@ -15,6 +15,20 @@ json::Result<void> read_key(json::Reader& reader, Settings& settings, std::size_
   return status;
 }
 
+// The object or the array form with its brackets.
+json::Result<Settings> read_enclosed(json::Reader& reader, bool object) {
+  if (object) {
+    TRY(reader.begin_object());
+    Settings settings = TRY(read_settings_json(reader));
+    TRY(reader.end_object());
+    return settings;
+  }
+  TRY(reader.begin_array());
+  Settings settings = TRY(read_settings_seq_text(reader));
+  TRY(reader.end_array());
+  return settings;
+}
+
 }  // namespace
 
 json::ReaderOptions settings_reader_options() {
@@ -30,18 +44,17 @@ json::Result<Settings> read_settings_json(json::Reader& reader) {
   std::bitset<kKeyCount> seen;
   json::Reader::Items items;
   while (true) {
-    auto key = reader.next_key(items);
-    SETTINGS_CHECK(key);
-    if (!*key) break;
-    std::size_t index = settings_key_index(**key);
+    std::optional<std::string_view> key = TRY(reader.next_key(items));
+    if (!key) break;
+    std::size_t index = settings_key_index(*key);
     if (index != kUnknownKey && seen[index])
       return std::unexpected(reader.object_error(json::duplicate_field(kKeyNames[index])));
-    SETTINGS_CHECK(reader.colon());
+    TRY(reader.colon());
     if (index == kUnknownKey) {
-      SETTINGS_CHECK(reader.skip_value());
+      TRY(reader.skip_value());
       continue;
     }
-    SETTINGS_CHECK(read_key(reader, settings, index));
+    TRY(read_key(reader, settings, index));
     seen.set(index);
   }
   return settings;
@@ -51,13 +64,12 @@ json::Result<Settings> read_settings_seq_text(json::Reader& reader) {
   Settings settings = Settings::defaults();
   json::Reader::Items items;
   for (std::size_t index = 0; index < kKeyCount; ++index) {
-    auto more = reader.next_element(items);
-    SETTINGS_CHECK(more);
-    if (!*more) {
+    bool more = TRY(reader.next_element(items));
+    if (!more) {
       fill_absent_positions(settings, index);
       break;
     }
-    SETTINGS_CHECK(read_key(reader, settings, index));
+    TRY(read_key(reader, settings, index));
   }
   return settings;
 }
@@ -65,23 +77,10 @@ json::Result<Settings> read_settings_seq_text(json::Reader& reader) {
 json::Result<Settings> parse_settings(std::string_view text) {
   json::Reader reader(text, settings_reader_options());
   auto next = reader.peek();
-  json::Result<Settings> settings;
-  if (!next) {
-    return std::unexpected(reader.error_after_next(json::msg::kEofValue));
-  } else if (*next == '{') {
-    SETTINGS_CHECK(reader.begin_object());
-    settings = read_settings_json(reader);
-    SETTINGS_CHECK(settings);
-    SETTINGS_CHECK(reader.end_object());
-  } else if (*next == '[') {
-    SETTINGS_CHECK(reader.begin_array());
-    settings = read_settings_seq_text(reader);
-    SETTINGS_CHECK(settings);
-    SETTINGS_CHECK(reader.end_array());
-  } else {
-    return std::unexpected(reader.unexpected("struct Settings"));
-  }
-  SETTINGS_CHECK(reader.finish());
+  if (!next) return std::unexpected(reader.error_after_next(json::msg::kEofValue));
+  if (*next != '{' && *next != '[') return std::unexpected(reader.unexpected("struct Settings"));
+  Settings settings = TRY(read_enclosed(reader, *next == '{'));
+  TRY(reader.finish());
   return settings;
 }
 

@@ -103,19 +103,16 @@ namespace talvo_browser::core::json {
 
 Result<settings::MiniPlayerPos> Codec<settings::MiniPlayerPos>::from_text(Reader& r, std::string_view) {
   if (r.peek() != '[') return std::unexpected(r.unexpected(kExpected));
-  SETTINGS_CHECK(r.begin_array());
+  TRY(r.begin_array());
   settings::MiniPlayerPos pos;
   std::int32_t* coordinates[] = {&pos.x, &pos.y};
   Reader::Items items;
   for (std::size_t i = 0; i < 2; ++i) {
-    auto more = r.next_element(items);
-    SETTINGS_CHECK(more);
-    if (!*more) return std::unexpected(r.array_error(invalid_length(i, kExpected)));
-    auto coordinate = r.read_integer<std::int32_t>();
-    SETTINGS_CHECK(coordinate);
-    *coordinates[i] = *coordinate;
+    bool more = TRY(r.next_element(items));
+    if (!more) return std::unexpected(r.array_error(invalid_length(i, kExpected)));
+    *coordinates[i] = TRY(r.read_integer<std::int32_t>());
   }
-  SETTINGS_CHECK(r.end_array());
+  TRY(r.end_array());
   return pos;
 }
 
@@ -124,11 +121,7 @@ Result<settings::MiniPlayerPos> Codec<settings::MiniPlayerPos>::from_value(const
   if (!v.is_array()) return std::unexpected(invalid_type(describe(v, words), kExpected));
   settings::MiniPlayerPos pos;
   std::int32_t* coordinates[] = {&pos.x, &pos.y};
-  for (std::size_t i = 0; i < 2 && i < v.size(); ++i) {
-    auto coordinate = get<std::int32_t>(v[i], words);
-    SETTINGS_CHECK(coordinate);
-    *coordinates[i] = *coordinate;
-  }
+  for (std::size_t i = 0; i < 2 && i < v.size(); ++i) *coordinates[i] = TRY(get<std::int32_t>(v[i], words));
   if (v.size() < 2) return std::unexpected(invalid_length(v.size(), kExpected));
   if (v.size() > 2) return std::unexpected(invalid_length(v.size(), settings::kFewerElements));
   return pos;
@@ -144,14 +137,14 @@ namespace {
 template <class T>
 json::Result<T> from_text(json::Reader& reader) {
   T out{};
-  SETTINGS_CHECK(fields::read(reader, out));
+  TRY(fields::read(reader, out));
   return out;
 }
 
 template <class T>
 json::Result<T> from_value(const json::Value& value) {
   T out{};
-  SETTINGS_CHECK(fields::read(value, out));
+  TRY(fields::read(value, out));
   return out;
 }
 

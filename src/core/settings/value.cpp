@@ -30,7 +30,7 @@ json::Result<Settings> read_settings_value(json::Value object) {
   for (auto& [key, value] : object.items()) {
     std::size_t index = settings_key_index(key);
     if (index == kUnknownKey) continue;
-    SETTINGS_CHECK(read_key(value, settings, index));
+    TRY(read_key(value, settings, index));
   }
   return settings;
 }
@@ -39,7 +39,7 @@ json::Result<Settings> read_settings_seq_value(std::span<const json::Value> elem
   Settings settings = Settings::defaults();
   std::size_t count = std::min(elements.size(), kKeyCount);
   for (std::size_t index = 0; index < count; ++index)
-    SETTINGS_CHECK(read_key(elements[index], settings, index));
+    TRY(read_key(elements[index], settings, index));
   if (count < kKeyCount) fill_absent_positions(settings, count);
   return settings;
 }
@@ -48,8 +48,7 @@ json::Result<Settings> settings_from_value(json::Value value) {
   if (value.is_object()) return read_settings_value(std::move(value));
   if (value.is_array()) {
     auto& elements = value.get_ref<json::Value::array_t&>();
-    auto settings = read_settings_seq_value(elements);
-    SETTINGS_CHECK(settings);
+    Settings settings = TRY(read_settings_seq_value(elements));
     if (elements.size() > kKeyCount)
       return std::unexpected(json::invalid_length(elements.size(), kFewerElements));
     return settings;
