@@ -214,7 +214,9 @@ json::Result<M> read_message(json::Reader& reader) {
       } else {
         std::string k(*key);
         TALVO_IPC_CHECK(reader.colon());
-        entries.push_back({std::move(k), TRY(json::read_content(reader))});
+        // Read before the entry is built: an error must not leave a half-made entry behind.
+        json::Content value = TRY(json::read_content(reader));
+        entries.push_back({std::move(k), std::move(value)});
       }
     }
     if (!index) return std::unexpected(reader.object_error(json::missing_field(M::kTagKey)));
