@@ -47,8 +47,8 @@ struct Input {
 std::vector<Input> generated_inputs() {
   std::mt19937 rng(20240611);
   auto pick = [&rng](const auto& list) { return list[rng() % std::size(list)]; };
-  const char* words[] = {"static", "cdn", "api", "www", "img", "assets", "news", "shop",
-                         "video", "ads", "track", "m", "media", "v1", "js", "fonts"};
+  const char* words[] = {"static", "cdn", "api",   "www", "img",   "assets", "news", "shop",
+                         "video",  "ads", "track", "m",   "media", "v1",     "js",   "fonts"};
   const char* tlds[] = {"com", "net", "org", "io", "co.uk", "de", "vn", "com.vn"};
   const char* exts[] = {".js", ".css", ".png", ".jpg", ".woff2", ".json", "", ".html", ".svg"};
   std::vector<Input> out;
@@ -62,7 +62,8 @@ std::vector<Input> generated_inputs() {
       u += (roll == 82 ? "b\u00fccher" : "site") + std::to_string(rng() % 5000) + "." + pick(tlds);
     }
     if (roll >= 83 && roll < 88) {
-      for (char& c : u) c = (rng() % 3 == 0 && c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+      for (char& c : u)
+        c = (rng() % 3 == 0 && c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
     }
     if (roll >= 88 && roll < 91) u += ":8080";
     for (unsigned n = 1 + rng() % 5; n > 0; --n) {
@@ -73,7 +74,8 @@ std::vector<Input> generated_inputs() {
     if (roll >= 94 && roll < 96) u += "/file name \u00e9t\u00e9";
     u += pick(exts);
     if (rng() % 2 == 0) {
-      u += "?v=" + std::to_string(rng()) + "&utm_source=" + pick(words) + "&id=" + std::to_string(rng() % 100000);
+      u += "?v=" + std::to_string(rng()) + "&utm_source=" + pick(words) +
+           "&id=" + std::to_string(rng() % 100000);
     }
     if (rng() % 20 == 0) u += "#section-" + std::to_string(rng() % 50);
     out.push_back({u, ""});
@@ -93,7 +95,8 @@ std::vector<Input> suite_inputs() {
   if (!in) return {};
   std::stringstream text;
   text << in.rdbuf();
-  std::string fixed = std::regex_replace(text.str(), std::regex(R"(\\u[dD][89a-fA-F][0-9a-fA-F]{2})"), "\\uFFFD");
+  std::string fixed =
+      std::regex_replace(text.str(), std::regex(R"(\\u[dD][89a-fA-F][0-9a-fA-F]{2})"), "\\uFFFD");
   std::vector<Input> out;
   for (const auto& t : nlohmann::json::parse(fixed)) {
     if (!t.is_object()) continue;
@@ -150,7 +153,8 @@ void curl(benchmark::State& state) {
   for (auto _ : state) {
     for (std::size_t i = 0; i < list.size(); ++i) {
       CURLU* h = bases[i] != nullptr ? curl_url_dup(bases[i]) : curl_url();
-      if (curl_url_set(h, CURLUPART_URL, list[i].text.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK) {
+      if (curl_url_set(h, CURLUPART_URL, list[i].text.c_str(), CURLU_NON_SUPPORT_SCHEME) ==
+          CURLUE_OK) {
         char* href = nullptr;
         char* host = nullptr;
         curl_url_get(h, CURLUPART_URL, &href, 0);

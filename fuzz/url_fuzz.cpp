@@ -69,8 +69,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const auto& base : bases) parse_and_check(input, &*base);
   std::size_t newline = input.find('\n');
   if (newline != std::string_view::npos) {
-    if (auto base = Url::parse(input.substr(newline + 1))) parse_and_check(input.substr(0, newline), &*base);
+    if (auto base = Url::parse(input.substr(newline + 1)))
+      parse_and_check(input.substr(0, newline), &*base);
   }
-  if (auto host = talvo_browser::url::host_of(input)) (void)talvo_browser::url::same_site(*host, "example.com");
+  if (auto host = talvo_browser::url::host_of(input))
+    (void)talvo_browser::url::same_site(*host, "example.com");
   return 0;
 }

@@ -12,17 +12,17 @@ namespace talvo_browser::url::detail {
 
 // One bit per percent-encode set, plus bits that tell the scanners where to stop.
 enum CharClass : std::uint16_t {
-  kC0Control = 1 << 0,     // C0 controls, DEL and every non-ASCII byte
+  kC0Control = 1 << 0,  // C0 controls, DEL and every non-ASCII byte
   kFragment = 1 << 1,
   kQuery = 1 << 2,
   kSpecialQuery = 1 << 3,
   kPath = 1 << 4,
   kUserinfo = 1 << 5,
-  kPathStop = 1 << 6,      // kPath and the segment separators '/' and '\'
-  kOpaqueStop = 1 << 7,    // kC0Control and '?', '#', ' '
+  kPathStop = 1 << 6,    // kPath and the segment separators '/' and '\'
+  kOpaqueStop = 1 << 7,  // kC0Control and '?', '#', ' '
   kForbiddenHost = 1 << 8,
   kForbiddenDomain = 1 << 9,
-  kUpper = 1 << 10,        // ASCII upper-case letters
+  kUpper = 1 << 10,          // ASCII upper-case letters
   kAuthorityStop = 1 << 11,  // '@' and what ends an authority: '/', '?', '#', '\'
   kTabOrNewline = 1 << 12,
 };
@@ -50,7 +50,8 @@ inline constexpr std::array<std::uint16_t, 256> kCharClasses = [] {
   add("@/?#\\", kAuthorityStop);
   add("\t\n\r", kTabOrNewline);
   constexpr char forbidden_host[] = "\0\t\n\r #/:<>?@[\\]^|";
-  add(std::string_view(forbidden_host, sizeof forbidden_host - 1), kForbiddenHost | kForbiddenDomain);
+  add(std::string_view(forbidden_host, sizeof forbidden_host - 1),
+      kForbiddenHost | kForbiddenDomain);
   add("%\x7f", kForbiddenDomain);
   return t;
 }();
@@ -59,7 +60,9 @@ inline bool has_class(unsigned char c, std::uint16_t bits) { return (kCharClasse
 
 inline bool is_ascii_alpha(char c) { return ((c | 0x20) >= 'a' && (c | 0x20) <= 'z'); }
 inline bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
-inline bool is_ascii_hex(char c) { return is_ascii_digit(c) || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f'); }
+inline bool is_ascii_hex(char c) {
+  return is_ascii_digit(c) || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f');
+}
 inline char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c | 0x20) : c; }
 inline int hex_value(char c) { return is_ascii_digit(c) ? c - '0' : (c | 0x20) - 'a' + 10; }
 

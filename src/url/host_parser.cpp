@@ -12,7 +12,8 @@ namespace {
 // A label beginning with "xn--" must go through IDNA even when the domain is ASCII: it has
 // to be valid Punycode that decodes to a valid label.
 bool has_ace_label(std::string_view domain) {
-  for (std::size_t at = domain.find("--"); at != std::string_view::npos; at = domain.find("--", at + 1)) {
+  for (std::size_t at = domain.find("--"); at != std::string_view::npos;
+       at = domain.find("--", at + 1)) {
     if (at >= 2 && (domain[at - 2] | 0x20) == 'x' && (domain[at - 1] | 0x20) == 'n' &&
         (at == 2 || domain[at - 3] == '.')) {
       return true;
@@ -45,9 +46,9 @@ bool icu_to_ascii(std::string_view domain, std::string& out) {
     out.resize(base + capacity);
     UErrorCode status = U_ZERO_ERROR;
     UIDNAInfo info = UIDNA_INFO_INITIALIZER;
-    int32_t written = uidna_nameToASCII_UTF8(idna, domain.data(), static_cast<int32_t>(domain.size()),
-                                             out.data() + base, static_cast<int32_t>(capacity),
-                                             &info, &status);
+    int32_t written =
+        uidna_nameToASCII_UTF8(idna, domain.data(), static_cast<int32_t>(domain.size()),
+                               out.data() + base, static_cast<int32_t>(capacity), &info, &status);
     if (status == U_BUFFER_OVERFLOW_ERROR) {
       capacity = static_cast<std::size_t>(written);
       continue;
@@ -81,7 +82,9 @@ bool parse_ipv4_number(std::string_view in, std::uint64_t* value) {
       return false;
     }
     // Anything past 2^32 is refused by the caller; saturate instead of wrapping.
-    v = v > (std::uint64_t{1} << 40) ? v : v * static_cast<std::uint64_t>(radix) + static_cast<std::uint64_t>(digit);
+    v = v > (std::uint64_t{1} << 40)
+            ? v
+            : v * static_cast<std::uint64_t>(radix) + static_cast<std::uint64_t>(digit);
   }
   *value = v;
   return true;
@@ -197,7 +200,8 @@ std::optional<std::uint32_t> parse_ipv4(std::string_view input) {
   std::size_t start = 0;
   for (;;) {
     std::size_t dot = input.find('.', start);
-    std::string_view part = input.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
+    std::string_view part =
+        input.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
     if (count == 4 || !parse_ipv4_number(part, &numbers[count])) return std::nullopt;
     ++count;
     if (dot == std::string_view::npos) break;

@@ -109,7 +109,8 @@ bool has_known_public_suffix(std::string_view host) {
   PslHost prepared(host);
   std::string_view name = prepared.view();
   for (std::size_t start = 0; start < name.size();) {
-    if (psl_is_public_suffix2(ctx, prepared.c_str() + start, PSL_TYPE_ANY | PSL_TYPE_NO_STAR_RULE)) {
+    if (psl_is_public_suffix2(ctx, prepared.c_str() + start,
+                              PSL_TYPE_ANY | PSL_TYPE_NO_STAR_RULE)) {
       return true;
     }
     std::size_t dot = name.find('.', start);

@@ -22,9 +22,9 @@ struct SchemeInfo {
 };
 
 constexpr SchemeInfo kSpecialSchemes[] = {
-    {"http", SchemeType::Http, 80},   {"https", SchemeType::Https, 443},
-    {"ws", SchemeType::Ws, 80},       {"wss", SchemeType::Wss, 443},
-    {"ftp", SchemeType::Ftp, 21},     {"file", SchemeType::File, -1},
+    {"http", SchemeType::Http, 80}, {"https", SchemeType::Https, 443},
+    {"ws", SchemeType::Ws, 80},     {"wss", SchemeType::Wss, 443},
+    {"ftp", SchemeType::Ftp, 21},   {"file", SchemeType::File, -1},
 };
 
 SchemeType scheme_type_of(std::string_view lowered) {
@@ -105,7 +105,9 @@ class Parser {
     // Encoding grows a byte to at most nine ("%EF%BF%BD"); the href must stay addressable by
     // 32-bit offsets, base included.
     if (input.size() > Url::kMaxInputSize) return std::nullopt;
-    if (base_ != nullptr && base_->href_.size() + 9 * input.size() + 16 >= Url::kNone) return std::nullopt;
+    if (base_ != nullptr && base_->href_.size() + 9 * input.size() + 16 >= Url::kNone) {
+      return std::nullopt;
+    }
     in_ = preprocess(input);
     n_ = in_.size();
     if (!run_states()) return std::nullopt;
@@ -149,6 +151,7 @@ class Parser {
   void copy_path(const Url& b);
   void copy_query(const Url& b);
   void copy_through_query(const Url& b);
+  bool take_base_through_path(std::size_t& p, State& state);
   bool parse_authority(std::size_t& p);
   bool parse_port(std::string_view digits);
   bool parse_file_host(std::size_t& p, State& next);
@@ -243,19 +246,7 @@ bool Parser::run_states() {
           state = State::RelativeSlash;
           break;
         }
-        copy_authority(*base_);
-        copy_path(*base_);
-        if (c == kEof) {
-          copy_query(*base_);
-          state = State::Done;
-        } else if (c == '?') {
-          ++p;
-          state = State::Query;
-        } else if (c == '#') {
-          copy_query(*base_);
-          ++p;
-          state = State::Fragment;
-        } else {
+        if (!take_base_through_path(p, state)) {
           shorten_path();
           state = State::Path;
         }
@@ -295,27 +286,17 @@ bool Parser::run_states() {
           state = State::FileSlash;
           break;
         }
-        state = State::Path;
         if (base_ == nullptr || base_->scheme_type_ != SchemeType::File) {
           empty_file_host();
-          break;
-        }
-        copy_authority(*base_);
-        copy_path(*base_);
-        if (c == kEof) {
-          copy_query(*base_);
-          state = State::Done;
-        } else if (c == '?') {
-          ++p;
-          state = State::Query;
-        } else if (c == '#') {
-          copy_query(*base_);
-          ++p;
-          state = State::Fragment;
-        } else if (!starts_with_windows_drive_letter(p)) {
-          shorten_path();
-        } else {
-          out().resize(url_.path_start_);
+          state = State::Path;
+        } else if (!take_base_through_path(p, state)) {
+          // A drive letter starts a new path; anything else is relative to the base's.
+          if (starts_with_windows_drive_letter(p)) {
+            out().resize(url_.path_start_);
+          } else {
+            shorten_path();
+          }
+          state = State::Path;
         }
         break;
       }
@@ -403,13 +384,15 @@ void Parser::set_file_scheme() {
 
 void Parser::no_authority() {
   url_.host_type_ = HostType::None;
-  url_.username_end_ = url_.host_start_ = url_.host_end_ = url_.port_end_ = url_.path_start_ = size();
+  url_.username_end_ = url_.host_start_ = url_.host_end_ = url_.port_end_ = url_.path_start_ =
+      size();
 }
 
 void Parser::empty_file_host() {
   out().append("//");
   url_.host_type_ = HostType::Empty;
-  url_.username_end_ = url_.host_start_ = url_.host_end_ = url_.port_end_ = url_.path_start_ = size();
+  url_.username_end_ = url_.host_start_ = url_.host_end_ = url_.port_end_ = url_.path_start_ =
+      size();
 }
 
 // Scheme, credentials, host and port of the base (never the "/." that may follow them).
@@ -440,6 +423,28 @@ void Parser::copy_through_query(const Url& b) {
   url_ = b;
   url_.fragment_start_ = fragment;
   out().resize(b.query_end());
+}
+
+// The base's host, port and path carry over; the next code point decides whether its query
+// does too. false when a path segment follows instead (the caller decides about the path).
+bool Parser::take_base_through_path(std::size_t& p, State& state) {
+  copy_authority(*base_);
+  copy_path(*base_);
+  int c = at(p);
+  if (c == kEof) {
+    copy_query(*base_);
+    state = State::Done;
+  } else if (c == '?') {
+    ++p;
+    state = State::Query;
+  } else if (c == '#') {
+    copy_query(*base_);
+    ++p;
+    state = State::Fragment;
+  } else {
+    return false;
+  }
+  return true;
 }
 
 bool Parser::parse_authority(std::size_t& p) {
@@ -596,7 +601,8 @@ void Parser::finish_segment(std::size_t seg, bool more) {
   std::string_view s = std::string_view(out()).substr(seg);
   bool maybe_dots = !s.empty() && s.size() <= 6 && (s[0] == '.' || s[0] == '%');
   if (!maybe_dots) {
-    if (url_.scheme_type_ == SchemeType::File && seg - 1 == url_.path_start_ && is_windows_drive_letter(s)) {
+    if (url_.scheme_type_ == SchemeType::File && seg - 1 == url_.path_start_ &&
+        is_windows_drive_letter(s)) {
       out()[seg + 1] = ':';
     }
     return;

@@ -53,7 +53,8 @@ std::string Url::origin() const {
   // A blob URL belongs to the origin of the web URL it wraps.
   if (scheme() == "blob") {
     auto inner = parse(pathname());
-    if (inner && (inner->scheme_type_ == SchemeType::Http || inner->scheme_type_ == SchemeType::Https)) {
+    if (inner &&
+        (inner->scheme_type_ == SchemeType::Http || inner->scheme_type_ == SchemeType::Https)) {
       return inner->origin();
     }
   }

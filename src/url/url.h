@@ -75,7 +75,9 @@ class Url {
     if (fragment_start_ != kNone) return fragment_start_;
     return href_.size();
   }
-  std::size_t query_end() const { return fragment_start_ != kNone ? fragment_start_ : href_.size(); }
+  std::size_t query_end() const {
+    return fragment_start_ != kNone ? fragment_start_ : href_.size();
+  }
 
   // href_ = scheme ":" ["//" [username [":" password] "@"] host [":" port]] ["/."] path
   //         ["?" query] ["#" fragment]
@@ -84,8 +86,8 @@ class Url {
   std::uint32_t username_end_ = 0;  // ':' before a password, '@', or host_start_
   std::uint32_t host_start_ = 0;
   std::uint32_t host_end_ = 0;
-  std::uint32_t port_end_ = 0;      // host_end_ when there is no port
-  std::uint32_t path_start_ = 0;    // after "/." when the path needs it to stay a path
+  std::uint32_t port_end_ = 0;            // host_end_ when there is no port
+  std::uint32_t path_start_ = 0;          // after "/." when the path needs it to stay a path
   std::uint32_t query_start_ = kNone;     // the '?'
   std::uint32_t fragment_start_ = kNone;  // the '#'
   std::optional<std::uint16_t> port_;

@@ -69,7 +69,8 @@ TEST(Hosts, SameSite) {
 }
 
 TEST(Hosts, KnownPublicSuffix) {
-  for (const char* host : {"example.com", "www.example.co.uk", "a.github.io", "example.xn--p1ai", "com"}) {
+  for (const char* host :
+       {"example.com", "www.example.co.uk", "a.github.io", "example.xn--p1ai", "com"}) {
     EXPECT_TRUE(has_known_public_suffix(host)) << host;
   }
   for (const char* host : {"printer.lan", "intranet", "127.0.0.1", "[::1]", ""}) {

@@ -1,12 +1,11 @@
 #include "url/url.h"
 
-#include "url/host_parser.h"
-
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
 #include "test_support.h"
+#include "url/host_parser.h"
 
 namespace talvo_browser::url {
 namespace {
@@ -70,8 +69,9 @@ std::string component(const Url& u, const std::string& name) {
   return "?";
 }
 
-constexpr const char* kComponents[] = {"href", "origin", "protocol", "username", "password", "host",
-                                       "hostname", "port", "pathname", "search", "hash"};
+constexpr const char* kComponents[] = {"href",     "origin", "protocol", "username",
+                                       "password", "host",   "hostname", "port",
+                                       "pathname", "search", "hash"};
 
 struct Case {
   std::string_view input;
@@ -225,13 +225,16 @@ TEST(Url, GettersGiveEachComponent) {
   };
   const Want table[] = {
       {"https://user:pa%20ss@Example.com:8443/p/a?q=1#frag", "https:", "user", "pa%20ss",
-       "example.com:8443", "example.com", "8443", "/p/a", "?q=1", "#frag", "https://example.com:8443"},
+       "example.com:8443", "example.com", "8443", "/p/a", "?q=1", "#frag",
+       "https://example.com:8443"},
       {"http://h/?#", "http:", "", "", "h", "h", "", "/", "", "", "http://h"},
-      {"http://:pw@[::1]:81/", "http:", "", "pw", "[::1]:81", "[::1]", "81", "/", "", "", "http://[::1]:81"},
+      {"http://:pw@[::1]:81/", "http:", "", "pw", "[::1]:81", "[::1]", "81", "/", "", "",
+       "http://[::1]:81"},
       {"mailto:a@b?subject=x", "mailto:", "", "", "", "", "", "a@b", "?subject=x", "", "null"},
       {"sc://u@h", "sc:", "u", "", "h", "h", "", "", "", "", "null"},
       {"web+demo:/.//x#", "web+demo:", "", "", "", "", "", "//x", "", "", "null"},
-      {"blob:https://a.com:443/x", "blob:", "", "", "", "", "", "https://a.com:443/x", "", "", "https://a.com"},
+      {"blob:https://a.com:443/x", "blob:", "", "", "", "", "", "https://a.com:443/x", "", "",
+       "https://a.com"},
       {"blob:ftp://a/", "blob:", "", "", "", "", "", "ftp://a/", "", "", "null"},
       {"file://h/x", "file:", "", "", "h", "h", "", "/x", "", "", "null"},
   };
@@ -282,42 +285,50 @@ TEST(Url, RefusesInputPastTheSizeLimit) {
   EXPECT_TRUE(Url::parse(std::string_view(huge).substr(0, 1000)));
 }
 
+// Runs `check` over every case object of a suite file: it returns what went wrong, empty
+// when the case passes, or nullopt for a case that cannot be run. Returns {run, passed}.
+template <class Check>
+std::pair<int, int> run_suite(const json& suite, Check check) {
+  int run = 0, passed = 0;
+  for (const auto& t : suite) {
+    if (!t.is_object()) continue;
+    std::optional<std::string> problem = check(t);
+    if (!problem) continue;
+    ++run;
+    if (problem->empty()) {
+      ++passed;
+    } else {
+      ADD_FAILURE() << t.dump() << ":" << *problem;
+    }
+  }
+  return {run, passed};
+}
+
 TEST(UrlConformance, EveryCaseOfTheParsingSuite) {
   auto suite = load_suite("urltestdata.json");
   if (!suite) GTEST_SKIP() << "urltestdata.json not found (TALVO_TESTDATA_DIR)";
-  int cases = 0, passed = 0;
-  for (const auto& t : *suite) {
-    if (!t.is_object()) continue;
-    ++cases;
-    const std::string input = t["input"];
+  auto [run, passed] = run_suite(*suite, [](const json& t) -> std::optional<std::string> {
     std::optional<Url> base;
     if (t["base"].is_string()) {
       base = Url::parse(t["base"].get<std::string>());
-      ASSERT_TRUE(base) << "base " << t["base"];
+      if (!base) return " base failed";
     }
-    auto parsed = Url::parse(input, base ? &*base : nullptr);
-    std::string problems;
+    auto parsed = Url::parse(t["input"].get<std::string>(), base ? &*base : nullptr);
     if (t.value("failure", false)) {
-      if (parsed) problems = " parsed as " + parsed->href() + " but must fail";
-    } else if (!parsed) {
-      problems = " failed";
-    } else {
-      for (const char* name : kComponents) {
-        if (!t.contains(name)) continue;
-        std::string got = component(*parsed, name);
-        if (got != t[name].get<std::string>()) {
-          problems += std::string(" ") + name + "=" + json(got).dump() + " (want " + t[name].dump() + ")";
-        }
-      }
+      return parsed ? " parsed as " + parsed->href() + " but must fail" : "";
     }
-    if (problems.empty()) {
-      ++passed;
-    } else {
-      ADD_FAILURE() << json(input).dump() << " base " << t["base"].dump() << ":" << problems;
+    if (!parsed) return " failed";
+    std::string problems;
+    for (const char* name : kComponents) {
+      if (!t.contains(name)) continue;
+      std::string got = component(*parsed, name);
+      if (got != t[name].get<std::string>())
+        problems += std::string(" ") + name + "=" + json(got).dump();
     }
-  }
-  EXPECT_EQ(passed, cases);
-  EXPECT_GT(cases, 500);
+    return problems;
+  });
+  EXPECT_EQ(passed, run);
+  EXPECT_GT(run, 500);
 }
 
 // Domain to ASCII, as a step and, where the input holds nothing that ends a host or is
@@ -325,32 +336,28 @@ TEST(UrlConformance, EveryCaseOfTheParsingSuite) {
 TEST(UrlConformance, EveryIdnaCase) {
   auto suite = load_suite("IdnaTestV2.json");
   if (!suite) GTEST_SKIP() << "IdnaTestV2.json not found (TALVO_TESTDATA_DIR)";
-  int cases = 0, passed = 0;
-  for (const auto& t : *suite) {
-    if (!t.is_object()) continue;
+  auto [run, passed] = run_suite(*suite, [](const json& t) -> std::optional<std::string> {
     const std::string input = t["input"];
     // The empty input cannot be told apart from a missing host through a URL.
-    if (input.empty()) continue;
-    ++cases;
+    if (input.empty()) return std::nullopt;
     std::optional<std::string> want;
     if (t["output"].is_string()) want = t["output"].get<std::string>();
     std::string step;
     bool ok = detail::domain_to_ascii(input, step);
     std::string problem;
-    if (ok != want.has_value() || (ok && step != *want)) problem = "step gave " + (ok ? step : "failure");
+    if (ok != want.has_value() || (ok && step != *want))
+      problem = " step gave " + (ok ? step : "failure");
     if (input.find_first_of("/\\?#%@:[") == std::string::npos) {
       auto parsed = Url::parse("https://" + input + "/x");
-      if (parsed.has_value() != want.has_value() || (parsed && parsed->href() != "https://" + *want + "/x")) {
+      if (parsed.has_value() != want.has_value() ||
+          (parsed && parsed->href() != "https://" + *want + "/x")) {
         problem += " URL gave " + (parsed ? parsed->href() : "failure");
       }
     }
-    if (problem.empty()) {
-      ++passed;
-    } else {
-      ADD_FAILURE() << json(input).dump() << " want " << t["output"].dump() << ": " << problem;
-    }
-  }
-  EXPECT_EQ(passed, cases);
+    return problem;
+  });
+  EXPECT_EQ(passed, run);
+  EXPECT_GT(run, 2000);
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
 // Domains "url" (the serialised URL, or "failure") and "url-host" (the host the address
 // helpers give, or "none").
 
+#include "url/url.h"
+
 #include "probe.h"
 #include "url/hosts.h"
-#include "url/url.h"
 
 namespace talvo_browser::probe {
 namespace {
