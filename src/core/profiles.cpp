@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cmath>
 #include <filesystem>
 
 #include "core/log.h"
 #include "core/paths.h"
 #include "core/paths/store.h"
+#include "core/settings/sanitize.h"
 #include "core/spaces.h"
 #include "core/text.h"
 #include "core/unicode.h"
@@ -15,33 +15,8 @@
 namespace talvo_browser::core::profiles {
 namespace {
 
-// A purple accent is kept for the program's own look; profiles may not take one.
-bool is_purple(std::string_view color) {
-  if (!spaces::is_hex_color(color)) return false;
-  auto component = [&](std::size_t at) {
-    unsigned value = 0;
-    std::from_chars(color.data() + at, color.data() + at + 2, value, 16);
-    return static_cast<float>(value) / 255.0f;
-  };
-  const float r = component(1), g = component(3), b = component(5);
-  const float max = std::max({r, g, b});
-  const float min = std::min({r, g, b});
-  const float chroma = max - min;
-  if (chroma < 0.08f) return false;
-  float hue;
-  if (r == max)
-    hue = std::fmod((g - b) / chroma, 6.0f);
-  else if (g == max)
-    hue = (b - r) / chroma + 2.0f;
-  else
-    hue = (r - g) / chroma + 4.0f;
-  float degrees = hue * 60.0f;
-  if (degrees < 0) degrees += 360.0f;
-  return degrees >= 255.0f && degrees <= 325.0f;
-}
-
 bool acceptable_color(std::optional<std::string_view> color) {
-  return color && spaces::is_hex_color(*color) && !is_purple(*color);
+  return color && spaces::is_hex_color(*color) && !settings::is_purple(*color);
 }
 
 }  // namespace
