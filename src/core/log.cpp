@@ -5,7 +5,7 @@
 namespace talvo_browser::core::log {
 namespace {
 std::atomic<Sink> g_sink{nullptr};
-constexpr std::string_view kOwnPrefix = "talvo_browser";
+constexpr std::string_view kOwnPrefix = "talvo";
 }  // namespace
 
 std::string_view level_name(Level level) {
@@ -21,11 +21,14 @@ std::string_view level_name(Level level) {
 
 Sink set_sink(Sink sink) { return g_sink.exchange(sink); }
 
-bool enabled(Level level, std::string_view target) {
-  if (g_sink.load(std::memory_order_acquire) == nullptr) return false;
+bool admits(Level level, std::string_view target) {
   if (level == Level::Trace) return false;
   if (level == Level::Debug) return target.starts_with(kOwnPrefix);
   return true;
+}
+
+bool enabled(Level level, std::string_view target) {
+  return g_sink.load(std::memory_order_acquire) != nullptr && admits(level, target);
 }
 
 void write(Level level, std::string_view target, std::string_view message) {

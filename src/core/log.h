@@ -19,8 +19,12 @@ using Sink = void (*)(Level level, std::string_view target, std::string_view mes
 // Installs the sink (nullptr removes it) and returns the one it replaced.
 Sink set_sink(Sink sink);
 
-// True when a line of this level and target would reach the sink; lets callers skip
-// formatting work for lines that are dropped.
+// The level filter of the log: ERROR, WARN and INFO for every target, DEBUG only for the
+// program's own targets (those beginning with "talvo"), TRACE never.
+bool admits(Level level, std::string_view target);
+
+// True when a line of this level and target would reach the sink (one is installed and the
+// filter admits it); lets callers skip formatting work for lines that are dropped.
 bool enabled(Level level, std::string_view target);
 
 void write(Level level, std::string_view target, std::string_view message);

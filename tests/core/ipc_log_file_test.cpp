@@ -39,8 +39,16 @@ TEST(LogFile, LevelFilter) {
       {Level::Error, "hyper::client", true},          {Level::Warn, "other", true},
       {Level::Info, "other", true},                    {Level::Debug, "talvo_browser::win::app", true},
       {Level::Debug, "hyper::client", false},          {Level::Trace, "talvo_browser::win::app", false},
+      {Level::Debug, "talvo", true},
   };
-  for (const auto& c : cases) EXPECT_EQ(FileLogger::enabled(c.level, c.target), c.written) << c.target;
+  {
+    // The front end lets through exactly what the file logger writes.
+    testing::LogCapture sink;
+    for (const auto& c : cases) {
+      EXPECT_EQ(FileLogger::enabled(c.level, c.target), c.written) << c.target;
+      EXPECT_EQ(log::enabled(c.level, c.target), c.written) << c.target;
+    }
+  }
 
   TempDir tmp;
   ManualClock clock(1700000000123);
@@ -48,7 +56,8 @@ TEST(LogFile, LevelFilter) {
   for (const auto& c : cases) logger->log(c.level, c.target, "x");
   EXPECT_EQ(testing::read_file(tmp / "talvo.log"),
             "1700000000123 ERROR [hyper::client] x\n1700000000123 WARN  [other] x\n"
-            "1700000000123 INFO  [other] x\n1700000000123 DEBUG [talvo_browser::win::app] x\n");
+            "1700000000123 INFO  [other] x\n1700000000123 DEBUG [talvo_browser::win::app] x\n"
+            "1700000000123 DEBUG [talvo] x\n");
 }
 
 TEST(LogFile, RotatesOnlyALogOverTwoMebibytesAtStartUp) {

@@ -38,16 +38,7 @@ FileLogger::~FileLogger() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-bool FileLogger::enabled(log::Level level, std::string_view target) {
-  switch (level) {
-    case log::Level::Error:
-    case log::Level::Warn:
-    case log::Level::Info: return true;
-    case log::Level::Debug: return target.starts_with("talvo");
-    case log::Level::Trace: return false;
-  }
-  return false;
-}
+bool FileLogger::enabled(log::Level level, std::string_view target) { return log::admits(level, target); }
 
 std::string FileLogger::format_line(std::int64_t ms, log::Level level, std::string_view target,
                                     std::string_view message) {
