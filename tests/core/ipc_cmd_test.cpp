@@ -83,6 +83,7 @@ TEST(CmdEnvelope, FormsTagAndErrorOrder) {
       // the whole text was read.
       {R"({"cmd":"closeTab"} x)", missing("id")},
       {R"({"cmd":"closeTab","id":"x")", "error: EOF while parsing an object at line 1 column 26"},
+      {R"({"cmd":"zoom","delta":1.)", "error: invalid number at line 1 column 24"},
       {"", "error: EOF while parsing a value at line 1 column 0"},
       {"  \n ", "error: EOF while parsing a value at line 2 column 1"},
       {"x", "error: expected value at line 1 column 1"},
