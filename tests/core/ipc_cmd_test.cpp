@@ -134,6 +134,13 @@ TEST(CmdEnvelope, UnknownTagListsEveryTagInIndexOrder) {
             "unknown variant `Ready`, expected one of " + list);
 }
 
+// No page can send a variant's body as a scalar, but a caller in code can hand one over.
+TEST(CmdEnvelope, BodyOfNeitherFormNamesTheKindOfVariant) {
+  const json::Content five(json::Number::of_unsigned(5));
+  EXPECT_EQ(message_from_content<Cmd>(16, five).error().text(), "invalid type: integer `5`, expected unit variant Cmd::Reload");
+  EXPECT_EQ(message_from_content<Cmd>(19, five).error().text(), "invalid type: integer `5`, expected struct variant Cmd::PinTab");
+}
+
 TEST(CmdEnvelope, NestingLimitCountsIgnoredMembersToo) {
   auto nested = [](int arrays) { return std::string(arrays, '[') + std::string(arrays, ']'); };
   // The message's own object is the first level.
