@@ -2,6 +2,7 @@
 // Extended attributes of files and the local calendar date.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 

@@ -68,10 +68,9 @@ Result<void> run(std::vector<std::string> args, RunServices s) {
   options.title = std::string(kMainWindowTitle);
   options.inner_size = {1100, 720};
   options.min_inner_size = {480, 320};
-  std::unique_ptr<platform::Window> window =
-      TRY(platform->windows().create_window(options).transform_error([](Error e) {
-        return std::move(e).context("không tạo được cửa sổ chính");
-      }));
+  Result<std::unique_ptr<platform::Window>> made = platform->windows().create_window(options);
+  if (!made) return std::unexpected(std::move(made.error()).context("không tạo được cửa sổ chính"));
+  std::unique_ptr<platform::Window> window = std::move(*made);
   window->show();
 
   auto state = std::make_shared<watchdog::WatchdogState>();
