@@ -101,6 +101,8 @@ void serve_client(platform::LocalStream& client, std::uint32_t own_uid, const ap
   }
   // One byte over the cap tells an oversized message from one that fits exactly.
   platform::StreamRead message = client.read(kMaxMessageBytes + 1, kReadLimitMs);
+  // Every hand-over holds at least "[]": nothing at all is a check whether somebody listens.
+  if (message.bytes.empty()) return;
   if (message.bytes.size() <= kMaxMessageBytes) {
     if (std::optional<std::vector<std::string>> args = decode_args(message.bytes)) {
       proxy.send(app::AppEvent{app::AppEvent::ExternalOpen{std::move(*args)}});

@@ -72,7 +72,6 @@ TEST_F(InstanceHostTest, AConnectionCarriesTheMessageAndBothPeers) {
   const std::string name = "sock-" + std::to_string(::getpid());
   EXPECT_FALSE(host_.connect(name));  // nobody listens
   std::unique_ptr<LocalListener> listener = std::move(host_.listen(name).value());
-  EXPECT_FALSE(host_.listen(name));   // a live listener keeps the name
 
   std::unique_ptr<LocalStream> client = std::move(host_.connect(name).value());
   std::unique_ptr<LocalStream> server = std::move(listener->accept().value());
@@ -103,6 +102,9 @@ TEST_F(InstanceHostTest, AConnectionCarriesTheMessageAndBothPeers) {
   server.reset();
   StreamRead answer = client->read(1, 10000);
   EXPECT_EQ(answer.bytes, "1");
+  // A live listener keeps the name (the check connects and says nothing).
+  EXPECT_FALSE(host_.listen(name));
+  EXPECT_TRUE(listener->accept().value()->read(16, 10000).bytes.empty());
 }
 
 TEST_F(InstanceHostTest, ASocketLeftBehindIsTakenOver) {

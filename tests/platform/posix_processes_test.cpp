@@ -51,7 +51,9 @@ TEST(PosixProcesses, WhatAHandleTellsAndEnds) {
   EXPECT_FALSE(handle->descends_from_self());
 
   EXPECT_FALSE(processes().open(0));
-  if (auto init = processes().open(1)) EXPECT_FALSE(init->descends_from_self());
+  if (auto init = processes().open(1)) {
+    EXPECT_FALSE(init->descends_from_self());
+  }
   EXPECT_EQ(processes().self_pid(), static_cast<std::uint32_t>(::getpid()));
 }
 

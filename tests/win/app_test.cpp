@@ -5,6 +5,7 @@
 #include "platform/fake/fake_instance.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/fake/fake_system.h"
+#include "app_loop.h"
 #include "test_support.h"
 
 namespace talvo_browser::win::app {
@@ -14,9 +15,6 @@ class MinimalAppTest : public ::testing::Test {
  protected:
   MinimalAppTest() : window_(platform_.windows().create_window({}).value()), app_(*window_, state_) {
     state_->window = window_->id();
-    platform::run_event_loop<AppEvent>(platform_.loop(), [this](platform::Event<AppEvent> e, platform::LoopControl& c) {
-      app_.handle(std::move(e), c);
-    });
   }
   bool post(AppEvent event) { return proxy_.send(std::move(event)); }
 
@@ -26,6 +24,8 @@ class MinimalAppTest : public ::testing::Test {
   std::shared_ptr<watchdog::WatchdogState> state_ = std::make_shared<watchdog::WatchdogState>();
   std::unique_ptr<platform::Window> window_;
   MinimalApp app_;
+  talvo_browser::testing::AppLoop loop_{platform_.loop(),
+                              [this](platform::Event<AppEvent> e, platform::LoopControl& c) { app_.handle(std::move(e), c); }};
   testing::LogCapture logs_;
 };
 

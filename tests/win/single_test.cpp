@@ -7,6 +7,7 @@
 #include "platform/fake/fake_instance.h"
 #include "platform/fake/fake_system.h"
 #include "scoped_env.h"
+#include "app_loop.h"
 #include "test_support.h"
 
 namespace talvo_browser::win::single {
@@ -31,24 +32,12 @@ struct Loop {
   core::ManualClock clock;
   platform::fake::FakeEventLoop loop{clock};
   app::AppProxy proxy{loop.proxy()};
-  std::vector<std::vector<std::string>> received;
+  talvo_browser::testing::Received<app::AppEvent::ExternalOpen> opened{loop};
 
-  void drain() {
-    struct Collect final : platform::LoopHandler {
-      explicit Collect(Loop& l) : l(l) {}
-      void handle(platform::LoopEvent event, platform::LoopControl&) override {
-        if (auto* user = std::get_if<platform::UserEvent>(&event)) {
-          if (auto* e = user->payload.get<app::AppEvent>()) {
-            if (auto* open = std::get_if<app::AppEvent::ExternalOpen>(&e->kind)) l.received.push_back(open->args);
-          }
-        }
-      }
-      Loop& l;
-    };
-    static Collect* handler = nullptr;
-    delete handler;
-    handler = new Collect(*this);
-    loop.run(*handler);
+  std::vector<std::vector<std::string>> received() {
+    std::vector<std::vector<std::string>> out;
+    for (const auto& o : opened.items()) out.push_back(o.args);
+    return out;
   }
 };
 
@@ -123,16 +112,14 @@ TEST_F(ForwardTest, HandsTheArgumentsToTheRunningInstance) {
   run_instance(host_.user_id());
   ForwardResult r = forward({"https://a.example/", "--", "--restore-session"}, 0);
   EXPECT_EQ(r.code, Handover::Answered);
-  loop_.drain();
-  ASSERT_EQ(loop_.received.size(), 1u);
-  EXPECT_EQ(loop_.received[0], (std::vector<std::string>{"https://a.example/", "--", "--restore-session"}));
+  ASSERT_EQ(loop_.received().size(), 1u);
+  EXPECT_EQ(loop_.received()[0], (std::vector<std::string>{"https://a.example/", "--", "--restore-session"}));
   EXPECT_TRUE(sleeper_.slept.empty());
 
   // A start without arguments still hands over the empty list.
   EXPECT_EQ(forward({}, 0).code, Handover::Answered);
-  loop_.drain();
-  ASSERT_EQ(loop_.received.size(), 2u);
-  EXPECT_TRUE(loop_.received[1].empty());
+  ASSERT_EQ(loop_.received().size(), 2u);
+  EXPECT_TRUE(loop_.received()[1].empty());
 }
 
 TEST_F(ForwardTest, AHungInstanceIsReportedWithItsProcessId) {
@@ -173,8 +160,7 @@ class ServerTest : public ::testing::Test {
   void serve(platform::PeerCredentials peer, std::string message) {
     host_.incoming.emplace_back(peer, std::move(message));
     server_.step();
-    loop_.drain();
-  }
+    }
   platform::PeerCredentials own() const { return {55, host_.user_id()}; }
 
   core::ManualClock clock_;
@@ -187,8 +173,8 @@ class ServerTest : public ::testing::Test {
 
 TEST_F(ServerTest, PostsWhatArrivesAndAnswers) {
   serve(own(), R"(["a","b"])");
-  ASSERT_EQ(loop_.received.size(), 1u);
-  EXPECT_EQ(loop_.received[0], (std::vector<std::string>{"a", "b"}));
+  ASSERT_EQ(loop_.received().size(), 1u);
+  EXPECT_EQ(loop_.received()[0], (std::vector<std::string>{"a", "b"}));
   EXPECT_EQ(host_.last_answer, "1");
   probe_.answers = false;
   serve(own(), "[]");
@@ -198,7 +184,7 @@ TEST_F(ServerTest, PostsWhatArrivesAndAnswers) {
 TEST_F(ServerTest, RefusesAClientOfAnotherUser) {
   testing::LogCapture logs;
   serve({66, host_.user_id() + 1}, R"(["https://evil.example/"])");
-  EXPECT_TRUE(loop_.received.empty());
+  EXPECT_TRUE(loop_.received().empty());
   EXPECT_EQ(host_.last_answer, "");
   EXPECT_TRUE(probe_.asked.empty());
   ASSERT_EQ(logs.lines().size(), 1u);
@@ -210,14 +196,14 @@ TEST_F(ServerTest, TheCapIsExactAndBadMessagesAreDropped) {
   std::string exact = "[\"" + std::string(kMaxMessageBytes - 4, 'x') + "\"]";
   ASSERT_EQ(exact.size(), kMaxMessageBytes);
   serve(own(), exact);
-  ASSERT_EQ(loop_.received.size(), 1u);
-  EXPECT_EQ(loop_.received[0][0].size(), kMaxMessageBytes - 4);
+  ASSERT_EQ(loop_.received().size(), 1u);
+  EXPECT_EQ(loop_.received()[0][0].size(), kMaxMessageBytes - 4);
 
   std::string over = "[\"" + std::string(kMaxMessageBytes - 3, 'x') + "\"]";
   serve(own(), over);
   serve(own(), "not json");
   serve(own(), R"([1,2])");
-  EXPECT_EQ(loop_.received.size(), 1u);
+  EXPECT_EQ(loop_.received().size(), 1u);
   // Whether the instance answers does not depend on what the client sent.
   EXPECT_EQ(host_.last_answer, "1");
 }
@@ -230,7 +216,7 @@ TEST_F(ServerTest, ListenFailuresAreLoggedOncePerRunAndRetried) {
   ASSERT_EQ(logs.lines().size(), 1u);
   EXPECT_EQ(logs.lines()[0].message, "không tạo được named pipe đơn phiên bản; sẽ thử lại");
   serve(own(), R"(["ok"])");
-  EXPECT_EQ(loop_.received.size(), 1u);
+  EXPECT_EQ(loop_.received().size(), 1u);
 }
 
 }  // namespace

@@ -212,7 +212,18 @@ TEST_F(StartTest, AHungInstanceIsEndedOnlyWhenTheUserSaysSo) {
   EXPECT_EQ(dialogs_.boxes.size(), 1u);
   EXPECT_EQ(dialogs_.boxes[0].icon, platform::MessageIcon::Question);
 
-  // Yes: ended, waited for, lock taken again, the application runs.
+  // Yes, but it does not let go of the lock within the wait: no second instance.
+  dialogs_.answers = {MessageAnswer::Yes};
+  processes_.table[900].exits_when_waited = false;
+  processes_.table[900].refuses_termination = false;
+  host_.remote_listeners.begin()->second.serve = [](platform::LocalStream& end) { (void)end.write_all("0"); };
+  start({"x"}, services_);
+  EXPECT_FALSE(app_args_);
+  EXPECT_EQ(box_texts().back(), "Talvo đang chạy nhưng không nhận lời mở mới. Hãy đóng Talvo rồi mở lại.");
+
+  // Yes: ended, waited for, the lock it held taken, the application runs.
+  processes_.table[900] = FakeProcess{};
+  host_.locks_of_others.clear();
   dialogs_.boxes.clear();
   dialogs_.answers = {MessageAnswer::Yes};
   host_.remote_listeners.begin()->second.serve = [](platform::LocalStream& end) { (void)end.write_all("0"); };

@@ -49,7 +49,7 @@ TEST(MarkFromInternet, WritesTheAddressAttributesOrWarns) {
 
 TEST(Boxes, CaptionsButtonsAndAnswers) {
   FakeDialogs dialogs;
-  dialogs.answers = {MessageAnswer::Yes, MessageAnswer::No, MessageAnswer::Closed, MessageAnswer::Yes};
+  dialogs.answers = {MessageAnswer::Yes, MessageAnswer::No, MessageAnswer::Closed, MessageAnswer::Ok, MessageAnswer::Yes};
   EXPECT_TRUE(ask_yes_no(dialogs, "q"));
   EXPECT_FALSE(ask_yes_no(dialogs, "q"));
   EXPECT_FALSE(sys::confirm(dialogs, nullptr, "Mở tệp tải về", "t"));  // Enter or closing: No

@@ -4,6 +4,7 @@
 
 #include "platform/fake/fake_event_loop.h"
 #include "platform/fake/fake_system.h"
+#include "app_loop.h"
 #include "test_support.h"
 
 namespace talvo_browser::win::watchdog {
@@ -72,24 +73,14 @@ class WatchdogTest : public ::testing::Test {
   std::vector<testing::LogLine> lines() { return logs_.lines(); }
   std::vector<std::uint32_t> acted() {
     std::vector<std::uint32_t> out;
-    struct Collect final : platform::LoopHandler {
-      explicit Collect(std::vector<std::uint32_t>& o) : out(o) {}
-      void handle(platform::LoopEvent event, platform::LoopControl&) override {
-        if (auto* user = std::get_if<platform::UserEvent>(&event)) {
-          if (auto* e = user->payload.get<app::AppEvent>()) {
-            if (auto* a = std::get_if<app::AppEvent::WatchdogActed>(&e->kind)) out.push_back(a->pid);
-          }
-        }
-      }
-      std::vector<std::uint32_t>& out;
-    } handler(out);
-    loop_.run(handler);
+    for (const auto& a : acted_.items()) out.push_back(a.pid);
     return out;
   }
 
   core::ManualClock clock_;
   platform::fake::FakeSleeper sleeper_{clock_};
   platform::fake::FakeEventLoop loop_{clock_};
+  talvo_browser::testing::Received<app::AppEvent::WatchdogActed> acted_{loop_};
   platform::fake::FakeProcesses processes_;
   ScriptedProbe probe_{clock_};
   std::shared_ptr<WatchdogState> state_ = std::make_shared<WatchdogState>();

@@ -4,7 +4,9 @@ namespace talvo_browser::platform::fake {
 
 struct FakeChannel {
   std::string to_server, to_client;
+  // Done: finished writing (or gone). Gone: closed.
   bool client_done = false, server_done = false;
+  bool client_gone = false, server_gone = false;
   std::function<void(LocalStream&)> serve;
   std::unique_ptr<FakeStream> server_end;
   std::string* answer_sink = nullptr;
@@ -15,15 +17,16 @@ FakeStream::FakeStream(std::shared_ptr<FakeChannel> channel, bool client_side, s
 
 FakeStream::~FakeStream() {
   if (client_side_) {
-    channel_->client_done = true;
+    channel_->client_done = channel_->client_gone = true;
+    channel_->server_end.reset();  // a listener that never served goes with its client
   } else {
-    channel_->server_done = true;
+    channel_->server_done = channel_->server_gone = true;
     if (channel_->answer_sink != nullptr) *channel_->answer_sink = channel_->to_client;
   }
 }
 
 Result<void> FakeStream::write_all(std::string_view bytes) {
-  if (client_side_ ? channel_->server_done : channel_->client_done) return fail("the peer went away");
+  if (client_side_ ? channel_->server_gone : channel_->client_gone) return fail("the peer went away");
   (client_side_ ? channel_->to_server : channel_->to_client).append(bytes);
   return {};
 }
