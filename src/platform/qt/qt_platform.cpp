@@ -20,9 +20,13 @@ namespace talvo_browser::platform::qt {
 
 namespace {
 
+// One platform at a time: its loop runs the application object's event loop.
+bool g_platform_alive = false;
+
 class QtPlatform final : public Platform {
  public:
   QtPlatform(std::shared_ptr<QApplication> app, const core::Clock& clock) : app_(std::move(app)) {
+    g_platform_alive = true;
     loop_ = std::make_unique<QtEventLoop>(clock);
     windows_ = std::make_unique<QtWindowSystem>(*loop_);
     web_ = std::make_unique<QtWebEngine>();
@@ -34,6 +38,7 @@ class QtPlatform final : public Platform {
     windows_.reset();
     loop_.reset();
     app_.reset();
+    g_platform_alive = false;
   }
 
   EventLoop& loop() override { return *loop_; }
@@ -50,6 +55,7 @@ class QtPlatform final : public Platform {
 }  // namespace
 
 Result<std::unique_ptr<Platform>> create_qt_platform(const QtPlatformOptions& options) {
+  if (g_platform_alive) return fail("đã có một nền tảng Qt trong tiến trình");
   std::shared_ptr<QApplication> app = TRY(application(options.application_name));
   const core::Clock& clock = options.clock != nullptr ? *options.clock : core::system_clock();
   return std::unique_ptr<Platform>(std::make_unique<QtPlatform>(std::move(app), clock));
