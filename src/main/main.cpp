@@ -8,6 +8,7 @@
 #include "core/ipc/crash.h"
 #include "core/ipc/log_file.h"
 #include "core/vault.h"
+#include "platform/posix/file_registry.h"
 #include "platform/posix/instance_host.h"
 #include "platform/posix/key_protector.h"
 #include "platform/posix/processes.h"
@@ -32,7 +33,8 @@ int main(int argc, char** argv) {
   tb::platform::Processes& processes = tb::platform::posix::processes();
   tb::platform::Sleeper& sleeper = tb::platform::posix::system_sleeper();
 
-  tb::win::EntryServices services{instances, processes, sleeper, clock, dialogs, tb::platform::posix::program_image()};
+  tb::win::EntryServices services{instances,         processes, sleeper, clock, dialogs, tb::platform::posix::program_image(),
+                                  tb::platform::posix::user_registry()};
   services.run_app = [&](std::vector<std::string> app_args) {
     tb::win::app::RunServices run{
         [] { return tb::platform::qt::create_qt_platform(); },

@@ -172,15 +172,28 @@ std::optional<std::string> repaired_open_command(std::string_view value, std::st
   return quoted + " -- \"%1\"";
 }
 
-void repair_open_commands(OpenCommandStore& store) {
-  std::optional<std::string> location = store.install_location();
+std::optional<std::string> install_location(platform::Registry& registry) {
+  Result<platform::RegistryValue> value =
+      registry.read_value("Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\TalvoBrowser", "InstallLocation");
+  if (!value) return std::nullopt;
+  std::optional<std::string> text = value->as_text();
+  if (!text || text->empty()) return std::nullopt;
+  return text;
+}
+
+void repair_open_commands(platform::Registry& registry) {
+  std::optional<std::string> location = install_location(registry);
   if (!location) return;
   std::string exe = (std::filesystem::path(*location) / kProgramFileName).string();
   for (std::string_view prog_id : {"TalvoBrowserURL", "TalvoBrowserHTML"}) {
     std::string key = "Software\\Classes\\" + std::string(prog_id) + "\\shell\\open\\command";
-    std::optional<std::string> value = store.read_default(key);
+    Result<platform::RegistryValue> value = registry.read_value(key, platform::kDefaultValueName);
     if (!value) continue;
-    if (std::optional<std::string> repaired = repaired_open_command(*value, exe)) store.write_default(key, *repaired);
+    std::optional<std::string> text = value->as_text();
+    if (!text) continue;
+    if (std::optional<std::string> repaired = repaired_open_command(*text, exe)) {
+      (void)registry.write_value(key, platform::kDefaultValueName, platform::RegistryValue::string(*repaired));
+    }
   }
 }
 
@@ -195,7 +208,7 @@ void start(std::vector<std::string> args, EntryServices& s) {
   }
   if (!settle_instance(switches.args, s)) return;
   keep_image_resident(s.image);
-  if (s.open_commands != nullptr) repair_open_commands(*s.open_commands);
+  repair_open_commands(s.registry);
   if (Result<void> ran = s.run_app(std::move(switches.args)); !ran) {
     core::log::error(kTarget, "lỗi nghiêm trọng: {}", ran.error().detailed_form());
     show_error(s.dialogs, ran.error().chain_form());

@@ -17,6 +17,7 @@
 #include "platform/instance.h"
 #include "platform/processes.h"
 #include "platform/program_image.h"
+#include "platform/registry.h"
 
 namespace talvo_browser::win {
 
@@ -54,20 +55,15 @@ class Uninstaller {
   virtual void schedule_install_dir_removal(const std::filesystem::path& dir) = 0;
 };
 
-// The registered open commands of the URL and HTML associations.
-class OpenCommandStore {
- public:
-  virtual ~OpenCommandStore() = default;
-  virtual std::optional<std::string> install_location() = 0;
-  // The default value of the key as text, or nothing when it cannot be read.
-  virtual std::optional<std::string> read_default(std::string_view key) = 0;
-  virtual void write_default(std::string_view key, std::string_view value) = 0;
-};
-
 // The new form ("exe" -- "%1") for a value that is the old form ("exe" "%1"), ASCII letters
 // compared without regard to case; nothing for any other value.
 std::optional<std::string> repaired_open_command(std::string_view value, std::string_view exe);
-void repair_open_commands(OpenCommandStore& store);
+
+// The install folder the installer recorded (InstallLocation of the installed-programs entry).
+std::optional<std::string> install_location(platform::Registry& registry);
+// Rewrites the open commands of the URL and HTML associations that still have the old form.
+// Nothing is logged: a missing key or a value that is not text is left as it is.
+void repair_open_commands(platform::Registry& registry);
 
 struct EntryServices {
   platform::InstanceHost& instances;
@@ -76,8 +72,8 @@ struct EntryServices {
   const core::Clock& clock;
   platform::Dialogs& dialogs;
   platform::ProgramImage& image;
-  Uninstaller* uninstaller = nullptr;        // null: this build has none
-  OpenCommandStore* open_commands = nullptr; // null: nothing to repair
+  platform::Registry& registry;
+  Uninstaller* uninstaller = nullptr;  // null: this build has none
   std::function<Result<void>(std::vector<std::string>)> run_app;
 };
 

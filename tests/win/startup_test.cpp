@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/fake/fake_instance.h"
+#include "platform/fake/fake_registry.h"
 #include "platform/fake/fake_system.h"
 #include "test_support.h"
 #include "win/app/app.h"
@@ -78,35 +79,36 @@ TEST(OpenCommands, OnlyTheOldFormIsRepaired) {
   for (const auto& [value, want] : cases) EXPECT_EQ(repaired_open_command(value, exe), want) << value;
 }
 
-class FakeStore final : public OpenCommandStore {
- public:
-  std::optional<std::string> install_location() override { return location; }
-  std::optional<std::string> read_default(std::string_view key) override {
-    reads.emplace_back(key);
-    auto it = values.find(std::string(key));
-    return it == values.end() ? std::nullopt : std::optional(it->second);
-  }
-  void write_default(std::string_view key, std::string_view value) override { values[std::string(key)] = value; }
-  std::optional<std::string> location;
-  std::map<std::string, std::string> values;
-  std::vector<std::string> reads;
-};
-
 TEST(OpenCommands, RepairWalksBothAssociations) {
   const std::string url_key = "Software\\Classes\\TalvoBrowserURL\\shell\\open\\command";
   const std::string html_key = "Software\\Classes\\TalvoBrowserHTML\\shell\\open\\command";
-  FakeStore none;
-  repair_open_commands(none);
-  EXPECT_TRUE(none.reads.empty());  // no install location: no key opened
+  const std::string entry = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\TalvoBrowser";
+  using platform::RegistryValue;
 
-  FakeStore store;
-  store.location = "/opt/talvo";
-  store.values[url_key] = "\"/opt/talvo/Talvo Browser.exe\" \"%1\"";
-  store.values[html_key] = "\"/opt/other/Talvo Browser.exe\" \"%1\"";
-  repair_open_commands(store);
-  EXPECT_EQ(store.reads, (std::vector<std::string>{url_key, html_key}));
-  EXPECT_EQ(store.values[url_key], "\"/opt/talvo/Talvo Browser.exe\" -- \"%1\"");
-  EXPECT_EQ(store.values[html_key], "\"/opt/other/Talvo Browser.exe\" \"%1\"");
+  platform::fake::FakeRegistry none;
+  repair_open_commands(none);
+  EXPECT_EQ(none.calls(), (std::vector<std::string>{"registry read_value " + entry}));  // no key opened
+
+  platform::fake::FakeRegistry registry;
+  ASSERT_TRUE(registry.write_value(entry, "InstallLocation", RegistryValue::string("/opt/talvo")));
+  ASSERT_TRUE(registry.write_value(url_key, "", RegistryValue::string("\"/opt/talvo/Talvo Browser.exe\" \"%1\"")));
+  ASSERT_TRUE(registry.write_value(html_key, "", RegistryValue::expand_string("\"/opt/other/Talvo Browser.exe\" \"%1\"")));
+  repair_open_commands(registry);
+  EXPECT_EQ(registry.read_value(url_key, "")->text, "\"/opt/talvo/Talvo Browser.exe\" -- \"%1\"");
+  EXPECT_EQ(registry.read_value(url_key, "")->type, platform::RegistryType::String);
+  EXPECT_EQ(*registry.read_value(html_key, ""), RegistryValue::expand_string("\"/opt/other/Talvo Browser.exe\" \"%1\""));
+
+  // A value that is not text, or a write that is refused, is left alone without a word.
+  platform::fake::FakeRegistry odd;
+  ASSERT_TRUE(odd.write_value(entry, "InstallLocation", RegistryValue::string("/opt/talvo")));
+  ASSERT_TRUE(odd.write_value(url_key, "", RegistryValue::dword(1)));
+  ASSERT_TRUE(odd.write_value(html_key, "", RegistryValue::string("\"/opt/talvo/Talvo Browser.exe\" \"%1\"")));
+  odd.recorder().fail("registry write_value", "refused", 0);
+  testing::LogCapture logs;
+  repair_open_commands(odd);
+  EXPECT_EQ(odd.read_value(url_key, "")->number, 1u);
+  EXPECT_EQ(odd.read_value(html_key, "")->text, "\"/opt/talvo/Talvo Browser.exe\" \"%1\"");
+  EXPECT_TRUE(logs.lines().empty());
 }
 
 class FakeUninstaller final : public Uninstaller {
@@ -166,7 +168,8 @@ class StartTest : public ::testing::Test {
   platform::fake::FakeDialogs dialogs_;
   platform::fake::FakeProgramImage image_;
   FakeUninstaller uninstaller_;
-  EntryServices services_{host_, processes_, sleeper_, clock_, dialogs_, image_};
+  platform::fake::FakeRegistry registry_;
+  EntryServices services_{host_, processes_, sleeper_, clock_, dialogs_, image_, registry_};
   std::optional<Args> app_args_;
   Result<void> app_result_;
 };
