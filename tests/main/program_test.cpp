@@ -47,6 +47,7 @@ class ProgramTest : public ::testing::Test {
     if (pid == 0) {
       ::setenv("TALVO_DATA_DIR", (tmp_ / "data").c_str(), 1);
       ::setenv("XDG_RUNTIME_DIR", run_dir().c_str(), 1);
+      ::setenv("XDG_CONFIG_HOME", (tmp_ / "config").c_str(), 1);
       ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
       if (::geteuid() == 0) ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
       std::vector<char*> argv{const_cast<char*>(TALVO_BROWSER_PROGRAM)};
