@@ -129,7 +129,7 @@ TEST(NetworkFilter, OptionTypesAndParty) {
       {"redirect-rule=noop.js", false, true, kDefault, kRedirectRule},
       {"rewrite=abp-resource:blank-js", false, true, kDefault, kRedirect},
       {"rewrite=https://x", false, false, 0, 0},
-      {"removeparam", false, true, kDefault, kRemoveParam},
+      {"removeparam", false, true, kDefault | bit(RequestType::Document), kRemoveParam},
       {"important,match-case,badfilter", false, true, kDefault, kImportant | kMatchCase | kBadFilter},
       {"webrtc", false, false, 0, 0},
       {"~important", false, false, 0, 0},
