@@ -212,12 +212,36 @@ std::string Builder::normal_form(const NetworkFilter& f) const {
     if (part != "badfilter") parts.push_back(part);
     pos = end + 1;
   }
-  std::sort(parts.begin(), parts.end());
+  // Options in any order, and the names of a list option in any order.
+  std::vector<std::string> sorted;
+  for (std::string_view part : parts) {
+    size_t eq = part.find('=');
+    if (eq == std::string_view::npos || part.find('|') == std::string_view::npos) {
+      sorted.emplace_back(part);
+      continue;
+    }
+    std::vector<std::string_view> names;
+    std::string_view value = part.substr(eq + 1);
+    for (size_t p = 0; p <= value.size();) {
+      size_t bar = value.find('|', p);
+      if (bar == std::string_view::npos) bar = value.size();
+      names.push_back(value.substr(p, bar - p));
+      p = bar + 1;
+    }
+    std::sort(names.begin(), names.end());
+    std::string joined(part.substr(0, eq + 1));
+    for (size_t i = 0; i < names.size(); ++i) {
+      if (i) joined.push_back('|');
+      joined.append(names[i]);
+    }
+    sorted.push_back(std::move(joined));
+  }
+  std::sort(sorted.begin(), sorted.end());
   std::string out(f.exception ? "@@" : "");
   out.append(pattern);
-  for (size_t i = 0; i < parts.size(); ++i) {
+  for (size_t i = 0; i < sorted.size(); ++i) {
     out.push_back(i == 0 ? '$' : ',');
-    out.append(parts[i]);
+    out.append(sorted[i]);
   }
   return out;
 }

@@ -69,10 +69,11 @@ Engine::Engine(std::unique_ptr<Image> image) : image_(std::move(image)) {}
 
 Engine Engine::build(std::span<const std::string_view> lists, const BuildOptions& options) {
   Storage storage = build_image(lists, options);
-  auto image = Image::open(std::move(storage), false);
+  std::string error;
+  auto image = Image::open(std::move(storage), false, error);
   // The builder writes only what the checker accepts; a refusal here is a bug.
   if (!image) std::abort();
-  return Engine(std::move(*image));
+  return Engine(std::move(image));
 }
 
 Engine Engine::build(std::string_view list, const BuildOptions& options) {
@@ -81,36 +82,38 @@ Engine Engine::build(std::string_view list, const BuildOptions& options) {
 
 std::span<const std::byte> Engine::bytes() const { return image_->bytes(); }
 
-std::expected<Engine, std::string> Engine::load(std::span<const std::byte> bytes) {
+Expected<Engine> Engine::load(std::span<const std::byte> bytes) {
   Storage storage = Storage::allocate(bytes.size());
   if (!bytes.empty()) std::memcpy(storage.data(), bytes.data(), bytes.size());
-  auto image = Image::open(std::move(storage), true);
-  if (!image) return std::unexpected(std::move(image.error()));
-  return Engine(std::move(*image));
+  std::string error;
+  auto image = Image::open(std::move(storage), true, error);
+  if (!image) return Expected<Engine>::failure(std::move(error));
+  return Engine(std::move(image));
 }
 
-std::expected<Engine, std::string> Engine::load_file(const std::filesystem::path& path) {
+Expected<Engine> Engine::load_file(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) return std::unexpected("không mở được " + path.string());
+  if (!in) return Expected<Engine>::failure("không mở được " + path.string());
   in.seekg(0, std::ios::end);
   std::streamoff size = in.tellg();
-  if (size < 0) return std::unexpected("không đọc được " + path.string());
+  if (size < 0) return Expected<Engine>::failure("không đọc được " + path.string());
   in.seekg(0, std::ios::beg);
   Storage storage = Storage::allocate(static_cast<size_t>(size));
   if (size > 0 && !in.read(reinterpret_cast<char*>(storage.data()), size)) {
-    return std::unexpected("không đọc được " + path.string());
+    return Expected<Engine>::failure("không đọc được " + path.string());
   }
-  auto image = Image::open(std::move(storage), true);
-  if (!image) return std::unexpected(path.string() + ": " + image.error());
-  return Engine(std::move(*image));
+  std::string error;
+  auto image = Image::open(std::move(storage), true, error);
+  if (!image) return Expected<Engine>::failure(path.string() + ": " + error);
+  return Engine(std::move(image));
 }
 
-std::expected<void, std::string> Engine::save_file(const std::filesystem::path& path) const {
+Expected<void> Engine::save_file(const std::filesystem::path& path) const {
   std::filesystem::path temp = path;
   temp += ".tmp";
   {
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) return std::unexpected("không ghi được " + temp.string());
+    if (!out) return Expected<void>::failure("không ghi được " + temp.string());
     auto data = bytes();
     out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
     out.flush();
@@ -118,7 +121,7 @@ std::expected<void, std::string> Engine::save_file(const std::filesystem::path& 
       out.close();
       std::error_code ignored;
       std::filesystem::remove(temp, ignored);
-      return std::unexpected("không ghi được " + temp.string());
+      return Expected<void>::failure("không ghi được " + temp.string());
     }
   }
   std::error_code ec;
@@ -126,7 +129,7 @@ std::expected<void, std::string> Engine::save_file(const std::filesystem::path& 
   if (ec) {
     std::error_code ignored;
     std::filesystem::remove(temp, ignored);
-    return std::unexpected("không thay được " + path.string() + ": " + ec.message());
+    return Expected<void>::failure("không thay được " + path.string() + ": " + ec.message());
   }
   return {};
 }

@@ -155,14 +155,16 @@ std::vector<SuffixRule> suffix_rules(std::string_view text) {
 
 const std::vector<SuffixRule>& default_suffix_rules() {
   static const std::vector<SuffixRule> keys = [] {
-    const char* name = psl_dist_filename();
+    // libpsl names its list in the text form it was built from and, for its packaged
+    // copy, in a compiled form; only the text form is read here.
     std::string text;
-    for (const char* path : {name, "/usr/share/publicsuffix/public_suffix_list.dat"}) {
+    for (const char* path : {psl_dist_filename(), psl_builtin_filename(), "/usr/share/publicsuffix/public_suffix_list.dat"}) {
       if (!path || !*path) continue;
       std::ifstream in(path, std::ios::binary);
       if (!in) continue;
       text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-      if (!text.empty()) break;
+      if (text.find("===BEGIN ICANN DOMAINS===") != std::string::npos) break;
+      text.clear();
     }
     return suffix_rules(text);
   }();

@@ -74,28 +74,35 @@ uint64_t image_checksum(const std::byte* data, size_t size) {
   return h;
 }
 
-std::expected<std::unique_ptr<Image>, std::string> Image::open(Storage storage, bool verify_checksum) {
+std::unique_ptr<Image> Image::open(Storage storage, bool verify_checksum, std::string& error) {
   const std::byte* base = storage.data();
   size_t size = storage.size;
   if (size < sizeof(Header) || std::memcmp(base, kMagic, sizeof(kMagic)) != 0) {
-    return std::unexpected(std::string("không phải tệp bộ lọc đã biên dịch"));
+    error = "không phải tệp bộ lọc đã biên dịch";
+    return nullptr;
   }
   Header header;
   std::memcpy(&header, base, sizeof(header));
   if (header.version != kVersion) {
-    return std::unexpected("tệp bộ lọc đã biên dịch thuộc phiên bản khác (" + std::to_string(header.version) +
-                           ", cần " + std::to_string(kVersion) + ")");
+    error = "tệp bộ lọc đã biên dịch thuộc phiên bản khác (" + std::to_string(header.version) + ", cần " +
+            std::to_string(kVersion) + ")";
+    return nullptr;
   }
   if (header.file_size != size || size % 8 != 0) {
-    return std::unexpected(std::string("tệp bộ lọc đã biên dịch bị cắt cụt hoặc có dữ liệu thừa"));
+    error = "tệp bộ lọc đã biên dịch bị cắt cụt hoặc có dữ liệu thừa";
+    return nullptr;
   }
   if (verify_checksum && image_checksum(base + sizeof(Header), size - sizeof(Header)) != header.checksum) {
-    return std::unexpected(std::string("tệp bộ lọc đã biên dịch bị hỏng (sai tổng kiểm tra)"));
+    error = "tệp bộ lọc đã biên dịch bị hỏng (sai tổng kiểm tra)";
+    return nullptr;
   }
   std::unique_ptr<Image> image(new Image());
   image->storage_ = std::move(storage);
   std::string problem = image->check();
-  if (!problem.empty()) return std::unexpected("tệp bộ lọc đã biên dịch bị hỏng: " + problem);
+  if (!problem.empty()) {
+    error = "tệp bộ lọc đã biên dịch bị hỏng: " + problem;
+    return nullptr;
+  }
   image->uid_ = next_uid.fetch_add(1, std::memory_order_relaxed);
   image->regexes_ = std::make_unique<RegexCache>(image->filter_count_);
   return image;

@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <expected>
 #include <memory>
 #include <span>
 #include <string>
@@ -30,8 +29,9 @@ uint64_t image_checksum(const std::byte* data, size_t size);
 
 class Image {
  public:
-  // Checks the structure (and, when `verify_checksum`, the checksum) and takes the bytes.
-  static std::expected<std::unique_ptr<Image>, std::string> open(Storage storage, bool verify_checksum);
+  // Checks the structure (and, when `verify_checksum`, the checksum) and takes the bytes;
+  // null with `error` set when they are refused.
+  static std::unique_ptr<Image> open(Storage storage, bool verify_checksum, std::string& error);
 
   std::span<const std::byte> bytes() const { return {storage_.data(), storage_.size}; }
   const format::Header& header() const { return *reinterpret_cast<const format::Header*>(storage_.data()); }

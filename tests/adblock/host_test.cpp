@@ -16,10 +16,12 @@
 namespace talvo_browser::adblock {
 namespace {
 
-std::unique_ptr<Image> empty_image() {
-  BuildOptions options;
-  return std::move(*Image::open(build_image({}, options), false));
+std::unique_ptr<Image> image_with(const BuildOptions& options) {
+  std::string error;
+  return Image::open(build_image({}, options), false, error);
 }
+
+std::unique_ptr<Image> empty_image() { return image_with(BuildOptions{}); }
 
 std::string registrable(const IndexView& rules, std::string_view host) {
   HostKeys keys;
@@ -102,7 +104,7 @@ TEST(Host, EntityKeys) {
 TEST(Host, OwnListText) {
   BuildOptions options;
   options.public_suffix_list = "// a list of one\nexample\n*.wild\n!keep.wild\n";
-  auto image = std::move(*Image::open(build_image({}, options), false));
+  auto image = image_with(options);
   EXPECT_EQ(registrable(image->suffix_rules(), "a.b.example"), "b.example");
   EXPECT_EQ(registrable(image->suffix_rules(), "a.b.wild"), "a.b.wild");
   EXPECT_EQ(registrable(image->suffix_rules(), "a.keep.wild"), "keep.wild");

@@ -338,6 +338,8 @@ bool parse_network_options(std::string_view options, bool exception, NetworkOpti
     out.types = 0;  // a page-wide exception only
   } else if (out.flags & kCsp) {
     out.types = bit(RequestType::Document) | bit(RequestType::Subdocument);
+  } else if (out.flags & kRemoveParam) {
+    out.types = kDefaultTypes | bit(RequestType::Document);  // navigations are what it is for
   } else {
     out.types = kDefaultTypes;
   }
