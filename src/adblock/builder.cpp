@@ -37,7 +37,7 @@ constexpr std::string_view kCommonTokens[] = {
 };
 
 // About this many entries share a directory bucket (a cache line or two of keys).
-constexpr size_t kBucketTarget = 8;
+constexpr size_t kBucketTarget = 16;
 
 uint32_t dir_bits_for(size_t n) {
   uint32_t bits = 0;
@@ -96,6 +96,10 @@ struct NetEntry {
   uint32_t sets = 0;      // bit per SetId
   std::string_view host;  // a "||host^" filter: its host
   bool removed = false;
+  // Once a set has filed the filter under a token, the others file it there too: the
+  // record holds one token offset.
+  bool has_token = false;
+  uint64_t token = 0;
 };
 
 struct OptEntry {
@@ -165,7 +169,7 @@ class Builder {
   bool domain_hash(std::string_view name, uint64_t& hash);
   uint32_t domain_list(const std::vector<std::string_view>& yes, const std::vector<std::string_view>& no);
   uint32_t emit_options(OptEntry& o);
-  uint32_t emit_filter(NetEntry& n, std::vector<uint32_t>& record_of, uint32_t index);
+  uint32_t emit_filter(NetEntry& n, std::vector<uint32_t>& record_of, uint32_t index, uint32_t token_offset);
   HashIndex add_index(std::vector<Entry>& entries, bool with_values, unsigned bloom_bits_per_key);
   HashIndex add_suffix_index(const std::vector<SuffixRule>& rules);
   void build_set(SetId id, const std::vector<uint32_t>& members, std::vector<uint32_t>& record_of);
@@ -419,12 +423,46 @@ uint32_t Builder::emit_options(OptEntry& o) {
   return o.emitted;
 }
 
-uint32_t Builder::emit_filter(NetEntry& n, std::vector<uint32_t>& record_of, uint32_t index) {
+// The pattern as matching reads it: lower-cased unless case matters, '*' runs as one.
+std::string_view match_form(const NetEntry& n, bool keep_case, std::string& scratch) {
+  if (n.pattern_flags & syntax::kRegex) return n.pattern;
+  bool clean = true;
+  for (size_t i = 0; i < n.pattern.size(); ++i) {
+    char c = n.pattern[i];
+    if ((!keep_case && c >= 'A' && c <= 'Z') || (c == '*' && i > 0 && n.pattern[i - 1] == '*')) {
+      clean = false;
+      break;
+    }
+  }
+  if (clean) return n.pattern;
+  scratch.clear();
+  for (char c : n.pattern) {
+    if (c == '*' && !scratch.empty() && scratch.back() == '*') continue;
+    scratch.push_back(keep_case ? c : to_lower_ascii(c));
+  }
+  return scratch;
+}
+
+bool keeps_case(const NetEntry& n, const NetworkOptions& o) {
+  return (o.flags & syntax::kMatchCase) || (n.pattern_flags & syntax::kRegex);
+}
+
+uint32_t Builder::emit_filter(NetEntry& n, std::vector<uint32_t>& record_of, uint32_t index, uint32_t token_offset) {
   if (record_of[index] != kNone) return record_of[index];
   OptEntry& o = opts_[n.options];
   NetFilter f{};
   f.text_begin = add_raw_string(n.text);
   f.text_len = static_cast<uint16_t>(n.text.size());
+  std::string scratch;
+  std::string_view pattern = match_form(n, keeps_case(n, o.parsed), scratch);
+  if (pattern.data() == n.pattern.data()) {
+    f.pattern_rel = static_cast<uint16_t>(n.pattern.data() - n.text.data());
+  } else {
+    f.pattern_rel = f.text_len;  // the copy follows the text
+    add_raw_string(pattern);
+  }
+  f.pattern_len = static_cast<uint16_t>(pattern.size());
+  f.token_offset = token_offset < f.pattern_len ? static_cast<uint16_t>(token_offset) : kNoTokenOffset;
   // The options as written are part of the text: the option set points there.
   if (!o.raw.empty() && !interned_.contains(o.raw) && o.raw.data() >= n.text.data() &&
       o.raw.data() + o.raw.size() <= n.text.data() + n.text.size()) {
@@ -440,34 +478,13 @@ uint32_t Builder::emit_filter(NetEntry& n, std::vector<uint32_t>& record_of, uin
                                  ((fl & syntax::kIncludesDomains) ? kQuickIncludes : 0) |
                                  ((fl & syntax::kMatchCase) ? kQuickMatchCase : 0) |
                                  ((opt.methods || opt.domains || opt.to || opt.denyallow) ? kQuickMore : 0));
-  bool keep_case = (fl & syntax::kMatchCase) || (n.pattern_flags & syntax::kRegex);
-  bool clean = true;
-  for (size_t i = 0; i < n.pattern.size(); ++i) {
-    char c = n.pattern[i];
-    if ((!keep_case && c >= 'A' && c <= 'Z') || (c == '*' && i > 0 && n.pattern[i - 1] == '*')) {
-      clean = false;
-      break;
-    }
-  }
-  if (clean) {
-    f.pattern_begin = f.text_begin + static_cast<uint32_t>(n.pattern.data() - n.text.data());
-    f.pattern_len = static_cast<uint16_t>(n.pattern.size());
-  } else {
-    std::string p;
-    p.reserve(n.pattern.size());
-    for (char c : n.pattern) {
-      if (c == '*' && !p.empty() && p.back() == '*') continue;
-      p.push_back(keep_case ? c : to_lower_ascii(c));
-    }
-    f.pattern_begin = add_raw_string(p);
-    f.pattern_len = static_cast<uint16_t>(p.size());
-  }
   record_of[index] = static_cast<uint32_t>(out_filters_.size());
   out_filters_.push_back(f);
   return record_of[index];
 }
 
 HashIndex Builder::add_index(std::vector<Entry>& entries, bool with_values, unsigned bloom_bits_per_key) {
+  for (Entry& e : entries) e.key = bloom_mix(e.key);  // indexes are keyed by the mixed hash
   std::sort(entries.begin(), entries.end());
   if (with_values) {
     entries.erase(std::unique(entries.begin(), entries.end()), entries.end());
@@ -499,16 +516,11 @@ HashIndex Builder::add_index(std::vector<Entry>& entries, bool with_values, unsi
   }
   dirs_.push_back(x.count);
   if (bloom_bits_per_key && !entries.empty()) {
-    uint32_t words = 2;
-    while (uint64_t{words} * 64 < uint64_t{entries.size()} * bloom_bits_per_key && words < (1u << 24)) words <<= 1;
+    uint32_t words = static_cast<uint32_t>((uint64_t{entries.size()} * bloom_bits_per_key + 63) / 64);
     x.bloom_begin = static_cast<uint32_t>(blooms_.size());
     x.bloom_words = words;
     blooms_.resize(blooms_.size() + words, 0);
-    unsigned shift = 64 - static_cast<unsigned>(std::countr_zero(words));
-    for (const Entry& e : entries) {
-      uint64_t m = bloom_mix(e.key);
-      blooms_[x.bloom_begin + (m >> shift)] |= bloom_mask(m);
-    }
+    for (const Entry& e : entries) blooms_[x.bloom_begin + bloom_word(e.key, words)] |= bloom_mask(e.key);
   }
   return x;
 }
@@ -516,7 +528,7 @@ HashIndex Builder::add_index(std::vector<Entry>& entries, bool with_values, unsi
 HashIndex Builder::add_suffix_index(const std::vector<SuffixRule>& rules) {
   std::vector<Entry> entries;
   entries.reserve(rules.size());
-  for (const SuffixRule& r : rules) entries.push_back({r.hash, r.kinds});
+  for (const SuffixRule& r : rules) entries.push_back({bloom_mix(r.hash), r.kinds});
   std::sort(entries.begin(), entries.end());
   HashIndex x;
   x.count = static_cast<uint32_t>(entries.size());
@@ -573,18 +585,18 @@ void Builder::build_set(SetId id, const std::vector<uint32_t>& members, std::vec
   set.min_host_labels = min_labels == UINT32_MAX ? 1 : min_labels;
 
   // Other filters: each under the token that the fewest filters share.
-  std::vector<std::vector<uint64_t>> candidates(general.size());
+  std::vector<std::vector<PatternToken>> candidates(general.size());
   std::unordered_map<uint64_t, uint32_t> frequency;
+  std::string scratch;
   for (size_t i = 0; i < general.size(); ++i) {
     NetEntry& n = nets_[general[i]];
     if (n.pattern_flags & syntax::kRegex) {
       regex_tokens(n.pattern, candidates[i]);
     } else {
-      pattern_tokens(n.pattern, n.pattern_flags, candidates[i]);
+      std::string_view pattern = match_form(n, keeps_case(n, opts_[n.options].parsed), scratch);
+      pattern_tokens(pattern, n.pattern_flags, candidates[i]);
     }
-    std::sort(candidates[i].begin(), candidates[i].end());
-    candidates[i].erase(std::unique(candidates[i].begin(), candidates[i].end()), candidates[i].end());
-    for (uint64_t t : candidates[i]) ++frequency[t];
+    for (const PatternToken& t : candidates[i]) ++frequency[t.hash];
   }
   static const std::unordered_set<uint64_t> common = [] {
     std::unordered_set<uint64_t> s;
@@ -592,30 +604,62 @@ void Builder::build_set(SetId id, const std::vector<uint32_t>& members, std::vec
     return s;
   }();
   constexpr uint64_t kCommonPenalty = 100000;
-  std::vector<uint32_t> any;
+  // Where each filter goes: under a token, under the page domains it names, or with the
+  // filters tried on every request.
+  enum class Place : uint8_t { Token, Domains, Any };
+  struct Assignment {
+    Place place;
+    uint64_t key;
+    uint32_t offset;
+    uint32_t member;
+  };
+  std::vector<Assignment> assigned;
+  assigned.reserve(general.size());
   for (size_t i = 0; i < general.size(); ++i) {
     NetEntry& n = nets_[general[i]];
-    uint32_t record = emit_filter(n, record_of, general[i]);
-    uint64_t best_token = 0;
+    const PatternToken* best_token = nullptr;
     uint64_t best_cost = UINT64_MAX;
-    for (uint64_t t : candidates[i]) {
-      uint64_t cost = frequency[t] + (common.contains(t) ? kCommonPenalty : 0);
+    for (const PatternToken& t : candidates[i]) {
+      uint64_t cost = frequency[t.hash] + (common.contains(t.hash) ? kCommonPenalty : 0);
+      if (n.has_token) cost = t.hash == n.token ? 0 : UINT64_MAX - 1;
       if (cost < best_cost) {
         best_cost = cost;
-        best_token = t;
+        best_token = &t;
       }
     }
     const NetworkOptions& o = opts_[n.options].parsed;
-    if (best_cost >= kCommonPenalty && !o.domains.empty()) {
-      // Tried only on the pages it names.
-      for (auto d : o.domains) {
-        uint64_t h;
-        if (domain_hash(d, h)) domains.push_back({h, record});
-      }
-    } else if (best_cost != UINT64_MAX) {
-      tokens.push_back({best_token, record});
+    if (!n.has_token && best_cost >= kCommonPenalty && !o.domains.empty()) {
+      assigned.push_back({Place::Domains, 0, kUnknownOffset, general[i]});  // tried only on the pages it names
+    } else if (best_token) {
+      n.has_token = true;
+      n.token = best_token->hash;
+      assigned.push_back({Place::Token, best_token->hash, best_token->offset, general[i]});
     } else {
-      any.push_back(record);
+      assigned.push_back({Place::Any, 0, kUnknownOffset, general[i]});
+    }
+  }
+  // Records (and their texts) are laid out bucket by bucket, so that trying the filters
+  // of one token reads memory in order.
+  std::stable_sort(assigned.begin(), assigned.end(), [](const Assignment& a, const Assignment& b) {
+    return a.place != b.place ? a.place < b.place : a.key < b.key;
+  });
+  std::vector<uint32_t> any;
+  for (const Assignment& a : assigned) {
+    NetEntry& n = nets_[a.member];
+    uint32_t record = emit_filter(n, record_of, a.member, a.offset);
+    switch (a.place) {
+      case Place::Token:
+        tokens.push_back({a.key, record});
+        break;
+      case Place::Domains:
+        for (auto d : opts_[n.options].parsed.domains) {
+          uint64_t h;
+          if (domain_hash(d, h)) domains.push_back({h, record});
+        }
+        break;
+      case Place::Any:
+        any.push_back(record);
+        break;
     }
   }
   set.plain_hosts = add_index(plain_hosts, false, 10);

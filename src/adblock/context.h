@@ -27,8 +27,14 @@ struct Address {
 // addresses come canonical from the browser engine, and this runs for every request.
 void split_address(std::string_view url, std::string& lower, Address& out);
 
-// Hashes of the runs of letters and digits of a lower-cased address.
-void address_tokens(std::string_view lower, std::vector<uint64_t>& out);
+// The runs of letters and digits of a lower-cased address: their hashes, the hashes
+// mixed for the Bloom filters with their masks, and where each starts. The arrays only ever grow.
+struct TokenList {
+  std::vector<uint64_t> hash, mixed, mask;
+  std::vector<uint32_t> start;
+  size_t count = 0;
+};
+void address_tokens(std::string_view lower, TokenList& out);
 
 struct PageInfo {
   Address address;

@@ -39,7 +39,7 @@ HostRules host_rules(const Image& image, const PageInfo& page) {
   IndexView v = image.index(image.cosmetic_index().hosts);
   if (v.count == 0) return rules;
   auto take = [&](uint64_t key) {
-    IndexView::Range r = v.find(key);
+    IndexView::Range r = v.find(bloom_mix(key));
     for (uint32_t e = r.begin; e < r.end; ++e) {
       uint32_t id = v.value(e);
       const CosmeticFilter& c = image.cosmetic(id);
@@ -127,7 +127,7 @@ std::vector<std::string_view> generic_selectors(const Image& image, std::string_
     IndexView v = image.index(index);
     if (v.count == 0) return;
     for (std::string_view name : names) {
-      IndexView::Range r = v.find(hash_token(name));
+      IndexView::Range r = v.find(bloom_mix(hash_token(name)));
       for (uint32_t e = r.begin; e < r.end; ++e) {
         uint32_t id = v.value(e);
         const CosmeticFilter& c = image.cosmetic(id);

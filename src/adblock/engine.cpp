@@ -6,6 +6,10 @@
 #include <fstream>
 #include <system_error>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "adblock/builder.h"
 #include "adblock/context.h"
 #include "adblock/image.h"
@@ -69,6 +73,11 @@ Engine::Engine(std::unique_ptr<Image> image) : image_(std::move(image)) {}
 
 Engine Engine::build(std::span<const std::string_view> lists, const BuildOptions& options) {
   Storage storage = build_image(lists, options);
+#if defined(__GLIBC__)
+  // The builder's working memory (several times the image) is free again: give it back
+  // to the system rather than keep it in the allocator's pools.
+  malloc_trim(0);
+#endif
   std::string error;
   auto image = Image::open(std::move(storage), false, error);
   // The builder writes only what the checker accepts; a refusal here is a bug.

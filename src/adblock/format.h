@@ -61,8 +61,8 @@ struct Pair {
 // A set of 64-bit hashes. The top `dir_bits` bits pick a bucket (entries directory[b]
 // to directory[b + 1], relative to begin); each entry keeps the 32 bits below them, so
 // a key is told apart by dir_bits + 32 bits. Entries are sorted within a bucket. An
-// optional blocked Bloom filter (bloom_words 64-bit words, a power of two) answers most
-// misses without touching the entries.
+// optional blocked Bloom filter of bloom_words 64-bit words answers most misses without
+// touching the entries.
 struct HashIndex {
   uint32_t begin = 0;      // into kKeys, or into kPairs when has_values
   uint32_t count = 0;
@@ -126,13 +126,17 @@ enum QuickFlag : uint8_t {
   kQuickMore = 1u << 4,       // methods, domain lists or to=/denyallow=: read the option set
 };
 
+inline constexpr uint16_t kNoTokenOffset = 0xffff;
+
 struct NetFilter {
   uint32_t text_begin;
-  uint32_t pattern_begin;  // lower-cased unless match-case; often inside the text
   uint32_t options;        // OptionSet
   uint16_t text_len;
+  uint16_t pattern_rel;    // the pattern (lower-cased unless match-case) starts at text_begin +
+                           // pattern_rel: inside the text, or in a copy right after it
   uint16_t pattern_len;
   uint16_t types;          // the option set's types
+  uint16_t token_offset;   // where in the pattern the token it is filed under starts
   uint8_t pattern_flags;   // syntax::PatternFlag
   uint8_t quick;           // QuickFlag
 };

@@ -57,6 +57,8 @@ void HostKeys::compute_suffixes(std::string_view host) {
     if (i == 0 || host[i - 1] == '.') {
       if (count == kMax) break;  // deeper labels than any filter names
       suffix[count] = h;
+      suffix_mixed[count] = bloom_mix(h);
+      suffix_mask[count] = bloom_mask(suffix_mixed[count]);
       start[count] = static_cast<uint32_t>(i);
       ++count;
     }
@@ -79,7 +81,7 @@ void HostKeys::compute_split(std::string_view host, const IndexView& rules) {
     int ps = 1;  // the implicit rule "*": the last label is a public suffix
     int limit = std::min(count, 16);
     for (int k = 0; k < limit; ++k) {
-      uint32_t kinds = rules.suffix_kinds(suffix[k]);
+      uint32_t kinds = rules.suffix_kinds(suffix_mixed[k]);
       if (kinds & kSuffixException) {
         ps = k;
         break;

@@ -17,6 +17,8 @@ struct HostKeys {
   // suffix[i] is the hash of the last i + 1 labels, which start at start[i]; entity[j]
   // is the hash of "<the labels from start[suffix_labels + j] up to the public suffix>.*".
   uint64_t suffix[kMax];
+  uint64_t suffix_mixed[kMax];  // bloom_mix of each
+  uint64_t suffix_mask[kMax];   // and its bloom_mask
   uint32_t start[kMax];
   int count = 0;
   uint64_t entity[kMax];

@@ -29,8 +29,8 @@ constexpr uint32_t kElementSize[kSectionCount] = {
     sizeof(HashIndex),      // kSuffixIndex
 };
 
-constexpr uint32_t kKnownPatternFlags =
-    syntax::kHostAnchor | syntax::kStartAnchor | syntax::kEndAnchor | syntax::kRegex | syntax::kPlain;
+constexpr uint32_t kKnownPatternFlags = syntax::kHostAnchor | syntax::kStartAnchor | syntax::kEndAnchor |
+                                       syntax::kRegex | syntax::kPlain | syntax::kSinglePart;
 
 std::atomic<uint64_t> next_uid{1};
 
@@ -158,7 +158,7 @@ std::string Image::check() {
   if (section_count[kCosmeticIndex] != 1 || section_count[kSuffixIndex] != 1) return "thiếu chỉ mục";
   if (domain_word_count_ == 0) return "thiếu danh sách tên miền";
 
-  auto string_ok = [&](uint32_t begin, uint32_t len) { return in_range(begin, len, strings_size_); };
+  auto string_ok = [&](uint64_t begin, uint64_t len) { return in_range(begin, len, strings_size_); };
   auto domain_list_ok = [&](uint32_t at) {
     if (at == 0) return true;
     if (at >= domain_word_count_) return false;
@@ -177,10 +177,7 @@ std::string Image::check() {
     for (uint64_t i = 1; i < dir_len; ++i) {
       if (dir[i] < dir[i - 1]) return false;
     }
-    if (x.bloom_words != 0) {
-      if (x.bloom_words < 2 || (x.bloom_words & (x.bloom_words - 1))) return false;
-      if (!in_range(x.bloom_begin, x.bloom_words, bloom_count_)) return false;
-    }
+    if (x.bloom_words != 0 && !in_range(x.bloom_begin, x.bloom_words, bloom_count_)) return false;
     if (needs_values) {
       for (uint32_t i = 0; i < x.count; ++i) {
         if (pairs_[x.begin + i].value >= value_limit) return false;
@@ -205,7 +202,10 @@ std::string Image::check() {
   }
   for (uint32_t i = 0; i < filter_count_; ++i) {
     const NetFilter& f = filters_[i];
-    if (!string_ok(f.text_begin, f.text_len) || !string_ok(f.pattern_begin, f.pattern_len)) return "bộ lọc sai";
+    if (!string_ok(f.text_begin, f.text_len) || !string_ok(f.text_begin + f.pattern_rel, f.pattern_len)) {
+      return "bộ lọc sai";
+    }
+    if (f.token_offset != kNoTokenOffset && f.token_offset >= f.pattern_len) return "bộ lọc sai";
     if (f.options >= option_count_ || (f.pattern_flags & ~kKnownPatternFlags)) return "bộ lọc sai";
   }
   for (uint32_t s = 0; s < kSetCount; ++s) {

@@ -62,7 +62,7 @@ class Image {
     v.bits = h.dir_bits;
     if (h.bloom_words) {
       v.bloom = blooms_ + h.bloom_begin;
-      v.bloom_shift = 64 - static_cast<uint32_t>(__builtin_ctz(h.bloom_words));
+      v.bloom_words = h.bloom_words;
     }
     return v;
   }

@@ -7,8 +7,8 @@
 
 namespace talvo_browser::adblock {
 
-// Spreads a hash's bits for the Bloom filters (the index hashes are FNV, whose low bits
-// are weak).
+// Spreads a hash's bits (FNV's are weak at both ends for short texts). The indexes are
+// keyed by the mixed hash: its top bits pick the directory bucket and the Bloom word.
 inline uint64_t bloom_mix(uint64_t h) {
   h ^= h >> 33;
   h *= 0xff51afd7ed558ccdull;
@@ -16,6 +16,12 @@ inline uint64_t bloom_mix(uint64_t h) {
   h *= 0xc4ceb9fe1a85ec53ull;
   h ^= h >> 33;
   return h;
+}
+
+// The word of a blocked Bloom filter a key falls in: the top bits of the mixed hash
+// scaled to the number of words.
+inline uint32_t bloom_word(uint64_t mixed, uint32_t words) {
+  return static_cast<uint32_t>((static_cast<unsigned __int128>(mixed) * words) >> 64);
 }
 
 // The three bits a key sets in its word of a blocked Bloom filter.
@@ -31,7 +37,7 @@ struct IndexView {
   const uint64_t* bloom = nullptr;
   uint32_t count = 0;
   uint32_t bits = 0;
-  uint32_t bloom_shift = 0;  // 64 - log2(words); words >= 2
+  uint32_t bloom_words = 0;
 
   struct Range {
     uint32_t begin = 0, end = 0;
@@ -40,13 +46,13 @@ struct IndexView {
 
   static uint32_t stored_key(uint64_t h, uint32_t bits) { return static_cast<uint32_t>(h >> (32 - bits)); }
 
+  // Every key below is bloom_mix of a hash; `mask` is its bloom_mask.
+
   // False only when the key is certainly absent.
-  bool maybe(uint64_t h) const {
+  bool maybe(uint64_t h, uint64_t mask) const {
     if (count == 0) return false;
     if (!bloom) return true;
-    uint64_t m = bloom_mix(h);
-    uint64_t mask = bloom_mask(m);
-    return (bloom[m >> bloom_shift] & mask) == mask;
+    return (bloom[bloom_word(h, bloom_words)] & mask) == mask;
   }
 
   Range find(uint64_t h) const {
@@ -66,7 +72,7 @@ struct IndexView {
     return {lo, e};
   }
 
-  bool contains(uint64_t h) const { return maybe(h) && !find(h).empty(); }
+  bool contains(uint64_t h, uint64_t mask) const { return maybe(h, mask) && !find(h).empty(); }
   uint32_t value(uint32_t i) const { return pairs[i].value; }
 
   // The kind bits of a public suffix (0 when it has no rule); the kinds sit in the low

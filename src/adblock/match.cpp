@@ -4,6 +4,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "adblock/context.h"
 #include "adblock/hash.h"
 #include "adblock/pattern.h"
@@ -15,20 +19,27 @@ namespace {
 using namespace format;
 using namespace syntax;
 
+// The pages asked about last: requests of a few tabs and frames come interleaved.
+struct CachedPage {
+  uint64_t image = 0;  // 0: empty
+  uint64_t used = 0;
+  std::string url;
+  std::string lower;
+  PageInfo info;
+};
+
 struct Scratch {
   std::string request_lower;
-  std::vector<uint64_t> request_tokens;
-  std::vector<uint64_t> page_tokens;
-  uint64_t page_image = 0;
-  std::string page_url;
-  std::string page_lower;
-  PageInfo page;
+  TokenList request_tokens;
+  TokenList page_tokens;
+  CachedPage pages[4];
+  uint64_t clock = 0;
   Scratch() {
     request_lower.reserve(2048);
-    request_tokens.reserve(256);
-    page_tokens.reserve(256);
-    page_url.reserve(2048);
-    page_lower.reserve(2048);
+    for (CachedPage& p : pages) {
+      p.url.reserve(512);
+      p.lower.reserve(512);
+    }
   }
 };
 
@@ -67,7 +78,7 @@ struct Ctx {
   const Image& image;
   const Address& address;
   HostKeys& keys;  // of the address's host
-  std::span<const uint64_t> tokens;
+  const TokenList& tokens;
   const PageInfo& page;
   uint32_t type_bit = 0;
   uint16_t method_bit = 0;
@@ -107,7 +118,9 @@ struct Ctx {
     return true;
   }
 
-  bool filter_matches(uint32_t record) {
+  // `token_at`: where the token the filter was found under lies in the address (npos
+  // when it was found another way).
+  bool filter_matches(uint32_t record, size_t token_at = std::string_view::npos) {
     const NetFilter& f = image.filter(record);
     if (!page_mode && !(f.types & type_bit)) return false;
     if (f.quick & (kQuickThirdParty | kQuickFirstParty)) {
@@ -116,14 +129,17 @@ struct Ctx {
       if ((f.quick & kQuickFirstParty) && third) return false;
     }
     if (generic_block && !(f.quick & kQuickIncludes)) return false;
-    std::string_view pattern = image.str(f.pattern_begin, f.pattern_len);
+    std::string_view pattern = image.str(f.text_begin + f.pattern_rel, f.pattern_len);
     bool match_case = f.quick & kQuickMatchCase;
     bool matched;
     if (f.pattern_flags & kRegex) {
       matched = image.regexes().matches(record, pattern, match_case, address.original);
     } else {
       std::string_view text = match_case ? address.original : address.lower;
-      matched = match_pattern(pattern, f.pattern_flags, text, address.host_begin, address.host_end);
+      matched = token_at != std::string_view::npos && f.token_offset != kNoTokenOffset
+                    ? match_pattern_at_token(pattern, f.pattern_flags, f.token_offset, text, address.host_begin,
+                                             address.host_end, token_at)
+                    : match_pattern(pattern, f.pattern_flags, text, address.host_begin, address.host_end);
     }
     return matched && (!(f.quick & kQuickMore) || options_pass(image.options(f.options)));
   }
@@ -140,7 +156,7 @@ bool scan(const FilterSet& set, Ctx& ctx, Visit&& visit) {
     IndexView v = image.index(set.plain_hosts);
     int passes = -1;
     for (int i = first_suffix; i < keys.count; ++i) {
-      if (!v.contains(keys.suffix[i])) continue;
+      if (!v.contains(keys.suffix_mixed[i], keys.suffix_mask[i])) continue;
       if (passes < 0) passes = ctx.options_pass(image.options(set.plain_options)) ? 1 : 0;
       if (passes && visit(Hit{FilterRef::Kind::Host, set.plain_options, set.plain_options, i})) return true;
     }
@@ -148,20 +164,21 @@ bool scan(const FilterSet& set, Ctx& ctx, Visit&& visit) {
   if (set.hosts.count && keys.count) {
     IndexView v = image.index(set.hosts);
     for (int i = first_suffix; i < keys.count; ++i) {
-      if (!v.maybe(keys.suffix[i])) continue;
-      IndexView::Range r = v.find(keys.suffix[i]);
+      if (!v.maybe(keys.suffix_mixed[i], keys.suffix_mask[i])) continue;
+      IndexView::Range r = v.find(keys.suffix_mixed[i]);
       for (uint32_t e = r.begin; e < r.end; ++e) {
         uint32_t opt = v.value(e);
         if (ctx.options_pass(image.options(opt)) && visit(Hit{FilterRef::Kind::Host, opt, opt, i})) return true;
       }
     }
   }
-  auto try_filters = [&](const IndexView& v, uint64_t key) {
-    if (!v.maybe(key)) return false;
-    IndexView::Range r = v.find(key);
+  auto try_filters = [&](const IndexView& v, uint64_t mixed, uint64_t mask, size_t token_at) {
+    if (!v.maybe(mixed, mask)) return false;
+    IndexView::Range r = v.find(mixed);
     for (uint32_t e = r.begin; e < r.end; ++e) {
       uint32_t record = v.value(e);
-      if (ctx.filter_matches(record) && visit(Hit{FilterRef::Kind::Filter, record, image.filter(record).options, 0})) {
+      if (ctx.filter_matches(record, token_at) &&
+          visit(Hit{FilterRef::Kind::Filter, record, image.filter(record).options, 0})) {
         return true;
       }
     }
@@ -169,18 +186,20 @@ bool scan(const FilterSet& set, Ctx& ctx, Visit&& visit) {
   };
   if (set.tokens.count) {
     IndexView v = image.index(set.tokens);
-    for (uint64_t t : ctx.tokens) {
-      if (try_filters(v, t)) return true;
+    const TokenList& t = ctx.tokens;
+    for (size_t i = 0; i < t.count; ++i) {
+      if (try_filters(v, t.mixed[i], t.mask[i], t.start[i])) return true;
     }
   }
   if (set.domains.count) {
     IndexView v = image.index(set.domains);
     const HostKeys& pk = ctx.page.keys;
     for (int i = 0; i < pk.count; ++i) {
-      if (try_filters(v, pk.suffix[i])) return true;
+      if (try_filters(v, pk.suffix_mixed[i], pk.suffix_mask[i], std::string_view::npos)) return true;
     }
     for (int i = 0; i < pk.entity_count; ++i) {
-      if (try_filters(v, pk.entity[i])) return true;
+      uint64_t m = bloom_mix(pk.entity[i]);
+      if (try_filters(v, m, bloom_mask(m), std::string_view::npos)) return true;
     }
   }
   const uint32_t* any = image.ids() + set.any_begin;
@@ -276,11 +295,33 @@ void collect_values(SetId set_id, SetId allow_id, Ctx& ctx, Add&& add) {
   });
 }
 
-}  // namespace
+struct TokenTable {
+  bool token[256] = {};
+  constexpr TokenTable() {
+    for (int c = 0; c < 256; ++c) token[c] = is_token_char(static_cast<unsigned char>(c));
+  }
+};
+constexpr TokenTable kTokenTable;
 
-// Eight bytes at a time: 0x80 marks the bytes in 'A'..'Z', which get 0x20 added.
-static void lower_ascii(std::string_view in, char* out) {
+// Where the host ends: '/', '?', '#' or '\\' (the browser engine reads it as '/').
+struct AuthorityTable {
+  bool stop[256] = {};
+  constexpr AuthorityTable() { stop['/'] = stop['?'] = stop['#'] = stop['\\'] = true; }
+};
+constexpr AuthorityTable kAuthorityTable;
+
+// Sixteen bytes at a time where the vector unit is there, else eight.
+void lower_ascii(std::string_view in, char* out) {
   size_t n = in.size(), i = 0;
+#if defined(__SSE2__)
+  const __m128i before_a = _mm_set1_epi8('A' - 1), after_z = _mm_set1_epi8('Z' + 1), bit = _mm_set1_epi8(0x20);
+  for (; i + 16 <= n; i += 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in.data() + i));
+    __m128i upper = _mm_and_si128(_mm_cmpgt_epi8(v, before_a), _mm_cmplt_epi8(v, after_z));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_or_si128(v, _mm_and_si128(upper, bit)));
+  }
+#endif
+  // 0x80 marks the bytes in 'A'..'Z', which get 0x20 added.
   constexpr uint64_t kOnes = 0x0101010101010101ull;
   for (; i + 8 <= n; i += 8) {
     uint64_t w;
@@ -295,8 +336,10 @@ static void lower_ascii(std::string_view in, char* out) {
   for (; i < n; ++i) out[i] = to_lower_ascii(in[i]);
 }
 
+}  // namespace
+
 void split_address(std::string_view url, std::string& lower, Address& out) {
-  lower.resize(url.size());
+  lower.assign(url);
   lower_ascii(url, lower.data());
   out.original = url;
   out.lower = lower;
@@ -312,10 +355,13 @@ void split_address(std::string_view url, std::string& lower, Address& out) {
   if (i == 0 || i + 2 >= n || lower[i] != ':' || lower[i + 1] != '/' || lower[i + 2] != '/') return;
   size_t begin = i + 3;
   size_t end = begin;
-  while (end < n && lower[end] != '/' && lower[end] != '?' && lower[end] != '#' && lower[end] != '\\') ++end;
-  std::string_view authority = std::string_view(lower).substr(begin, end - begin);
-  size_t at = authority.rfind('@');
-  if (at != std::string_view::npos) begin += at + 1;
+  size_t user_end = std::string_view::npos;  // the last '@' of the authority
+  for (; end < n; ++end) {
+    unsigned char c = static_cast<unsigned char>(lower[end]);
+    if (kAuthorityTable.stop[c]) break;
+    if (c == '@') user_end = end;
+  }
+  if (user_end != std::string_view::npos) begin = user_end + 1;
   size_t host_end = begin;
   if (host_end < end && lower[host_end] == '[') {
     while (host_end < end && lower[host_end] != ']') ++host_end;
@@ -328,23 +374,37 @@ void split_address(std::string_view url, std::string& lower, Address& out) {
   out.host_end = host_end;
 }
 
-void address_tokens(std::string_view lower, std::vector<uint64_t>& out) {
-  out.clear();
+void address_tokens(std::string_view lower, TokenList& out) {
   size_t n = lower.size();
+  size_t most = n / 2 + 1;
+  if (out.hash.size() < most) {
+    out.hash.resize(most);
+    out.mixed.resize(most);
+    out.mask.resize(most);
+    out.start.resize(most);
+  }
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(lower.data());
+  size_t count = 0;
   size_t i = 0;
   while (i < n) {
-    unsigned char c = static_cast<unsigned char>(lower[i]);
-    if (!is_token_char(c)) {
+    if (!kTokenTable.token[p[i]]) {
       ++i;
       continue;
     }
+    uint32_t start = static_cast<uint32_t>(i);
     uint64_t h = kHashSeed;
-    while (i < n && is_token_char(static_cast<unsigned char>(lower[i]))) {
-      h = hash_step(h, static_cast<unsigned char>(lower[i]));
+    do {
+      h = hash_step(h, p[i]);
       ++i;
-    }
-    out.push_back(h);
+    } while (i < n && kTokenTable.token[p[i]]);
+    uint64_t m = bloom_mix(h);
+    out.hash[count] = h;
+    out.mixed[count] = m;
+    out.mask[count] = bloom_mask(m);
+    out.start[count] = start;
+    ++count;
   }
+  out.count = count;
 }
 
 bool domain_list_allows(const uint64_t* words, uint32_t at, const HostKeys& keys) {
@@ -369,12 +429,20 @@ bool domain_list_allows(const uint64_t* words, uint32_t at, const HostKeys& keys
 
 const PageInfo& page_info(const Image& image, std::string_view page_url) {
   Scratch& s = scratch();
-  if (s.page_image == image.uid() && s.page_url == page_url) return s.page;
-  s.page_image = 0;
-  s.page_url.assign(page_url);
-  PageInfo& p = s.page;
+  CachedPage* slot = &s.pages[0];
+  for (CachedPage& c : s.pages) {
+    if (c.image == image.uid() && c.url == page_url) {
+      c.used = ++s.clock;
+      return c.info;
+    }
+    if (c.used < slot->used) slot = &c;
+  }
+  slot->image = 0;
+  slot->used = ++s.clock;
+  slot->url.assign(page_url);
+  PageInfo& p = slot->info;
   p = PageInfo{};
-  split_address(s.page_url, s.page_lower, p.address);
+  split_address(slot->url, slot->lower, p.address);
   std::string_view host = p.address.host();
   p.has_host = !host.empty();
   p.keys.compute_suffixes(host);
@@ -398,7 +466,7 @@ const PageInfo& page_info(const Image& image, std::string_view page_url) {
       return false;
     });
   }
-  s.page_image = image.uid();
+  slot->image = image.uid();
   return p;
 }
 

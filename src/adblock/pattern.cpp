@@ -1,5 +1,6 @@
 #include "adblock/pattern.h"
 
+#include <cstring>
 #include <string>
 
 #include "adblock/hash.h"
@@ -123,7 +124,49 @@ bool match_pattern(std::string_view pattern, uint32_t flags, std::string_view ad
   return match_rest(rest, end_anchor, address, at + part_span(first, address, at));
 }
 
-void pattern_tokens(std::string_view pattern, uint32_t flags, std::vector<uint64_t>& out) {
+bool match_pattern_at_token(std::string_view pattern, uint32_t flags, size_t token_offset, std::string_view address,
+                            size_t host_begin, size_t host_end, size_t token_at) {
+  if (flags & syntax::kSinglePart) {
+    // The whole pattern is one part: it can only stand at one place.
+    if (token_at < token_offset) return false;
+    size_t at = token_at - token_offset;
+    if (flags & kPlain) {
+      if (at + pattern.size() > address.size() || std::memcmp(address.data() + at, pattern.data(), pattern.size()) != 0) {
+        return false;
+      }
+    } else if (!part_matches_at(pattern, true, address, at)) {
+      return false;
+    }
+    if ((flags & kStartAnchor) && at != 0) return false;
+    if ((flags & kEndAnchor) && at + part_span(pattern, address, at) != address.size()) return false;
+    if (flags & kHostAnchor) {
+      if (at < host_begin || at >= host_end) return false;
+      if (at != host_begin && address[at - 1] != '.') return false;
+    }
+    return true;
+  }
+  size_t part_begin = pattern.rfind('*', token_offset);
+  part_begin = part_begin == std::string_view::npos ? 0 : part_begin + 1;
+  size_t part_end = pattern.find('*', token_offset);
+  bool single = part_begin == 0 && part_end == std::string_view::npos;
+  if (part_end == std::string_view::npos) part_end = pattern.size();
+  size_t lead = token_offset - part_begin;
+  if (token_at < lead) return false;
+  size_t at = token_at - lead;
+  std::string_view part = pattern.substr(part_begin, part_end - part_begin);
+  bool last = part_end == pattern.size();
+  if (!part_matches_at(part, last, address, at)) return false;
+  if (!single) return match_pattern(pattern, flags, address, host_begin, host_end);
+  if ((flags & kStartAnchor) && at != 0) return false;
+  if ((flags & kEndAnchor) && at + part_span(part, address, at) != address.size()) return false;
+  if (flags & kHostAnchor) {
+    if (at < host_begin || at >= host_end) return false;
+    if (at != host_begin && address[at - 1] != '.') return false;
+  }
+  return true;
+}
+
+void pattern_tokens(std::string_view pattern, uint32_t flags, std::vector<PatternToken>& out) {
   size_t n = pattern.size();
   size_t i = 0;
   std::string lower;
@@ -139,11 +182,11 @@ void pattern_tokens(std::string_view pattern, uint32_t flags, std::vector<uint64
     if (!left_ok || !right_ok) continue;
     lower.assign(pattern.substr(start, i - start));
     for (char& c : lower) c = to_lower_ascii(c);
-    out.push_back(hash_token(lower));
+    out.push_back({hash_token(lower), static_cast<uint32_t>(start)});
   }
 }
 
-void regex_tokens(std::string_view re, std::vector<uint64_t>& out) {
+void regex_tokens(std::string_view re, std::vector<PatternToken>& out) {
   // An alternation at the top makes every literal optional.
   {
     int depth = 0;
@@ -168,7 +211,7 @@ void regex_tokens(std::string_view re, std::vector<uint64_t>& out) {
   std::string run;
   bool left_ok = false;
   auto emit_if = [&](bool right_ok) {
-    if (!run.empty() && left_ok && right_ok) out.push_back(hash_token(run));
+    if (!run.empty() && left_ok && right_ok) out.push_back({hash_token(run), kUnknownOffset});
     run.clear();
   };
   size_t i = 0;

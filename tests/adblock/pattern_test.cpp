@@ -65,6 +65,42 @@ TEST(Pattern, AnchorsWildcardsAndSeparators) {
   }
 }
 
+// Matching in place at a token gives the search's answer: for each token the pattern
+// may be filed under, some occurrence of it in the address matches exactly when the
+// pattern does.
+TEST(Pattern, MatchingAtATokenAgreesWithTheSearch) {
+  const char* filters[] = {"||a.com^", "||a.com/ads/*.js", "/x*.js|", "ad^", "^ad^", "|https://a.com", ".gif|",
+                           "&ad_type=", "/ad/*/banner^", "a*b*c", "||1.2.3.4^", "/ad|"};
+  const char* urls[] = {"https://a.com/", "https://sub.a.com:8080/x", "https://ba.com/", "https://cdn.a.com/ads/x/y.js",
+                        "https://a.com/x1.js", "https://a.com/ad?x", "https://a.com/x/ad/y", "https://a.com/x.gif",
+                        "https://a.com/?x=1&ad_type=2", "https://t.net/ad/1/banner", "https://t.net/ad/ad/ad",
+                        "https://x.org/aXbYc", "http://1.2.3.4:81/", "https://a.com/x/ad"};
+  for (const char* filter : filters) {
+    syntax::NetworkFilter f;
+    ASSERT_TRUE(syntax::parse_network_filter(filter, f));
+    std::vector<PatternToken> tokens;
+    pattern_tokens(f.pattern, f.pattern_flags, tokens);
+    for (const char* url : urls) {
+      std::string lower;
+      Address a;
+      split_address(url, lower, a);
+      bool want = match_pattern(f.pattern, f.pattern_flags, a.lower, a.host_begin, a.host_end);
+      TokenList list;
+      address_tokens(a.lower, list);
+      for (const PatternToken& t : tokens) {
+        bool got = false;
+        for (size_t i = 0; i < list.count; ++i) {
+          if (list.hash[i] == t.hash) {
+            got |= match_pattern_at_token(f.pattern, f.pattern_flags, t.offset, a.lower, a.host_begin, a.host_end,
+                                          list.start[i]);
+          }
+        }
+        EXPECT_EQ(got, want) << filter << " on " << url << " at token offset " << t.offset;
+      }
+    }
+  }
+}
+
 TEST(Pattern, SplitAddress) {
   struct Case {
     const char* url;
@@ -99,12 +135,14 @@ TEST(Pattern, TokensAreWholeRuns) {
   auto tokens_of = [](std::string_view filter) {
     syntax::NetworkFilter f;
     EXPECT_TRUE(syntax::parse_network_filter(filter, f));
-    std::vector<uint64_t> out;
+    std::vector<PatternToken> found;
     if (f.pattern_flags & syntax::kRegex) {
-      regex_tokens(f.pattern, out);
+      regex_tokens(f.pattern, found);
     } else {
-      pattern_tokens(f.pattern, f.pattern_flags, out);
+      pattern_tokens(f.pattern, f.pattern_flags, found);
     }
+    std::vector<uint64_t> out;
+    for (const PatternToken& t : found) out.push_back(t.hash);
     return out;
   };
   auto h = [](std::string_view t) { return hash_token(t); };
@@ -120,8 +158,9 @@ TEST(Pattern, TokensAreWholeRuns) {
   EXPECT_EQ(tokens_of("/\\/adv?\\//"), (std::vector<uint64_t>{}));
 
   // Every token a filter is filed under is one the matching address holds.
-  std::vector<uint64_t> url;
-  address_tokens("https://cdn.ads.a.com/banner/ad?x=%2fevent.gif%3f", url);
+  TokenList list;
+  address_tokens("https://cdn.ads.a.com/banner/ad?x=%2fevent.gif%3f", list);
+  std::vector<uint64_t> url(list.hash.begin(), list.hash.begin() + static_cast<ptrdiff_t>(list.count));
   for (uint64_t t : tokens_of("||ads.a.com^")) EXPECT_NE(std::find(url.begin(), url.end(), t), url.end());
   for (uint64_t t : tokens_of("%2Fevent.gif%3F")) EXPECT_NE(std::find(url.begin(), url.end(), t), url.end());
 }

@@ -68,17 +68,17 @@ TEST(NetworkFilter, Patterns) {
     const char* options;
     bool exception;
   } cases[] = {
-      {"||ads.example.com^", true, "ads.example.com^", kHostAnchor, "", false},
-      {"@@||example.com/x$script", true, "example.com/x", kHostAnchor | kPlain, "script", true},
-      {"|https://a.com/|", true, "https://a.com/", kStartAnchor | kEndAnchor | kPlain, "", false},
+      {"||ads.example.com^", true, "ads.example.com^", kHostAnchor | kSinglePart, "", false},
+      {"@@||example.com/x$script", true, "example.com/x", kHostAnchor | kPlain | kSinglePart, "script", true},
+      {"|https://a.com/|", true, "https://a.com/", kStartAnchor | kEndAnchor | kPlain | kSinglePart, "", false},
       {"/banner/*/img", true, "/banner/*/img", 0, "", false},
-      {"*ad*", true, "ad", kPlain, "", false},
-      {"|*ad", true, "ad", kPlain, "", false},  // a leading '*' lifts the anchor
-      {"ad*|", true, "ad", kPlain, "", false},
+      {"*ad*", true, "ad", kPlain | kSinglePart, "", false},
+      {"|*ad", true, "ad", kPlain | kSinglePart, "", false},  // a leading '*' lifts the anchor
+      {"ad*|", true, "ad", kPlain | kSinglePart, "", false},
       {"/ads[0-9]+\\.js/$script", true, "ads[0-9]+\\.js", kRegex, "script", false},
       {"/ad$/", true, "ad$", kRegex, "", false},  // the '$' of the expression is no option
-      {"||a.com^$removeparam=/^x$/", true, "a.com^", kHostAnchor, "removeparam=/^x$/", false},
-      {"$popup,third-party", true, "", kPlain, "popup,third-party", false},
+      {"||a.com^$removeparam=/^x$/", true, "a.com^", kHostAnchor | kSinglePart, "removeparam=/^x$/", false},
+      {"$popup,third-party", true, "", kPlain | kSinglePart, "popup,third-party", false},
       {"@@", false, "", 0, "", false},
       {"*", false, "", 0, "", false},
       {"a b", false, "", 0, "", false},

@@ -221,6 +221,7 @@ bool apply_option(std::string_view name, std::string_view value, bool has_value,
 }  // namespace
 
 uint16_t method_bit(std::string_view name) {
+  if (name == "get" || name == "GET") return 1;  // nearly every request
   std::array<char, 32> buf;
   std::string_view lower;
   if (!lower_name(name, buf, lower)) return 0;
@@ -277,15 +278,17 @@ bool parse_network_filter(std::string_view line, NetworkFilter& out) {
     flags &= ~kEndAnchor;
     while (pattern.ends_with('*')) pattern.remove_suffix(1);
   }
-  bool plain = true;
+  bool plain = true, single = true;
   for (char c : pattern) {
     if (c == ' ' || c == '\t' || c == '\r' || c == '\n') return false;
+    if (c == '*') single = false;
     if (c == '*' || c == '^') plain = false;
   }
   // A filter that would match every address needs options that narrow it.
   if (pattern.empty() && out.options.empty()) return false;
   if (pattern.find('|') != std::string_view::npos) return false;
   if (plain) flags |= kPlain;
+  if (single) flags |= kSinglePart;
   out.pattern = pattern;
   out.pattern_flags = flags;
   return true;

@@ -15,6 +15,7 @@ enum PatternFlag : uint32_t {
   kEndAnchor = 1u << 2,    // "|" at the end: ends at the end of the address
   kRegex = 1u << 3,        // "/.../"
   kPlain = 1u << 4,        // no '*' and no '^' in the pattern
+  kSinglePart = 1u << 5,   // no '*' in the pattern
 };
 
 // Bits of an option set.

@@ -1,0 +1,50 @@
+// One peer engine, timed the way adblock_bench times ours (its own process; its results
+// as one JSON line). Usage: node --expose-gc peer-ubo.mjs REQUESTS.tsv VERDICTS_OUT LIST...
+import fs from 'node:fs';
+import { StaticNetFilteringEngine } from '@gorhill/ubo-core';
+import { readRequests, report, rssMb, timeRequests, median } from './peer-common.mjs';
+
+const [requestsPath, verdictsPath, ...listPaths] = process.argv.slice(2);
+const lists = listPaths.map((p) => ({ name: p, raw: fs.readFileSync(p, 'utf8') }));
+const requests = readRequests(requestsPath);
+const types = { xhr: 'xmlhttprequest', fetch: 'xmlhttprequest', subdocument: 'sub_frame', document: 'main_frame' };
+
+// The engine allows one instance per process: each build and each load replaces what it holds.
+global.gc?.();
+const rssBefore = rssMb();
+const builds = [];
+let rssAfter = 0;
+const engine = await StaticNetFilteringEngine.create();
+for (let i = 0; i < 3; i++) {
+  const t = process.hrtime.bigint();
+  await engine.useLists(lists);
+  builds.push(Number(process.hrtime.bigint() - t) / 1e6);
+  if (i === 0) {
+    global.gc?.();
+    rssAfter = rssMb();
+  }
+}
+const saved = '/tmp/talvo-bench-ubo.dat';
+const serialized = await engine.serialize();
+fs.writeFileSync(saved, typeof serialized === 'string' ? serialized : JSON.stringify(serialized));
+const loads = [];
+for (let i = 0; i < 10; i++) {
+  const t = process.hrtime.bigint();
+  const data = fs.readFileSync(saved, 'utf8');
+  await engine.deserialize(typeof serialized === 'string' ? data : JSON.parse(data));
+  loads.push(Number(process.hrtime.bigint() - t) / 1e6);
+}
+const { verdicts, labelled, generated } = timeRequests(requests, (r) =>
+  engine.matchRequest({ originURL: r.source, url: r.url, type: types[r.type] ?? r.type }) === 1);
+fs.writeFileSync(verdictsPath, verdicts);
+report({
+  engine: '@gorhill/ubo-core',
+  build_ms: median(builds),
+  load_ms: median(loads),
+  size_bytes: fs.statSync(saved).size,
+  rss_mb: rssAfter,
+  rss_delta_mb: rssAfter - rssBefore,
+  labelled,
+  generated,
+  verdicts,
+});
