@@ -1,13 +1,16 @@
 // One peer engine, timed the way adblock_bench times ours (its own process; its results
 // as one JSON line). Usage: node --expose-gc peer-ubo.mjs REQUESTS.tsv VERDICTS_OUT LIST...
 import fs from 'node:fs';
-import { StaticNetFilteringEngine } from '@gorhill/ubo-core';
+import { StaticNetFilteringEngine, pslInit } from '@gorhill/ubo-core';
 import { readRequests, report, rssMb, timeRequests, median } from './peer-common.mjs';
 
 const [requestsPath, verdictsPath, ...listPaths] = process.argv.slice(2);
 const lists = listPaths.map((p) => ({ name: p, raw: fs.readFileSync(p, 'utf8') }));
 const requests = readRequests(requestsPath);
 const types = { xhr: 'xmlhttprequest', fetch: 'xmlhttprequest', subdocument: 'sub_frame', document: 'main_frame' };
+// The engine decides third-party by registrable domain once it has the public suffix
+// list: the same list libpsl reads, as the other engines use.
+await pslInit(fs.readFileSync(process.env.PUBLIC_SUFFIX_LIST ?? '/usr/share/publicsuffix/public_suffix_list.dat', 'utf8'));
 
 // The engine allows one instance per process: each build and each load replaces what it holds.
 global.gc?.();

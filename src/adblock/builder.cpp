@@ -88,18 +88,24 @@ struct Entry {
   bool operator==(const Entry& o) const { return key == o.key && value == o.value; }
 };
 
+// One network filter while the image is made; 32 bytes, views into the list text.
 struct NetEntry {
-  std::string_view text;
-  std::string_view pattern;
-  uint32_t pattern_flags = 0;
+  const char* line = nullptr;
   uint32_t options = 0;   // index into opts
-  uint32_t sets = 0;      // bit per SetId
-  std::string_view host;  // a "||host^" filter: its host
+  uint16_t line_len = 0;  // at most kMaxText
+  uint16_t pattern_off = 0, pattern_len = 0;
+  uint16_t host_len = 0;  // a "||host^" filter: its host, at pattern_off; 0 otherwise
+  uint16_t sets = 0;      // bit per SetId
+  uint8_t pattern_flags = 0;
   bool removed = false;
   // Once a set has filed the filter under a token, the others file it there too: the
   // record holds one token offset.
   bool has_token = false;
   uint64_t token = 0;
+
+  std::string_view text() const { return {line, line_len}; }
+  std::string_view pattern() const { return {line + pattern_off, pattern_len}; }
+  std::string_view host() const { return {line + pattern_off, host_len}; }
 };
 
 struct OptEntry {
@@ -109,8 +115,15 @@ struct OptEntry {
   uint32_t emitted = kNone;  // OptionSet number
 };
 
+// One cosmetic filter while the image is made: views into the list text; the hosts are
+// split again when the filter is emitted.
 struct CosEntry {
-  syntax::CosmeticFilter filter;
+  std::string_view hosts_text;
+  std::string_view body;
+  CosmeticKind kind;
+  bool exception;
+  bool has_hosts;
+  bool has_not_hosts;
 };
 
 class Builder {
@@ -118,6 +131,7 @@ class Builder {
   explicit Builder(const BuildOptions& options) : options_(options) {}
 
   void add_list(std::string_view text) {
+    nets_.reserve(nets_.size() + text.size() / 24);  // lines of real lists average well above that
     size_t skipped = 0;
     syntax::for_each_rule_line(
         text, options_.environment, [&](std::string_view line) { add_line(line); }, skipped);
@@ -137,6 +151,7 @@ class Builder {
   std::vector<std::string> badfilters_;   // normalised forms of the filters to cancel
   std::unordered_set<std::string_view> badfilter_patterns_;
   std::vector<CosEntry> cosmetics_;
+  syntax::CosmeticFilter cosmetic_scratch_;
   std::deque<std::string> owned_;         // texts made here (converted hosts)
 
   // Output arrays.
@@ -270,9 +285,11 @@ void Builder::add_network(std::string_view line) {
   }
   if (!seen_.insert(hash_text(line))) return;  // a repeat of a filter already taken
   NetEntry n;
-  n.text = line;
-  n.pattern = f.pattern;
-  n.pattern_flags = f.pattern_flags;
+  n.line = line.data();
+  n.line_len = static_cast<uint16_t>(line.size());
+  n.pattern_off = static_cast<uint16_t>(f.pattern.data() - line.data());
+  n.pattern_len = static_cast<uint16_t>(f.pattern.size());
+  n.pattern_flags = static_cast<uint8_t>(f.pattern_flags);
   n.options = static_cast<uint32_t>(opt);
   uint32_t fl = o.flags;
   if (f.exception) {
@@ -291,7 +308,10 @@ void Builder::add_network(std::string_view line) {
   } else if (fl & syntax::kRedirectRule) {
     n.sets |= 1u << kSetRedirect;
   } else {
-    n.sets |= 1u << ((fl & syntax::kImportant) ? kSetImportant : kSetBlock);
+    // Important filters are in the block set as well: a request that nothing blocks is
+    // then answered by that set alone.
+    n.sets |= 1u << kSetBlock;
+    if (fl & syntax::kImportant) n.sets |= 1u << kSetImportant;
     if (fl & syntax::kRedirect) n.sets |= 1u << kSetRedirect;
   }
   // "||host^": looked up by host hash, and its text is rebuilt from the host.
@@ -306,19 +326,19 @@ void Builder::add_network(std::string_view line) {
         break;
       }
     }
-    if (ok) n.host = host;
+    if (ok) n.host_len = static_cast<uint16_t>(host.size());
   }
   nets_.push_back(n);
 }
 
 void Builder::add_cosmetic(std::string_view line, size_t separator) {
-  CosEntry e;
-  if (line.size() > kMaxText || !syntax::parse_cosmetic_filter(line, separator, e.filter)) {
+  syntax::CosmeticFilter& f = cosmetic_scratch_;
+  if (line.size() > kMaxText || !syntax::parse_cosmetic_filter(line, separator, f)) {
     ++skipped_;
     return;
   }
   if (!seen_.insert(hash_text(line) ^ 0x5bd1e995u)) return;
-  cosmetics_.push_back(std::move(e));
+  cosmetics_.push_back({f.hosts_text, f.body, f.kind, f.exception, !f.hosts.empty(), !f.not_hosts.empty()});
 }
 
 void Builder::apply_badfilters() {
@@ -326,12 +346,12 @@ void Builder::apply_badfilters() {
   std::unordered_set<std::string_view> cancel(badfilters_.begin(), badfilters_.end());
   for (NetEntry& n : nets_) {
     NetworkFilter f;
-    std::string_view body = n.text.substr(n.text.starts_with("@@") ? 2 : 0);
+    std::string_view body = n.text().substr(n.text().starts_with("@@") ? 2 : 0);
     // Only filters whose pattern some badfilter names need their normal form.
     std::string_view options = opts_[n.options].raw;
     std::string_view pattern = body.substr(0, options.empty() ? body.size() : body.size() - options.size() - 1);
     if (!badfilter_patterns_.contains(pattern)) continue;
-    if (!syntax::parse_network_filter(n.text, f)) continue;
+    if (!syntax::parse_network_filter(n.text(), f)) continue;
     if (cancel.contains(normal_form(f))) n.removed = true;
   }
 }
@@ -425,18 +445,18 @@ uint32_t Builder::emit_options(OptEntry& o) {
 
 // The pattern as matching reads it: lower-cased unless case matters, '*' runs as one.
 std::string_view match_form(const NetEntry& n, bool keep_case, std::string& scratch) {
-  if (n.pattern_flags & syntax::kRegex) return n.pattern;
+  if (n.pattern_flags & syntax::kRegex) return n.pattern();
   bool clean = true;
-  for (size_t i = 0; i < n.pattern.size(); ++i) {
-    char c = n.pattern[i];
-    if ((!keep_case && c >= 'A' && c <= 'Z') || (c == '*' && i > 0 && n.pattern[i - 1] == '*')) {
+  for (size_t i = 0; i < n.pattern().size(); ++i) {
+    char c = n.pattern()[i];
+    if ((!keep_case && c >= 'A' && c <= 'Z') || (c == '*' && i > 0 && n.pattern()[i - 1] == '*')) {
       clean = false;
       break;
     }
   }
-  if (clean) return n.pattern;
+  if (clean) return n.pattern();
   scratch.clear();
-  for (char c : n.pattern) {
+  for (char c : n.pattern()) {
     if (c == '*' && !scratch.empty() && scratch.back() == '*') continue;
     scratch.push_back(keep_case ? c : to_lower_ascii(c));
   }
@@ -451,12 +471,12 @@ uint32_t Builder::emit_filter(NetEntry& n, std::vector<uint32_t>& record_of, uin
   if (record_of[index] != kNone) return record_of[index];
   OptEntry& o = opts_[n.options];
   NetFilter f{};
-  f.text_begin = add_raw_string(n.text);
-  f.text_len = static_cast<uint16_t>(n.text.size());
+  f.text_begin = add_raw_string(n.text());
+  f.text_len = static_cast<uint16_t>(n.text().size());
   std::string scratch;
   std::string_view pattern = match_form(n, keeps_case(n, o.parsed), scratch);
-  if (pattern.data() == n.pattern.data()) {
-    f.pattern_rel = static_cast<uint16_t>(n.pattern.data() - n.text.data());
+  if (pattern.data() == n.pattern().data()) {
+    f.pattern_rel = static_cast<uint16_t>(n.pattern().data() - n.text().data());
   } else {
     f.pattern_rel = f.text_len;  // the copy follows the text
     add_raw_string(pattern);
@@ -464,9 +484,9 @@ uint32_t Builder::emit_filter(NetEntry& n, std::vector<uint32_t>& record_of, uin
   f.pattern_len = static_cast<uint16_t>(pattern.size());
   f.token_offset = token_offset < f.pattern_len ? static_cast<uint16_t>(token_offset) : kNoTokenOffset;
   // The options as written are part of the text: the option set points there.
-  if (!o.raw.empty() && !interned_.contains(o.raw) && o.raw.data() >= n.text.data() &&
-      o.raw.data() + o.raw.size() <= n.text.data() + n.text.size()) {
-    interned_.emplace(o.raw, f.text_begin + static_cast<uint32_t>(o.raw.data() - n.text.data()));
+  if (!o.raw.empty() && !interned_.contains(o.raw) && o.raw.data() >= n.text().data() &&
+      o.raw.data() + o.raw.size() <= n.text().data() + n.text().size()) {
+    interned_.emplace(o.raw, f.text_begin + static_cast<uint32_t>(o.raw.data() - n.text().data()));
   }
   f.options = emit_options(o);
   const OptionSet& opt = out_opts_[f.options];
@@ -555,7 +575,7 @@ void Builder::build_set(SetId id, const std::vector<uint32_t>& members, std::vec
   std::vector<uint32_t> option_use(opts_.size(), 0);
   uint32_t plain = kNone, best = 0;
   for (uint32_t m : members) {
-    if (nets_[m].host.empty()) continue;
+    if (nets_[m].host().empty()) continue;
     uint32_t uses = ++option_use[nets_[m].options];
     if (uses > best) {
       best = uses;
@@ -568,12 +588,12 @@ void Builder::build_set(SetId id, const std::vector<uint32_t>& members, std::vec
   plain_hosts.reserve(best);
   for (uint32_t m : members) {
     NetEntry& n = nets_[m];
-    if (n.host.empty()) {
+    if (n.host().empty()) {
       general.push_back(m);
       continue;
     }
-    uint64_t h = hash_domain(n.host);
-    uint32_t labels = 1 + static_cast<uint32_t>(std::count(n.host.begin(), n.host.end(), '.'));
+    uint64_t h = hash_domain(n.host());
+    uint32_t labels = 1 + static_cast<uint32_t>(std::count(n.host().begin(), n.host().end(), '.'));
     if (labels < min_labels) min_labels = labels;
     if (n.options == plain) {
       plain_hosts.push_back({h, 0});
@@ -591,7 +611,7 @@ void Builder::build_set(SetId id, const std::vector<uint32_t>& members, std::vec
   for (size_t i = 0; i < general.size(); ++i) {
     NetEntry& n = nets_[general[i]];
     if (n.pattern_flags & syntax::kRegex) {
-      regex_tokens(n.pattern, candidates[i]);
+      regex_tokens(n.pattern(), candidates[i]);
     } else {
       std::string_view pattern = match_form(n, keeps_case(n, opts_[n.options].parsed), scratch);
       pattern_tokens(pattern, n.pattern_flags, candidates[i]);
@@ -673,36 +693,37 @@ void Builder::build_set(SetId id, const std::vector<uint32_t>& members, std::vec
 
 void Builder::build_cosmetics() {
   // "#@#selector" without hosts lifts the selector everywhere: such filters never apply.
-  auto body_key = [](const syntax::CosmeticFilter& f) { return hash_text(f.body) * 3 + static_cast<uint64_t>(f.kind); };
+  auto body_key = [](const CosEntry& e) { return hash_text(e.body) * 3 + static_cast<uint64_t>(e.kind); };
   std::unordered_set<uint64_t> lifted;
   for (const CosEntry& e : cosmetics_) {
-    if (e.filter.exception && e.filter.hosts.empty()) lifted.insert(body_key(e.filter));
+    if (e.exception && !e.has_hosts) lifted.insert(body_key(e));
   }
   std::vector<Entry> hosts, classes, ids;
   std::vector<uint32_t> generic;
+  std::vector<std::string_view> yes, no;
   for (const CosEntry& e : cosmetics_) {
-    const auto& f = e.filter;
     ++cosmetic_rules_;
-    if (f.exception && f.hosts.empty()) continue;
-    if (!lifted.empty() && lifted.contains(body_key(f))) continue;
+    if (e.exception && !e.has_hosts) continue;
+    if (!lifted.empty() && lifted.contains(body_key(e))) continue;
     CosmeticFilter c{};
-    c.body_begin = intern(f.body);
-    c.body_len = static_cast<uint16_t>(f.body.size());
-    c.kind = static_cast<uint8_t>(f.kind);
-    c.flags = static_cast<uint8_t>((f.exception ? kCosmeticException : 0) | (f.hosts.empty() ? 0 : kCosmeticSpecific) |
-                                   (f.not_hosts.empty() ? 0 : kCosmeticHasDomains));
+    c.body_begin = intern(e.body);
+    c.body_len = static_cast<uint16_t>(e.body.size());
+    c.kind = static_cast<uint8_t>(e.kind);
+    c.flags = static_cast<uint8_t>((e.exception ? kCosmeticException : 0) | (e.has_hosts ? kCosmeticSpecific : 0) |
+                                   (e.has_not_hosts ? kCosmeticHasDomains : 0));
     uint32_t id = static_cast<uint32_t>(out_cosmetics_.size());
     out_cosmetics_.push_back(c);
-    if (!f.not_hosts.empty()) cosmetic_domains_.push_back({id, domain_list(f.hosts, f.not_hosts)});
-    if (!f.hosts.empty()) {
-      for (auto h : f.hosts) {
+    if (e.has_hosts || e.has_not_hosts) syntax::split_hosts(e.hosts_text, yes, no);
+    if (e.has_not_hosts) cosmetic_domains_.push_back({id, domain_list(yes, no)});
+    if (e.has_hosts) {
+      for (auto h : yes) {
         uint64_t key;
         if (domain_hash(h, key)) hosts.push_back({key, id});
       }
       continue;
     }
     char kind = 0;
-    std::string_view key = f.kind == CosmeticKind::Hide ? syntax::selector_key(f.body, kind) : std::string_view{};
+    std::string_view key = e.kind == CosmeticKind::Hide ? syntax::selector_key(e.body, kind) : std::string_view{};
     if (kind == '.') {
       classes.push_back({hash_token(key), id});
     } else if (kind == '#') {

@@ -77,8 +77,8 @@ static_assert(sizeof(HashIndex) == 24);
 
 // The filter sets of the network side, each searched on its own.
 enum SetId : uint32_t {
-  kSetImportant,           // blocking filters marked important
-  kSetBlock,               // blocking filters (with redirect= ones)
+  kSetImportant,           // blocking filters marked important (they are in kSetBlock too)
+  kSetBlock,               // blocking filters (with redirect= and important ones)
   kSetAllow,               // exceptions
   kSetRedirect,            // redirect= and redirect-rule= filters
   kSetRedirectAllow,       // @@ ... $redirect / $redirect-rule

@@ -92,6 +92,15 @@ void HostKeys::compute_split(std::string_view host, const IndexView& rules) {
     suffix_labels = std::min(ps, count);
     registrable_begin = ps < count ? start[ps] : std::string_view::npos;
   }
+  set_split(host, suffix_labels, registrable_begin);
+}
+
+void HostKeys::set_split(std::string_view host, int labels, size_t registrable) {
+  split = true;
+  suffix_labels = labels;
+  registrable_begin = registrable;
+  entity_count = 0;
+  if (is_address_literal(host)) return;
   // Entities: the labels before the public suffix, then ".*".
   size_t name_end = suffix_labels > 0 ? start[suffix_labels - 1] : host.size() + 1;
   if (name_end < 2) return;

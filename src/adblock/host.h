@@ -31,6 +31,8 @@ struct HostKeys {
   void compute_suffixes(std::string_view host);
   // The public suffix split and the entity keys as well.
   void compute_split(std::string_view host, const IndexView& suffix_rules);
+  // The same with the split already known (remembered from an earlier look-up).
+  void set_split(std::string_view host, int suffix_labels, size_t registrable_begin);
 };
 
 // The registrable domain of a host ("example.co.uk" for "www.example.co.uk"); the host

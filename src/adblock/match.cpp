@@ -90,13 +90,18 @@ struct Ctx {
     if (third_party < 0) {
       if (!page.has_host) {
         third_party = 1;
+      } else if (address.host() == page.address.host()) {
+        third_party = 0;
       } else {
-        if (!keys.split) keys.compute_split(address.host(), image.suffix_rules());
+        if (!keys.split) split_request_host();
         third_party = site_of(address.host(), keys) != page.site ? 1 : 0;
       }
     }
     return third_party == 1;
   }
+
+  // The public suffix split of the request's host, remembered for the last few hosts.
+  void split_request_host();
 
   // The whole option set (host filters, and the rest of a filter's options).
   bool options_pass(const OptionSet& o) {
@@ -144,6 +149,35 @@ struct Ctx {
     return matched && (!(f.quick & kQuickMore) || options_pass(image.options(f.options)));
   }
 };
+
+struct CachedSplit {
+  uint64_t image = 0;
+  uint64_t host = 0;  // hash of the whole host
+  uint32_t length = 0;
+  int suffix_labels = 0;
+  size_t registrable_begin = 0;
+};
+
+CachedSplit& cached_split(uint64_t host_hash) {
+  thread_local CachedSplit cache[64];
+  return cache[host_hash & 63];
+}
+
+void Ctx::split_request_host() {
+  std::string_view host = address.host();
+  if (keys.count == 0 || keys.count == HostKeys::kMax) {
+    keys.compute_split(host, image.suffix_rules());
+    return;
+  }
+  uint64_t whole = keys.suffix[keys.count - 1];
+  CachedSplit& c = cached_split(whole);
+  if (c.image == image.uid() && c.host == whole && c.length == host.size()) {
+    keys.set_split(host, c.suffix_labels, c.registrable_begin);
+    return;
+  }
+  keys.compute_split(host, image.suffix_rules());
+  c = {image.uid(), whole, static_cast<uint32_t>(host.size()), keys.suffix_labels, keys.registrable_begin};
+}
 
 // Calls visit(hit) for each filter of the set that matches, until visit returns true.
 template <class Visit>
@@ -512,23 +546,21 @@ Verdict match_request(const Image& image, const Request& request) {
   ctx.method_bit = method_bit(request.method);
 
   Hit hit;
-  if (first_match(kSetImportant, ctx, hit)) {
-    verdict.decision = Decision::Block;
-    verdict.important = true;
-    verdict.filter = make_ref(hit, ctx);
-  } else {
-    ctx.generic_block = page.genericblock;
-    bool blocked = first_match(kSetBlock, ctx, hit);
-    ctx.generic_block = false;
-    if (blocked) {
-      Hit allow;
-      if (first_match(kSetAllow, ctx, allow)) {
-        verdict.decision = Decision::Allow;
-        verdict.filter = make_ref(allow, ctx);
-      } else {
-        verdict.decision = Decision::Block;
-        verdict.filter = make_ref(hit, ctx);
-      }
+  ctx.generic_block = page.genericblock;
+  bool blocked = first_match(kSetBlock, ctx, hit);
+  ctx.generic_block = false;
+  if (blocked) {
+    Hit important, allow;
+    if (first_match(kSetImportant, ctx, important)) {
+      verdict.decision = Decision::Block;
+      verdict.important = true;
+      verdict.filter = make_ref(important, ctx);
+    } else if (first_match(kSetAllow, ctx, allow)) {
+      verdict.decision = Decision::Allow;
+      verdict.filter = make_ref(allow, ctx);
+    } else {
+      verdict.decision = Decision::Block;
+      verdict.filter = make_ref(hit, ctx);
     }
   }
   if (verdict.decision == Decision::Block) {

@@ -50,17 +50,42 @@ size_t find_cosmetic_separator(std::string_view line) {
 }
 
 bool is_procedural_selector(std::string_view selector) {
-  if (selector.find(":-abp-") != std::string_view::npos) return true;
-  for (std::string_view op : kProceduralOperators) {
-    if (selector.find(op) != std::string_view::npos) return true;
+  // Every operator starts with ':'; most selectors have none or one.
+  for (size_t at = selector.find(':'); at != std::string_view::npos; at = selector.find(':', at + 1)) {
+    std::string_view rest = selector.substr(at);
+    if (rest.starts_with(":-abp-")) return true;
+    for (std::string_view op : kProceduralOperators) {
+      if (rest.starts_with(op)) return true;
+    }
   }
   return false;
 }
 
+bool split_hosts(std::string_view hosts, std::vector<std::string_view>& yes, std::vector<std::string_view>& no) {
+  yes.clear();
+  no.clear();
+  size_t start = 0;
+  while (start < hosts.size()) {
+    size_t end = hosts.find(',', start);
+    if (end == std::string_view::npos) end = hosts.size();
+    std::string_view host = trim(hosts.substr(start, end - start));
+    start = end + 1;
+    bool negated = host.starts_with('~');
+    if (negated) host.remove_prefix(1);
+    if (host.empty() || host.find('~') != std::string_view::npos) return false;
+    (negated ? no : yes).push_back(host);
+  }
+  return true;
+}
+
 bool parse_cosmetic_filter(std::string_view line, size_t separator, CosmeticFilter& out) {
-  out = CosmeticFilter{};
+  // The vectors keep their storage from one line to the next.
   out.text = line;
-  std::string_view hosts = line.substr(0, separator);
+  out.body = {};
+  out.kind = CosmeticKind::Hide;
+  out.exception = false;
+  out.hosts_text = line.substr(0, separator);
+  std::string_view hosts = out.hosts_text;
   std::string_view rest = line.substr(separator + 1);
   bool procedural = false;
   if (rest.starts_with('@')) {
@@ -91,18 +116,7 @@ bool parse_cosmetic_filter(std::string_view line, size_t separator, CosmeticFilt
     out.kind = procedural || is_procedural_selector(body) ? CosmeticKind::Procedural : CosmeticKind::Hide;
     out.body = body;
   }
-  size_t start = 0;
-  while (start < hosts.size()) {
-    size_t end = hosts.find(',', start);
-    if (end == std::string_view::npos) end = hosts.size();
-    std::string_view host = trim(hosts.substr(start, end - start));
-    start = end + 1;
-    bool negated = host.starts_with('~');
-    if (negated) host.remove_prefix(1);
-    if (host.empty() || host.find('~') != std::string_view::npos) return false;
-    (negated ? out.not_hosts : out.hosts).push_back(host);
-  }
-  return true;
+  return split_hosts(hosts, out.hosts, out.not_hosts);
 }
 
 std::vector<std::string> scriptlet_arguments(std::string_view body) {
