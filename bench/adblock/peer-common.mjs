@@ -37,9 +37,24 @@ export function timeRequests(requests, match) {
   };
 }
 
-export function report(result) {
-  const { verdicts, ...rest } = result;
-  rest.blocked = [...verdicts].filter((v) => v === '1').length;
-  rest.requests = verdicts.length;
-  console.log(JSON.stringify(rest));
+// The resource type names of the browser's request API, for the request sets' names.
+const types = { xhr: 'xmlhttprequest', fetch: 'xmlhttprequest', subdocument: 'sub_frame', document: 'main_frame' };
+export const browserType = (type) => types[type] ?? type;
+
+// Times the requests, writes the verdicts and prints the result line.
+export function finish({ engine, builds, loads, saved, rssBefore, rssAfter, requests, verdictsPath, match }) {
+  const { verdicts, labelled, generated } = timeRequests(requests, match);
+  fs.writeFileSync(verdictsPath, verdicts);
+  console.log(JSON.stringify({
+    engine,
+    build_ms: median(builds),
+    load_ms: median(loads),
+    size_bytes: fs.statSync(saved).size,
+    rss_mb: rssAfter,
+    rss_delta_mb: rssAfter - rssBefore,
+    labelled,
+    generated,
+    blocked: [...verdicts].filter((v) => v === '1').length,
+    requests: verdicts.length,
+  }));
 }

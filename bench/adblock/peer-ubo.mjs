@@ -1,13 +1,13 @@
 // One peer engine, timed the way adblock_bench times ours (its own process; its results
 // as one JSON line). Usage: node --expose-gc peer-ubo.mjs REQUESTS.tsv VERDICTS_OUT LIST...
 import fs from 'node:fs';
+import path from 'node:path';
 import { StaticNetFilteringEngine, pslInit } from '@gorhill/ubo-core';
-import { readRequests, report, rssMb, timeRequests, median } from './peer-common.mjs';
+import { browserType, finish, readRequests, rssMb } from './peer-common.mjs';
 
 const [requestsPath, verdictsPath, ...listPaths] = process.argv.slice(2);
 const lists = listPaths.map((p) => ({ name: p, raw: fs.readFileSync(p, 'utf8') }));
 const requests = readRequests(requestsPath);
-const types = { xhr: 'xmlhttprequest', fetch: 'xmlhttprequest', subdocument: 'sub_frame', document: 'main_frame' };
 // The engine decides third-party by registrable domain once it has the public suffix
 // list: the same list libpsl reads, as the other engines use.
 await pslInit(fs.readFileSync(process.env.PUBLIC_SUFFIX_LIST ?? '/usr/share/publicsuffix/public_suffix_list.dat', 'utf8'));
@@ -27,7 +27,7 @@ for (let i = 0; i < 3; i++) {
     rssAfter = rssMb();
   }
 }
-const saved = '/tmp/talvo-bench-ubo.dat';
+const saved = path.join(path.dirname(verdictsPath), 'ubo.dat');
 const serialized = await engine.serialize();
 fs.writeFileSync(saved, typeof serialized === 'string' ? serialized : JSON.stringify(serialized));
 const loads = [];
@@ -37,17 +37,7 @@ for (let i = 0; i < 10; i++) {
   await engine.deserialize(typeof serialized === 'string' ? data : JSON.parse(data));
   loads.push(Number(process.hrtime.bigint() - t) / 1e6);
 }
-const { verdicts, labelled, generated } = timeRequests(requests, (r) =>
-  engine.matchRequest({ originURL: r.source, url: r.url, type: types[r.type] ?? r.type }) === 1);
-fs.writeFileSync(verdictsPath, verdicts);
-report({
-  engine: '@gorhill/ubo-core',
-  build_ms: median(builds),
-  load_ms: median(loads),
-  size_bytes: fs.statSync(saved).size,
-  rss_mb: rssAfter,
-  rss_delta_mb: rssAfter - rssBefore,
-  labelled,
-  generated,
-  verdicts,
+finish({
+  engine: '@gorhill/ubo-core', builds, loads, saved, rssBefore, rssAfter, requests, verdictsPath,
+  match: (r) => engine.matchRequest({ originURL: r.source, url: r.url, type: browserType(r.type) }) === 1,
 });

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <deque>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -152,7 +151,6 @@ class Builder {
   std::unordered_set<std::string_view> badfilter_patterns_;
   std::vector<CosEntry> cosmetics_;
   syntax::CosmeticFilter cosmetic_scratch_;
-  std::deque<std::string> owned_;         // texts made here (converted hosts)
 
   // Output arrays.
   std::string strings_;
@@ -187,6 +185,7 @@ class Builder {
   uint32_t emit_filter(NetEntry& n, std::vector<uint32_t>& record_of, uint32_t index, uint32_t token_offset);
   HashIndex add_index(std::vector<Entry>& entries, bool with_values, unsigned bloom_bits_per_key);
   HashIndex add_suffix_index(const std::vector<SuffixRule>& rules);
+  void append_directory(const std::vector<Entry>& entries, uint32_t bits);
   void build_set(SetId id, const std::vector<uint32_t>& members, std::vector<uint32_t>& record_of);
   void build_cosmetics();
   Storage serialize();
@@ -503,6 +502,17 @@ uint32_t Builder::emit_filter(NetEntry& n, std::vector<uint32_t>& record_of, uin
   return record_of[index];
 }
 
+// The bucket starts of sorted entries on their top `bits` bits, then the end.
+void Builder::append_directory(const std::vector<Entry>& entries, uint32_t bits) {
+  uint64_t buckets = uint64_t{1} << bits;
+  size_t i = 0;
+  for (uint64_t b = 0; b < buckets; ++b) {
+    dirs_.push_back(static_cast<uint32_t>(i));
+    while (i < entries.size() && (bits == 0 || (entries[i].key >> (64 - bits)) == b)) ++i;
+  }
+  dirs_.push_back(static_cast<uint32_t>(entries.size()));
+}
+
 HashIndex Builder::add_index(std::vector<Entry>& entries, bool with_values, unsigned bloom_bits_per_key) {
   for (Entry& e : entries) e.key = bloom_mix(e.key);  // indexes are keyed by the mixed hash
   std::sort(entries.begin(), entries.end());
@@ -528,13 +538,7 @@ HashIndex Builder::add_index(std::vector<Entry>& entries, bool with_values, unsi
       keys_.push_back(stored);
     }
   }
-  uint64_t buckets = uint64_t{1} << bits;
-  size_t i = 0;
-  for (uint64_t b = 0; b < buckets; ++b) {
-    dirs_.push_back(static_cast<uint32_t>(i));
-    while (i < entries.size() && (bits == 0 || (entries[i].key >> (64 - bits)) == b)) ++i;
-  }
-  dirs_.push_back(x.count);
+  append_directory(entries, bits);
   if (bloom_bits_per_key && !entries.empty()) {
     uint32_t words = static_cast<uint32_t>((uint64_t{entries.size()} * bloom_bits_per_key + 63) / 64);
     x.bloom_begin = static_cast<uint32_t>(blooms_.size());
@@ -559,13 +563,7 @@ HashIndex Builder::add_suffix_index(const std::vector<SuffixRule>& rules) {
   for (const Entry& e : entries) {
     keys_.push_back((IndexView::stored_key(e.key, bits) & ~kSuffixKindMask) | (e.value & kSuffixKindMask));
   }
-  uint64_t buckets = uint64_t{1} << bits;
-  size_t i = 0;
-  for (uint64_t b = 0; b < buckets; ++b) {
-    dirs_.push_back(static_cast<uint32_t>(i));
-    while (i < entries.size() && (bits == 0 || (entries[i].key >> (64 - bits)) == b)) ++i;
-  }
-  dirs_.push_back(x.count);
+  append_directory(entries, bits);
   return x;
 }
 
@@ -709,7 +707,7 @@ void Builder::build_cosmetics() {
     c.body_begin = intern(e.body);
     c.body_len = static_cast<uint16_t>(e.body.size());
     c.kind = static_cast<uint8_t>(e.kind);
-    c.flags = static_cast<uint8_t>((e.exception ? kCosmeticException : 0) | (e.has_hosts ? kCosmeticSpecific : 0) |
+    c.flags = static_cast<uint8_t>((e.exception ? kCosmeticException : 0) |
                                    (e.has_not_hosts ? kCosmeticHasDomains : 0));
     uint32_t id = static_cast<uint32_t>(out_cosmetics_.size());
     out_cosmetics_.push_back(c);

@@ -148,8 +148,7 @@ static_assert(sizeof(NetFilter) == 20);
 
 enum CosmeticFlag : uint8_t {
   kCosmeticException = 1u << 0,
-  kCosmeticSpecific = 1u << 1,  // names hosts
-  kCosmeticHasDomains = 1u << 2,  // has a DomainList in kCosmeticDomains (it excludes hosts)
+  kCosmeticHasDomains = 1u << 1,  // has a DomainList in kCosmeticDomains (it excludes hosts)
 };
 
 struct CosmeticFilter {

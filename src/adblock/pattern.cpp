@@ -124,6 +124,18 @@ bool match_pattern(std::string_view pattern, uint32_t flags, std::string_view ad
   return match_rest(rest, end_anchor, address, at + part_span(first, address, at));
 }
 
+// Whether a one-part pattern that matches at `at` also keeps its anchors there.
+bool anchors_hold(std::string_view pattern, uint32_t flags, std::string_view address, size_t at, size_t host_begin,
+                  size_t host_end) {
+  if ((flags & kStartAnchor) && at != 0) return false;
+  if ((flags & kEndAnchor) && at + part_span(pattern, address, at) != address.size()) return false;
+  if (flags & kHostAnchor) {
+    if (at < host_begin || at >= host_end) return false;
+    if (at != host_begin && address[at - 1] != '.') return false;
+  }
+  return true;
+}
+
 bool match_pattern_at_token(std::string_view pattern, uint32_t flags, size_t token_offset, std::string_view address,
                             size_t host_begin, size_t host_end, size_t token_at) {
   if (flags & syntax::kSinglePart) {
@@ -137,33 +149,18 @@ bool match_pattern_at_token(std::string_view pattern, uint32_t flags, size_t tok
     } else if (!part_matches_at(pattern, true, address, at)) {
       return false;
     }
-    if ((flags & kStartAnchor) && at != 0) return false;
-    if ((flags & kEndAnchor) && at + part_span(pattern, address, at) != address.size()) return false;
-    if (flags & kHostAnchor) {
-      if (at < host_begin || at >= host_end) return false;
-      if (at != host_begin && address[at - 1] != '.') return false;
-    }
-    return true;
+    return anchors_hold(pattern, flags, address, at, host_begin, host_end);
   }
+  // Several parts: the one that holds the token is compared in place first.
   size_t part_begin = pattern.rfind('*', token_offset);
   part_begin = part_begin == std::string_view::npos ? 0 : part_begin + 1;
   size_t part_end = pattern.find('*', token_offset);
-  bool single = part_begin == 0 && part_end == std::string_view::npos;
   if (part_end == std::string_view::npos) part_end = pattern.size();
   size_t lead = token_offset - part_begin;
   if (token_at < lead) return false;
-  size_t at = token_at - lead;
   std::string_view part = pattern.substr(part_begin, part_end - part_begin);
-  bool last = part_end == pattern.size();
-  if (!part_matches_at(part, last, address, at)) return false;
-  if (!single) return match_pattern(pattern, flags, address, host_begin, host_end);
-  if ((flags & kStartAnchor) && at != 0) return false;
-  if ((flags & kEndAnchor) && at + part_span(part, address, at) != address.size()) return false;
-  if (flags & kHostAnchor) {
-    if (at < host_begin || at >= host_end) return false;
-    if (at != host_begin && address[at - 1] != '.') return false;
-  }
-  return true;
+  if (!part_matches_at(part, part_end == pattern.size(), address, token_at - lead)) return false;
+  return match_pattern(pattern, flags, address, host_begin, host_end);
 }
 
 void pattern_tokens(std::string_view pattern, uint32_t flags, std::vector<PatternToken>& out) {

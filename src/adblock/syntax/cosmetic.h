@@ -19,8 +19,6 @@ struct CosmeticFilter {
   bool exception = false;
 };
 
-enum class LineKind : uint8_t { Network, Cosmetic, UnsupportedCosmetic };
-
 // Where the cosmetic separator of a line begins, or npos for a network filter. A '#'
 // counts only when what stands before it can be a list of hosts.
 size_t find_cosmetic_separator(std::string_view line);
