@@ -215,6 +215,7 @@ std::string Image::check() {
       return "chỉ mục sai";
     }
     if (set.plain_hosts.count > 0 && set.plain_options >= option_count_) return "chỉ mục sai";
+    if (set.min_host_labels == 0) return "chỉ mục sai";
     if (!ids_ok(set.any_begin, set.any_count, filter_count_)) return "chỉ mục sai";
   }
   for (uint64_t i = 0; i < cosmetic_count_; ++i) {

@@ -105,6 +105,15 @@ TEST(Image, ConsistentChecksumDoesNotMakeBadOffsetsTrusted) {
     EXPECT_EQ(r.error(), "tệp bộ lọc đã biên dịch bị hỏng: bộ lọc sai");
   }
   {
+    // A host table said to hold hosts of no labels at all.
+    auto bytes = good;
+    format::Section* sets = section_at(bytes, format::kFilterSets);
+    reinterpret_cast<format::FilterSet*>(bytes.data() + sets->offset)[format::kSetBlock].min_host_labels = 0;
+    auto r = Engine::load(with_checksum(bytes));
+    ASSERT_FALSE(r.has_value());
+    EXPECT_EQ(r.error(), "tệp bộ lọc đã biên dịch bị hỏng: chỉ mục sai");
+  }
+  {
     // An index entry naming a filter that does not exist.
     auto bytes = good;
     format::Section* pairs = section_at(bytes, format::kPairs);
