@@ -35,7 +35,7 @@ const char* kList =
     "m.news.com#@#+js(aopr, adblock)\n"
     "video.news.com#@#+js()\n"
     "@@||plain.org^$generichide\n"
-    "@@||bare.org^$elemhide\n"
+    "@@||bare.org^$ehide\n"
     "@@||whole.org^$document\n"
     "plain.org##.own\n"
     "bare.org##+js(set, x, 1)\n";

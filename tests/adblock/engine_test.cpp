@@ -101,7 +101,8 @@ TEST(Engine, DomainOptions) {
       "/not.js$domain=~b.com\n"
       "/inc.js$domain=~a.com|x.a.com\n"
       "/to.js$to=cdn.com|~img.cdn.com\n"
-      "/deny.js$domain=s.org,denyallow=ok.com\n",
+      "/deny.js$domain=s.org,denyallow=ok.com\n"
+      "/from.js$from=a.com\n",
       {
           {"https://t.net/ad.js", "https://a.com/", T::Script, D::Block, "/ad.js$domain=a.com|~safe.a.com"},
           {"https://t.net/ad.js", "https://www.a.com/", T::Script, D::Block, "/ad.js$domain=a.com|~safe.a.com"},
@@ -122,6 +123,8 @@ TEST(Engine, DomainOptions) {
           {"https://other.com/to.js", "https://s.org/", T::Script, D::None, ""},
           {"https://t.com/deny.js", "https://s.org/", T::Script, D::Block, "/deny.js$domain=s.org,denyallow=ok.com"},
           {"https://cdn.ok.com/deny.js", "https://s.org/", T::Script, D::None, ""},
+          {"https://t.net/from.js", "https://m.a.com/", T::Script, D::Block, "/from.js$from=a.com"},
+          {"https://t.net/from.js", "https://b.com/", T::Script, D::None, ""},
       });
 }
 
