@@ -12,7 +12,7 @@ if(TALVO_SANITIZE)
   target_link_options(talvo_options INTERFACE -fsanitize=address,undefined)
 endif()
 if(TALVO_FUZZ)
-  # clang 14 implements what <expected> needs but does not announce it.
+  # clang 16 implements what <expected> needs but does not announce it.
   target_compile_options(talvo_options INTERFACE -D__cpp_concepts=202002L -Wno-macro-redefined
                          -fsanitize=fuzzer-no-link,address,undefined)
   target_link_options(talvo_options INTERFACE -fsanitize=address,undefined)
@@ -46,7 +46,9 @@ function(talvo_tests dir)
   file(GLOB tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*_test.cpp")
   foreach(src IN LISTS tests)
     get_filename_component(name "${src}" NAME_WE)
-    set(target "${dir}_${name}")
+    # Named by the folder under tests/: tests/platform/qt/x_test.cpp is platform_qt_x_test.
+    file(RELATIVE_PATH rel "${PROJECT_SOURCE_DIR}/tests" "${CMAKE_CURRENT_SOURCE_DIR}/${dir}")
+    set(target "${rel}_${name}")
     string(REPLACE "/" "_" target "${target}")
     add_executable(${target} "${src}")
     target_link_libraries(${target} PRIVATE ${ARG_LIBS} talvo_test_support GTest::gmock GTest::gtest_main)

@@ -1,7 +1,5 @@
 #include "adblock/builder.h"
 
-#include <idn2.h>
-
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -385,14 +383,11 @@ bool Builder::domain_hash(std::string_view name, uint64_t& hash) {
   for (char& c : text) c = to_lower_ascii(c);
   if (!ascii) {
     bool entity = text.ends_with(".*");
-    std::string base = entity ? text.substr(0, text.size() - 2) : text;
-    char* out = nullptr;
-    if (idn2_to_ascii_8z(base.c_str(), &out, IDN2_NFC_INPUT | IDN2_NONTRANSITIONAL) != IDN2_OK || !out) {
-      if (out) idn2_free(out);
+    std::string ascii_name;
+    if (!ascii_domain(entity ? std::string_view(text).substr(0, text.size() - 2) : std::string_view(text), ascii_name)) {
       return false;
     }
-    text = out;
-    idn2_free(out);
+    text = std::move(ascii_name);
     if (entity) text += ".*";
   }
   hash = hash_domain(text);

@@ -91,38 +91,38 @@ Engine Engine::build(std::string_view list, const BuildOptions& options) {
 
 std::span<const std::byte> Engine::bytes() const { return image_->bytes(); }
 
-Expected<Engine> Engine::load(std::span<const std::byte> bytes) {
+std::expected<Engine, std::string> Engine::load(std::span<const std::byte> bytes) {
   Storage storage = Storage::allocate(bytes.size());
   if (!bytes.empty()) std::memcpy(storage.data(), bytes.data(), bytes.size());
   std::string error;
   auto image = Image::open(std::move(storage), true, error);
-  if (!image) return Expected<Engine>::failure(std::move(error));
+  if (!image) return std::unexpected(std::move(error));
   return Engine(std::move(image));
 }
 
-Expected<Engine> Engine::load_file(const std::filesystem::path& path) {
+std::expected<Engine, std::string> Engine::load_file(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) return Expected<Engine>::failure("không mở được " + path.string());
+  if (!in) return std::unexpected("không mở được " + path.string());
   in.seekg(0, std::ios::end);
   std::streamoff size = in.tellg();
-  if (size < 0) return Expected<Engine>::failure("không đọc được " + path.string());
+  if (size < 0) return std::unexpected("không đọc được " + path.string());
   in.seekg(0, std::ios::beg);
   Storage storage = Storage::allocate(static_cast<size_t>(size));
   if (size > 0 && !in.read(reinterpret_cast<char*>(storage.data()), size)) {
-    return Expected<Engine>::failure("không đọc được " + path.string());
+    return std::unexpected("không đọc được " + path.string());
   }
   std::string error;
   auto image = Image::open(std::move(storage), true, error);
-  if (!image) return Expected<Engine>::failure(path.string() + ": " + error);
+  if (!image) return std::unexpected(path.string() + ": " + error);
   return Engine(std::move(image));
 }
 
-Expected<void> Engine::save_file(const std::filesystem::path& path) const {
+std::expected<void, std::string> Engine::save_file(const std::filesystem::path& path) const {
   std::filesystem::path temp = path;
   temp += ".tmp";
   {
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) return Expected<void>::failure("không ghi được " + temp.string());
+    if (!out) return std::unexpected("không ghi được " + temp.string());
     auto data = bytes();
     out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
     out.flush();
@@ -130,7 +130,7 @@ Expected<void> Engine::save_file(const std::filesystem::path& path) const {
       out.close();
       std::error_code ignored;
       std::filesystem::remove(temp, ignored);
-      return Expected<void>::failure("không ghi được " + temp.string());
+      return std::unexpected("không ghi được " + temp.string());
     }
   }
   std::error_code ec;
@@ -138,7 +138,7 @@ Expected<void> Engine::save_file(const std::filesystem::path& path) const {
   if (ec) {
     std::error_code ignored;
     std::filesystem::remove(temp, ignored);
-    return Expected<void>::failure("không thay được " + path.string() + ": " + ec.message());
+    return std::unexpected("không thay được " + path.string() + ": " + ec.message());
   }
   return {};
 }

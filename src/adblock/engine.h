@@ -9,7 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
+#include <expected>
 #include <filesystem>
 #include <memory>
 #include <span>
@@ -105,50 +105,6 @@ struct BuildOptions {
 
 class Image;
 
-// A value, or the message saying why there is none. (std::expected would do, but the
-// compiler that builds the fuzz targets cannot instantiate it for these types.)
-template <class T>
-class Expected {
- public:
-  Expected(T value) : value_(std::move(value)) {}
-  static Expected failure(std::string message) {
-    Expected e;
-    e.error_ = std::move(message);
-    return e;
-  }
-  bool has_value() const { return value_.has_value(); }
-  explicit operator bool() const { return has_value(); }
-  T& operator*() { return *value_; }
-  const T& operator*() const { return *value_; }
-  T* operator->() { return &*value_; }
-  const T* operator->() const { return &*value_; }
-  const std::string& error() const { return error_; }
-
- private:
-  Expected() = default;
-  std::optional<T> value_;
-  std::string error_;
-};
-
-template <>
-class Expected<void> {
- public:
-  Expected() = default;
-  static Expected failure(std::string message) {
-    Expected e;
-    e.error_ = std::move(message);
-    e.failed_ = true;
-    return e;
-  }
-  bool has_value() const { return !failed_; }
-  explicit operator bool() const { return has_value(); }
-  const std::string& error() const { return error_; }
-
- private:
-  bool failed_ = false;
-  std::string error_;
-};
-
 class Engine {
  public:
   Engine();  // matches nothing
@@ -162,10 +118,10 @@ class Engine {
   // The saved form, and the way back; a file of another version or with any damage is
   // refused with a message (Vietnamese, for the log).
   std::span<const std::byte> bytes() const;
-  static Expected<Engine> load(std::span<const std::byte> bytes);
-  static Expected<Engine> load_file(const std::filesystem::path& path);
+  static std::expected<Engine, std::string> load(std::span<const std::byte> bytes);
+  static std::expected<Engine, std::string> load_file(const std::filesystem::path& path);
   // Written to a temporary file beside the target, then renamed over it.
-  Expected<void> save_file(const std::filesystem::path& path) const;
+  std::expected<void, std::string> save_file(const std::filesystem::path& path) const;
 
   Verdict match(const Request& request) const;
   CosmeticRules cosmetic(std::string_view page_url) const;

@@ -1,6 +1,5 @@
 #include "adblock/host.h"
 
-#include <idn2.h>
 #include <libpsl.h>
 
 #include <algorithm>
@@ -10,6 +9,7 @@
 #include <string>
 
 #include "adblock/hash.h"
+#include "url/url.h"
 
 namespace talvo_browser::adblock {
 namespace {
@@ -120,6 +120,16 @@ std::string_view site_of(std::string_view host, const HostKeys& keys) {
   return host.substr(keys.registrable_begin);
 }
 
+bool ascii_domain(std::string_view name, std::string& out) {
+  std::string address = "http://";
+  address.append(name);
+  address.push_back('/');
+  auto url = url::Url::parse(address);
+  if (!url || url->hostname().empty() || url->hostname().front() == '[') return false;
+  out.assign(url->hostname());
+  return true;
+}
+
 std::vector<SuffixRule> suffix_rules(std::string_view text) {
   std::map<uint64_t, uint32_t> rules;  // hash -> kinds
   size_t pos = 0;
@@ -146,15 +156,8 @@ std::vector<SuffixRule> suffix_rules(std::string_view text) {
     if (ascii) {
       rule.assign(line);
       for (char& c : rule) c = to_lower_ascii(c);
-    } else {
-      std::string input(line);
-      char* out = nullptr;
-      if (idn2_to_ascii_8z(input.c_str(), &out, IDN2_NFC_INPUT | IDN2_NONTRANSITIONAL) != IDN2_OK || !out) {
-        if (out) idn2_free(out);
-        continue;
-      }
-      rule = out;
-      idn2_free(out);
+    } else if (!ascii_domain(line, rule)) {
+      continue;
     }
     rules[hash_domain(rule)] |= kind;
   }

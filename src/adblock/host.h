@@ -39,6 +39,10 @@ struct HostKeys {
 // itself for an address literal or a host that is itself a public suffix.
 std::string_view site_of(std::string_view host, const HostKeys& keys);
 
+// A domain name in the ASCII form hosts take in addresses ("xn--..." for a name in
+// other scripts), as the URL parser writes it; false when it is no valid host.
+bool ascii_domain(std::string_view name, std::string& out);
+
 struct SuffixRule {
   uint64_t hash;   // of the rule's name
   uint32_t kinds;  // format::SuffixKind bits

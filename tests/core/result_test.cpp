@@ -33,5 +33,20 @@ TEST(Result, ContextBuildsTheThreeForms) {
   EXPECT_EQ(e.kind(), ErrorKind::InvalidData);
 }
 
+Result<void> check_digit(char c) {
+  TRY(parse_digit(c));
+  return {};
+}
+
+Result<int> twice_checked(char c) {
+  TRY(check_digit(c));
+  return 2 * TRY(parse_digit(c));
+}
+
+TEST(Result, TryWorksForResultsWithoutValue) {
+  EXPECT_EQ(twice_checked('4').value(), 8);
+  EXPECT_EQ(twice_checked('x').error().message(), "not a digit");
+}
+
 }  // namespace
 }  // namespace talvo_browser

@@ -21,7 +21,12 @@ std::optional<fs::path> testdata_dir(const std::string& sub) {
 
 fs::path source_dir() {
   const char* env = std::getenv("TALVO_SOURCE_DIR");
-  return env != nullptr ? fs::path(env) : fs::current_path();
+  if (env != nullptr && *env != '\0') return fs::path(env);
+#ifdef TALVO_SOURCE_DIR_BUILT_IN
+  return fs::path(TALVO_SOURCE_DIR_BUILT_IN);
+#else
+  return fs::current_path();
+#endif
 }
 
 TempDir::TempDir() {

@@ -1,0 +1,44 @@
+#pragma once
+// Whole-file reads and writes with errors that carry a kind, for the state stores.
+// Files and folders made here are private to the user (0600 and 0700): they hold the
+// user's browsing data.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+#include "core/result.h"
+
+namespace talvo_browser::core::files {
+
+namespace fs = std::filesystem;
+
+// NotFound for a missing file or folder, PermissionDenied for refused access,
+// Other for the rest.
+ErrorKind kind_of(std::error_code ec);
+
+// The error of a failed system call: its message and error number, with the kind.
+Error io_error(std::error_code ec);
+
+Result<std::string> read_all(const fs::path& path);
+
+// The first n bytes of the file (fewer when it is shorter), or nothing when it cannot be
+// read.
+std::string read_prefix(const fs::path& path, std::size_t n);
+
+// Creates or truncates the file and writes all the bytes (continuing after partial writes).
+Result<void> write_all(const fs::path& path, std::string_view bytes);
+
+// Creates the folder and every missing parent (each new one private to the user).
+Result<void> create_dirs(const fs::path& dir);
+
+// Renames from over to, replacing an existing to.
+Result<void> replace(const fs::path& from, const fs::path& to);
+
+// Moves the file to `to`, or, when `to` is taken, to the first free name made by putting
+// ".2", ".3", ... before its extension (profiles.bad, profiles.2.bad, ...), so that no
+// earlier copy is ever replaced. Returns the name used.
+Result<fs::path> move_aside(const fs::path& from, const fs::path& to);
+
+}  // namespace talvo_browser::core::files

@@ -1,0 +1,68 @@
+#include "core/ipc/cmd.h"
+
+#include "core/ipc/debug_text.h"
+#include "core/ipc/message_reader.h"
+#include "core/log.h"
+#include "core/unicode.h"
+
+namespace talvo_browser::core::ipc {
+namespace {
+
+constexpr std::string_view kTarget = "talvo_browser::core::ipc";
+constexpr std::size_t kLoggedChars = 200;
+
+}  // namespace
+
+std::string_view cmd_variant_name(std::size_t index) { return variant_names<Cmd>()[index]; }
+std::string_view cmd_variant_tag(std::size_t index) { return variant_tags<Cmd>()[index]; }
+
+json::Result<std::size_t> cmd_variant_from_name(std::string_view tag) { return variant_from_tag<Cmd>(tag); }
+json::Result<std::size_t> read_cmd_tag(json::Reader& reader) { return read_tag<Cmd>(reader); }
+
+json::Result<Cmd> decode_cmd(std::string_view text) { return message_from_text<Cmd>(text); }
+
+std::optional<Cmd> parse_cmd(std::string_view text) {
+  auto cmd = decode_cmd(text);
+  if (cmd) return std::move(*cmd);
+  // The text goes to the log as sent; the file logger escapes control characters, so a
+  // page cannot start a line of its own there.
+  log::warn(kTarget, "IPC không hợp lệ ({}): {}", cmd.error().text(), unicode::first_chars(text, kLoggedChars));
+  return std::nullopt;
+}
+
+json::Result<Cmd> cmd_from_value(json::Value value) { return message_from_value<Cmd>(std::move(value)); }
+
+const json::Record<Rect>& json_record(const Rect*) { return record_table<Rect>(Rect::kExpecting); }
+const json::Record<Boost>& json_record(const Boost*) { return record_table<Boost>(Boost::kExpecting); }
+
+json::Result<Rect> read_rect(const json::Content& content) {
+  return json_record(static_cast<const Rect*>(nullptr)).from_content(content, json::Words::Message);
+}
+json::Result<Boost> read_boost(const json::Content& content) {
+  return json_record(static_cast<const Boost*>(nullptr)).from_content(content, json::Words::Message);
+}
+
+void cmd_debug_fmt(std::string& out, const Cmd& cmd) {
+  std::visit([&](const auto& v) { append_debug_record(out, v); }, cmd.value);
+}
+
+std::string cmd_debug_text(const Cmd& cmd) {
+  std::string out;
+  cmd_debug_fmt(out, cmd);
+  return out;
+}
+
+std::optional<std::string> cmd_breadcrumb(std::string_view source_label, const Cmd& cmd) {
+  if (std::holds_alternative<Cmd::ContentInsets>(cmd.value) || std::holds_alternative<Cmd::PopupKey>(cmd.value)) {
+    return std::nullopt;
+  }
+  // The name is the leading run of letters and digits of the debug text.
+  std::string note(source_label);
+  note += ' ';
+  note += cmd_name(cmd);
+  return note;
+}
+
+json::Value cmd_to_value(const Cmd& cmd, bool array_form) { return message_to_value(cmd, array_form); }
+
+}  // namespace talvo_browser::core::ipc

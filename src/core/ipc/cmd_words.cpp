@@ -1,0 +1,212 @@
+#include "core/ipc/cmd_words.h"
+
+#include <array>
+#include <utility>
+
+#include "core/unicode.h"
+
+namespace talvo_browser::core::ipc {
+namespace {
+
+template <class E, std::size_t N>
+std::optional<E> lookup(const std::array<std::pair<std::string_view, E>, N>& words, std::string_view word) {
+  for (const auto& [w, e] : words) {
+    if (w == word) return e;
+  }
+  return std::nullopt;
+}
+
+// Names with a fixed code; "tab" N (7) and "space" N (31) are numbered.
+constexpr std::array<std::pair<std::string_view, std::uint8_t>, 30> kShortcutNames{{
+    {"newTab", 0},        {"newWindow", 1},     {"newIncognitoTab", 2}, {"closeTab", 3},
+    {"reopenClosedTab", 4}, {"nextTab", 5},     {"prevTab", 6},         {"lastTab", 8},
+    {"focusOmnibox", 9},  {"reload", 10},       {"hardReload", 11},     {"back", 12},
+    {"forward", 13},      {"bookmark", 14},     {"history", 15},        {"downloads", 16},
+    {"settings", 17},     {"devtools", 18},     {"fullscreen", 19},     {"find", 20},
+    {"print", 21},        {"toggleLayout", 22}, {"overview", 23},       {"reader", 24},
+    {"bookmarksBar", 25}, {"taskManager", 26},  {"sidePanel", 27},      {"splitView", 28},
+    {"escape", 29},       {"smallWindow", 30},
+}};
+
+// An unsigned 8-bit decimal: digits with one optional leading "+", leading zeros allowed.
+std::optional<std::uint8_t> parse_u8(std::string_view s) {
+  if (s.starts_with('+')) s.remove_prefix(1);
+  if (s.empty()) return std::nullopt;
+  unsigned value = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<unsigned>(c - '0');
+    if (value > 255) return std::nullopt;
+  }
+  return static_cast<std::uint8_t>(value);
+}
+
+std::optional<ShortcutAction> numbered(std::string_view name, std::string_view prefix, std::uint8_t code,
+                                       unsigned highest) {
+  if (!name.starts_with(prefix)) return std::nullopt;
+  auto n = parse_u8(name.substr(prefix.size()));
+  if (!n || *n < 1 || *n > highest) return std::nullopt;
+  return ShortcutAction{code, static_cast<std::uint8_t>(*n - 1)};
+}
+
+// Standard Base64 (RFC 4648 section 4) in its canonical form only: a multiple of four
+// characters, "=" only as the last one or two, and the bits that padding leaves over zero.
+std::optional<std::vector<std::uint8_t>> decode_base64_canonical(std::string_view s) {
+  auto sextet = [](char c) -> int {
+    if (c >= 'A' && c <= 'Z') return c - 'A';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+    if (c >= '0' && c <= '9') return c - '0' + 52;
+    if (c == '+') return 62;
+    if (c == '/') return 63;
+    return -1;
+  };
+  if (s.size() % 4 != 0) return std::nullopt;
+  std::size_t pad = 0;
+  if (!s.empty() && s.back() == '=') pad = s.size() >= 2 && s[s.size() - 2] == '=' ? 2 : 1;
+  std::vector<std::uint8_t> out;
+  out.reserve(s.size() / 4 * 3);
+  for (std::size_t i = 0; i < s.size(); i += 4) {
+    const bool last = i + 4 == s.size();
+    std::uint32_t group = 0;
+    for (std::size_t j = 0; j < 4; ++j) {
+      int v = sextet(s[i + j]);
+      if (v < 0) {
+        if (!(last && s[i + j] == '=' && j >= 4 - pad)) return std::nullopt;
+        v = 0;
+      }
+      group = (group << 6) | static_cast<std::uint32_t>(v);
+    }
+    out.push_back(static_cast<std::uint8_t>(group >> 16));
+    if (!(last && pad == 2)) out.push_back(static_cast<std::uint8_t>(group >> 8));
+    if (!(last && pad >= 1)) out.push_back(static_cast<std::uint8_t>(group));
+    if (last && pad == 2 && (group & 0xFFFF) != 0) return std::nullopt;
+    if (last && pad == 1 && (group & 0xFF) != 0) return std::nullopt;
+  }
+  return out;
+}
+
+bool is_raster_picture(const std::vector<std::uint8_t>& b) {
+  auto at = [&](std::size_t i, std::string_view magic) {
+    if (b.size() < i + magic.size()) return false;
+    for (std::size_t j = 0; j < magic.size(); ++j) {
+      if (b[i + j] != static_cast<std::uint8_t>(magic[j])) return false;
+    }
+    return true;
+  };
+  return at(0, "\x89PNG") || at(0, "\xFF\xD8") || at(0, "GIF8") || (at(0, "RIFF") && at(8, "WEBP"));
+}
+
+}  // namespace
+
+std::optional<ShortcutAction> shortcut_from_name(std::string_view name) {
+  if (auto code = lookup(kShortcutNames, name)) return ShortcutAction{*code, 0};
+  if (auto a = numbered(name, "tab", kShortcutTabN, 255)) return a;
+  return numbered(name, "space", kShortcutSpaceN, 9);
+}
+
+SplitAction split_action(std::string_view word) {
+  static constexpr std::array<std::pair<std::string_view, SplitAction>, 8> kWords{{
+      {"new", SplitAction::New},   {"off", SplitAction::Off},   {"with", SplitAction::With},
+      {"swap", SplitAction::Swap}, {"even", SplitAction::Even}, {"drag", SplitAction::Drag},
+      {"drop", SplitAction::Drop}, {"divider", SplitAction::Divider},
+  }};
+  return lookup(kWords, word).value_or(SplitAction::EndPreview);
+}
+
+std::optional<MiniPlayerAction> mini_player_action(std::string_view word) {
+  static constexpr std::array<std::pair<std::string_view, MiniPlayerAction>, 5> kWords{{
+      {"open", MiniPlayerAction::Open},
+      {"close", MiniPlayerAction::Close},
+      {"toggle", MiniPlayerAction::Toggle},
+      {"drag", MiniPlayerAction::Drag},
+      {"ready", MiniPlayerAction::Ready},
+  }};
+  return lookup(kWords, word);
+}
+
+std::optional<SidePanelAction> side_panel_action(std::string_view word) {
+  static constexpr std::array<std::pair<std::string_view, SidePanelAction>, 11> kWords{{
+      {"ready", SidePanelAction::Ready},   {"open", SidePanelAction::Open},
+      {"close", SidePanelAction::Close},   {"toggle", SidePanelAction::Toggle},
+      {"width", SidePanelAction::Width},   {"resize", SidePanelAction::Resize},
+      {"resizeTo", SidePanelAction::ResizeTo}, {"reload", SidePanelAction::Reload},
+      {"unload", SidePanelAction::Unload}, {"popOut", SidePanelAction::PopOut},
+      {"settings", SidePanelAction::Settings},
+  }};
+  return lookup(kWords, word);
+}
+
+bool side_panel_drag_done(const std::optional<std::string>& app) { return app && *app == "done"; }
+
+std::optional<DownloadItemAction> download_item_action(std::string_view word) {
+  static constexpr std::array<std::pair<std::string_view, DownloadItemAction>, 7> kWords{{
+      {"open", DownloadItemAction::Open},
+      {"show", DownloadItemAction::Show},
+      {"pause", DownloadItemAction::Pause},
+      {"resume", DownloadItemAction::Resume},
+      {"cancel", DownloadItemAction::Cancel},
+      {"remove", DownloadItemAction::Remove},
+      {"retry", DownloadItemAction::Retry},
+  }};
+  return lookup(kWords, word);
+}
+
+std::optional<DownloadsMenuAction> downloads_menu_action(std::string_view word) {
+  static constexpr std::array<std::pair<std::string_view, DownloadsMenuAction>, 5> kWords{{
+      {"page", DownloadsMenuAction::Page},
+      {"webview", DownloadsMenuAction::Page},
+      {"clear", DownloadsMenuAction::Clear},
+      {"folder", DownloadsMenuAction::Folder},
+      {"clearAll", DownloadsMenuAction::ClearAll},
+  }};
+  return lookup(kWords, word);
+}
+
+std::optional<TimeLimitAction> time_limit_action(std::string_view word) {
+  static constexpr std::array<std::pair<std::string_view, TimeLimitAction>, 3> kWords{{
+      {"skip", TimeLimitAction::Skip},
+      {"extend5", TimeLimitAction::Extend5},
+      {"extend15", TimeLimitAction::Extend15},
+  }};
+  return lookup(kWords, word);
+}
+
+std::optional<SwitchedOffFeature> switched_off_feature(std::string_view name) {
+  static constexpr std::array<std::pair<std::string_view, SwitchedOffFeature>, 4> kWords{{
+      {"tabMemory", SwitchedOffFeature::TabMemory},
+      {"tabPreviews", SwitchedOffFeature::TabPreviews},
+      {"thumbnails", SwitchedOffFeature::Thumbnails},
+      {"pageFrames", SwitchedOffFeature::PageFrames},
+  }};
+  return lookup(kWords, name);
+}
+
+ExtPage ext_page(std::string_view word) { return word == "options" ? ExtPage::Options : ExtPage::Popup; }
+
+std::string popup_host_key(std::string_view host) {
+  host = unicode::trim_white_space(host);
+  while (host.starts_with("www.")) host.remove_prefix(4);
+  std::string key(host);
+  for (char& c : key) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return key;
+}
+
+std::optional<std::vector<std::uint8_t>> newtab_picture(std::string_view data_url) {
+  auto comma = data_url.find(',');
+  if (comma == std::string_view::npos) return std::nullopt;
+  std::string_view head = data_url.substr(0, comma);
+  if (!head.starts_with("data:image/") || !head.ends_with(";base64")) return std::nullopt;
+  std::string_view payload = data_url.substr(comma + 1);
+  constexpr std::string_view kSpace = " \t\n\r\f\v";
+  auto first = payload.find_first_not_of(kSpace);
+  if (first == std::string_view::npos) return std::nullopt;
+  payload = payload.substr(first, payload.find_last_not_of(kSpace) - first + 1);
+  if (payload.size() > kNewtabPictureMaxBase64) return std::nullopt;
+  auto bytes = decode_base64_canonical(payload);
+  if (!bytes || !is_raster_picture(*bytes)) return std::nullopt;
+  return bytes;
+}
+
+}  // namespace talvo_browser::core::ipc

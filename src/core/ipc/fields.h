@@ -1,0 +1,113 @@
+#pragma once
+// Field tables of the records that pages send: every message variant (and every record
+// nested in one) lists its fields once, in declaration order, and the reading engine, the
+// debug writer and the JSON writer all walk that one list. Nothing here reads JSON.
+//
+// A record looks like this:
+//
+//   struct PinTab {
+//     std::uint64_t id = 0;
+//     bool pinned = false;
+//     TALVO_IPC_RECORD(PinTab, field("id", &PinTab::id), field("pinned", &PinTab::pinned))
+//   };
+//
+// The member's type decides how the value is read (std::string a JSON string, bool a
+// boolean, std::uint64_t an unsigned integer, double any number, std::vector<T> an array
+// of T, a record a nested object or array, json::Value anything). std::optional<T> makes the
+// field optional (absent or null: none); `.defaulted()` makes it take the member's initial
+// value when absent; every other field is required. A field may carry a second JSON key
+// (`.or_key("w")`); errors always name the first.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+
+namespace talvo_browser::core::ipc {
+
+enum class Presence : std::uint8_t { Required, Optional, Defaulted };
+
+// Read as an unsigned 64-bit integer, but errors name the machine word ("usize").
+struct AsUsize {};
+
+template <class T>
+struct is_optional : std::false_type {};
+template <class T>
+struct is_optional<std::optional<T>> : std::true_type {};
+template <class T>
+inline constexpr bool is_optional_v = is_optional<T>::value;
+
+template <class T>
+struct unwrap_optional { using type = T; };
+template <class T>
+struct unwrap_optional<std::optional<T>> { using type = T; };
+template <class T>
+using unwrap_optional_t = typename unwrap_optional<T>::type;
+
+// Rec: the record the member belongs to; T: the member's type; Kind: how the JSON value is
+// read (the member's value type unless a field says otherwise, as AsUsize does).
+template <class Rec, class T, class Kind>
+struct Field {
+  using record_type = Rec;
+  using member_type = T;
+  using value_type = unwrap_optional_t<T>;
+  using kind = Kind;
+
+  std::string_view key;
+  T Rec::* member;
+  Presence presence;
+  std::string_view second_key{};
+
+  constexpr Field defaulted() const {
+    Field f = *this;
+    f.presence = Presence::Defaulted;
+    return f;
+  }
+  constexpr Field or_key(std::string_view other) const {
+    Field f = *this;
+    f.second_key = other;
+    return f;
+  }
+  constexpr bool matches(std::string_view k) const {
+    return k == key || (!second_key.empty() && k == second_key);
+  }
+};
+
+template <class Kind = void, class Rec, class T>
+constexpr auto field(std::string_view key, T Rec::* member) {
+  using K = std::conditional_t<std::is_void_v<Kind>, unwrap_optional_t<T>, Kind>;
+  return Field<Rec, T, K>{key, member, is_optional_v<T> ? Presence::Optional : Presence::Required};
+}
+
+// A record: a type with a name and a static field list.
+template <class R>
+concept Record = requires {
+  { R::kName } -> std::convertible_to<std::string_view>;
+  R::fields();
+};
+
+template <Record R>
+inline constexpr std::size_t field_count_v = std::tuple_size_v<decltype(R::fields())>;
+
+// Calls f(field) for every field in declaration order; stops when f returns false.
+template <Record R, class F>
+constexpr bool for_each_field(F&& f) {
+  return std::apply([&](const auto&... fs) { return (f(fs) && ...); }, R::fields());
+}
+
+}  // namespace talvo_browser::core::ipc
+
+// Declares the name, field list and equality of a record type. Used inside the struct,
+// after its members.
+#define TALVO_IPC_RECORD(Name, ...)                                 \
+  static constexpr std::string_view kName = #Name;                   \
+  static constexpr auto fields() { return std::tuple{__VA_ARGS__}; } \
+  friend bool operator==(const Name&, const Name&) = default;
+
+// A variant without fields.
+#define TALVO_IPC_UNIT(Name)                                \
+  static constexpr std::string_view kName = #Name;          \
+  static constexpr auto fields() { return std::tuple<>{}; } \
+  friend bool operator==(const Name&, const Name&) = default;

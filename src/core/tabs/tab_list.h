@@ -1,0 +1,129 @@
+#pragma once
+// The tabs of one window in display order, with its groups, active tab, split pair and
+// activation history. Every operation that changes order or membership ends in normalize(),
+// which keeps these invariants:
+//   1. tabs of one profile key are contiguous, keys in order of first appearance;
+//   2. within a key, pinned tabs come first;
+//   3. within a key's unpinned tabs, each group's tabs are contiguous;
+//   4. every group has at least one tab.
+// Refusals (unknown ids, private tabs, other profiles) return false or none and leave the
+// list exactly as it was.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/clock.h"
+#include "core/tabs/session.h"
+#include "core/tabs/tab.h"
+
+namespace talvo_browser::core::tabs {
+
+// Names are trimmed and cut to this many characters.
+inline constexpr std::size_t kGroupNameChars = 32;
+
+struct SplitPair {
+  std::uint64_t a = 0;  // left tab
+  std::uint64_t b = 0;  // right tab
+  double ratio = 0.5;   // share of the width given to a
+  friend bool operator==(const SplitPair&, const SplitPair&) = default;
+};
+
+// Space of each profile that has a non-private tab, by profile id.
+using SpaceMap = std::map<std::string, std::uint32_t, std::less<>>;
+
+class TabList {
+ public:
+  explicit TabList(const Clock& clock) : clock_(&clock) {}
+
+  std::vector<Tab> tabs;
+  std::vector<TabGroup> groups;  // in creation order
+  std::optional<std::uint64_t> active;
+  std::optional<SplitPair> split;
+  std::vector<std::string> collapsed_profiles;  // profile keys, in the order they were collapsed
+  std::vector<std::uint64_t> history;           // oldest first, each id at most once
+  std::uint64_t next_tab_id = 0;                // 0 is taken as 1
+  std::uint64_t next_group_id = 0;              // 0 is taken as 1
+
+  const Clock& clock() const { return *clock_; }
+
+  Tab* find(std::uint64_t id);
+  const Tab* find(std::uint64_t id) const;
+  // Position of the tab in display order.
+  std::optional<std::size_t> index_of(std::uint64_t id) const;
+
+  // Restores the order invariants and drops groups that no tab names. Touches nothing else.
+  void normalize();
+
+  // --- operations
+  std::uint64_t open(std::string_view profile, bool incognito, std::string_view url,
+                     std::optional<std::uint64_t> opener, bool activate);
+  // Hands the removed record back; picks the next active tab when it was the active one.
+  std::optional<Tab> close(std::uint64_t id);
+  bool activate(std::uint64_t id);
+  // Takes in a tab from another window; it keeps its id but loses group, pin and opener.
+  std::uint64_t adopt(Tab tab, bool activate);
+  bool set_pinned(std::uint64_t id, bool pinned);
+  bool move_tab(std::uint64_t id, std::uint64_t target, bool after);
+  bool move_group(std::uint64_t group, std::uint64_t target, bool after);
+  std::optional<std::uint64_t> create_group(std::span<const std::uint64_t> tab_ids, std::string_view name,
+                                            std::optional<std::string_view> color);
+  bool set_tab_group(std::uint64_t id, std::optional<std::uint64_t> group);
+  void ungroup(std::uint64_t group);
+  void toggle_profile_collapsed(std::string_view profile_key);
+  bool set_space(std::uint64_t id, std::uint32_t space);
+  bool split_with(std::uint64_t a, std::uint64_t b);
+
+  // --- lookups
+  // For each profile with a non-private tab, the space the user last worked in.
+  SpaceMap current_spaces() const;
+  // Every id once: the given profiles in order, then the private tabs, then the rest.
+  std::vector<std::uint64_t> ids_in_profile_order(
+      std::optional<std::span<const std::string>> profile_order) const;
+  std::optional<std::uint64_t> recent_in_space(std::string_view profile, std::uint32_t space) const;
+  std::optional<std::uint64_t> recent_in_profile(std::string_view profile_key) const;
+  // By the activation history only: no fall-back to display order.
+  std::optional<std::uint64_t> recent_other_in_profile(std::uint64_t id) const;
+
+  // --- the saved form (windows stays empty)
+  SavedSession capture() const;
+  static TabList restore(const SavedSession& saved, std::span<const std::string> known_profiles,
+                         bool pinned_only, std::uint64_t id_base, const Clock& clock);
+
+  friend bool operator==(const TabList& a, const TabList& b) {
+    return a.tabs == b.tabs && a.groups == b.groups && a.active == b.active && a.split == b.split &&
+           a.collapsed_profiles == b.collapsed_profiles && a.history == b.history &&
+           a.next_tab_id == b.next_tab_id && a.next_group_id == b.next_group_id;
+  }
+
+ private:
+  void activate_tab(Tab& tab);
+  std::uint64_t take_tab_id();
+  std::size_t take_out(std::uint64_t id, Tab& out);
+
+  const Clock* clock_;
+};
+
+// Changes a group's name, colour or collapsed flag; false when no group has the id.
+bool update_group(std::vector<TabGroup>& groups, std::uint64_t id, std::optional<std::string_view> name,
+                  std::optional<std::string_view> color, std::optional<bool> collapsed);
+
+// Ids of every tab of the group, in display order, whatever their profile key.
+std::vector<std::uint64_t> group_members(const TabList& list, std::uint64_t group);
+
+// Inserts before the tab now at `index` (at the end when index is the number of tabs).
+void insert_tab_at(TabList& list, std::size_t index, Tab tab);
+
+// A group name as stored: trimmed, at most 32 characters.
+std::string clean_group_name(std::string_view name);
+// True for the eight palette colours exactly as written.
+bool is_palette_color(std::string_view color);
+
+// Copies the tabs' saved fields, in order, to the end of `out`.
+void to_saved_tabs(std::span<const Tab> tabs, std::vector<SavedTab>& out);
+
+}  // namespace talvo_browser::core::tabs

@@ -1,0 +1,339 @@
+#include "platform/qt/qt_web_engine.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QWebEngineCookieStore>
+#include <QWebEngineDownloadRequest>
+#include <QWebEngineProfile>
+#include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInfo>
+#include <QWebEngineUrlRequestJob>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include <fmt/format.h>
+
+#include "core/log.h"
+#include "platform/qt/qt_downloads.h"
+#include "platform/qt/qt_platform.h"
+#include "platform/qt/qt_urls.h"
+#include "platform/qt/qt_web_view.h"
+
+namespace talvo_browser::platform::qt {
+
+namespace {
+
+constexpr std::string_view kLog = "talvo_browser::platform::qt";
+
+// Static bytes or bytes kept alive by their owner, read without a copy.
+class BodyDevice final : public QBuffer {
+ public:
+  BodyDevice(std::string_view body, std::shared_ptr<const void> owner, QObject* parent)
+      : QBuffer(parent), owner_(std::move(owner)) {
+    setData(QByteArray::fromRawData(body.data(), static_cast<qsizetype>(body.size())));
+    open(QIODevice::ReadOnly);
+  }
+
+ private:
+  std::shared_ptr<const void> owner_;
+};
+
+ResourceType resource_type_of(int t) {
+  using R = QWebEngineUrlRequestInfo;
+  switch (t) {
+    case R::ResourceTypeMainFrame: return ResourceType::Document;
+    case R::ResourceTypeSubFrame: return ResourceType::SubDocument;
+    case R::ResourceTypeStylesheet: return ResourceType::Stylesheet;
+    case R::ResourceTypeScript: return ResourceType::Script;
+    case R::ResourceTypeImage: return ResourceType::Image;
+    case R::ResourceTypeFontResource: return ResourceType::Font;
+    case R::ResourceTypeObject:
+    case R::ResourceTypePluginResource: return ResourceType::Object;
+    case R::ResourceTypeMedia: return ResourceType::Media;
+    case R::ResourceTypeWorker: return ResourceType::Worker;
+    case R::ResourceTypeSharedWorker: return ResourceType::SharedWorker;
+    case R::ResourceTypeServiceWorker: return ResourceType::ServiceWorker;
+    case R::ResourceTypeFavicon: return ResourceType::Favicon;
+    case R::ResourceTypeXhr: return ResourceType::Xhr;
+    case R::ResourceTypePing: return ResourceType::Ping;
+    case R::ResourceTypeCspReport: return ResourceType::CspReport;
+    case R::ResourceTypeNavigationPreloadMainFrame:
+    case R::ResourceTypeNavigationPreloadSubFrame: return ResourceType::Prefetch;
+    case R::ResourceTypeWebSocket: return ResourceType::WebSocket;
+    default: return ResourceType::Other;
+  }
+}
+
+NavigationKind navigation_kind_of_request(int t) {
+  using R = QWebEngineUrlRequestInfo;
+  switch (t) {
+    case R::NavigationTypeLink: return NavigationKind::Link;
+    case R::NavigationTypeTyped: return NavigationKind::Typed;
+    case R::NavigationTypeFormSubmitted: return NavigationKind::FormSubmitted;
+    case R::NavigationTypeBackForward: return NavigationKind::BackForward;
+    case R::NavigationTypeReload: return NavigationKind::Reload;
+    case R::NavigationTypeRedirect: return NavigationKind::Redirect;
+    default: return NavigationKind::Other;
+  }
+}
+
+// A header the engine may send as given: a token name, a value without line breaks.
+bool header_is_sound(const std::string& name, const std::string& value) {
+  if (name.empty()) return false;
+  for (unsigned char c : name) {
+    bool token = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                 std::string_view("!#$%&'*+-.^_`|~").find(static_cast<char>(c)) != std::string_view::npos;
+    if (!token) return false;
+  }
+  for (unsigned char c : value) {
+    if (c == '\r' || c == '\n' || c == '\0') return false;
+  }
+  return true;
+}
+
+QString build_ipc_script() {
+  QFile file(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
+  QString channel_js;
+  if (file.open(QIODevice::ReadOnly)) channel_js = QString::fromUtf8(file.readAll());
+  if (channel_js.isEmpty()) core::log::error(kLog, "không đọc được qwebchannel.js: trang sẽ không gửi được tin");
+  // The channel's own script runs inside a function, so pages never see it; pages get only
+  // window.ipc.postMessage. Subframes get a postMessage that drops: only the main frame posts.
+  // The property stays writable and configurable, so a web page with a global of its own
+  // named ipc (even a `let`) still runs; the program's scripts keep the object they found.
+  return QStringLiteral(
+             "(function () {\n"
+             "'use strict';\n"
+             "if (Object.prototype.hasOwnProperty.call(window, 'ipc')) return;\n"
+             "var main = window === window.top;\n"
+             "var queue = [], bridge = null;\n"
+             "var api = Object.freeze({ postMessage: function (message) {\n"
+             "  if (!main) return;\n"
+             "  var text = String(message), href = location.href;\n"
+             "  if (bridge) bridge.post(text, href); else queue.push([text, href]);\n"
+             "}});\n"
+             "Object.defineProperty(window, 'ipc', { value: api, enumerable: false, configurable: true, writable: true });\n"
+             "if (location.protocol === 'talvo:' && window.fetch) {\n"
+             "  // The engine has no fetch() for the scheme: the program's pages get one over XHR.\n"
+             "  var nativeFetch = window.fetch;\n"
+             "  window.fetch = function (input, init) {\n"
+             "    var url = new URL(typeof input === 'string' || input instanceof URL ? String(input) : input.url, location.href);\n"
+             "    if (url.protocol === 'https:' && url.hostname === 'talvo.localhost') url = new URL(url.pathname + url.search, location.href);\n"
+             "    if (url.protocol !== 'talvo:') return nativeFetch.apply(this, arguments);\n"
+             "    return new Promise(function (resolve, reject) {\n"
+             "      var x = new XMLHttpRequest();\n"
+             "      x.open((init && init.method) || 'GET', url.href);\n"
+             "      x.responseType = 'arraybuffer';\n"
+             "      x.onload = function () {\n"
+             "        resolve(new Response(x.response, { status: x.status || 200,\n"
+             "          headers: { 'Content-Type': x.getResponseHeader('Content-Type') || '' } }));\n"
+             "      };\n"
+             "      x.onerror = function () { reject(new TypeError('Failed to fetch')); };\n"
+             "      x.send(init && init.body !== undefined ? init.body : null);\n"
+             "    });\n"
+             "  };\n"
+             "}\n"
+             "if (!main || typeof qt === 'undefined' || !qt.webChannelTransport) return;\n"
+             "var QWebChannel = (function () {\n") +
+         channel_js +
+         QStringLiteral(
+             "\n;return QWebChannel;\n})();\n"
+             "new QWebChannel(qt.webChannelTransport, function (channel) {\n"
+             "  bridge = channel.objects.talvoBridge;\n"
+             "  var waiting = queue; queue = [];\n"
+             "  for (var i = 0; i < waiting.length; i++) bridge.post(waiting[i][0], waiting[i][1]);\n"
+             "});\n"
+             "})();\n");
+}
+
+bool engine_started = false;
+
+}  // namespace
+
+// ---- The scheme
+
+void QtSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
+  QUrl engine_url = job->requestUrl();
+  if (!handler) {
+    job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+    return;
+  }
+  QUrl url = from_engine(engine_url);
+  SchemeRequest request;
+  request.url = url.toString(QUrl::FullyEncoded).toStdString();
+  request.host = engine_url.host().toStdString();
+  request.path = engine_url.path(QUrl::FullyEncoded).toStdString();
+  if (request.path.empty()) request.path = "/";
+  request.query = engine_url.query(QUrl::FullyEncoded).toStdString();
+  request.method = job->requestMethod().toStdString();
+  std::optional<SchemeResponse> response = handler(request);
+  if (!response) {
+    job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+    return;
+  }
+  auto* body = new BodyDevice(response->body, std::move(response->owner), job);
+  job->reply(QByteArray::fromStdString(response->mime_type), body);
+}
+
+// ---- Interception
+
+InterceptVerdict decide_request(const RequestInterceptor& interceptor, const QUrl& url, const QUrl& first_party,
+                                const QUrl& initiator, int resource_type, int navigation_type,
+                                const QByteArray& method) {
+  InterceptVerdict verdict;
+  // The internal origin is never fetched from the network: it is the scheme.
+  if (is_internal_https(url)) {
+    verdict.redirect = to_engine(url);
+    return verdict;
+  }
+  if (is_internal_scheme(url) || !interceptor) return verdict;
+
+  QByteArray url_text = url.toEncoded();
+  QByteArray first_party_text = from_engine(first_party).toEncoded();
+  QByteArray initiator_text = initiator.isEmpty() ? QByteArray() : from_engine(initiator).toEncoded();
+  InterceptedRequest request;
+  request.url = std::string_view(url_text.constData(), static_cast<std::size_t>(url_text.size()));
+  request.first_party_url = std::string_view(first_party_text.constData(), static_cast<std::size_t>(first_party_text.size()));
+  request.initiator = std::string_view(initiator_text.constData(), static_cast<std::size_t>(initiator_text.size()));
+  request.method = std::string_view(method.constData(), static_cast<std::size_t>(method.size()));
+  request.resource_type = resource_type_of(resource_type);
+  request.navigation_kind = navigation_kind_of_request(navigation_type);
+  interceptor(request);
+
+  verdict.block = request.blocked;
+  if (!verdict.block && request.redirect_to) {
+    QUrl target = to_engine(*request.redirect_to);
+    if (target.isValid() && !target.isRelative()) {
+      verdict.redirect = target;
+    } else {
+      core::log::warn(kLog, "bỏ qua địa chỉ chuyển hướng không hợp lệ: {}", *request.redirect_to);
+    }
+  }
+  for (auto& [name, value] : request.headers) {
+    if (!header_is_sound(name, value)) {
+      core::log::warn(kLog, "bỏ qua tiêu đề yêu cầu không hợp lệ: {}", name);
+      continue;
+    }
+    verdict.headers.emplace_back(QByteArray::fromStdString(name), QByteArray::fromStdString(value));
+  }
+  return verdict;
+}
+
+void QtInterceptor::interceptRequest(QWebEngineUrlRequestInfo& info) {
+  InterceptVerdict v = decide_request(interceptor, info.requestUrl(), info.firstPartyUrl(), info.initiator(),
+                                      info.resourceType(), info.navigationType(), info.requestMethod());
+  if (v.block) {
+    info.block(true);
+    return;
+  }
+  if (v.redirect) info.redirect(*v.redirect);
+  for (auto& [name, value] : v.headers) info.setHttpHeader(name, value);
+}
+
+// ---- Environments
+
+QtEnvironment::QtEnvironment(QtWebEngine& engine, EnvironmentOptions options, std::unique_ptr<QWebEngineProfile> profile)
+    : engine_(engine),
+      options_(std::move(options)),
+      interceptor_(std::make_unique<QtInterceptor>()),
+      cookies_(std::make_shared<CookieRule>()),
+      profile_(std::move(profile)) {
+  profile_->installUrlSchemeHandler(QByteArrayLiteral("talvo"), engine_.scheme_handler());
+  profile_->setUrlRequestInterceptor(interceptor_.get());
+  profile_->cookieStore()->setCookieFilter([rule = cookies_](const QWebEngineCookieStore::FilterRequest& r) {
+    if (r.thirdParty && rule->block.load(std::memory_order_relaxed)) {
+      rule->refused.fetch_add(1, std::memory_order_relaxed);
+      return false;
+    }
+    return true;
+  });
+  QObject::connect(profile_.get(), &QWebEngineProfile::downloadRequested, profile_.get(),
+                   [this](QWebEngineDownloadRequest* d) { on_download(d); });
+}
+
+QtEnvironment::~QtEnvironment() {
+  profile_->setUrlRequestInterceptor(nullptr);
+  profile_->removeAllUrlSchemeHandlers();
+  profile_.reset();
+}
+
+void QtEnvironment::set_request_interceptor(RequestInterceptor interceptor) {
+  interceptor_->interceptor = std::move(interceptor);
+}
+
+void QtEnvironment::set_block_third_party_cookies(bool block) { cookies_->block.store(block); }
+
+std::uint64_t QtEnvironment::third_party_cookies_blocked() const { return cookies_->refused.load(); }
+
+Result<std::unique_ptr<WebView>> QtEnvironment::create_view(Window& window, WebViewOptions options) {
+  return QtWebView::create(shared_from_this(), window, std::move(options));
+}
+
+void QtEnvironment::on_download(QWebEngineDownloadRequest* download) {
+  auto* page = dynamic_cast<TalvoPage*>(download->page());
+  QtWebView* view = page != nullptr ? page->view() : nullptr;
+  if (view == nullptr) {
+    download->cancel();  // a page not shown anywhere has no one to ask
+    return;
+  }
+  view->download_requested(download);
+}
+
+// ---- The engine
+
+QtWebEngine::QtWebEngine() : scheme_(std::make_unique<QtSchemeHandler>()), ipc_script_(build_ipc_script()) {}
+
+QtWebEngine::~QtWebEngine() { environments_.clear(); }
+
+Result<RuntimeInfo> QtWebEngine::runtime() const { return find_web_runtime(); }
+
+Result<void> QtWebEngine::set_browser_arguments(std::vector<std::string> arguments) {
+  if (engine_started) return fail("công cụ web đã chạy; không đổi được tham số");
+  std::string flags;
+  if (const char* existing = std::getenv("QTWEBENGINE_CHROMIUM_FLAGS")) flags = existing;
+  for (auto& a : arguments) {
+    if (a.empty() || a.find_first_of(" \t\r\n") != std::string::npos) {
+      return fail(fmt::format("tham số không hợp lệ cho công cụ web: \"{}\"", a));
+    }
+    if (!flags.empty()) flags += ' ';
+    flags += a;
+  }
+  ::setenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.c_str(), 1);
+  return {};
+}
+
+void QtWebEngine::set_scheme_handler(SchemeHandler handler) { scheme_->handler = std::move(handler); }
+
+Result<std::shared_ptr<WebEnvironment>> QtWebEngine::environment(const EnvironmentOptions& options) {
+  for (auto& env : environments_) {
+    const auto& o = env->options();
+    if (o.name == options.name && o.off_the_record == options.off_the_record) {
+      if (!o.off_the_record && o.data_dir != options.data_dir) {
+        return fail(fmt::format("môi trường {} đã có với thư mục khác", options.name));
+      }
+      return std::shared_ptr<WebEnvironment>(env);
+    }
+  }
+  std::unique_ptr<QWebEngineProfile> profile;
+  if (options.off_the_record) {
+    profile = std::make_unique<QWebEngineProfile>();
+  } else {
+    if (options.name.empty() || options.data_dir.empty()) return fail("môi trường cần tên và thư mục dữ liệu");
+    std::error_code ec;
+    std::filesystem::create_directories(options.data_dir, ec);
+    if (ec) {
+      return fail(fmt::format("không tạo được thư mục dữ liệu web {}: {}", options.data_dir.string(), ec.message()));
+    }
+    profile = std::make_unique<QWebEngineProfile>(QString::fromStdString(options.name));
+    QString dir = QString::fromStdString(options.data_dir.string());
+    profile->setPersistentStoragePath(dir);
+    profile->setCachePath(QDir(dir).filePath(QStringLiteral("Cache")));
+  }
+  engine_started = true;
+  profile->settings()->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, true);
+  environments_.push_back(std::make_shared<QtEnvironment>(*this, options, std::move(profile)));
+  return std::shared_ptr<WebEnvironment>(environments_.back());
+}
+
+}  // namespace talvo_browser::platform::qt

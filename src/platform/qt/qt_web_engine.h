@@ -1,0 +1,100 @@
+#pragma once
+// Web environments on QWebEngineProfile: the `talvo` scheme, the request interceptor and the
+// cookie filter of each, and the engine as a whole.
+
+#include <QByteArray>
+#include <QUrl>
+#include <QWebEngineUrlRequestInterceptor>
+#include <QWebEngineUrlSchemeHandler>
+
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/web_engine.h"
+
+class QWebEngineProfile;
+class QWebEngineDownloadRequest;
+
+namespace talvo_browser::platform::qt {
+
+class QtEventLoop;
+
+// Serves the scheme through the core's handler, in every profile.
+class QtSchemeHandler final : public QWebEngineUrlSchemeHandler {
+ public:
+  void requestStarted(QWebEngineUrlRequestJob* job) override;
+  SchemeHandler handler;
+};
+
+// Our part of intercepting one request, apart from Qt's request object (which only the engine
+// can make), so that it can be measured on its own.
+struct InterceptVerdict {
+  bool block = false;
+  std::optional<QUrl> redirect;
+  std::vector<std::pair<QByteArray, QByteArray>> headers;
+};
+
+InterceptVerdict decide_request(const RequestInterceptor& interceptor, const QUrl& url, const QUrl& first_party,
+                                const QUrl& initiator, int resource_type, int navigation_type,
+                                const QByteArray& method);
+
+class QtInterceptor final : public QWebEngineUrlRequestInterceptor {
+ public:
+  void interceptRequest(QWebEngineUrlRequestInfo& info) override;
+  RequestInterceptor interceptor;
+};
+
+class QtWebEngine;
+
+class QtEnvironment final : public WebEnvironment, public std::enable_shared_from_this<QtEnvironment> {
+ public:
+  QtEnvironment(QtWebEngine& engine, EnvironmentOptions options, std::unique_ptr<QWebEngineProfile> profile);
+  ~QtEnvironment() override;
+
+  const EnvironmentOptions& options() const override { return options_; }
+  Result<std::unique_ptr<WebView>> create_view(Window& window, WebViewOptions options) override;
+  void set_request_interceptor(RequestInterceptor interceptor) override;
+  void set_block_third_party_cookies(bool block) override;
+  std::uint64_t third_party_cookies_blocked() const override;
+
+  QWebEngineProfile* profile() const { return profile_.get(); }
+  QtWebEngine& engine() const { return engine_; }
+
+ private:
+  struct CookieRule {
+    std::atomic<bool> block{false};
+    std::atomic<std::uint64_t> refused{0};
+  };
+
+  void on_download(QWebEngineDownloadRequest* download);
+
+  QtWebEngine& engine_;
+  EnvironmentOptions options_;
+  std::unique_ptr<QtInterceptor> interceptor_;
+  std::shared_ptr<CookieRule> cookies_;
+  std::unique_ptr<QWebEngineProfile> profile_;
+};
+
+class QtWebEngine final : public WebEngine {
+ public:
+  QtWebEngine();
+  ~QtWebEngine() override;
+
+  Result<RuntimeInfo> runtime() const override;
+  Result<void> set_browser_arguments(std::vector<std::string> arguments) override;
+  void set_scheme_handler(SchemeHandler handler) override;
+  Result<std::shared_ptr<WebEnvironment>> environment(const EnvironmentOptions& options) override;
+
+  QtSchemeHandler* scheme_handler() const { return scheme_.get(); }
+  // The script that gives every page window.ipc.postMessage, first at document creation.
+  const QString& ipc_script() const { return ipc_script_; }
+
+ private:
+  std::unique_ptr<QtSchemeHandler> scheme_;
+  std::vector<std::shared_ptr<QtEnvironment>> environments_;
+  QString ipc_script_;
+};
+
+}  // namespace talvo_browser::platform::qt

@@ -1,0 +1,168 @@
+#pragma once
+// Web views on QWebEngineView and QWebEnginePage.
+
+#include <QObject>
+#include <QPointer>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/web_view.h"
+
+class QPrinter;
+class QWebChannel;
+class QWebEngineDownloadRequest;
+
+namespace talvo_browser::platform::qt {
+
+class QtEnvironment;
+class QtWebView;
+
+// Takes the messages of window.ipc.postMessage off the page's web channel.
+class PageBridge final : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit PageBridge(class TalvoPage& page);
+  Q_INVOKABLE void post(const QString& text, const QString& href);
+
+ private:
+  TalvoPage& page_;
+};
+
+// A page that reports to the view showing it; while it waits for one (a deferred new
+// window), it lets its navigations go and keeps the messages it posts.
+class TalvoPage final : public QWebEnginePage {
+ public:
+  TalvoPage(QtEnvironment& environment, QObject* parent);
+
+  QtWebView* view() const { return view_; }
+  void set_view(QtWebView* view);
+  std::vector<PageMessage> take_parked_messages() { return std::move(parked_messages_); }
+  const std::optional<NavigationCompleted>& last_completed() const { return last_completed_; }
+
+  // Where the origin check happens: see PageBridge::post.
+  void receive_message(const QString& text, const QUrl& claimed);
+  // The address of the document now in the main frame (the last committed one).
+  QUrl committed_url() const;
+
+  // Replaces the scripts the core gave (the message channel's script stays first).
+  void set_document_scripts(const std::vector<DocumentScript>& scripts, std::uint64_t& next_id,
+                            std::map<std::uint64_t, QString>* names);
+
+ protected:
+  bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool main_frame) override;
+  void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int line,
+                                const QString& source) override;
+
+ private:
+  QtWebView* view_ = nullptr;
+  std::vector<PageMessage> parked_messages_;
+  std::optional<NavigationCompleted> last_completed_;
+};
+
+// The widget; a child of the window's WindowWidget.
+class ViewWidget final : public QWebEngineView {
+ public:
+  ViewWidget(QtWebView& owner, QWidget* parent);
+  void detach_from_window();
+
+ protected:
+  bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+  QWebEngineView* createWindow(QWebEnginePage::WebWindowType type) override;
+
+ private:
+  QtWebView& owner_;
+};
+
+class QtWebView final : public WebView {
+ public:
+  static Result<std::unique_ptr<WebView>> create(std::shared_ptr<QtEnvironment> environment, Window& window,
+                                                 WebViewOptions options);
+  ~QtWebView() override;
+
+  WindowId host_window() const override;
+  Result<void> reparent(Window& window) override;
+  void set_bounds(LogicalRect bounds) override;
+  LogicalRect bounds() const override { return bounds_; }
+  void set_visible(bool visible) override;
+  bool visible() const override { return visible_; }
+  void focus() override;
+  void bring_to_front() override;
+  void send_to_back() override;
+  void set_background(Colour colour) override;
+  Result<void> navigate(std::string_view url) override;
+  void go_back() override;
+  void go_forward() override;
+  void reload() override;
+  void stop() override;
+  std::string url() const override;
+  std::string title() const override;
+  bool can_go_back() const override;
+  bool can_go_forward() const override;
+  void execute_script(std::string_view source) override;
+  void evaluate_script(std::string_view source, ScriptCallback done) override;
+  DocumentScriptId add_document_script(DocumentScript script) override;
+  void remove_document_script(DocumentScriptId id) override;
+  void set_zoom(double factor) override;
+  double zoom() const override;
+  void set_muted(bool muted) override;
+  bool muted() const override;
+  bool audible() const override;
+  void capture_preview(CaptureCallback done) override;
+  void find(std::string_view text, FindOptions options) override;
+  void stop_finding() override;
+  void open_dev_tools() override;
+  void print() override;
+  Result<void> set_lifecycle(Lifecycle state) override;
+  Lifecycle lifecycle() const override;
+  std::optional<std::int64_t> renderer_pid() const override;
+
+  // ---- From the page and the widget.
+  bool navigation_requested(const QUrl& url, QWebEnginePage::NavigationType type);
+  void message_received(PageMessage message);
+  void context_menu_requested();
+  void focused();
+  void wheel_zoom(int delta);
+  void download_requested(QWebEngineDownloadRequest* download);
+  bool zoom_control() const { return zoom_control_; }
+
+ private:
+  QtWebView(std::shared_ptr<QtEnvironment> environment, WebViewOptions& options);
+  void connect_page();
+  void replay_state();
+  // Reports go to the observer at once, except while one of our own calls runs (Qt reports
+  // some changes synchronously): then they wait for the next turn of the loop.
+  template <class F>
+  void notify(F&& report);
+  void history_maybe_changed(bool force);
+  void new_window_requested(QWebEngineNewWindowRequest& request);
+  void permission_requested(const QUrl& origin, QWebEnginePage::Feature feature);
+
+  struct CallScope;
+
+  std::shared_ptr<QtEnvironment> environment_;
+  std::shared_ptr<WebViewObserver> observer_;
+  std::shared_ptr<bool> alive_;
+  QPointer<ViewWidget> widget_;
+  TalvoPage* page_ = nullptr;  // owned by widget_
+  LogicalRect bounds_;
+  bool visible_ = true;
+  bool dev_tools_ = true;
+  bool default_context_menus_ = true;
+  bool zoom_control_ = true;
+  int calls_ = 0;
+  std::optional<std::pair<bool, bool>> last_history_;
+  std::map<std::uint64_t, QString> script_names_;
+  std::uint64_t next_script_id_ = 1;
+  std::unique_ptr<QWebEngineView> dev_tools_view_;
+  std::unique_ptr<QPrinter> printer_;
+};
+
+}  // namespace talvo_browser::platform::qt

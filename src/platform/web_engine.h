@@ -1,0 +1,138 @@
+#pragma once
+// The web engine: environments (one per browser profile, each with its own data folder), the
+// program's `talvo` scheme, request interception and the runtime check.
+//
+// The program's own pages live at the internal origin https://talvo.localhost as the core sees
+// it. The engine serves that origin from the `talvo` scheme (talvo://localhost): the backend
+// translates addresses both ways at its boundary, and any request for the https form is sent
+// to the scheme, so no web server can ever be that origin.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/result.h"
+#include "platform/web_view.h"
+
+namespace talvo_browser::platform {
+
+class Window;
+
+inline constexpr std::string_view kInternalOrigin = "https://talvo.localhost";
+inline constexpr std::string_view kSchemeName = "talvo";
+
+// ---- The `talvo` scheme, answered by the core.
+
+struct SchemeRequest {
+  std::string url;    // as the core sees it: https://talvo.localhost/... for the localhost host
+  std::string host;   // "localhost" for the program's own views
+  std::string path;   // "/shell", "/ui/shell.css", ...
+  std::string query;  // without the "?"
+  std::string method;
+};
+
+struct SchemeResponse {
+  std::string mime_type;  // "text/html; charset=utf-8", "image/png", ...
+  // Valid while `owner` lives; with no owner the bytes must be static (embedded assets).
+  std::string_view body;
+  std::shared_ptr<const void> owner;
+};
+
+// Nothing: the request fails as not found (the engine cannot answer 404 with a body).
+// Runs on the UI thread.
+using SchemeHandler = std::function<std::optional<SchemeResponse>(const SchemeRequest&)>;
+
+// ---- Request interception, per environment. Runs on the UI thread for every request, so it
+// must be fast. Requests for the program's own pages never reach it.
+
+enum class ResourceType {
+  Document,
+  SubDocument,
+  Stylesheet,
+  Script,
+  Image,
+  Font,
+  Object,
+  Media,
+  Worker,
+  SharedWorker,
+  ServiceWorker,
+  Favicon,
+  Xhr,
+  Ping,
+  CspReport,
+  Prefetch,
+  WebSocket,
+  Other,
+};
+
+struct InterceptedRequest {
+  // Valid during the call only.
+  std::string_view url;
+  std::string_view first_party_url;
+  std::string_view initiator;  // origin of the document that asked; empty for the browser
+  std::string_view method;
+  ResourceType resource_type = ResourceType::Other;
+  NavigationKind navigation_kind = NavigationKind::Other;
+
+  void block() { blocked = true; }
+  void redirect(std::string url_to) { redirect_to = std::move(url_to); }
+  void set_header(std::string name, std::string value) {
+    headers.emplace_back(std::move(name), std::move(value));
+  }
+
+  bool blocked = false;
+  std::optional<std::string> redirect_to;
+  std::vector<std::pair<std::string, std::string>> headers;
+};
+
+using RequestInterceptor = std::function<void(InterceptedRequest&)>;
+
+// ---- Environments.
+
+struct EnvironmentOptions {
+  std::string name;                 // "talvo-ui", "talvo-" + profile id
+  std::filesystem::path data_dir;   // its own folder; unused off the record
+  bool off_the_record = false;      // nothing is written to disk
+};
+
+class WebEnvironment {
+ public:
+  virtual ~WebEnvironment() = default;
+  virtual const EnvironmentOptions& options() const = 0;
+  virtual Result<std::unique_ptr<WebView>> create_view(Window& window, WebViewOptions options) = 0;
+  // Replaces the interceptor; an empty function removes it.
+  virtual void set_request_interceptor(RequestInterceptor interceptor) = 0;
+  // Cookies of other sites than the page's own are refused while on.
+  virtual void set_block_third_party_cookies(bool block) = 0;
+  // How many cookie uses were refused so far.
+  virtual std::uint64_t third_party_cookies_blocked() const = 0;
+};
+
+struct RuntimeInfo {
+  std::string engine_version;    // the toolkit's engine version
+  std::string chromium_version;  // the browser engine inside it
+  std::string helper_path;       // the engine's helper process
+};
+
+class WebEngine {
+ public:
+  virtual ~WebEngine() = default;
+  // Whether the engine can run here, and which one it is.
+  virtual Result<RuntimeInfo> runtime() const = 0;
+  // Extra browser arguments; only before the first environment (the engine starts with it).
+  virtual Result<void> set_browser_arguments(std::vector<std::string> arguments) = 0;
+  // Serves the `talvo` scheme in every environment.
+  virtual void set_scheme_handler(SchemeHandler handler) = 0;
+  // The environment of that name and kind, created at the first ask and kept for the run.
+  // Asking again with another data folder is an error.
+  virtual Result<std::shared_ptr<WebEnvironment>> environment(const EnvironmentOptions& options) = 0;
+};
+
+}  // namespace talvo_browser::platform

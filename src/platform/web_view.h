@@ -1,0 +1,109 @@
+#pragma once
+// A web view: one page shown in a rectangle of a window's client area.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/result.h"
+#include "platform/geometry.h"
+#include "platform/web_view_events.h"
+#include "platform/window_event.h"
+
+namespace talvo_browser::platform {
+
+class Window;
+
+struct WebViewOptions {
+  LogicalRect bounds;  // in the window's client area
+  bool visible = true;
+  Colour background{255, 255, 255, 255};  // shown before the page paints; alpha 0: see-through
+  // First navigation; none when empty. Ignored when `adopt` is set (that page is loading).
+  std::string url;
+  std::vector<DocumentScript> document_scripts;
+  bool dev_tools = true;
+  bool default_context_menus = true;  // the engine's own menu when the observer leaves it
+  bool zoom_control = true;           // Ctrl+wheel zooms the page
+  bool script_windows = true;         // window.open reaches on_new_window_requested
+  std::shared_ptr<WebViewObserver> observer;
+  // Shows the page of a deferred new-window request instead of a new page; it must come from
+  // the same environment as the view.
+  std::unique_ptr<PendingNewWindow> adopt;
+};
+
+enum class Lifecycle { Active, Frozen, Discarded };
+
+struct FindOptions {
+  bool backward = false;
+  bool case_sensitive = false;
+};
+
+// The script's result as JSON text ("null" for undefined), or the error.
+using ScriptCallback = std::function<void(Result<std::string>)>;
+// JPEG bytes of the visible page.
+using CaptureCallback = std::function<void(Result<std::vector<std::uint8_t>>)>;
+
+using DocumentScriptId = std::uint64_t;
+
+// Dropping the view closes its page. Callbacks given to it are never called after that.
+class WebView {
+ public:
+  virtual ~WebView() = default;
+
+  virtual WindowId host_window() const = 0;
+  // Moves the view, page and script state intact, into another window (no reload).
+  virtual Result<void> reparent(Window& window) = 0;
+
+  virtual void set_bounds(LogicalRect bounds) = 0;
+  virtual LogicalRect bounds() const = 0;
+  virtual void set_visible(bool visible) = 0;
+  virtual bool visible() const = 0;
+  // Moves the keyboard focus into the page.
+  virtual void focus() = 0;
+  // Z-order among the window's web views.
+  virtual void bring_to_front() = 0;
+  virtual void send_to_back() = 0;
+  virtual void set_background(Colour colour) = 0;
+
+  virtual Result<void> navigate(std::string_view url) = 0;
+  virtual void go_back() = 0;
+  virtual void go_forward() = 0;
+  virtual void reload() = 0;
+  virtual void stop() = 0;
+  virtual std::string url() const = 0;
+  virtual std::string title() const = 0;
+  virtual bool can_go_back() const = 0;
+  virtual bool can_go_forward() const = 0;
+
+  // Fire and forget.
+  virtual void execute_script(std::string_view source) = 0;
+  virtual void evaluate_script(std::string_view source, ScriptCallback done) = 0;
+  // Applies from the next document on.
+  virtual DocumentScriptId add_document_script(DocumentScript script) = 0;
+  virtual void remove_document_script(DocumentScriptId id) = 0;
+
+  virtual void set_zoom(double factor) = 0;
+  virtual double zoom() const = 0;
+  virtual void set_muted(bool muted) = 0;
+  virtual bool muted() const = 0;
+  virtual bool audible() const = 0;
+
+  // Only a shown page can be captured; the callback gets an error otherwise.
+  virtual void capture_preview(CaptureCallback done) = 0;
+  virtual void find(std::string_view text, FindOptions options) = 0;
+  virtual void stop_finding() = 0;
+  virtual void open_dev_tools() = 0;
+  virtual void print() = 0;
+
+  // Frozen and Discarded need a hidden view; showing the view makes it Active again.
+  virtual Result<void> set_lifecycle(Lifecycle state) = 0;
+  virtual Lifecycle lifecycle() const = 0;
+  // The renderer's process id, while it has one.
+  virtual std::optional<std::int64_t> renderer_pid() const = 0;
+};
+
+}  // namespace talvo_browser::platform

@@ -1,0 +1,313 @@
+#pragma once
+// What a web view reports, and the requests it hands to its observer for an answer.
+//
+// Every observer method runs on the UI thread. Those that carry a request (navigation, new
+// window, permission, download, context menu) must answer during the call, or defer where the
+// request offers it; the others only report. Observers are expected to post events to the loop
+// rather than act on the application state: a report may arrive while a nested modal loop of
+// the loop handler runs.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/geometry.h"
+
+namespace talvo_browser::platform {
+
+class Download;
+class DownloadObserver;
+
+// A script run at the creation of every document, before the page's own scripts.
+struct DocumentScript {
+  std::string source;
+  bool all_frames = false;  // false: the main frame only
+};
+
+// The engine's web error statuses, numbered as the core stores and compares them.
+enum class WebErrorStatus : std::uint32_t {
+  Unknown = 0,
+  CertificateCommonNameIsIncorrect = 1,
+  CertificateExpired = 2,
+  ClientCertificateContainsErrors = 3,
+  CertificateRevoked = 4,
+  CertificateIsInvalid = 5,
+  ServerUnreachable = 6,
+  Timeout = 7,
+  ErrorHttpInvalidServerResponse = 8,
+  ConnectionAborted = 9,
+  ConnectionReset = 10,
+  Disconnected = 11,
+  CannotConnect = 12,
+  HostNameNotResolved = 13,
+  OperationCanceled = 14,
+  RedirectFailed = 15,
+  UnexpectedError = 16,
+  ValidAuthenticationCredentialsRequired = 17,
+  ValidProxyAuthenticationCredentialsRequired = 18,
+};
+
+enum class NavigationKind { Link, Typed, FormSubmitted, BackForward, Reload, Redirect, Other };
+
+// A main-frame navigation about to start; cancel() keeps the page where it is.
+struct NavigationStarting {
+  std::string url;
+  NavigationKind kind = NavigationKind::Other;
+  void cancel() { cancelled = true; }
+  bool cancelled = false;
+};
+
+struct NavigationCompleted {
+  std::string url;
+  bool success = false;
+  WebErrorStatus error_status = WebErrorStatus::Unknown;
+  int engine_error_code = 0;  // the engine's own code, for the log
+};
+
+struct FindResult {
+  int matches = 0;
+  int active_match = 0;  // 1-based; 0 when there is none
+};
+
+enum class ProcessFailureKind { RenderProcessExited, RenderProcessUnresponsive };
+enum class ProcessExit { Normal, Abnormal, Crashed, Killed };
+
+struct ProcessFailed {
+  ProcessFailureKind kind = ProcessFailureKind::RenderProcessExited;
+  ProcessExit exit = ProcessExit::Abnormal;
+  int exit_code = 0;
+};
+
+struct CertificateError {
+  std::string url;
+  WebErrorStatus status = WebErrorStatus::CertificateIsInvalid;
+  std::string description;
+  bool overridable = false;
+};
+
+// A message the page posted with window.ipc.postMessage. Only the main frame can post; the
+// origin is the one the main frame had when it posted (a message that races a navigation to
+// another origin is dropped before it gets here).
+struct PageMessage {
+  std::string text;
+  std::string source;  // the sending document's address
+  std::string origin;  // scheme://host[:port]
+};
+
+// ---- Deferrable requests. A pending object answers later; dropping it unanswered refuses.
+
+// The page of a new-window request, kept by the platform until it is shown in a view
+// (WebViewOptions::adopt) or dropped (the new window is refused and closes).
+class PendingNewWindow {
+ public:
+  virtual ~PendingNewWindow() = default;
+  virtual const std::string& url() const = 0;
+};
+
+enum class WindowDisposition { NewWindow, NewTab, NewBackgroundTab, Popup };
+
+struct NewWindowRequested {
+  std::string url;
+  bool user_initiated = false;
+  WindowDisposition disposition = WindowDisposition::NewWindow;
+  std::optional<LogicalSize> requested_size;
+
+  // Keeps the request open; see PendingNewWindow. `first_scripts` run at document creation in
+  // the new page until it is shown in a view (which then brings its own scripts).
+  std::unique_ptr<PendingNewWindow> defer(std::vector<DocumentScript> first_scripts = {}) {
+    return defer_ ? defer_(std::move(first_scripts)) : nullptr;
+  }
+
+  // Set by the backend.
+  std::function<std::unique_ptr<PendingNewWindow>(std::vector<DocumentScript>)> defer_;
+};
+
+enum class PermissionKind {
+  Notifications,
+  Geolocation,
+  Microphone,
+  Camera,
+  MicrophoneAndCamera,
+  ScreenCapture,
+  PointerLock,
+  Other,
+};
+
+class PendingPermission {
+ public:
+  virtual ~PendingPermission() = default;
+  virtual void answer(bool allow) = 0;
+};
+
+// Refused unless allowed during the call or answered through defer().
+struct PermissionRequested {
+  std::string origin;
+  PermissionKind kind = PermissionKind::Other;
+  void allow() { decision = true; }
+  void deny() { decision = false; }
+  std::unique_ptr<PendingPermission> defer() { return defer_ ? defer_() : nullptr; }
+
+  std::optional<bool> decision;
+  std::function<std::unique_ptr<PendingPermission>()> defer_;  // set by the backend
+};
+
+// Downloads must be settled during the call: the engine asks once. Neither accept() nor
+// cancel() lets the file go to the suggested path unobserved.
+struct DownloadStarting {
+  std::string url;
+  std::string suggested_path;
+  std::string mime_type;
+  std::int64_t total_bytes = -1;  // -1 when unknown
+
+  void cancel() { cancelled = true; }
+  // Saves to `path`, reporting to `observer`; the handle pauses, resumes and cancels.
+  std::unique_ptr<Download> accept(std::string path, std::shared_ptr<DownloadObserver> observer) {
+    return accept_ ? accept_(std::move(path), std::move(observer)) : nullptr;
+  }
+
+  bool cancelled = false;
+  std::function<std::unique_ptr<Download>(std::string, std::shared_ptr<DownloadObserver>)> accept_;
+};
+
+enum class ContextKind { Page, Image, Selection, Audio, Video };
+
+struct ContextTarget {
+  ContextKind kind = ContextKind::Page;
+  std::string page_url;
+  std::string link_url;  // empty when not over a link
+  std::string link_text;
+  std::string source_url;  // of the picture, audio or video under the pointer
+  std::string selection_text;
+  bool editable = false;
+};
+
+// The engine's own item for the menu; `command` runs it.
+struct ContextMenuItem {
+  int command = 0;
+  std::string name;   // a stable name: "back", "copy", "openLinkInNewTab", ...
+  std::string label;  // the engine's text for it
+  bool enabled = true;
+};
+
+class PendingContextMenu {
+ public:
+  virtual ~PendingContextMenu() = default;
+  // Runs the chosen engine item, or closes the menu without one.
+  virtual void complete(std::optional<int> command) = 0;
+};
+
+// Unless handled (or deferred) during the call, views with default menus show the engine's own.
+struct ContextMenuRequested {
+  LogicalPoint position;  // in the view
+  ContextTarget target;
+  std::vector<ContextMenuItem> items;
+
+  void mark_handled() { handled = true; }
+  std::unique_ptr<PendingContextMenu> defer() {
+    handled = true;
+    return defer_ ? defer_() : nullptr;
+  }
+
+  bool handled = false;
+  std::function<std::unique_ptr<PendingContextMenu>()> defer_;  // set by the backend
+};
+
+// ---- Downloads after they start.
+
+enum class DownloadState { InProgress, Interrupted, Completed };
+
+// Interrupt reasons, numbered as the core reads them; paused and cancelled downloads are
+// interrupted with UserPaused and UserCanceled.
+enum class DownloadInterruptReason : std::uint32_t {
+  None = 0,
+  FileFailed = 1,
+  FileAccessDenied = 2,
+  FileNoSpace = 3,
+  FileNameTooLong = 4,
+  FileTooLarge = 5,
+  FileMalicious = 6,
+  FileTransientError = 7,
+  FileBlockedByPolicy = 8,
+  FileSecurityCheckFailed = 9,
+  FileTooShort = 10,
+  FileHashMismatch = 11,
+  NetworkFailed = 12,
+  NetworkTimeout = 13,
+  NetworkDisconnected = 14,
+  NetworkServerDown = 15,
+  NetworkInvalidRequest = 16,
+  ServerFailed = 17,
+  ServerNoRange = 18,
+  ServerBadContent = 19,
+  ServerUnauthorized = 20,
+  ServerCertificateProblem = 21,
+  ServerForbidden = 22,
+  ServerUnexpectedResponse = 23,
+  ServerContentLengthMismatch = 24,
+  ServerCrossOriginRedirect = 25,
+  UserCanceled = 26,
+  UserShutdown = 27,
+  UserPaused = 28,
+  DownloadProcessCrashed = 29,
+};
+
+class DownloadObserver {
+ public:
+  virtual ~DownloadObserver() = default;
+  virtual void on_progress(std::int64_t /*received*/, std::int64_t /*total*/) {}
+  virtual void on_state_changed(DownloadState /*state*/, DownloadInterruptReason /*reason*/,
+                                const std::string& /*path*/) {}
+};
+
+// Dropping the handle stops the reports; the download itself goes on.
+class Download {
+ public:
+  virtual ~Download() = default;
+  virtual void pause() = 0;
+  virtual void resume() = 0;
+  virtual void cancel() = 0;
+  virtual DownloadState state() const = 0;
+  virtual DownloadInterruptReason interrupt_reason() const = 0;
+  virtual std::int64_t received_bytes() const = 0;
+  virtual std::int64_t total_bytes() const = 0;
+  virtual std::string path() const = 0;
+};
+
+// ---- The observer of one web view. Every method has an empty default, so a new report is
+// added without touching the observers that do not care about it.
+
+class WebViewObserver {
+ public:
+  virtual ~WebViewObserver() = default;
+  virtual void on_navigation_starting(NavigationStarting& /*request*/) {}
+  virtual void on_navigation_completed(const NavigationCompleted& /*result*/) {}
+  virtual void on_source_changed(const std::string& /*url*/) {}
+  virtual void on_title_changed(const std::string& /*title*/) {}
+  virtual void on_history_changed(bool /*can_go_back*/, bool /*can_go_forward*/) {}
+  // PNG bytes; empty when the page has no icon.
+  virtual void on_favicon_changed(std::vector<std::uint8_t> /*png*/) {}
+  virtual void on_audible_changed(bool /*audible*/) {}
+  virtual void on_muted_changed(bool /*muted*/) {}
+  // The page shows (or stops showing) an element in full screen.
+  virtual void on_fullscreen_changed(bool /*fullscreen*/) {}
+  virtual void on_zoom_changed(double /*zoom*/) {}
+  virtual void on_new_window_requested(NewWindowRequested& /*request*/) {}
+  virtual void on_permission_requested(PermissionRequested& /*request*/) {}
+  // The engine refuses the certificate and shows its error page.
+  virtual void on_certificate_error(const CertificateError& /*error*/) {}
+  virtual void on_download_starting(DownloadStarting& /*request*/) {}
+  virtual void on_process_failed(const ProcessFailed& /*failure*/) {}
+  virtual void on_context_menu_requested(ContextMenuRequested& /*request*/) {}
+  virtual void on_find_result(const FindResult& /*result*/) {}
+  // The page called window.close().
+  virtual void on_close_requested() {}
+  // The view took the keyboard focus.
+  virtual void on_focused() {}
+  virtual void on_message(const PageMessage& /*message*/) {}
+};
+
+}  // namespace talvo_browser::platform
