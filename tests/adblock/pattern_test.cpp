@@ -8,6 +8,10 @@
 #include "adblock/context.h"
 #include "adblock/hash.h"
 #include "adblock/syntax/network.h"
+#include "test_support.h"
+#include "url/url.h"
+
+#include <nlohmann/json.hpp>
 
 namespace talvo_browser::adblock {
 namespace {
@@ -129,6 +133,28 @@ TEST(Pattern, SplitAddress) {
   Address a;
   split_address(all, lower, a);
   for (size_t i = 0; i < all.size(); ++i) EXPECT_EQ(lower[i], to_lower_ascii(all[i])) << i;
+}
+
+// The matcher splits addresses itself (a third of what a full parse costs); on the
+// canonical addresses the browser engine hands it, it finds the host the URL parser finds.
+TEST(Pattern, SplitAddressFindsTheParsersHost) {
+  auto dir = testing::testdata_dir("adblock");
+  if (!dir) GTEST_SKIP() << "the adblock test data is not there (TALVO_TESTDATA_DIR)";
+  auto requests = nlohmann::json::parse(testing::read_file(*dir / "matching-test-requests.json"));
+  size_t compared = 0;
+  for (const auto& r : requests) {
+    for (const char* key : {"url", "sourceUrl"}) {
+      std::string address = r[key];
+      auto parsed = url::Url::parse(address);
+      if (!parsed) continue;
+      std::string lower;
+      Address a;
+      split_address(address, lower, a);
+      EXPECT_EQ(a.host(), parsed->hostname()) << address;
+      ++compared;
+    }
+  }
+  EXPECT_GT(compared, 10000u);
 }
 
 TEST(Pattern, TokensAreWholeRuns) {
