@@ -4,7 +4,13 @@ import path from 'node:path';
 
 const dir = process.argv[2];
 const names = ['talvo', 'ghostery', 'ubo'];
-const results = Object.fromEntries(names.map((n) => [n, JSON.parse(fs.readFileSync(path.join(dir, `result-${n}.json`), 'utf8'))]));
+// Each engine by its best round (the lowest sum of its two medians).
+const rounds = (n) => fs.readdirSync(dir).filter((f) => f.startsWith(`result-${n}-`) && f.endsWith('.json'))
+  .map((f) => JSON.parse(fs.readFileSync(path.join(dir, f), 'utf8')));
+const best = (list) => list.reduce((a, b) =>
+  (b.labelled.median_ns + b.generated.median_ns < a.labelled.median_ns + a.generated.median_ns ? b : a));
+const roundCount = rounds('talvo').length;
+const results = Object.fromEntries(names.map((n) => [n, best(rounds(n))]));
 const verdicts = Object.fromEntries(names.map((n) => [n, fs.readFileSync(path.join(dir, `verdicts-${n}.txt`), 'utf8')]));
 const sets = fs.readFileSync(path.join(dir, 'requests.tsv'), 'utf8').split('\n').filter(Boolean).map((l) => l.split('\t')[3]);
 
@@ -13,7 +19,8 @@ const mb = (bytes) => (bytes / (1024 * 1024)).toFixed(2) + ' MB';
 const row = (cells) => '| ' + cells.join(' | ') + ' |';
 
 console.log(`Lists: EasyList + EasyPrivacy; requests: ${sets.filter((s) => s === 'L').length} labelled, ${sets.filter((s) => s === 'G').length} generated.`);
-console.log('Time per request includes parsing the addresses; each request timed on its own, 3 passes after one warm-up pass.\n');
+console.log('Time per request includes parsing the addresses; each request timed on its own, 3 passes after one warm-up pass.');
+console.log(`The engines ran in turns, ${roundCount} rounds; each row is that engine's best round.\n`);
 console.log(row(['engine', 'median (labelled)', 'p99 (labelled)', 'median (generated)', 'p99 (generated)',
   'build from text', 'load saved file', 'saved size', 'memory after build (growth; process)', 'blocked']));
 console.log(row(Array(10).fill('---')));

@@ -13,6 +13,9 @@ work="$peers/work"
 lists_dir=/usr/share/chromium/extensions/ublock-origin/assets/thirdparties/easylist
 testdata="${TALVO_TESTDATA_DIR:-$root/../shared/testdata}/adblock/matching-test-requests.json"
 generated="${GENERATED_REQUESTS:-20000}"
+# The engines run in turns, several rounds, and each is reported by its best round: on a
+# shared machine the load changes more from one minute to the next than the engines differ.
+rounds="${ROUNDS:-3}"
 
 if [ ! -f "$lists_dir/easylist.txt" ] || [ ! -f "$lists_dir/easyprivacy.txt" ]; then
   sudo=()
@@ -34,11 +37,14 @@ cmake --build "$root/build" --target adblock_bench >/dev/null
 
 node "$here/make-requests.mjs" "$testdata" "$work/requests.tsv" "$generated"
 
-"$root/build/bench/adblock_bench" --lists "${lists[@]}" --requests "$work/requests.tsv" \
-  --verdicts "$work/verdicts-talvo.txt" --saved "$work/talvo.dat" > "$work/result-talvo.json"
-node --expose-gc "$peers/peer-ghostery.mjs" "$work/requests.tsv" "$work/verdicts-ghostery.txt" "${lists[@]}" \
-  > "$work/result-ghostery.json"
-node --expose-gc "$peers/peer-ubo.mjs" "$work/requests.tsv" "$work/verdicts-ubo.txt" "${lists[@]}" \
-  > "$work/result-ubo.json"
+rm -f "$work"/result-*.json
+for round in $(seq 1 "$rounds"); do
+  "$root/build/bench/adblock_bench" --lists "${lists[@]}" --requests "$work/requests.tsv" \
+    --verdicts "$work/verdicts-talvo.txt" --saved "$work/talvo.dat" > "$work/result-talvo-$round.json"
+  node --expose-gc "$peers/peer-ghostery.mjs" "$work/requests.tsv" "$work/verdicts-ghostery.txt" "${lists[@]}" \
+    > "$work/result-ghostery-$round.json"
+  node --expose-gc "$peers/peer-ubo.mjs" "$work/requests.tsv" "$work/verdicts-ubo.txt" "${lists[@]}" \
+    > "$work/result-ubo-$round.json"
+done
 
 node "$here/report.mjs" "$work"
