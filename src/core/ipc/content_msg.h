@@ -59,7 +59,9 @@ struct ContentMsg {
     std::string host;
     TALVO_IPC_RECORD(Warm, field("host", &Warm::host))
   };
-  // The link's box in CSS pixels of the viewport, as the page measured it (any float).
+  // The link's box in CSS pixels of the viewport, as the page measured it: any float,
+  // negative, huge and not-a-scale ones included. Receivers turn them into window pixels
+  // through page_numbers.h, never by a bare cast.
   struct LinkHover {
     std::string url;
     double x = 0, y = 0, w = 0, h = 0, dpr = 0;
