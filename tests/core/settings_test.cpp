@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/settings/keys.h"
+#include "core/settings/writer.h"
 
 namespace talvo_browser::core::settings {
 namespace {
@@ -25,6 +26,42 @@ TEST(SettingsDefaults, DefaultListsComeFromTheirSources) {
   EXPECT_FALSE(s.mini_player_pos);
   EXPECT_FALSE(s.sync_source);
   EXPECT_TRUE(s.float_migrated);
+}
+
+// The order of the keys is the order of settings.json and of its array form, so stored
+// files depend on it as much as on the defaults.
+TEST(SettingsDefaults, EveryKeyInDeclarationOrderWithItsDefault) {
+  json::Writer writer(json::Style::Compact);
+  write_settings(writer, Settings::defaults());
+  EXPECT_EQ(*std::move(writer).finish(),
+            R"({"tabLayout":"horizontal","sidebarWidth":264,"sidebarCollapsed":false,"theme":"system",)"
+            R"("glass":"auto","accent":"#3A7BD5","tabPreviews":true,"thumbnails":true,"tabMemory":true,)"
+            R"("linkPreviews":true,"mediaDownload":true,"devTools":false,"smallWindowLinks":true,)"
+            R"("peekShiftClick":true,"framesOffRuntime":"","motion":true,"smoothScroll":true,)"
+            R"("showHomeButton":true,"showBookmarksBar":false,"ambientChrome":true,"floatChrome":true,)"
+            R"("floatMigrated":true,"groupByProfile":true,"profileSpaces":true,"compact":false,)"
+            R"("urlDisplay":"short","tabTint":true,"splitView":true,"searchEngine":"google",)"
+            R"("startup":"restore","homepage":"talvo://newtab","adblock":true,"cosmeticFiltering":true,)"
+            R"("blockThirdPartyCookies":true,"blockCookieBanners":true,"httpsOnly":true,)"
+            R"("globalPrivacyControl":true,"savePasswords":true,"autofill":true,"trackingPrevention":"strict",)"
+            R"("filterLists":["easylist","easyprivacy","quintor","ublock","ublock-privacy","abpvn",)"
+            R"("easylist-cookie"],"shieldExceptions":[],"downloadDir":"","askDownload":false,)"
+            R"("hiddenElements":{},"boosts":{},"spaces":[],"popupAllow":[],"newtabBg":"default",)"
+            R"("newtabDim":25,"newtabShortcuts":true,"newtabStats":true,"newtabNews":true,)"
+            R"("newsSources":["vnexpress","tuoitre","thanhnien","dantri"],"readerSize":20,)"
+            R"("readerTheme":"auto","readerFont":"serif","lastFilterUpdate":0,"lastRunVersion":"0.1.29",)"
+            R"("autoUpdate":true,"lastUpdateCheck":0,"updateFeed":"","youtubeBackground":true,)"
+            R"("youtubeSkipAds":true,"youtubeHideShorts":false,"youtubeHideEndCards":false,)"
+            R"("youtubeQuality":"auto","youtubeTheater":false,"timeLimits":[],"timeLimitsOn":true,)"
+            R"("miniPlayerPos":null,"sideApps":[)"
+            R"({"id":"messenger","name":"Messenger","url":"https://www.messenger.com/"},)"
+            R"({"id":"zalo","name":"Zalo","url":"https://chat.zalo.me/"},)"
+            R"({"id":"telegram","name":"Telegram","url":"https://web.telegram.org/a/"},)"
+            R"({"id":"spotify","name":"Spotify","url":"https://open.spotify.com/"}],)"
+            R"("sidePanelWidth":380,"sideLastApp":"","sideAutoload":false,"showSideButton":true,)"
+            R"("preload":"standard","sleepingTabs":true,"sleepAfterMinutes":30,"autoSync":false,)"
+            R"("syncSource":null,"window":{"x":-1,"y":-1,"width":1280,"height":820,"maximized":false},)"
+            R"("onboarded":false})");
 }
 
 TEST(SettingsDefaults, EnumerationVariantsAreInDeclarationOrder) {

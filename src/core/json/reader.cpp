@@ -661,10 +661,12 @@ Result<void> Reader::enter() {
 }
 
 // A word cut short by the end of the text ("tru") is as misspelt as one that goes wrong
-// ("trux"): the value has begun, so it is no missing value.
+// ("trux"): the value has begun, so it is no missing value (unless the options say that the
+// end of the text comes first).
 Result<void> Reader::literal(std::string_view rest) {
   for (char c : rest) {
-    if (pos_ == end_ || *pos_++ != c) return fail(error(msg::kExpectedIdent));
+    if (pos_ == end_) return fail(error(options_.eof_inside_literal ? msg::kEofValue : msg::kExpectedIdent));
+    if (*pos_++ != c) return fail(error(msg::kExpectedIdent));
   }
   return {};
 }

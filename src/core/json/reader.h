@@ -47,6 +47,10 @@ struct ReaderOptions {
   bool budgeted_skip = true;
   // The words of the value descriptions in type errors (see Words).
   Words words = Words::Message;
+  // A true, false or null cut short by the end of the text ("tru"): a misspelt word
+  // ("expected ident") for every reader but settings.json's, which reports the end of the
+  // text inside the word as "EOF while parsing a value".
+  bool eof_inside_literal = false;
 };
 
 class Reader {

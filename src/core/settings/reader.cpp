@@ -36,6 +36,7 @@ json::ReaderOptions settings_reader_options() {
   options.nesting_budget = 128;
   options.budgeted_skip = true;
   options.words = json::Words::Settings;
+  options.eof_inside_literal = true;
   return options;
 }
 

@@ -27,7 +27,8 @@ json::Result<Settings> read_settings_json(json::Reader& reader);
 // left out take the defaults, except floatMigrated (false) and lastRunVersion (empty).
 json::Result<Settings> read_settings_seq_text(json::Reader& reader);
 
-// The reader options of settings text: the settings words, the nesting budget.
+// The reader options of settings text: the settings words, the nesting budget, and the end
+// of the text inside a true, false or null read as "EOF while parsing a value".
 json::ReaderOptions settings_reader_options();
 
 }  // namespace talvo_browser::core::settings

@@ -10,6 +10,7 @@
 #include "core/boosts.h"
 #include "core/filters/catalogue.h"
 #include "core/limits.h"
+#include "core/news.h"
 #include "core/omnibox.h"
 #include "core/settings/site_lists.h"
 #include "core/sideapps.h"
@@ -28,6 +29,12 @@ bool one_of(std::string_view value, const std::array<std::string_view, N>& allow
 template <std::size_t N>
 void keep_one_of(std::string& value, const std::array<std::string_view, N>& allowed, std::string_view fallback) {
   if (!one_of(value, allowed)) value = std::string(fallback);
+}
+
+// Whether a table of the program's known entries (search engines, news sources) has this id.
+template <class Table>
+bool has_id(const Table& table, std::string_view id) {
+  return std::any_of(table.begin(), table.end(), [&](const auto& entry) { return entry.id == id; });
 }
 
 void clamp(std::uint32_t& value, std::uint32_t low, std::uint32_t high) { value = std::clamp(value, low, high); }
@@ -190,10 +197,6 @@ void Boost::sanitize() {
 void sanitize(Settings& s) {
   static constexpr std::array<std::string_view, 7> kQualities = {"auto", "2160", "1440", "1080",
                                                                  "720",  "480",  "360"};
-  static constexpr std::array<std::string_view, 6> kEngines = {"google", "bing",      "duckduckgo",
-                                                               "brave",  "startpage", "coccoc"};
-  static constexpr std::array<std::string_view, 5> kNews = {"dantri", "tuoitre", "vnexpress", "thanhnien",
-                                                            "vietnamnet"};
   static constexpr std::array<std::string_view, 4> kReaderThemes = {"auto", "light", "dark", "sepia"};
   static constexpr std::array<std::string_view, 2> kReaderFonts = {"serif", "sans"};
 
@@ -205,7 +208,7 @@ void sanitize(Settings& s) {
   keep_one_of(s.youtube_quality, kQualities, "auto");
   clamp(s.side_panel_width, kSidePanelWidthMin, kSidePanelWidthMax);
   clamp(s.sleep_after_minutes, kSleepAfterMin, kSleepAfterMax);
-  keep_one_of(s.search_engine, kEngines, "google");
+  if (!has_id(omnibox::kSearchEngines, s.search_engine)) s.search_engine = "google";
   if (!is_accepted_colour(s.accent)) s.accent = std::string(kDefaultAccent);
   clamp(s.window.width, kWindowWidthMin, kWindowSideMax);
   clamp(s.window.height, kWindowHeightMin, kWindowSideMax);
@@ -215,7 +218,7 @@ void sanitize(Settings& s) {
   clean_host_list(s.popup_allow);
   s.newtab_dim = std::min(s.newtab_dim, kNewtabDimMax);
   if (!is_newtab_bg(s.newtab_bg)) s.newtab_bg = "default";
-  std::erase_if(s.news_sources, [](const std::string& id) { return !one_of(id, kNews); });
+  std::erase_if(s.news_sources, [](const std::string& id) { return !has_id(news::kSources, id); });
   drop_adjacent_repeats(s.news_sources);
   clamp(s.reader_size, kReaderSizeMin, kReaderSizeMax);
   keep_one_of(s.reader_theme, kReaderThemes, "auto");
