@@ -65,6 +65,7 @@ class UninstallWindow final : public platform::LoopHandler {
   bool busy() const { return busy_; }
   bool done() const { return done_; }
   const std::optional<fs::path>& install_dir() const { return install_dir_; }
+  platform::WebView& view_for_testing() { return *view_; }
 
  private:
   UninstallWindow(platform::Platform& platform, UninstallContext context);
