@@ -1,41 +1,22 @@
 #include "platform/posix/registration.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <string>
 
 #include "platform/fake/fake_registry.h"
 #include "scoped_env.h"
+#include "starter_process.h"
 #include "test_support.h"
 
 namespace talvo_browser::platform::posix {
 namespace {
 
+using testing::say;
 using testing::ScopedEnv;
 using testing::TempDir;
 
 constexpr std::string_view kHelperArg = "--talvo-test-helper";
-
-std::string read_to_end(int fd) {
-  std::string out;
-  char buf[4096];
-  for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) != 0;) {
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    out.append(buf, static_cast<std::size_t>(n));
-  }
-  return out;
-}
-
-void say(const char* line) {
-  std::fputs(line, stdout);
-  std::fflush(stdout);
-}
 
 // The helper's side: this test program started again by start_helper, running only this
 // test, with the marker argument.
@@ -49,44 +30,13 @@ TEST(PosixRegistrationHelper, WaitsForItsStarter) {
 }
 
 TEST(PosixRegistration, HelperSeesTheEndOfItsStarter) {
-  int out[2], release[2];
-  ASSERT_EQ(::pipe(out), 0);
-  ASSERT_EQ(::pipe(release), 0);
-  pid_t starter = ::fork();
-  ASSERT_GE(starter, 0);
-  if (starter == 0) {
-    // The starter: starts the helper with its output on the pipe, waits to be let go, ends.
-    ::dup2(out[1], 1);
-    ::close(out[0]);
-    ::close(out[1]);
-    ::close(release[1]);
+  std::string seen = testing::run_starter([] {
     fake::FakeRegistry registry;
     PosixRegistration registration(&registry);
-    auto started = registration.start_helper({"--gtest_filter=PosixRegistrationHelper.WaitsForItsStarter",
-                                              std::string(kHelperArg)});
-    if (!started) _exit(3);
-    char c;
-    while (::read(release[0], &c, 1) < 0 && errno == EINTR) {
-    }
-    say("starter ending\n");
-    _exit(0);
-  }
-  ::close(out[1]);
-  ::close(release[0]);
-  // Let the starter go only once the helper is waiting, then read until both have ended.
-  std::string seen;
-  char buf[256];
-  while (seen.find("helper waiting") == std::string::npos) {
-    ssize_t n = ::read(out[0], buf, sizeof buf);
-    if (n <= 0) break;
-    seen.append(buf, static_cast<std::size_t>(n));
-  }
-  ::close(release[1]);
-  seen += read_to_end(out[0]);
-  ::close(out[0]);
-  int status = 0;
-  ASSERT_EQ(::waitpid(starter, &status, 0), starter);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << seen;
+    return registration
+        .start_helper({"--gtest_filter=PosixRegistrationHelper.WaitsForItsStarter", std::string(kHelperArg)})
+        .has_value();
+  });
   std::size_t ending = seen.find("starter ending");
   std::size_t saw = seen.find("helper saw the end");
   ASSERT_NE(ending, std::string::npos) << seen;

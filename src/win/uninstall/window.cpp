@@ -25,10 +25,7 @@ class PageObserver final : public platform::WebViewObserver {
     if (!is_uninstall_page(request.url)) request.cancel();
   }
   void on_download_starting(platform::DownloadStarting& request) override { request.cancel(); }
-  void on_message(const platform::PageMessage& message) override {
-    if (message.origin != platform::kInternalOrigin || !is_uninstall_page(message.source)) return;
-    (void)proxy_.send(uninstall_event::Page{message.text});
-  }
+  void on_message(const platform::PageMessage& message) override { on_page_message(proxy_, message); }
 
  private:
   platform::EventProxy<UninstallEvent> proxy_;
@@ -51,6 +48,22 @@ std::optional<platform::PhysicalPoint> centred_position(const platform::WindowSy
 }
 
 }  // namespace
+
+void on_page_message(const platform::EventProxy<UninstallEvent>& proxy, const platform::PageMessage& message) {
+  if (message.origin != platform::kInternalOrigin || !is_uninstall_page(message.source)) return;
+  (void)proxy.send(uninstall_event::Page{message.text});
+}
+
+void measure_data_thread(platform::EventProxy<UninstallEvent> proxy, fs::path data_dir) {
+  (void)proxy.send(uninstall_event::Report{data_size_message(dir_size(data_dir, 0))});
+}
+
+void uninstall_thread(platform::EventProxy<UninstallEvent> proxy, platform::SystemRegistration& system,
+                      bool remove_data, fs::path data_dir) {
+  // The page is told what became of the data, not what was asked.
+  bool removed = unregister(system, remove_data, data_dir);
+  (void)proxy.send(uninstall_event::Report{done_message(removed)});
+}
 
 UninstallWindow::UninstallWindow(platform::Platform& platform, UninstallContext context)
     : context_(std::move(context)), proxy_(platform.loop().proxy()) {}
@@ -98,7 +111,7 @@ Result<std::unique_ptr<UninstallWindow>> UninstallWindow::open(platform::Platfor
 void UninstallWindow::handle(platform::LoopEvent event, platform::LoopControl& control) {
   control.wait();
   if (auto* user = std::get_if<platform::UserEvent>(&event)) {
-    if (auto* e = user->payload.get<UninstallEvent>()) on_event(std::move(*e), control);
+    if (auto* e = user->payload.get<UninstallEvent>()) handle_event(std::move(*e), control);
   } else if (auto* w = std::get_if<platform::WindowEvent>(&event)) {
     if (w->window == window_->id() && std::holds_alternative<platform::window_event::CloseRequested>(w->kind) &&
         !busy_) {
@@ -107,7 +120,7 @@ void UninstallWindow::handle(platform::LoopEvent event, platform::LoopControl& c
   }
 }
 
-void UninstallWindow::on_event(UninstallEvent event, platform::LoopControl& control) {
+void UninstallWindow::handle_event(UninstallEvent event, platform::LoopControl& control) {
   if (auto* page = std::get_if<uninstall_event::Page>(&event)) {
     on_command(page->text, control);
     return;
@@ -128,9 +141,7 @@ void UninstallWindow::on_command(std::string_view text, platform::LoopControl& c
         using C = std::decay_t<decltype(c)>;
         if constexpr (std::is_same_v<C, cmd::Ready>) {
           send_to_page(init_message(version_, install_dir_));
-          start_worker([proxy = proxy_, dir = context_.data_dir] {
-            (void)proxy.send(uninstall_event::Report{data_size_message(dir_size(dir, 0))});
-          });
+          start_worker([proxy = proxy_, dir = context_.data_dir] { measure_data_thread(proxy, dir); });
         } else if constexpr (std::is_same_v<C, cmd::Drag>) {
           (void)window_->start_drag_move();
         } else if constexpr (std::is_same_v<C, cmd::Close>) {
@@ -143,9 +154,7 @@ void UninstallWindow::on_command(std::string_view text, platform::LoopControl& c
           }
           busy_ = true;
           start_worker([proxy = proxy_, system = context_.system, remove = c.remove_data, dir = context_.data_dir] {
-            // The page is told what became of the data, not what was asked.
-            bool removed = unregister(*system, remove, dir);
-            (void)proxy.send(uninstall_event::Report{done_message(removed)});
+            uninstall_thread(proxy, *system, remove, dir);
           });
         }
       },

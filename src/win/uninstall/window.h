@@ -16,6 +16,7 @@
 #include "platform/event_loop.h"
 #include "platform/platform.h"
 #include "platform/registration.h"
+#include "platform/web_view_events.h"
 
 namespace talvo_browser::win::uninstall {
 
@@ -47,6 +48,16 @@ struct UninstallContext {
   std::optional<platform::RgbaImage> icon;
 };
 
+// The web view's message handler: hands a message of the uninstall page itself to the loop;
+// any other sender's is dropped.
+void on_page_message(const platform::EventProxy<UninstallEvent>& proxy, const platform::PageMessage& message);
+
+// The workers, each run once on a thread of its own: the data directory's size, and the
+// removal, which reports whether the data really went.
+void measure_data_thread(platform::EventProxy<UninstallEvent> proxy, fs::path data_dir);
+void uninstall_thread(platform::EventProxy<UninstallEvent> proxy, platform::SystemRegistration& system,
+                      bool remove_data, fs::path data_dir);
+
 // The window's size in logical pixels.
 inline constexpr double kWindowWidth = 520;
 inline constexpr double kWindowHeight = 400;
@@ -69,7 +80,7 @@ class UninstallWindow final : public platform::LoopHandler {
 
  private:
   UninstallWindow(platform::Platform& platform, UninstallContext context);
-  void on_event(UninstallEvent event, platform::LoopControl& control);
+  void handle_event(UninstallEvent event, platform::LoopControl& control);
   void on_command(std::string_view text, platform::LoopControl& control);
   void send_to_page(const core::json::Value& message);
   void start_worker(std::function<void()> job);
