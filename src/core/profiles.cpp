@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cmath>
 #include <filesystem>
 
+#include "core/log.h"
 #include "core/paths.h"
+#include "core/paths/store.h"
+#include "core/settings/sanitize.h"
 #include "core/spaces.h"
 #include "core/text.h"
 #include "core/unicode.h"
@@ -13,33 +15,8 @@
 namespace talvo_browser::core::profiles {
 namespace {
 
-// A purple accent is kept for the program's own look; profiles may not take one.
-bool is_purple(std::string_view color) {
-  if (!spaces::is_hex_color(color)) return false;
-  auto component = [&](std::size_t at) {
-    unsigned value = 0;
-    std::from_chars(color.data() + at, color.data() + at + 2, value, 16);
-    return static_cast<float>(value) / 255.0f;
-  };
-  const float r = component(1), g = component(3), b = component(5);
-  const float max = std::max({r, g, b});
-  const float min = std::min({r, g, b});
-  const float chroma = max - min;
-  if (chroma < 0.08f) return false;
-  float hue;
-  if (r == max)
-    hue = std::fmod((g - b) / chroma, 6.0f);
-  else if (g == max)
-    hue = (b - r) / chroma + 2.0f;
-  else
-    hue = (r - g) / chroma + 4.0f;
-  float degrees = hue * 60.0f;
-  if (degrees < 0) degrees += 360.0f;
-  return degrees >= 255.0f && degrees <= 325.0f;
-}
-
 bool acceptable_color(std::optional<std::string_view> color) {
-  return color && spaces::is_hex_color(*color) && !is_purple(*color);
+  return color && spaces::is_hex_color(*color) && !settings::is_purple(*color);
 }
 
 }  // namespace
@@ -153,7 +130,9 @@ const json::Record<Profile>& json_record(const Profile*) {
   return record;
 }
 
-const json::Record<ProfileStore>& json_record(const ProfileStore*) {
+namespace {
+
+const json::Record<ProfileStore>& store_record() {
   static const json::Record<ProfileStore> record("struct ProfileStore", {
       json::with_default<&ProfileStore::profiles>("profiles"),
       json::with_default<&ProfileStore::next_id>("nextId"),
@@ -161,20 +140,39 @@ const json::Record<ProfileStore>& json_record(const ProfileStore*) {
   return record;
 }
 
+}  // namespace
+
 json::Result<ProfileStore> parse_profile_store(std::string_view text) {
   json::Reader in(text);
   ProfileStore store = ProfileStore::make_default();
-  if (auto read = json_record(&store).read_text(in, store); !read) return std::unexpected(std::move(read).error());
+  if (auto read = store_record().read_text(in, store); !read) return std::unexpected(std::move(read).error());
   if (auto end = in.finish(); !end) return std::unexpected(std::move(end).error());
   return store;
 }
 
-void write_profile_store(json::Writer& w, const ProfileStore& store) { json_record(&store).write(w, store); }
+void write_profile_store(json::Writer& w, const ProfileStore& store) { store_record().write(w, store); }
 
 json::Result<std::string> serialize_profile_store(const ProfileStore& store) {
   json::Writer w(json::Style::Pretty);
   write_profile_store(w, store);
   return std::move(w).finish();
+}
+
+std::filesystem::path profiles_file() { return paths::data_dir() / paths::kProfilesFile; }
+
+ProfileStore load() { return load_from(profiles_file()); }
+
+ProfileStore load_from(const std::filesystem::path& file) {
+  ProfileStore store = paths::load_json(file, parse_profile_store, ProfileStore::make_default());
+  if (store.profiles.empty()) return ProfileStore::make_default();
+  return store;
+}
+
+void save(const ProfileStore& store) { save_to(profiles_file(), store); }
+
+void save_to(const std::filesystem::path& file, const ProfileStore& store) {
+  if (auto saved = paths::save_json(file, store, write_profile_store); !saved)
+    log::error("talvo_browser::core::profiles", "lưu hồ sơ thất bại: {}", saved.error().chain_form());
 }
 
 }  // namespace talvo_browser::core::profiles

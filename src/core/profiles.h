@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -80,8 +81,20 @@ void write_profile_store(json::Writer& out, const ProfileStore& store);
 // a folder, and one read from a file must not be able to name any other.
 json::Result<ProfileStore> parse_profile_store(std::string_view text);
 
-// The reading tables of the file's records.
+// The table of a profile, for the store's and other readers. (The store's own table is
+// the file's business: its absent keys take the default store's values, not a blank one.)
 const json::Record<Profile>& json_record(const Profile*);
-const json::Record<ProfileStore>& json_record(const ProfileStore*);
+
+// data directory + "profiles.json".
+std::filesystem::path profiles_file();
+
+// The store of profiles.json; the default store when the file is missing, unreadable (it
+// is set aside) or lists no profile. Never writes.
+ProfileStore load();
+ProfileStore load_from(const std::filesystem::path& file);
+
+// Writes profiles.json; a failure is logged as an error and the run goes on.
+void save(const ProfileStore& store);
+void save_to(const std::filesystem::path& file, const ProfileStore& store);
 
 }  // namespace talvo_browser::core::profiles

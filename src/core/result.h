@@ -5,6 +5,7 @@
 #include <expected>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -55,19 +56,18 @@ inline std::unexpected<Error> fail(std::string message, ErrorKind kind = ErrorKi
   return std::unexpected<Error>(Error(std::move(message), kind));
 }
 
+namespace detail {
+// What TRY yields: the value, or nothing for a Result<void>.
+template <class R>
+decltype(auto) try_value(R&& r) {
+  if constexpr (!std::is_void_v<typename std::remove_cvref_t<R>::value_type>) return std::move(*r);
+}
+}  // namespace detail
+
 }  // namespace talvo_browser
 
-namespace talvo_browser::detail {
-// The value a TRY hands on: the statement expression returns it by value, so a reference
-// into the local result is safe; a Result<void> hands on nothing.
-template <class T, class E>
-T&& try_take(std::expected<T, E>& r) { return std::move(*r); }
-template <class E>
-void try_take(std::expected<void, E>&) {}
-}  // namespace talvo_browser::detail
-
-// TRY(expr): the value of a Result (nothing for Result<void>), or return its error from
-// the enclosing function.
+// TRY(expr): the value of a Result, or return its error from the enclosing function.
+// Works for Result<void> too (then it yields nothing).
 #define TALVO_TRY_CONCAT_(a, b) a##b
 #define TALVO_TRY_NAME_(n) TALVO_TRY_CONCAT_(talvo_try_, n)
 #define TRY(expr)                                                           \
@@ -75,5 +75,5 @@ void try_take(std::expected<void, E>&) {}
     auto&& TALVO_TRY_NAME_(__LINE__) = (expr);                              \
     if (!TALVO_TRY_NAME_(__LINE__))                                         \
       return std::unexpected(std::move(TALVO_TRY_NAME_(__LINE__)).error()); \
-    ::talvo_browser::detail::try_take(TALVO_TRY_NAME_(__LINE__));           \
+    ::talvo_browser::detail::try_value(TALVO_TRY_NAME_(__LINE__));          \
   })

@@ -88,6 +88,15 @@ std::string_view trim_white_space(std::string_view text) {
   return text.substr(begin, end - begin);
 }
 
+bool has_white_space(std::string_view text) {
+  for (std::size_t pos = 0; pos < text.size();) {
+    Decoded d = decode(text, pos);
+    if (d.code != kInvalid && is_white_space(d.code)) return true;
+    pos += d.len;
+  }
+  return false;
+}
+
 std::string lossy_utf8(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());

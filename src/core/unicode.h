@@ -15,6 +15,9 @@ bool is_white_space(char32_t c);
 // The text without Unicode white space at either end (the input must be valid UTF-8).
 std::string_view trim_white_space(std::string_view text);
 
+// True when any character of the text has the White_Space property.
+bool has_white_space(std::string_view text);
+
 // The bytes as text, every ill-formed UTF-8 sequence replaced by U+FFFD.
 std::string lossy_utf8(std::string_view bytes);
 

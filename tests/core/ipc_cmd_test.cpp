@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/ipc/log_file.h"
 #include "core/ipc/message_reader.h"
 #include "core/json.h"
 #include "test_support.h"
@@ -646,6 +647,9 @@ TEST(ParseCmd, WarnLineHoldsTheErrorAndTheFirst200Characters) {
   EXPECT_TRUE(lines[0].message.starts_with("IPC không hợp lệ (unknown variant `nope`, expected one of `ready`"));
   // The text is handed to the logger as sent; the file logger escapes control characters.
   EXPECT_TRUE(lines[0].message.ends_with("`clearBrowsingData` at line 1 column 13): {\"cmd\":\"nope\"}\n"));
+  const std::string written = FileLogger::format_line(0, lines[0].level, lines[0].target, lines[0].message);
+  EXPECT_EQ(written.find('\n'), written.size() - 1);
+  EXPECT_TRUE(written.ends_with("{\"cmd\":\"nope\"}\\n\n"));
   EXPECT_EQ(lines[1].message, "IPC không hợp lệ (missing field `delta`): " + long_text.substr(0, 200));
   EXPECT_EQ(lines[2].message,
             "IPC không hợp lệ (invalid type: string \"\xE1\xBA\xA1\xE1\xBA\xA1\", expected f64): " + wide.substr(0, 202));

@@ -76,8 +76,6 @@ TEST(PopupHostKey, TrimsDropsEveryLeadingWwwThenLowers) {
   EXPECT_EQ(popup_host_key("WWW.Shop.A.B"), "www.shop.a.b");
   EXPECT_EQ(popup_host_key("\xC2\xA0" "a.b\xE3\x80\x80"), "a.b");  // U+00A0 and U+3000
   EXPECT_EQ(popup_host_key("www."), "");
-  EXPECT_EQ(trim_white_space("\t x \n"), "x");
-  EXPECT_EQ(trim_white_space("\xC0\xA0x"), "\xC0\xA0x");  // an overlong space is no space
 }
 
 // Base64 of the given bytes (test data only).

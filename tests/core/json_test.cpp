@@ -121,7 +121,15 @@ TEST(JsonParse, ErrorsCarryTheirTextAndPosition) {
   EXPECT_EQ(outcome("{\"a\":" + nested(126) + "}"), "{\"a\":" + nested(126) + "}");
 }
 
+// A JSON error passes up through the program's own Result whole.
+talvo_browser::Result<std::size_t> count_members(std::string_view text) {
+  Value v = TRY(parse(text));
+  return v.size();
+}
+
 TEST(JsonParse, ErrorTextsWithoutPositionAreTheBareMessage) {
+  EXPECT_EQ(count_members(R"({"a":1,"b":2})").value(), 2u);
+  EXPECT_EQ(count_members("{").error().message(), "EOF while parsing an object at line 1 column 1");
   EXPECT_EQ(missing_field("id").text(), "missing field `id`");
   EXPECT_FALSE(missing_field("id").has_position());
   Error placed("expected value", Position{3, 7});

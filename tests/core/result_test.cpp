@@ -23,21 +23,6 @@ TEST(Result, TryPassesValuesAndErrorsUp) {
   EXPECT_EQ(sum_two("x4").error().kind(), ErrorKind::InvalidData);
 }
 
-Result<void> check_digit(char c) {
-  if (c < '0' || c > '9') return fail("not a digit");
-  return {};
-}
-
-Result<int> checked_twice(char c) {
-  TRY(check_digit(c));
-  return TRY(parse_digit(c)) * 2;
-}
-
-TEST(Result, TryWorksOnResultOfVoid) {
-  EXPECT_EQ(checked_twice('4').value(), 8);
-  EXPECT_EQ(checked_twice('z').error().message(), "not a digit");
-}
-
 TEST(Result, ContextBuildsTheThreeForms) {
   Error e = sum_two("3x").error();
   EXPECT_EQ(e.short_form(), "second digit");
@@ -46,6 +31,21 @@ TEST(Result, ContextBuildsTheThreeForms) {
   EXPECT_EQ(e.detailed_form(), "second digit\n\nCaused by:\n    not a digit");
   EXPECT_EQ(Error("alone").detailed_form(), "alone");
   EXPECT_EQ(e.kind(), ErrorKind::InvalidData);
+}
+
+Result<void> check_digit(char c) {
+  TRY(parse_digit(c));
+  return {};
+}
+
+Result<int> twice_checked(char c) {
+  TRY(check_digit(c));
+  return 2 * TRY(parse_digit(c));
+}
+
+TEST(Result, TryWorksForResultsWithoutValue) {
+  EXPECT_EQ(twice_checked('4').value(), 8);
+  EXPECT_EQ(twice_checked('x').error().message(), "not a digit");
 }
 
 }  // namespace

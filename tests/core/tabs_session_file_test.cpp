@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <limits>
 
 #include "core/tabs.h"
+#include "test_support.h"
 
 namespace talvo_browser::core::tabs {
 namespace {
@@ -187,6 +189,30 @@ TEST(SessionFile, ReadDefaults) {
   EXPECT_EQ(s.windows[0].x, -1);
   EXPECT_EQ(s.windows[0].width, 0u);
   EXPECT_TRUE(s.windows[0].maximized);
+}
+
+TEST(SessionFile, ThroughTheStateStore) {
+  talvo_browser::testing::TempDir dir;
+  talvo_browser::testing::LogCapture log;
+  const auto file = dir / "session.json";
+  EXPECT_EQ(load_session(file), SavedSession{});
+  EXPECT_FALSE(std::filesystem::exists(file));
+
+  SavedSession s = sample();
+  s.windows = {SavedWindow{}};
+  ASSERT_TRUE(save_session(file, s));
+  EXPECT_EQ(load_session(file), s);
+  EXPECT_FALSE(std::filesystem::exists(dir / "session.tmp"));
+
+  talvo_browser::testing::write_file(dir / "session.crashed.json", R"({"tabs":null})");
+  EXPECT_EQ(load_session(dir / "session.crashed.json"), SavedSession{});
+  EXPECT_TRUE(std::filesystem::exists(dir / "session.crashed.bad"));
+  std::vector<std::string> lines;
+  for (const auto& line : log.lines())
+    if (line.target == "talvo_browser::core::paths") lines.push_back(line.message);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0], "không đọc được " + (dir / "session.crashed.json").string() +
+                                        ": invalid type: unit value, expected a sequence at line 1 column 12");
 }
 
 }  // namespace

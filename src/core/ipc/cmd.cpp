@@ -3,22 +3,13 @@
 #include "core/ipc/debug_text.h"
 #include "core/ipc/message_reader.h"
 #include "core/log.h"
+#include "core/unicode.h"
 
 namespace talvo_browser::core::ipc {
 namespace {
 
 constexpr std::string_view kTarget = "talvo_browser::core::ipc";
 constexpr std::size_t kLoggedChars = 200;
-
-// The first n characters (Unicode scalar values) of a UTF-8 text; never a part of one.
-std::string_view first_chars(std::string_view text, std::size_t n) {
-  std::size_t i = 0;
-  for (std::size_t count = 0; i < text.size(); ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;  // inside a character
-    if (count++ == n) break;
-  }
-  return text.substr(0, i);
-}
 
 }  // namespace
 
@@ -35,7 +26,7 @@ std::optional<Cmd> parse_cmd(std::string_view text) {
   if (cmd) return std::move(*cmd);
   // The text goes to the log as sent; the file logger escapes control characters, so a
   // page cannot start a line of its own there.
-  log::warn(kTarget, "IPC không hợp lệ ({}): {}", cmd.error().text(), first_chars(text, kLoggedChars));
+  log::warn(kTarget, "IPC không hợp lệ ({}): {}", cmd.error().text(), unicode::first_chars(text, kLoggedChars));
   return std::nullopt;
 }
 

@@ -3,6 +3,8 @@
 #include <array>
 #include <utility>
 
+#include "core/unicode.h"
+
 namespace talvo_browser::core::ipc {
 namespace {
 
@@ -45,41 +47,6 @@ std::optional<ShortcutAction> numbered(std::string_view name, std::string_view p
   auto n = parse_u8(name.substr(prefix.size()));
   if (!n || *n < 1 || *n > highest) return std::nullopt;
   return ShortcutAction{code, static_cast<std::uint8_t>(*n - 1)};
-}
-
-// Decodes one UTF-8 sequence at the front of s; returns the code point and its length, or
-// (0xFFFFFFFF, 1) for a byte that starts no valid sequence.
-std::pair<char32_t, std::size_t> front_code_point(std::string_view s) {
-  auto b = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-  unsigned char c = b(0);
-  if (c < 0x80) return {c, 1};
-  std::size_t len = c >= 0xF8 ? 0 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 0;
-  if (len == 0 || len > s.size()) return {0xFFFFFFFF, 1};
-  char32_t cp = c & (0x7F >> len);
-  for (std::size_t i = 1; i < len; ++i) {
-    if ((b(i) & 0xC0) != 0x80) return {0xFFFFFFFF, 1};
-    cp = (cp << 6) | (b(i) & 0x3F);
-  }
-  constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (cp < kLeast[len] || cp > 0x10FFFF) return {0xFFFFFFFF, 1};  // overlong or too large
-  return {cp, len};
-}
-
-bool is_white_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
-}
-
-// The length of the white-space character that ends s, or 0.
-std::size_t trailing_space_length(std::string_view s) {
-  // A UTF-8 sequence is at most 4 bytes; find where the last one starts.
-  for (std::size_t len = 1; len <= 4 && len <= s.size(); ++len) {
-    auto tail = s.substr(s.size() - len);
-    if ((static_cast<unsigned char>(tail[0]) & 0xC0) == 0x80) continue;
-    auto [cp, n] = front_code_point(tail);
-    return n == len && is_white_space(cp) ? len : 0;
-  }
-  return 0;
 }
 
 // Standard Base64 (RFC 4648 section 4) in its canonical form only: a multiple of four
@@ -216,18 +183,8 @@ std::optional<SwitchedOffFeature> switched_off_feature(std::string_view name) {
 
 ExtPage ext_page(std::string_view word) { return word == "options" ? ExtPage::Options : ExtPage::Popup; }
 
-std::string_view trim_white_space(std::string_view text) {
-  while (!text.empty()) {
-    auto [cp, n] = front_code_point(text);
-    if (!is_white_space(cp)) break;
-    text.remove_prefix(n);
-  }
-  while (std::size_t n = trailing_space_length(text)) text.remove_suffix(n);
-  return text;
-}
-
 std::string popup_host_key(std::string_view host) {
-  host = trim_white_space(host);
+  host = unicode::trim_white_space(host);
   while (host.starts_with("www.")) host.remove_prefix(4);
   std::string key(host);
   for (char& c : key) {

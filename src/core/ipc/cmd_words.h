@@ -69,7 +69,4 @@ std::string popup_host_key(std::string_view host);
 inline constexpr std::size_t kNewtabPictureMaxBase64 = 16'777'216;
 std::optional<std::vector<std::uint8_t>> newtab_picture(std::string_view data_url);
 
-// Removes characters with the Unicode White_Space property from both ends of a UTF-8 text.
-std::string_view trim_white_space(std::string_view text);
-
 }  // namespace talvo_browser::core::ipc

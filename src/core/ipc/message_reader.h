@@ -33,10 +33,6 @@
 #include "core/json.h"
 #include "core/json/record.h"
 
-// Returns the error of a Result<void> from the enclosing function.
-#define TALVO_IPC_CHECK(expr) \
-  if (auto talvo_ipc_ok_ = (expr); !talvo_ipc_ok_) return std::unexpected(std::move(talvo_ipc_ok_).error())
-
 namespace talvo_browser::core::ipc {
 
 template <class M>
@@ -203,25 +199,27 @@ json::Result<M> read_message(json::Reader& reader) {
   std::optional<std::size_t> index;
   json::Content content;
   if (next == '{') {
-    TALVO_IPC_CHECK(reader.begin_object());
+    TRY(reader.begin_object());
     json::Content::Entries entries;
     json::Reader::Items items;
     while (auto key = TRY(reader.next_key(items))) {
       if (*key == M::kTagKey) {
         if (index) return std::unexpected(reader.object_error(json::duplicate_field(M::kTagKey)));
-        TALVO_IPC_CHECK(reader.colon());
+        TRY(reader.colon());
         index = TRY(read_tag<M>(reader));
       } else {
         std::string k(*key);
-        TALVO_IPC_CHECK(reader.colon());
-        entries.push_back({std::move(k), TRY(json::read_content(reader))});
+        TRY(reader.colon());
+        // Read before the entry is built: an error must not leave a half-made entry behind.
+        json::Content value = TRY(json::read_content(reader));
+        entries.push_back({std::move(k), std::move(value)});
       }
     }
     if (!index) return std::unexpected(reader.object_error(json::missing_field(M::kTagKey)));
-    TALVO_IPC_CHECK(reader.end_object());
+    TRY(reader.end_object());
     content = json::Content(std::move(entries));
   } else if (next == '[') {
-    TALVO_IPC_CHECK(reader.begin_array());
+    TRY(reader.begin_array());
     json::Reader::Items items;
     if (!TRY(reader.next_element(items))) {
       return std::unexpected(reader.array_error(json::missing_field(M::kTagKey)));
@@ -229,7 +227,7 @@ json::Result<M> read_message(json::Reader& reader) {
     index = TRY(read_tag<M>(reader));
     json::Content::Elements elements;
     while (TRY(reader.next_element(items))) elements.push_back(TRY(json::read_content(reader)));
-    TALVO_IPC_CHECK(reader.end_array());
+    TRY(reader.end_array());
     content = json::Content(std::move(elements));
   } else {
     return std::unexpected(reader.unexpected(detail::whole_expecting<M>()));
@@ -242,7 +240,7 @@ template <MessageSet M>
 json::Result<M> message_from_text(std::string_view text) {
   json::Reader reader(text);
   auto message = TRY(read_message<M>(reader));
-  TALVO_IPC_CHECK(reader.finish());
+  TRY(reader.finish());
   return message;
 }
 
@@ -332,5 +330,3 @@ json::Value message_to_value(const M& message, bool array_form) {
 }
 
 }  // namespace talvo_browser::core::ipc
-
-#undef TALVO_IPC_CHECK

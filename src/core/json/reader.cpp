@@ -650,7 +650,7 @@ Error Reader::whole_error(Error e, char close) {
 }
 
 Result<void> Reader::enter() {
-  if (--depth_left_ == 0) {
+  if (--depth_left_ <= 0) {
     ++depth_left_;
     return fail(error_after_next(msg::kRecursionLimit));
   }

@@ -11,6 +11,17 @@
 // errors that way; `object_error` and `array_error` place the errors that concern a
 // whole object or array. Whole records are read with the field tables of record.h.
 //
+// An object read member by member (a repeated key refused before its colon):
+//
+//   TRY(r.begin_object());
+//   json::Reader::Items items;
+//   while (auto key = TRY(r.next_key(items))) {
+//     if (*key == "theme" && seen) return std::unexpected(r.object_error(json::duplicate_field("theme")));
+//     TRY(r.colon());
+//     if (*key == "theme") { theme = TRY(r.read_string()); seen = true; } else TRY(r.skip_value());
+//   }
+//   TRY(r.end_object());
+//
 // Nesting: every array or object that is entered (by the typed reads, `read_value`,
 // `read_content` or `skip_value`) takes one from a budget of 128; the opening that would
 // bring it to 0 fails with "recursion limit exceeded". So at most 127 levels are open,

@@ -2,11 +2,13 @@
 // The saved form of windows and tabs: what of a tab list survives a restart.
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "core/json.h"
+#include "core/result.h"
 #include "core/tabs/tab.h"
 
 namespace talvo_browser::core::tabs {
@@ -73,11 +75,19 @@ void write_saved_session(json::Writer& out, const SavedSession& session);
 // Reads the whole text as a session; the first error (with its position) ends the read.
 json::Result<SavedSession> parse_saved_session(std::string_view text);
 
-// The reading tables of the file's records.
+// The files through the state store: encrypted, written through a temporary file, set
+// aside when unreadable; a missing or unreadable file is the empty session.
+SavedSession load_session(const std::filesystem::path& file);
+Result<void> save_session(const std::filesystem::path& file, const SavedSession& session);
+// data directory + "session.json", and + "session.crashed.json".
+std::filesystem::path session_file();
+std::filesystem::path crashed_session_file();
+
+// The reading tables of the records inside the file. (The root record's table is the
+// file's own business: its writer leaves keys out, which a table cannot.)
 const json::Record<SavedTab>& json_record(const SavedTab*);
 const json::Record<TabGroup>& json_record(const TabGroup*);
 const json::Record<SavedSplit>& json_record(const SavedSplit*);
 const json::Record<SavedWindow>& json_record(const SavedWindow*);
-const json::Record<SavedSession>& json_record(const SavedSession*);
 
 }  // namespace talvo_browser::core::tabs

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/paths/store.h"
 #include "core/tabs/session.h"
 
 namespace talvo_browser::core::tabs {
@@ -74,14 +75,14 @@ const j::Record<SavedWindow>& json_record(const SavedWindow*) {
   return record;
 }
 
-const j::Record<SavedSession>& json_record(const SavedSession*) {
+namespace {
+
+const j::Record<SavedSession>& session_record() {
   static const j::Record<SavedSession> record(
       "struct SavedSession",
       joined(tab_part_fields<SavedSession>(), {j::with_default<&SavedSession::windows>("windows")}));
   return record;
 }
-
-namespace {
 
 void write_tab(j::Writer& w, const SavedTab& t) {
   w.begin_object()
@@ -140,10 +141,21 @@ json::Result<std::string> serialize_saved_session(const SavedSession& session) {
 
 json::Result<SavedSession> parse_saved_session(std::string_view text) {
   j::Reader in(text);
-  auto session = json_record(static_cast<const SavedSession*>(nullptr)).from_text(in);
+  auto session = session_record().from_text(in);
   if (!session) return session;
   if (auto end = in.finish(); !end) return std::unexpected(std::move(end).error());
   return session;
 }
+
+SavedSession load_session(const std::filesystem::path& file) {
+  return paths::load_json(file, parse_saved_session, SavedSession{});
+}
+
+Result<void> save_session(const std::filesystem::path& file, const SavedSession& session) {
+  return paths::save_json(file, session, write_saved_session);
+}
+
+std::filesystem::path session_file() { return paths::data_dir() / paths::kSessionFile; }
+std::filesystem::path crashed_session_file() { return paths::data_dir() / paths::kCrashedSessionFile; }
 
 }  // namespace talvo_browser::core::tabs

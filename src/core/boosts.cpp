@@ -1,0 +1,26 @@
+#include "core/boosts.h"
+
+#include <algorithm>
+
+#include "core/unicode.h"
+
+namespace talvo_browser::core::boosts {
+
+std::optional<std::string> site_key(std::string_view host) {
+  std::string_view t = unicode::trim_white_space(host);
+  while (t.ends_with('.')) t.remove_suffix(1);
+  if (t.empty()) return std::nullopt;
+  std::string key(t);
+  for (char& c : key)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  if (key == "www.") return std::nullopt;
+  if (key.starts_with("www.")) key.erase(0, 4);
+  if (key.size() > 255) return std::nullopt;
+  bool allowed = std::all_of(key.begin(), key.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == ':';
+  });
+  if (!allowed) return std::nullopt;
+  return key;
+}
+
+}  // namespace talvo_browser::core::boosts

@@ -1,0 +1,45 @@
+#pragma once
+// The web apps that can be pinned to the side panel: the preset table and the host rule
+// that names an app after its address.
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace talvo_browser::core::sideapps {
+
+struct SideAppPreset {
+  std::string_view id;
+  std::string_view name;
+  std::string_view url;       // the https address of the service's web client
+  std::string_view category;  // "chat", "music", "social" or "work"
+};
+
+inline constexpr std::array<SideAppPreset, 16> kPresets = {{
+    {"messenger", "Messenger", "https://www.messenger.com/", "chat"},
+    {"zalo", "Zalo", "https://chat.zalo.me/", "chat"},
+    {"telegram", "Telegram", "https://web.telegram.org/a/", "chat"},
+    {"whatsapp", "WhatsApp", "https://web.whatsapp.com/", "chat"},
+    {"discord", "Discord", "https://discord.com/app", "chat"},
+    {"spotify", "Spotify", "https://open.spotify.com/", "music"},
+    {"ytmusic", "YouTube Music", "https://music.youtube.com/", "music"},
+    {"soundcloud", "SoundCloud", "https://soundcloud.com/", "music"},
+    {"zingmp3", "Zing MP3", "https://zingmp3.vn/", "music"},
+    {"facebook", "Facebook", "https://www.facebook.com/", "social"},
+    {"instagram", "Instagram", "https://www.instagram.com/", "social"},
+    {"tiktok", "TikTok", "https://www.tiktok.com/", "social"},
+    {"x", "X", "https://x.com/", "social"},
+    {"gmail", "Gmail", "https://mail.google.com/", "work"},
+    {"calendar", "Lịch Google", "https://calendar.google.com/", "work"},
+    {"notion", "Notion", "https://www.notion.so/", "work"},
+}};
+
+// The preset with exactly this id (case counts).
+std::optional<SideAppPreset> preset(std::string_view id);
+
+// The host of the address as the URL parser writes it, one leading "www." removed; empty
+// when the text does not parse as a URL on its own or has no host.
+std::string host_without_www(std::string_view url);
+
+}  // namespace talvo_browser::core::sideapps
