@@ -219,7 +219,7 @@ TEST_F(UninstallOfATestInstall, RecordUpdateSetsTheVersionAndAppendsNewNamesOnly
   record_update(system.registry(), install.install_dir, "0.2.0", {"talvo browser.EXE", "new.dll", "LICENSE.txt"});
   EXPECT_EQ(read_install_info(system.registry())->display_version, "0.2.0");
   EXPECT_EQ(read_file(list), "[\n  \"Talvo Browser.exe\",\n  \"LICENSE.txt\",\n  \"new.dll\"\n]");
-  EXPECT_FALSE(fs::exists(install.install_dir / "install.tmp"));
+  EXPECT_FALSE(fs::exists(install.install_dir / "install.json.part"));
 
   // Nothing new: the file is not written.
   write_file(list, "[\"Talvo Browser.exe\",\"new.dll\"]");

@@ -6,7 +6,6 @@
 
 #include "core/files.h"
 #include "core/json.h"
-#include "core/paths/store.h"
 #include "win/uninstall/data_dir.h"
 
 namespace talvo_browser::win::uninstall {
@@ -171,7 +170,8 @@ void record_update(platform::Registry& registry, const fs::path& install_dir, st
   auto text = json::to_pretty(json::Value(*names));
   if (!text) return;
   fs::path file = install_dir / kInstallListFile;
-  fs::path tmp = core::paths::tmp_path(file);
+  // A ".part" left by a write that never finished goes with the folder's other leftovers.
+  fs::path tmp = install_dir / (std::string(kInstallListFile) + ".part");
   if (!core::files::write_all(tmp, *text) || !core::files::replace(tmp, file)) {
     std::error_code ec;
     fs::remove(tmp, ec);

@@ -91,8 +91,8 @@ std::optional<int> run_removal_helper(platform::SystemRegistration& system, std:
 
 // After a self-update into `install_dir`: sets "DisplayVersion" when the registered folder
 // is that folder, and appends to install.json every name it does not list yet (ignoring
-// the case of ASCII letters). install.json is written (through a temporary file) only when
-// it could be read and a name was added.
+// the case of ASCII letters). install.json is written (through install.json.part, renamed
+// over it) only when it could be read and a name was added.
 void record_update(platform::Registry& registry, const fs::path& install_dir, std::string_view version,
                    const std::vector<std::string>& file_names);
 
