@@ -83,6 +83,7 @@ TEST(CmdEnvelope, FormsTagAndErrorOrder) {
       // the whole text was read.
       {R"({"cmd":"closeTab"} x)", missing("id")},
       {R"({"cmd":"closeTab","id":"x")", "error: EOF while parsing an object at line 1 column 26"},
+      {R"({"cmd":"zoom","delta":1.)", "error: invalid number at line 1 column 24"},
       {"", "error: EOF while parsing a value at line 1 column 0"},
       {"  \n ", "error: EOF while parsing a value at line 2 column 1"},
       {"x", "error: expected value at line 1 column 1"},
@@ -131,6 +132,13 @@ TEST(CmdEnvelope, UnknownTagListsEveryTagInIndexOrder) {
   EXPECT_EQ(cmd_variant_from_name(" ready").error().message().substr(0, 25), "unknown variant ` ready`,");
   EXPECT_EQ(cmd_from_value(json::parse(R"({"cmd":"Ready"})").value()).error().text(),
             "unknown variant `Ready`, expected one of " + list);
+}
+
+// No page can send a variant's body as a scalar, but a caller in code can hand one over.
+TEST(CmdEnvelope, BodyOfNeitherFormNamesTheKindOfVariant) {
+  const json::Content five(json::Number::of_unsigned(5));
+  EXPECT_EQ(message_from_content<Cmd>(16, five).error().text(), "invalid type: integer `5`, expected unit variant Cmd::Reload");
+  EXPECT_EQ(message_from_content<Cmd>(19, five).error().text(), "invalid type: integer `5`, expected struct variant Cmd::PinTab");
 }
 
 TEST(CmdEnvelope, NestingLimitCountsIgnoredMembersToo) {

@@ -179,7 +179,7 @@ TEST(SettingsRecords, Enumerations) {
       theme_from_text, theme_from_value);
   EXPECT_EQ(text_error(theme_from_text, R"({5: null})"), "key must be a string at line 1 column 2");
   EXPECT_EQ(text_error(theme_from_text, R"({"dark" null})"), "expected `:` at line 1 column 9");
-  EXPECT_EQ(text_error(theme_from_text, R"({"dark":nul)"), "EOF while parsing a value at line 1 column 11");
+  EXPECT_EQ(text_error(theme_from_text, R"({"dark":nul)"), "expected ident at line 1 column 11");
   EXPECT_EQ(text_error(theme_from_text, R"({"dark":null)"), "EOF while parsing an object at line 1 column 12");
   EXPECT_EQ(text_error(theme_from_text, R"({)"), "EOF while parsing an object at line 1 column 1");
   EXPECT_EQ(url_display_variant_id("compact").error().text(),
@@ -241,7 +241,7 @@ TEST(SettingsRecords, ListsAndPairs) {
 TEST(SettingsRecords, OptionalSyncSourceInText) {
   const std::pair<const char*, const char*> cases[] = {
       {"null", ""},
-      {"  nul", "EOF while parsing a value at line 1 column 5"},
+      {"  nul", "expected ident at line 1 column 5"},
       {"nil", "expected ident at line 1 column 2"},
       {"", "EOF while parsing a value at line 1 column 0"},
       {"5", "invalid type: integer `5`, expected struct SyncSource at line 1 column 1"},

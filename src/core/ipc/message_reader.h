@@ -132,7 +132,10 @@ namespace detail {
 template <MessageSet M, std::size_t I>
 const auto& variant_table() {
   using V = std::variant_alternative_t<I, typename M::Variant>;
-  static const std::string name = "struct variant " + std::string(M::kSetName) + "::" + std::string(V::kName);
+  // What a variant's body was expected to be when it is neither an object nor an array
+  // (content from a page is always one of the two, so only a caller in code meets it).
+  static const std::string name = std::string(field_count_v<V> == 0 ? "unit variant " : "struct variant ") +
+                                  std::string(M::kSetName) + "::" + std::string(V::kName);
   return record_table<V>(name);
 }
 

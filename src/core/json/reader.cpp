@@ -282,7 +282,10 @@ struct Grammar {
     const char* start = r.pos_;
     const bool negative = *r.pos_ == '-';
     if (negative) ++r.pos_;
-    if (r.pos_ == r.end_) return fail(r.error(msg::kEofValue));
+    // Where a digit must come, anything else is a malformed number, the end of the text
+    // included ("-", "1." and "1e" are numbers begun and never finished, not a value that
+    // never started).
+    if (r.pos_ == r.end_) return fail(r.error(msg::kInvalidNumber));
     const char first = *r.pos_++;
     std::uint64_t mantissa = 0;  // every digit so far, while they fit
     bool exact = true;
@@ -307,8 +310,7 @@ struct Grammar {
     bool is_float = !exact;
     if (r.pos_ < r.end_ && *r.pos_ == '.') {
       ++r.pos_;
-      if (r.pos_ == r.end_) return fail(r.error(msg::kEofValue));
-      if (!is_digit(*r.pos_)) return fail(r.error_after_next(msg::kInvalidNumber));
+      if (r.pos_ == r.end_ || !is_digit(*r.pos_)) return fail(r.error_after_next(msg::kInvalidNumber));
       while (r.pos_ < r.end_ && is_digit(*r.pos_)) {
         if (take(*r.pos_++)) ++fraction_digits;
       }
@@ -319,7 +321,7 @@ struct Grammar {
       ++r.pos_;
       bool negative_exponent = false;
       if (r.pos_ < r.end_ && (*r.pos_ == '+' || *r.pos_ == '-')) negative_exponent = *r.pos_++ == '-';
-      if (r.pos_ == r.end_) return fail(r.error(msg::kEofValue));
+      if (r.pos_ == r.end_) return fail(r.error(msg::kInvalidNumber));
       const char e = *r.pos_++;
       if (!is_digit(e)) return fail(r.error(msg::kInvalidNumber));
       exponent = e - '0';
@@ -658,10 +660,11 @@ Result<void> Reader::enter() {
   return {};
 }
 
+// A word cut short by the end of the text ("tru") is as misspelt as one that goes wrong
+// ("trux"): the value has begun, so it is no missing value.
 Result<void> Reader::literal(std::string_view rest) {
   for (char c : rest) {
-    if (pos_ == end_) return fail(error(msg::kEofValue));
-    if (*pos_++ != c) return fail(error(msg::kExpectedIdent));
+    if (pos_ == end_ || *pos_++ != c) return fail(error(msg::kExpectedIdent));
   }
   return {};
 }

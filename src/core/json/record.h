@@ -260,18 +260,26 @@ enum class Surplus : std::uint8_t {
   FewerElements,  // "invalid length N, expected fewer elements in array" (settings)
 };
 
-template <class T>
-struct Field {
+// One field of a table, with the record's type erased: its readers and writer take the
+// record as void*. The table's algorithms then exist once for every record type, rather
+// than once per record, which keeps large message sets cheap to compile.
+struct FieldCore {
   std::string_view key;
   std::string_view alias;  // a second name that sets the same field; errors name `key`
   Presence presence = Presence::Required;
   std::string_view expected;  // the expected part in this field's errors
-  Result<void> (*text)(Reader&, T&, std::string_view expected) = nullptr;
-  Result<void> (*content)(const Content&, T&, Words, std::string_view expected) = nullptr;
-  Result<void> (*value)(const Value&, T&, Words, std::string_view expected) = nullptr;
-  void (*write)(Writer&, const T&) = nullptr;
-  void (*clear)(T&) = nullptr;  // sets the member to none (optional fields)
+  Result<void> (*text)(Reader&, void* record, std::string_view expected) = nullptr;
+  Result<void> (*content)(const Content&, void* record, Words, std::string_view expected) = nullptr;
+  Result<void> (*value)(const Value&, void* record, Words, std::string_view expected) = nullptr;
+  void (*write)(Writer&, const void* record) = nullptr;
+  void (*clear)(void* record) = nullptr;  // sets the member to none (optional fields)
 
+  bool named(std::string_view k) const { return k == key || (!alias.empty() && k == alias); }
+};
+
+// A field of a record of type T (the type only keeps tables from mixing records).
+template <class T>
+struct Field : FieldCore {
   Field or_key(std::string_view second) const {
     Field f = *this;
     f.alias = second;
@@ -283,7 +291,6 @@ struct Field {
     f.expected = word;
     return f;
   }
-  bool named(std::string_view k) const { return k == key || (!alias.empty() && k == alias); }
 };
 
 namespace detail {
@@ -316,17 +323,17 @@ Field<typename MemberPointer<decltype(Member)>::Record> make_field(std::string_v
   f.key = key;
   f.presence = presence;
   f.expected = C::kExpected;
-  f.text = [](Reader& r, T& out, std::string_view e) {
-    return assign(C::from_text(r, e), [&](M&& m) { out.*Member = std::move(m); });
+  f.text = [](Reader& r, void* out, std::string_view e) {
+    return assign(C::from_text(r, e), [&](M&& m) { static_cast<T*>(out)->*Member = std::move(m); });
   };
-  f.content = [](const Content& c, T& out, Words w, std::string_view e) {
-    return assign(C::from_content(c, w, e), [&](M&& m) { out.*Member = std::move(m); });
+  f.content = [](const Content& c, void* out, Words w, std::string_view e) {
+    return assign(C::from_content(c, w, e), [&](M&& m) { static_cast<T*>(out)->*Member = std::move(m); });
   };
-  f.value = [](const Value& v, T& out, Words w, std::string_view e) {
-    return assign(C::from_value(v, w, e), [&](M&& m) { out.*Member = std::move(m); });
+  f.value = [](const Value& v, void* out, Words w, std::string_view e) {
+    return assign(C::from_value(v, w, e), [&](M&& m) { static_cast<T*>(out)->*Member = std::move(m); });
   };
-  f.write = [](Writer& w, const T& t) { C::write(w, t.*Member); };
-  f.clear = [](T& t) { t.*Member = M{}; };
+  f.write = [](Writer& w, const void* t) { C::write(w, static_cast<const T*>(t)->*Member); };
+  f.clear = [](void* t) { static_cast<T*>(t)->*Member = M{}; };
   return f;
 }
 
@@ -354,16 +361,45 @@ struct RecordOptions {
   Surplus surplus = Surplus::InSequence;
 };
 
+// The reading and writing rules of a table, for a record given as void* (record.cpp).
+class RecordCore {
+ public:
+  RecordCore(std::string_view name, std::vector<FieldCore> fields, RecordOptions options)
+      : name_(name), fields_(std::move(fields)), options_(options) {}
+
+  std::string_view name() const { return name_; }
+  const std::vector<FieldCore>& fields() const { return fields_; }
+
+  Result<void> read_text(Reader& r, void* out) const;
+  Result<void> read_content(const Content& c, Words words, void* out) const;
+  Result<void> read_value(const Value& v, Words words, void* out) const;
+  void write(Writer& w, const void* record) const;
+
+ private:
+  int index_of(std::string_view key) const;
+  std::optional<Error> settle(const std::vector<bool>& seen, void* out) const;
+  Result<void> text_object(Reader& r, void* out) const;
+  Result<void> text_array(Reader& r, void* out) const;
+  Result<void> content_object(const Content::Entries& entries, Words words, void* out) const;
+  Result<void> value_object(const Value::object_t& members, Words words, void* out) const;
+  Result<void> too_short(std::size_t count) const;
+  Result<void> surplus(std::size_t count) const;
+
+  std::string_view name_;
+  std::vector<FieldCore> fields_;
+  RecordOptions options_;
+};
+
 template <class T>
 class Record {
  public:
   // name: the expected part when the record is given as anything but an object or an
   // array, such as "struct TimeLimit" or "struct variant Cmd::PinTab".
   Record(std::string_view name, std::vector<Field<T>> fields, RecordOptions options = {})
-      : name_(name), fields_(std::move(fields)), options_(options) {}
+      : core_(name, std::vector<FieldCore>(fields.begin(), fields.end()), options) {}
 
-  std::string_view name() const { return name_; }
-  const std::vector<Field<T>>& fields() const { return fields_; }
+  std::string_view name() const { return core_.name(); }
+  const std::vector<FieldCore>& fields() const { return core_.fields(); }
 
   // The fields that are absent take the values of T{} (or of `out` for the read_ forms).
   Result<T> from_text(Reader& r) const { return made([&](T& out) { return read_text(r, out); }); }
@@ -374,46 +410,14 @@ class Record {
     return made([&](T& out) { return read_value(v, words, out); });
   }
 
-  Result<void> read_text(Reader& r, T& out) const {
-    auto c = r.peek();
-    if (c && *c == '{') return text_object(r, out);
-    if (c && *c == '[') return text_array(r, out);
-    return std::unexpected(r.unexpected(name_));
-  }
+  Result<void> read_text(Reader& r, T& out) const { return core_.read_text(r, &out); }
   Result<void> read_content(const Content& c, Words words, T& out) const {
-    if (c.is_object()) {
-      return tree_object(c.entries(), out, [&](const Field<T>& f, const ContentEntry& e) {
-        return f.content(e.value, out, words, f.expected);
-      }, [](const ContentEntry& e) -> std::string_view { return e.key; });
-    }
-    if (c.is_array()) {
-      return tree_array(c.elements(), out,
-                        [&](const Field<T>& f, const Content& e) { return f.content(e, out, words, f.expected); });
-    }
-    return std::unexpected(invalid_type(describe(c, words), name_));
+    return core_.read_content(c, words, &out);
   }
-  Result<void> read_value(const Value& v, Words words, T& out) const {
-    if (v.is_object()) {
-      return tree_object(v.get_ref<const Value::object_t&>(), out, [&](const Field<T>& f, const auto& member) {
-        return f.value(member.second, out, words, f.expected);
-      }, [](const auto& member) -> std::string_view { return member.first; });
-    }
-    if (v.is_array()) {
-      return tree_array(v.get_ref<const Value::array_t&>(), out,
-                        [&](const Field<T>& f, const Value& e) { return f.value(e, out, words, f.expected); });
-    }
-    return std::unexpected(invalid_type(describe(v, words), name_));
-  }
+  Result<void> read_value(const Value& v, Words words, T& out) const { return core_.read_value(v, words, &out); }
 
   // Every field, in declaration order, as an object.
-  void write(Writer& w, const T& t) const {
-    w.begin_object();
-    for (const auto& f : fields_) {
-      w.key(f.key);
-      f.write(w, t);
-    }
-    w.end_object();
-  }
+  void write(Writer& w, const T& t) const { core_.write(w, &t); }
 
  private:
   template <class Read>
@@ -423,104 +427,7 @@ class Record {
     return out;
   }
 
-  int index_of(std::string_view key) const {
-    for (std::size_t i = 0; i < fields_.size(); ++i) {
-      if (fields_[i].named(key)) return static_cast<int>(i);
-    }
-    return -1;
-  }
-
-  // After the object: a required field not seen is missing; an optional one is none.
-  std::optional<Error> settle(const std::vector<bool>& seen, T& out) const {
-    for (std::size_t i = 0; i < fields_.size(); ++i) {
-      if (seen[i]) continue;
-      if (fields_[i].presence == Presence::Required) return missing_field(fields_[i].key);
-      if (fields_[i].presence == Presence::Optional) fields_[i].clear(out);
-    }
-    return std::nullopt;
-  }
-
-  Result<void> text_object(Reader& r, T& out) const {
-    if (auto ok = r.begin_object(); !ok) return ok;
-    std::vector<bool> seen(fields_.size());
-    Reader::Items items;
-    for (;;) {
-      auto key = r.next_key(items);
-      if (!key) return std::unexpected(std::move(key).error());
-      if (!*key) break;
-      const int i = index_of(**key);
-      if (i >= 0 && seen[static_cast<std::size_t>(i)]) {
-        return std::unexpected(r.object_error(duplicate_field(fields_[static_cast<std::size_t>(i)].key)));
-      }
-      if (auto ok = r.colon(); !ok) return ok;
-      if (i < 0) {
-        if (auto ok = r.skip_value(); !ok) return ok;
-        continue;
-      }
-      const Field<T>& f = fields_[static_cast<std::size_t>(i)];
-      if (auto ok = f.text(r, out, f.expected); !ok) return ok;
-      seen[static_cast<std::size_t>(i)] = true;
-    }
-    if (auto missing = settle(seen, out)) return std::unexpected(r.object_error(std::move(*missing)));
-    return r.end_object();
-  }
-
-  Result<void> text_array(Reader& r, T& out) const {
-    if (auto ok = r.begin_array(); !ok) return ok;
-    Reader::Items items;
-    std::size_t count = 0;
-    bool ended = false;
-    for (const auto& f : fields_) {
-      if (!ended) {
-        auto more = r.next_element(items);
-        if (!more) return std::unexpected(std::move(more).error());
-        ended = !*more;
-      }
-      if (ended) {
-        if (f.presence == Presence::Default) continue;
-        return std::unexpected(r.array_error(invalid_length(count, with_elements(name_, fields_.size()))));
-      }
-      if (auto ok = f.text(r, out, f.expected); !ok) return ok;
-      ++count;
-    }
-    return r.end_array();
-  }
-
-  template <class Members, class Read, class KeyOf>
-  Result<void> tree_object(const Members& members, T& out, Read read, KeyOf key_of) const {
-    std::vector<bool> seen(fields_.size());
-    for (const auto& member : members) {
-      const int i = index_of(key_of(member));
-      if (i < 0) continue;
-      const Field<T>& f = fields_[static_cast<std::size_t>(i)];
-      if (seen[static_cast<std::size_t>(i)]) return std::unexpected(duplicate_field(f.key));
-      if (auto ok = read(f, member); !ok) return ok;
-      seen[static_cast<std::size_t>(i)] = true;
-    }
-    if (auto missing = settle(seen, out)) return std::unexpected(std::move(*missing));
-    return {};
-  }
-
-  template <class Elements, class Read>
-  Result<void> tree_array(const Elements& elements, T&, Read read) const {
-    for (std::size_t i = 0; i < fields_.size(); ++i) {
-      if (i >= elements.size()) {
-        if (fields_[i].presence == Presence::Default) continue;
-        return std::unexpected(invalid_length(elements.size(), with_elements(name_, fields_.size())));
-      }
-      if (auto ok = read(fields_[i], elements[i]); !ok) return ok;
-    }
-    if (elements.size() > fields_.size()) {
-      return std::unexpected(invalid_length(elements.size(), options_.surplus == Surplus::InSequence
-                                                                 ? elements_in_sequence(fields_.size())
-                                                                 : std::string("fewer elements in array")));
-    }
-    return {};
-  }
-
-  std::string_view name_;
-  std::vector<Field<T>> fields_;
-  RecordOptions options_;
+  RecordCore core_;
 };
 
 }  // namespace talvo_browser::core::json
