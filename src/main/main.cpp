@@ -1,6 +1,54 @@
-#include <cstdio>
+// The browser program's entry: the log and the crash hooks first, then start-up on the real
+// platform.
 
-int main() {
-  std::puts("Talvo Browser: only the foundation is built so far; there is no window to open yet.");
+#include <string>
+#include <vector>
+
+#include "core/clock.h"
+#include "core/ipc/crash.h"
+#include "core/ipc/log_file.h"
+#include "core/vault.h"
+#include "platform/posix/file_registry.h"
+#include "platform/posix/instance_host.h"
+#include "platform/posix/key_protector.h"
+#include "platform/posix/processes.h"
+#include "platform/posix/program_image.h"
+#include "platform/posix/termination.h"
+#include "platform/qt/qt_dialogs.h"
+#include "platform/qt/qt_platform.h"
+#include "win/app/app.h"
+#include "win/startup.h"
+
+namespace tb = talvo_browser;
+
+int main(int argc, char** argv) {
+  tb::core::ipc::init_logging();
+  tb::core::ipc::install_crash_hooks();
+  tb::core::vault::VaultKey::use_protector(&tb::platform::posix::user_key_protector());
+
+  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  tb::platform::qt::QtDialogs dialogs;
+  const tb::core::Clock& clock = tb::core::system_clock();
+  tb::platform::InstanceHost& instances = tb::platform::posix::instance_host();
+  tb::platform::Processes& processes = tb::platform::posix::processes();
+  tb::platform::Sleeper& sleeper = tb::platform::posix::system_sleeper();
+
+  tb::win::EntryServices services{instances,         processes, sleeper, clock, dialogs, tb::platform::posix::program_image(),
+                                  tb::platform::posix::user_registry()};
+  services.run_app = [&](std::vector<std::string> app_args) {
+    tb::win::app::RunServices run{
+        [] { return tb::platform::qt::create_qt_platform(); },
+        instances,
+        processes,
+        sleeper,
+        clock,
+        [](tb::win::app::AppProxy proxy) {
+          tb::platform::posix::on_termination_request(
+              [proxy] { proxy.send(tb::win::app::AppEvent{tb::win::app::AppEvent::Quit{}}); });
+        },
+    };
+    return tb::win::app::run(std::move(app_args), std::move(run));
+  };
+  tb::win::start(std::move(args), services);
   return 0;
 }

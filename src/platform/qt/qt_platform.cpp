@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QLibraryInfo>
-#include <QWebEngineUrlScheme>
 #include <QtWebEngineCore/qtwebenginecoreglobal.h>
 
 #include <unistd.h>
@@ -12,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/qt/qt_application.h"
 #include "platform/qt/qt_event_loop.h"
 #include "platform/qt/qt_web_engine.h"
 #include "platform/qt/qt_windows.h"
@@ -20,26 +20,13 @@ namespace talvo_browser::platform::qt {
 
 namespace {
 
-void register_scheme() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  QWebEngineUrlScheme scheme(QByteArrayLiteral("talvo"));
-  scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
-  // Secure: the pages get the features of a secure context. Local: web pages cannot load or
-  // frame the program's pages and pictures. CORS-enabled: the pages may read their own
-  // origin with XMLHttpRequest (Qt 6.4 gives custom schemes no fetch()).
-  scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::LocalScheme |
-                  QWebEngineUrlScheme::CorsEnabled);
-  QWebEngineUrlScheme::registerScheme(scheme);
-}
+// One platform at a time: its loop runs the application object's event loop.
+bool g_platform_alive = false;
 
 class QtPlatform final : public Platform {
  public:
-  QtPlatform(const QtPlatformOptions& options, const core::Clock& clock) : program_(options.application_name) {
-    argv_[0] = program_.data();
-    app_ = std::make_unique<QApplication>(argc_, argv_);
-    QGuiApplication::setQuitOnLastWindowClosed(false);
+  QtPlatform(std::shared_ptr<QApplication> app, const core::Clock& clock) : app_(std::move(app)) {
+    g_platform_alive = true;
     loop_ = std::make_unique<QtEventLoop>(clock);
     windows_ = std::make_unique<QtWindowSystem>(*loop_);
     web_ = std::make_unique<QtWebEngine>();
@@ -51,6 +38,7 @@ class QtPlatform final : public Platform {
     windows_.reset();
     loop_.reset();
     app_.reset();
+    g_platform_alive = false;
   }
 
   EventLoop& loop() override { return *loop_; }
@@ -58,10 +46,7 @@ class QtPlatform final : public Platform {
   WebEngine& web() override { return *web_; }
 
  private:
-  std::string program_;
-  int argc_ = 1;
-  char* argv_[2] = {nullptr, nullptr};
-  std::unique_ptr<QApplication> app_;
+  std::shared_ptr<QApplication> app_;
   std::unique_ptr<QtEventLoop> loop_;
   std::unique_ptr<QtWindowSystem> windows_;
   std::unique_ptr<QtWebEngine> web_;
@@ -70,12 +55,10 @@ class QtPlatform final : public Platform {
 }  // namespace
 
 Result<std::unique_ptr<Platform>> create_qt_platform(const QtPlatformOptions& options) {
-  if (QCoreApplication::instance() != nullptr) return fail("đã có một đối tượng ứng dụng Qt trong tiến trình");
-  if (::gettid() != ::getpid()) return fail("giao diện chỉ chạy được trên luồng chính của tiến trình");
-  register_scheme();
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  if (g_platform_alive) return fail("đã có một nền tảng Qt trong tiến trình");
+  std::shared_ptr<QApplication> app = TRY(application(options.application_name));
   const core::Clock& clock = options.clock != nullptr ? *options.clock : core::system_clock();
-  return std::unique_ptr<Platform>(std::make_unique<QtPlatform>(options, clock));
+  return std::unique_ptr<Platform>(std::make_unique<QtPlatform>(std::move(app), clock));
 }
 
 Result<RuntimeInfo> find_web_runtime() {

@@ -1,0 +1,161 @@
+#include "platform/posix/processes.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include <fmt/format.h>
+
+extern char** environ;
+
+namespace talvo_browser::platform::posix {
+namespace {
+
+int pidfd_open(pid_t pid) { return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)); }
+int pidfd_send_signal(int fd, int sig) { return static_cast<int>(::syscall(SYS_pidfd_send_signal, fd, sig, nullptr, 0)); }
+
+std::int64_t steady_ms() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// The parent's id from /proc/<pid>/stat (the field after the parenthesised name, which may
+// itself hold spaces and parentheses).
+std::optional<pid_t> parent_of(pid_t pid) {
+  std::ifstream in(fmt::format("/proc/{}/stat", pid));
+  std::stringstream text;
+  text << in.rdbuf();
+  std::string s = text.str();
+  std::size_t close = s.rfind(')');
+  if (close == std::string::npos) return std::nullopt;
+  std::istringstream rest(s.substr(close + 1));
+  std::string state;
+  long ppid = -1;
+  if (!(rest >> state >> ppid) || ppid < 0) return std::nullopt;
+  return static_cast<pid_t>(ppid);
+}
+
+class PidfdProcess final : public ProcessHandle {
+ public:
+  PidfdProcess(pid_t pid, int fd) : pid_(pid), fd_(fd) {}
+  ~PidfdProcess() override { ::close(fd_); }
+
+  bool wait_for_exit(std::int64_t timeout_ms) override {
+    std::int64_t deadline = steady_ms() + timeout_ms;
+    for (;;) {
+      pollfd p{fd_, POLLIN, 0};
+      std::int64_t left = std::max<std::int64_t>(deadline - steady_ms(), 0);
+      int n = ::poll(&p, 1, static_cast<int>(std::min<std::int64_t>(left, 1 << 30)));
+      if (n < 0 && errno == EINTR) continue;
+      return n > 0;
+    }
+  }
+
+  Result<void> terminate() override {
+    if (pidfd_send_signal(fd_, SIGKILL) != 0) {
+      int err = errno;
+      return fail(fmt::format("kill {}: {}", pid_, std::strerror(err)));
+    }
+    return {};
+  }
+
+  std::optional<std::string> image_name() override {
+    std::error_code ec;
+    std::filesystem::path exe = std::filesystem::read_symlink(fmt::format("/proc/{}/exe", pid_), ec);
+    if (ec || !alive()) return std::nullopt;
+    return exe.filename().string();
+  }
+
+  bool descends_from_self() override {
+    const pid_t self = ::getpid();
+    pid_t at = pid_;
+    for (int depth = 0; depth < 64 && at > 1; ++depth) {
+      std::optional<pid_t> parent = parent_of(at);
+      if (!parent) return false;
+      if (*parent == self) return alive();
+      at = *parent;
+    }
+    return false;
+  }
+
+ private:
+  // The id still names the process the handle was opened for: what /proc said was its.
+  bool alive() const { return pidfd_send_signal(fd_, 0) == 0; }
+
+  pid_t pid_;
+  int fd_;
+};
+
+class PosixProcesses final : public Processes {
+ public:
+  std::uint32_t self_pid() const override { return static_cast<std::uint32_t>(::getpid()); }
+
+  std::unique_ptr<ProcessHandle> open(std::uint32_t pid) override {
+    if (pid == 0 || pid > 0x7fffffffu) return nullptr;
+    int fd = pidfd_open(static_cast<pid_t>(pid));
+    if (fd < 0) return nullptr;
+    return std::make_unique<PidfdProcess>(static_cast<pid_t>(pid), fd);
+  }
+
+  Result<void> spawn_detached(const std::vector<std::string>& argv) override { return posix::spawn_detached(argv); }
+};
+
+class ThreadSleeper final : public Sleeper {
+ public:
+  void sleep_ms(std::int64_t ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+};
+
+}  // namespace
+
+Result<void> spawn_detached(const std::vector<std::string>& argv) {
+  if (argv.empty()) return fail("không có chương trình để chạy");
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  posix_spawnattr_t attr;
+  ::posix_spawnattr_init(&attr);
+  sigset_t none, all;
+  sigemptyset(&none);
+  sigfillset(&all);
+  ::posix_spawnattr_setsigmask(&attr, &none);
+  ::posix_spawnattr_setsigdefault(&attr, &all);
+  ::posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSID);
+  pid_t pid = 0;
+  int err = ::posix_spawnp(&pid, args[0], nullptr, &attr, args.data(), environ);
+  ::posix_spawnattr_destroy(&attr);
+  if (err != 0) return fail(fmt::format("không chạy được {}: {}", argv[0], std::strerror(err)));
+  try {
+    std::thread([pid] {
+      int status = 0;
+      while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+    }).detach();
+  } catch (const std::system_error&) {
+    // Without a reaper the child stays a zombie until we end; it has started all the same.
+  }
+  return {};
+}
+
+Processes& processes() {
+  static PosixProcesses* p = new PosixProcesses;
+  return *p;
+}
+
+Sleeper& system_sleeper() {
+  static ThreadSleeper* s = new ThreadSleeper;
+  return *s;
+}
+
+}  // namespace talvo_browser::platform::posix

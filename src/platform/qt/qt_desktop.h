@@ -1,0 +1,38 @@
+#pragma once
+// The desktop services on Linux: extended attributes, xdg-open (an argument vector, never a
+// shell), the file manager over D-Bus (org.freedesktop.FileManager1), and, on X11, the
+// active window and the session's idle time; without X11 the idle time is the time since
+// this program's own last input.
+
+#include <QApplication>
+#include <QObject>
+
+#include <chrono>
+#include <memory>
+
+#include "platform/desktop.h"
+
+namespace talvo_browser::platform::qt {
+
+class QtDesktop final : public QObject, public Desktop {
+ public:
+  QtDesktop();
+  ~QtDesktop() override;
+
+  Result<void> set_file_attribute(const std::string& path, std::string_view name, std::string_view value) override;
+  void open_with_default(const std::string& target) override;
+  void show_in_folder(const std::string& path) override;
+  Foreground foreground_among(std::span<const WindowId> windows) override;
+  Foreground foreground_of(WindowId window) override;
+  std::uint64_t idle_ms() override;
+  LocalDate local_date(std::int64_t unix_ms) override;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  std::shared_ptr<QApplication> app_;
+  std::chrono::steady_clock::time_point last_input_;
+};
+
+}  // namespace talvo_browser::platform::qt

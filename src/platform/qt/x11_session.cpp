@@ -1,0 +1,50 @@
+#include "platform/qt/x11_session.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/scrnsaver.h>
+
+namespace talvo_browser::platform::qt::x11 {
+namespace {
+
+// One 32-bit item of a property.
+std::optional<unsigned long> word(Display* display, ::Window window, const char* property, Atom type) {
+  Atom atom = XInternAtom(display, property, True);
+  if (atom == None) return std::nullopt;
+  Atom actual = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(display, window, atom, 0, 1, False, type, &actual, &format, &count, &after, &data) != Success) {
+    return std::nullopt;
+  }
+  std::optional<unsigned long> out;
+  if (data != nullptr && count == 1 && format == 32) out = *reinterpret_cast<unsigned long*>(data);
+  if (data != nullptr) XFree(data);
+  return out;
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> active_window(_XDisplay* display) {
+  return word(display, DefaultRootWindow(display), "_NET_ACTIVE_WINDOW", XA_WINDOW);
+}
+
+std::optional<std::uint32_t> window_pid(_XDisplay* display, std::uint64_t window) {
+  std::optional<unsigned long> pid = word(display, static_cast<::Window>(window), "_NET_WM_PID", XA_CARDINAL);
+  if (!pid) return std::nullopt;
+  return static_cast<std::uint32_t>(*pid);
+}
+
+std::optional<std::uint64_t> idle_ms(_XDisplay* display) {
+  int event_base = 0, error_base = 0;
+  if (!XScreenSaverQueryExtension(display, &event_base, &error_base)) return std::nullopt;
+  XScreenSaverInfo* info = XScreenSaverAllocInfo();
+  if (info == nullptr) return std::nullopt;
+  std::optional<std::uint64_t> out;
+  if (XScreenSaverQueryInfo(display, DefaultRootWindow(display), info) != 0) out = info->idle;
+  XFree(info);
+  return out;
+}
+
+}  // namespace talvo_browser::platform::qt::x11

@@ -1,0 +1,19 @@
+#pragma once
+// The few X11 questions the desktop services ask, kept apart so that Xlib's macros (None,
+// Bool, Status, ...) reach no other file.
+
+#include <cstdint>
+#include <optional>
+
+struct _XDisplay;
+
+namespace talvo_browser::platform::qt::x11 {
+
+// The active window: 0 when there is none, nothing when the window manager does not tell.
+std::optional<std::uint64_t> active_window(_XDisplay* display);
+// The process id the window's owner set on it.
+std::optional<std::uint32_t> window_pid(_XDisplay* display, std::uint64_t window);
+// Milliseconds since the session's last input, from the screen-saver extension.
+std::optional<std::uint64_t> idle_ms(_XDisplay* display);
+
+}  // namespace talvo_browser::platform::qt::x11
