@@ -9,6 +9,7 @@
 #include "win/uninstall/cmd.h"
 #include "win/uninstall/page.h"
 #include "win/uninstall/registration.h"
+#include "win/uninstall/uninstaller.h"
 
 namespace talvo_browser::win::uninstall {
 namespace {
@@ -248,6 +249,28 @@ TEST_F(UninstallWindowTest, KeepingTheDataAndClosingBeforeOrWithoutARemovableFol
   EXPECT_TRUE(other.loop().exited());
   (*second)->finish();
   EXPECT_EQ(system.helpers().size(), 1u);
+}
+
+TEST_F(UninstallWindowTest, TheStartUpsUninstallerMakesItsToolkitOnlyForTheWindow) {
+  int made = 0;
+  SystemUninstaller failing({system, [&]() -> Result<std::unique_ptr<platform::Platform>> {
+                               ++made;
+                               return fail("no toolkit");
+                             },
+                             [] { return false; }});
+  EXPECT_FALSE(failing.run_window(install.data_dir));
+  EXPECT_EQ(failing.removable_install_dir(), install.install_dir);
+  failing.unregister(false, install.data_dir);
+  failing.schedule_install_dir_removal(install.install_dir);
+  EXPECT_EQ(made, 1);
+  EXPECT_EQ(system.registry().tree(), TestInstall::foreign_keys());
+  EXPECT_EQ(system.helpers().size(), 1u);
+
+  SystemUninstaller shown({system, [&]() -> Result<std::unique_ptr<platform::Platform>> {
+                             return std::unique_ptr<platform::Platform>(std::make_unique<FakePlatform>(clock));
+                           },
+                           [] { return false; }});
+  EXPECT_TRUE(shown.run_window(install.data_dir));  // the fake loop ends as soon as it is idle
 }
 
 TEST(UninstallCmd, DecodesTheFourCommands) {
