@@ -5,6 +5,13 @@
 
 namespace talvo_browser::core::omnibox {
 
+bool is_internal_url(std::string_view url) {
+  if (!url.starts_with(kInternalOrigin)) return false;
+  if (url.size() == kInternalOrigin.size()) return true;
+  char next = url[kInternalOrigin.size()];
+  return next == '/' || next == '?' || next == '#';
+}
+
 std::optional<std::string> normalize_web_url(std::string_view text) {
   std::string_view trimmed = unicode::trim_white_space(text);
   if (trimmed.empty() || unicode::has_white_space(trimmed)) return std::nullopt;

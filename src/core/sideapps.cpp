@@ -1,8 +1,75 @@
 #include "core/sideapps.h"
 
+#include "core/unicode.h"
 #include "url/hosts.h"
 
 namespace talvo_browser::core::sideapps {
+namespace {
+
+bool all_digits(std::string_view s) {
+  for (char c : s)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+// A count of at most `max_digits` ASCII digits that is not 0.
+std::optional<std::uint32_t> count_of(std::string_view digits, std::size_t max_digits) {
+  if (digits.empty() || digits.size() > max_digits || !all_digits(digits)) return std::nullopt;
+  std::uint32_t n = 0;
+  for (char c : digits) n = n * 10 + static_cast<std::uint32_t>(c - '0');
+  if (n == 0) return std::nullopt;
+  return n;
+}
+
+std::optional<std::uint32_t> leading_count(std::string_view t) {
+  if (!t.starts_with('(')) return std::nullopt;
+  std::size_t close = t.find(')', 1);
+  if (close == std::string_view::npos) return std::nullopt;
+  std::string_view inside = t.substr(1, close - 1);
+  std::size_t d = 0;
+  while (d < inside.size() && inside[d] >= '0' && inside[d] <= '9') ++d;
+  std::string_view rest = inside.substr(d);
+  bool rest_ok = rest.empty() || rest == "+" ||
+                 (rest.starts_with(' ') && rest.size() <= 21 && rest.find('(') == std::string_view::npos &&
+                  rest.find_first_of("0123456789") == std::string_view::npos);
+  if (!rest_ok) return std::nullopt;
+  auto n = count_of(inside.substr(0, d), 5);
+  if (n && rest == "+") ++*n;
+  return n;
+}
+
+std::optional<std::uint32_t> mail_count(std::string_view t) {
+  std::size_t open = t.find('('), close = t.find(')');
+  if (open == std::string_view::npos || close == std::string_view::npos || close < open) return std::nullopt;
+  std::string_view after = unicode::trim_white_space(t.substr(close + 1));
+  if (!after.starts_with("-") && !after.starts_with("–") && !after.starts_with("—")) return std::nullopt;
+  std::string_view inside = t.substr(open + 1, close - open - 1);
+  if (inside.empty() || inside.size() > 6) return std::nullopt;
+  if (inside.starts_with('+')) inside.remove_prefix(1);
+  return count_of(inside, 6);
+}
+
+std::optional<std::uint32_t> trailing_count(std::string_view t) {
+  if (!t.ends_with(')')) return std::nullopt;
+  std::size_t open = t.rfind('(');
+  if (open == std::string_view::npos || open == 0) return std::nullopt;
+  return count_of(t.substr(open + 1, t.size() - open - 2), 5);
+}
+
+}  // namespace
+
+TitleBadge unread_from_title(std::string_view title, std::string_view configured_url) {
+  std::string_view t = unicode::trim_white_space(title);
+  if (auto n = leading_count(t)) return {*n, false};
+  if (host_without_www(configured_url) == host_without_www(preset("gmail")->url)) {
+    if (auto n = mail_count(t)) return {*n, false};
+  }
+  if (auto n = trailing_count(t)) return {*n, false};
+  for (std::string_view mark : {"*", "•", "●", "🔴"}) {
+    if (t.starts_with(mark) && t.substr(mark.size()).starts_with(' ')) return {0, true};
+  }
+  return {};
+}
 
 std::optional<SideAppPreset> preset(std::string_view id) {
   for (const SideAppPreset& p : kPresets)

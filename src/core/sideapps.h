@@ -3,6 +3,7 @@
 // that names an app after its address.
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,6 +35,19 @@ inline constexpr std::array<SideAppPreset, 16> kPresets = {{
     {"calendar", "Lịch Google", "https://calendar.google.com/", "work"},
     {"notion", "Notion", "https://www.notion.so/", "work"},
 }};
+
+// What a side app's page title says is unread: a count, or a marker without one.
+struct TitleBadge {
+  std::uint32_t unread = 0;
+  bool dot = false;
+  friend bool operator==(const TitleBadge&, const TitleBadge&) = default;
+};
+
+// The first rule that finds a count in the trimmed title wins: a leading "(3) Inbox",
+// "(99+) Chats" (one more) or "(12 tin mới) Zalo"; for the mail preset's host, "Inbox (4) -
+// name"; a trailing "Discord (2)". Without one, a title starting with "*", "•", "●" or "🔴"
+// and a space is a dot.
+TitleBadge unread_from_title(std::string_view title, std::string_view configured_url);
 
 // The preset with exactly this id (case counts).
 std::optional<SideAppPreset> preset(std::string_view id);

@@ -25,5 +25,16 @@ TEST(NormalizeWebUrl, Table) {
   for (const auto& [in, out] : cases) EXPECT_EQ(normalize_web_url(in), out) << in;
 }
 
+TEST(IsInternalUrl, OriginThenEndSlashQueryOrHash) {
+  EXPECT_TRUE(is_internal_url("https://talvo.localhost"));
+  EXPECT_TRUE(is_internal_url("https://talvo.localhost/settings"));
+  EXPECT_TRUE(is_internal_url("https://talvo.localhost?x"));
+  EXPECT_TRUE(is_internal_url("https://talvo.localhost#x"));
+  EXPECT_FALSE(is_internal_url("https://talvo.localhost.evil.example/"));
+  EXPECT_FALSE(is_internal_url("https://talvo.localhost:8443/"));
+  EXPECT_FALSE(is_internal_url("http://talvo.localhost/"));
+  EXPECT_FALSE(is_internal_url("HTTPS://talvo.localhost/"));
+}
+
 }  // namespace
 }  // namespace talvo_browser::core::omnibox

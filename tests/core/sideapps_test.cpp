@@ -26,5 +26,39 @@ TEST(HostWithoutWww, Table) {
   for (auto [in, out] : cases) EXPECT_EQ(host_without_www(in), out) << in;
 }
 
+TEST(UnreadFromTitle, Table) {
+  const std::string_view mail = "https://mail.google.com/mail/u/0/";
+  const std::string_view chat = "https://chat.example/";
+  struct Case {
+    std::string_view title, url;
+    TitleBadge want;
+  };
+  const Case cases[] = {
+      {"(3) Inbox", chat, {3, false}},
+      {"  (99+) Chats ", chat, {100, false}},
+      {"(12 tin mới) Zalo", chat, {12, false}},
+      {"(0) Inbox", chat, {0, false}},
+      {"(123456) x", chat, {0, false}},
+      {"(12345) x", chat, {12345, false}},
+      {"(3 of 4) x", chat, {0, false}},
+      {"(3x) x", chat, {0, false}},
+      {"(3 a very long text here) x", chat, {0, false}},
+      {"Hộp thư đến (4) - name - Gmail", mail, {4, false}},
+      {"Hộp thư đến (+4) — name", mail, {4, false}},
+      {"Hộp thư đến (4) - name - Gmail", chat, {0, false}},
+      {"Inbox (4) name", mail, {0, false}},
+      {"Discord (2)", chat, {2, false}},
+      {"(2)", chat, {2, false}},
+      {"Discord (0)", chat, {0, false}},
+      {"* Tin mới", chat, {0, true}},
+      {"\u25CF Slack", chat, {0, true}},
+      {"\U0001F534 Live", chat, {0, true}},
+      {"*Tin", chat, {0, false}},
+      {"Spotify", chat, {0, false}},
+      {"", chat, {0, false}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(unread_from_title(c.title, c.url), c.want) << c.title;
+}
+
 }  // namespace
 }  // namespace talvo_browser::core::sideapps

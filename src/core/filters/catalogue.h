@@ -15,6 +15,10 @@ struct FilterList {
   std::string_view id;
   ListKind kind;
   bool default_on;
+  // What the settings page shows and where the list is downloaded from; the filter
+  // updater fills them in with its download addresses.
+  std::string_view title = {};
+  std::string_view url = {};
 };
 
 inline constexpr std::array<FilterList, 8> kCatalogue = {{

@@ -97,6 +97,19 @@ constexpr bool for_each_field(F&& f) {
   return std::apply([&](const auto&... fs) { return (f(fs) && ...); }, R::fields());
 }
 
+// The place of the field that a key names (by either of its names), or none.
+template <Record R>
+constexpr std::optional<std::size_t> field_index(std::string_view key) {
+  std::optional<std::size_t> found;
+  std::size_t i = 0;
+  for_each_field<R>([&](const auto& f) {
+    if (f.matches(key)) found = i;
+    ++i;
+    return !found;
+  });
+  return found;
+}
+
 }  // namespace talvo_browser::core::ipc
 
 // Declares the name, field list and equality of a record type. Used inside the struct,

@@ -1,0 +1,44 @@
+#pragma once
+// Menu items as the popup layer draws them, and the items of a page's right-click menu.
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/json/value.h"
+
+namespace talvo_browser::win::menu {
+
+// One entry of a popup-layer menu. The writer leaves out empty texts, false flags and an
+// absent action, so a separator is {"sep":true}.
+struct MenuItem {
+  bool sep = false;
+  std::string label;
+  std::string icon;
+  std::string hint;
+  bool disabled = false;
+  std::optional<core::json::Value> act;  // the command the popup page posts back
+  bool keep = false;                     // the menu stays open after the pick
+  friend bool operator==(const MenuItem&, const MenuItem&) = default;
+};
+
+core::json::Value menu_item_json(const MenuItem& item);
+
+// One entry of the context menu that the menu builder made (what the entry does stays with
+// the builder, which runs entry i when the page answers "contextAction" with index i).
+struct ContextEntry {
+  bool separator = false;
+  std::string label;
+  std::string icon;
+  std::string hint;
+  bool enabled = true;
+  bool checked = false;
+};
+
+// One MenuItem per entry, in order; an item's action is {"cmd":"contextAction","index":i},
+// i counting every entry from 0, separators included.
+std::vector<MenuItem> context_menu_items_json(std::span<const ContextEntry> entries);
+
+}  // namespace talvo_browser::win::menu
