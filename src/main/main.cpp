@@ -13,20 +13,30 @@
 #include "platform/posix/key_protector.h"
 #include "platform/posix/processes.h"
 #include "platform/posix/program_image.h"
+#include "platform/posix/registration.h"
 #include "platform/posix/termination.h"
 #include "platform/qt/qt_dialogs.h"
 #include "platform/qt/qt_platform.h"
 #include "win/app/app.h"
+#include "win/single.h"
 #include "win/startup.h"
+#include "win/uninstall/registration.h"
+#include "win/uninstall/uninstaller.h"
 
 namespace tb = talvo_browser;
 
 int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  // The helper that deletes the install folder once the uninstaller has ended runs nothing
+  // else, not even the log: the data directory it would write to may just have gone.
+  if (auto code = tb::win::uninstall::run_removal_helper(tb::platform::posix::system_registration(), args)) {
+    return *code;
+  }
+
   tb::core::ipc::init_logging();
   tb::core::ipc::install_crash_hooks();
   tb::core::vault::VaultKey::use_protector(&tb::platform::posix::user_key_protector());
 
-  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   tb::platform::qt::QtDialogs dialogs;
   const tb::core::Clock& clock = tb::core::system_clock();
   tb::platform::InstanceHost& instances = tb::platform::posix::instance_host();
@@ -35,6 +45,10 @@ int main(int argc, char** argv) {
 
   tb::win::EntryServices services{instances,         processes, sleeper, clock, dialogs, tb::platform::posix::program_image(),
                                   tb::platform::posix::user_registry()};
+  tb::win::uninstall::SystemUninstaller uninstaller({tb::platform::posix::system_registration(),
+                                                     [] { return tb::platform::qt::create_qt_platform(); },
+                                                     [&instances] { return tb::win::single::is_browser_running(instances); }});
+  services.uninstaller = &uninstaller;
   services.run_app = [&](std::vector<std::string> app_args) {
     tb::win::app::RunServices run{
         [] { return tb::platform::qt::create_qt_platform(); },

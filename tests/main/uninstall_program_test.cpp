@@ -1,0 +1,71 @@
+// The real program uninstalling a test install quietly: the registration and the shortcuts
+// go at once, the data stays, and the install folder goes once the program has ended.
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "platform/posix/file_registry.h"
+#include "test_support.h"
+#include "uninstall_test_install.h"
+
+namespace talvo_browser {
+namespace {
+
+namespace fs = std::filesystem;
+
+int run_program(const testing::TestInstall& install, const fs::path& program, std::vector<std::string> args) {
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::setenv("TALVO_DATA_DIR", install.data_dir.c_str(), 1);
+    ::setenv("HOME", install.home.c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (install.root / "config").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", install.root.path().c_str(), 1);  // the menu entry is in applications/
+    ::setenv("XDG_RUNTIME_DIR", (install.root / "run").c_str(), 1);
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(UninstallProgram, QuietUninstallOfATestInstall) {
+  testing::TestInstall install;
+  fs::create_directories(install.root / "run");
+  ::chmod((install.root / "run").c_str(), 0700);
+  // The program runs from its install folder, as installed.
+  fs::copy_file(TALVO_BROWSER_PROGRAM, install.program, fs::copy_options::overwrite_existing);
+  fs::create_directories(install.home / "Desktop");
+  fs::rename(install.desktop_entry, install.home / "Desktop/talvo-browser.desktop");
+  platform::posix::FileRegistry registry(install.root / "config/TalvoBrowser/registry.json");
+  install.register_in(registry);
+
+  EXPECT_EQ(run_program(install, install.program, {"--uninstall", "--quiet"}), 0);
+  EXPECT_EQ(platform::RegistryTree::from_text(testing::read_file(registry.file())).value(),
+            testing::TestInstall::foreign_keys());
+  EXPECT_FALSE(fs::exists(install.menu_entry));
+  EXPECT_FALSE(fs::exists(install.home / "Desktop/talvo-browser.desktop"));
+  EXPECT_TRUE(fs::exists(install.root / "applications/other.desktop"));
+  EXPECT_TRUE(fs::exists(install.data_dir / "settings.json"));
+
+  // The helper deletes the folder after the program has ended; wait for that, not for time.
+  bool gone = false;
+  for (int i = 0; i < 3000 && !gone; ++i) {
+    gone = !fs::exists(install.install_dir);
+    if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_TRUE(gone);
+  EXPECT_TRUE(fs::exists(install.install_dir.parent_path()));
+}
+
+}  // namespace
+}  // namespace talvo_browser
