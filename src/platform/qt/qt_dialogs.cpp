@@ -47,6 +47,10 @@ QStringList filters_of(const std::vector<FileFilter>& filters) {
 
 QString qt_filter(const FileFilter& filter) {
   QStringList patterns = text_of(filter.patterns).split(u';', Qt::SkipEmptyParts);
+  // "*.*" means every file, but Qt matches it literally, which would hide names without a dot.
+  for (QString& pattern : patterns) {
+    if (pattern == QStringLiteral("*.*")) pattern = QStringLiteral("*");
+  }
   return text_of(filter.name) + QStringLiteral(" (") + patterns.join(u' ') + u')';
 }
 

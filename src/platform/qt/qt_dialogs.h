@@ -22,7 +22,7 @@ class QtDialogs final : public Dialogs {
   std::shared_ptr<QApplication> app_;
 };
 
-// "Name (*.a *.b)" for a filter whose patterns are separated by ";".
+// "Name (*.a *.b)" for a filter whose patterns are separated by ";"; "*.*" becomes "*".
 QString qt_filter(const FileFilter& filter);
 
 }  // namespace talvo_browser::platform::qt

@@ -74,7 +74,8 @@ TEST(QtDialogs, TheSavePickerIsSetUpFromTheRequestAndACancelIsNoChoice) {
        tmp.path().string()});
   EXPECT_FALSE(chosen);
   EXPECT_EQ(title.toStdString(), "Lưu tệp tải xuống");
-  EXPECT_EQ(filters, (QStringList{"Tệp .exe (*.exe)", "Tất cả tệp (*.*)"}));
+  // "*.*" is every file, names without a dot included.
+  EXPECT_EQ(filters, (QStringList{"Tệp .exe (*.exe)", "Tất cả tệp (*)"}));
   EXPECT_EQ(suffix.toStdString(), "exe");
   EXPECT_EQ(folder.toStdString(), tmp.path().string());
   EXPECT_TRUE(saving);
