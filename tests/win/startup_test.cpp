@@ -300,6 +300,8 @@ TEST_F(StartTest, QuietUninstallAsksNothingAndKeepsTheData) {
   start({"--restarted=5", "--uninstall", "--quiet"}, services_);
   EXPECT_EQ(uninstaller_.calls, (std::vector<std::string>{"dir", "unregister", "remove /opt/talvo"}));
   EXPECT_TRUE(dialogs_.boxes.empty());
+  // The uninstaller keeps the lock: a browser started during the removal cannot take it.
+  EXPECT_TRUE(host_.locks_held.contains(single::mutex_name(host_.user_id())));
 }
 
 }  // namespace
