@@ -45,9 +45,12 @@ int main(int argc, char** argv) {
 
   tb::win::EntryServices services{instances,         processes, sleeper, clock, dialogs, tb::platform::posix::program_image(),
                                   tb::platform::posix::user_registry()};
+  // The uninstaller's check takes the instance lock and keeps it: a browser started while the
+  // removal runs finds it held and ends.
+  auto browser_running = [&instances] { return !tb::win::single::claim_instance(instances); };
   tb::win::uninstall::SystemUninstaller uninstaller({tb::platform::posix::system_registration(),
                                                      [] { return tb::platform::qt::create_qt_platform(); },
-                                                     [&instances] { return tb::win::single::is_browser_running(instances); }});
+                                                     browser_running});
   services.uninstaller = &uninstaller;
   services.run_app = [&](std::vector<std::string> app_args) {
     tb::win::app::RunServices run{

@@ -33,12 +33,12 @@ std::string user_name() {
   return out;
 }
 
-std::string mutex_name() { return "TalvoBrowser-" + user_name(); }
+std::string mutex_name(std::uint32_t uid) { return "TalvoBrowser-" + std::to_string(uid); }
 
 std::string pipe_name(std::uint32_t uid) { return "TalvoBrowser-" + std::to_string(uid); }
 
 bool claim_instance(platform::InstanceHost& host) {
-  Result<bool> held = host.claim_lock(mutex_name());
+  Result<bool> held = host.claim_lock(mutex_name(host.user_id()));
   if (!held) {
     core::log::warn(kTarget, "không tạo được mutex đơn phiên bản: {}", held.error().chain_form());
     return true;
@@ -46,7 +46,7 @@ bool claim_instance(platform::InstanceHost& host) {
   return *held;
 }
 
-bool is_browser_running(platform::InstanceHost& host) { return host.lock_held(mutex_name()); }
+bool is_browser_running(platform::InstanceHost& host) { return host.lock_held(mutex_name(host.user_id())); }
 
 std::string encode_args(const std::vector<std::string>& args) {
   core::json::Writer w;

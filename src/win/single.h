@@ -30,8 +30,10 @@ inline constexpr std::int64_t kAnswerWaitMs = 10000;
 
 // USERNAME reduced to its ASCII letters and digits; empty when unset or not UTF-8.
 std::string user_name();
-// "TalvoBrowser-{user}": the instance lock.
-std::string mutex_name();
+// "TalvoBrowser-{uid}": the instance lock. It lives in the user's own runtime folder, and its
+// name follows the uid, never the environment: two starts of one user whose USERNAME differs
+// (a desktop launcher and a terminal) must meet at the same lock.
+std::string mutex_name(std::uint32_t uid);
 // "TalvoBrowser-{uid}": the socket of the hand-over.
 std::string pipe_name(std::uint32_t uid);
 

@@ -66,8 +66,9 @@ void uninstall(UninstallMode mode, EntryServices& s) {
     remove_data = sys::message_box(s.dialogs, kAskRemoveData, MessageButtons::YesNo, MessageIcon::Question) ==
                   MessageAnswer::Yes;
   }
-  // Removing what a running browser still uses would break it and lose its state.
-  if (single::is_browser_running(s.instances)) {
+  // Removing what a running browser still uses would break it and lose its state. The lock
+  // stays taken until the uninstaller ends, so no browser can start while the removal runs.
+  if (!single::claim_instance(s.instances)) {
     core::log::warn(kTarget, "trình duyệt đang chạy; không gỡ cài đặt");
     if (interactive) {
       sys::message_box(s.dialogs, kStillRunning, platform::MessageButtons::Ok, platform::MessageIcon::Warning);

@@ -1,12 +1,15 @@
 // The real program uninstalling a test install quietly: the registration and the shortcuts
-// go at once, the data stays, and the install folder goes once the program has ended.
+// go at once, the data stays, and the install folder goes once the program has ended; while
+// a browser of the same user runs, nothing goes.
 
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "platform/posix/file_registry.h"
@@ -18,9 +21,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-int run_program(const testing::TestInstall& install, const fs::path& program, std::vector<std::string> args) {
+// `username`: the USERNAME the program sees (null: this process's).
+pid_t start_program(const testing::TestInstall& install, const fs::path& program, std::vector<std::string> args,
+                    const char* username = nullptr) {
   pid_t pid = ::fork();
   if (pid == 0) {
+    if (username != nullptr) ::setenv("USERNAME", username, 1);
+    if (::geteuid() == 0) ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
     ::setenv("TALVO_DATA_DIR", install.data_dir.c_str(), 1);
     ::setenv("HOME", install.home.c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", (install.root / "config").c_str(), 1);
@@ -33,9 +40,27 @@ int run_program(const testing::TestInstall& install, const fs::path& program, st
     ::execv(argv[0], argv.data());
     ::_exit(127);
   }
+  return pid;
+}
+
+int exit_code(pid_t pid) {
   int status = 0;
   ::waitpid(pid, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int run_program(const testing::TestInstall& install, const fs::path& program, std::vector<std::string> args,
+                const char* username = nullptr) {
+  return exit_code(start_program(install, program, std::move(args), username));
+}
+
+// Waits for something the program does, not for time to pass: gives up after a minute.
+bool eventually(const std::function<bool()>& done) {
+  for (int i = 0; i < 3000; ++i) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
 }
 
 TEST(UninstallProgram, QuietUninstallOfATestInstall) {
@@ -65,6 +90,29 @@ TEST(UninstallProgram, QuietUninstallOfATestInstall) {
   }
   EXPECT_TRUE(gone);
   EXPECT_TRUE(fs::exists(install.install_dir.parent_path()));
+}
+
+TEST(UninstallProgram, NothingIsRemovedWhileABrowserOfTheUserRuns) {
+  testing::TestInstall install;
+  fs::create_directories(install.root / "run");
+  ::chmod((install.root / "run").c_str(), 0700);
+  fs::copy_file(TALVO_BROWSER_PROGRAM, install.program, fs::copy_options::overwrite_existing);
+  platform::posix::FileRegistry registry(install.root / "config/TalvoBrowser/registry.json");
+  install.register_in(registry);
+  const std::string registered = testing::read_file(registry.file());
+
+  // The browser started from the desktop, the uninstall from a terminal: one user, two USERNAMEs.
+  pid_t browser = start_program(install, install.program, {}, "an");
+  fs::path socket = install.root / "run/TalvoBrowser" / ("TalvoBrowser-" + std::to_string(::geteuid()) + ".sock");
+  bool listening = eventually([&] { return fs::exists(socket); });
+  int uninstalled = listening ? run_program(install, install.program, {"--uninstall", "--quiet"}, "binh") : -1;
+  ::kill(browser, SIGTERM);
+  EXPECT_EQ(exit_code(browser), 0);
+  ASSERT_TRUE(listening);
+  EXPECT_EQ(uninstalled, 0);
+  EXPECT_EQ(testing::read_file(registry.file()), registered);
+  EXPECT_TRUE(fs::exists(install.menu_entry));
+  EXPECT_TRUE(fs::exists(install.program));
 }
 
 }  // namespace

@@ -44,17 +44,18 @@ struct Loop {
 TEST(SingleNames, UserNameKeepsAsciiLettersAndDigits) {
   struct Case {
     std::optional<std::string> username;
-    std::string mutex;
+    std::string user;
   };
   const Case cases[] = {
-      {std::nullopt, "TalvoBrowser-"},
-      {"Nguyễn Văn A", "TalvoBrowser-NguynVnA"},
-      {"dev_01", "TalvoBrowser-dev01"},
-      {std::string("bad\xff"), "TalvoBrowser-"},
+      {std::nullopt, ""},
+      {"Nguyễn Văn A", "NguynVnA"},
+      {"dev_01", "dev01"},
+      {std::string("bad\xff"), ""},
   };
   for (const Case& c : cases) {
     ScopedEnv env("USERNAME", c.username);
-    EXPECT_EQ(mutex_name(), c.mutex) << c.username.value_or("(unset)");
+    EXPECT_EQ(user_name(), c.user) << c.username.value_or("(unset)");
+    EXPECT_EQ(mutex_name(1000), "TalvoBrowser-1000") << c.username.value_or("(unset)");
   }
   EXPECT_EQ(pipe_name(1000), "TalvoBrowser-1000");
 }
@@ -78,7 +79,7 @@ TEST(SingleClaim, LockOutcomes) {
   EXPECT_TRUE(is_browser_running(host));
 
   FakeInstanceHost other;
-  other.locks_of_others.insert(mutex_name());
+  other.locks_of_others.insert(mutex_name(other.user_id()));
   EXPECT_FALSE(claim_instance(other));
   EXPECT_TRUE(is_browser_running(other));
 
@@ -88,6 +89,21 @@ TEST(SingleClaim, LockOutcomes) {
   EXPECT_TRUE(claim_instance(broken));  // goes on as the first instance
   ASSERT_EQ(logs.lines().size(), 1u);
   EXPECT_TRUE(logs.lines()[0].message.starts_with("không tạo được mutex đơn phiên bản: ")) << logs.lines()[0].message;
+}
+
+TEST(SingleClaim, OneLockPerUserWhateverTheEnvironmentSays) {
+  // A start from the desktop and one from a terminal of the same user see different USERNAMEs.
+  FakeInstanceHost first;
+  {
+    ScopedEnv env("USERNAME", "an");
+    ASSERT_TRUE(claim_instance(first));
+  }
+  ScopedEnv env("USERNAME", std::nullopt);
+  EXPECT_TRUE(is_browser_running(first));
+  FakeInstanceHost second;
+  second.locks_of_others = first.locks_held;  // the first one's lock, seen from another process
+  EXPECT_TRUE(is_browser_running(second));
+  EXPECT_FALSE(claim_instance(second));
 }
 
 class ForwardTest : public ::testing::Test {

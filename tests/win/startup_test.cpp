@@ -141,7 +141,7 @@ class StartTest : public ::testing::Test {
 
   // A running instance of this user that reads the message and answers `answer`.
   void running_instance(std::string answer, std::uint32_t pid = 900) {
-    host_.locks_of_others.insert(single::mutex_name());
+    host_.locks_of_others.insert(single::mutex_name(host_.user_id()));
     host_.remote_listeners[single::pipe_name(host_.user_id())] = {
         {pid, host_.user_id()}, [answer](platform::LocalStream& end) {
           handed_over = end.read(single::kMaxMessageBytes, 0).bytes;
@@ -179,7 +179,7 @@ TEST_F(StartTest, AFirstStartClaimsTheInstanceAndRunsTheApplication) {
   start({"--restarted=1234", "--restore-session", "https://a/"}, services_);
   EXPECT_EQ(processes_.table[1234].waits, 1);
   EXPECT_TRUE(app::RESTORE_SESSION.load());
-  EXPECT_TRUE(host_.locks_held.contains(single::mutex_name()));
+  EXPECT_TRUE(host_.locks_held.contains(single::mutex_name(host_.user_id())));
   EXPECT_EQ(app_args_, (Args{"https://a/"}));
   ASSERT_FALSE(messages().empty());
   EXPECT_EQ(messages()[0], "Talvo 0.1.29 khởi động");
@@ -197,7 +197,7 @@ TEST_F(StartTest, ASecondStartHandsItsArgumentsOverAndEnds) {
 
 TEST_F(StartTest, NeverASecondInstanceWithoutTheLock) {
   // Another process holds the lock and never listens: the start gives up after 10 s.
-  host_.locks_of_others.insert(single::mutex_name());
+  host_.locks_of_others.insert(single::mutex_name(host_.user_id()));
   start({"x"}, services_);
   EXPECT_FALSE(app_args_);
   EXPECT_EQ(clock_.monotonic_ms(), kSecondTryMs);
@@ -281,7 +281,7 @@ TEST_F(StartTest, UninstallThroughTheBoxes) {
 
 TEST_F(StartTest, UninstallRefusesWhileABrowserRuns) {
   services_.uninstaller = &uninstaller_;
-  host_.locks_of_others.insert(single::mutex_name());
+  host_.locks_of_others.insert(single::mutex_name(host_.user_id()));
   dialogs_.answers = {MessageAnswer::Yes, MessageAnswer::Yes};
   start({"--uninstall"}, services_);
   EXPECT_EQ(uninstaller_.calls, (std::vector<std::string>{"window"}));
@@ -300,6 +300,8 @@ TEST_F(StartTest, QuietUninstallAsksNothingAndKeepsTheData) {
   start({"--restarted=5", "--uninstall", "--quiet"}, services_);
   EXPECT_EQ(uninstaller_.calls, (std::vector<std::string>{"dir", "unregister", "remove /opt/talvo"}));
   EXPECT_TRUE(dialogs_.boxes.empty());
+  // The uninstaller keeps the lock: a browser started during the removal cannot take it.
+  EXPECT_TRUE(host_.locks_held.contains(single::mutex_name(host_.user_id())));
 }
 
 }  // namespace

@@ -20,7 +20,8 @@ class SystemUninstaller final : public win::Uninstaller {
     platform::SystemRegistration& system;
     // Makes the window toolkit; only the window needs it.
     std::function<Result<std::unique_ptr<platform::Platform>>()> make_platform;
-    // True while a browser instance of this user holds its single-instance lock.
+    // True while a browser instance of this user holds its single-instance lock; otherwise
+    // the uninstaller may take the lock itself for the rest of its run.
     std::function<bool()> is_browser_running;
   };
 

@@ -39,7 +39,8 @@ using UninstallEvent = std::variant<uninstall_event::Page, uninstall_event::Repo
 struct UninstallContext {
   platform::SystemRegistration* system = nullptr;
   fs::path data_dir;
-  // True while a browser instance of this user holds its single-instance lock.
+  // True while a browser instance of this user holds its single-instance lock; otherwise
+  // the uninstaller may take the lock itself for the rest of its run.
   std::function<bool()> is_browser_running;
   // Runs one worker's job on a thread of its own that nobody waits for (tests run it in
   // place). Empty: a detached std::thread.
