@@ -193,7 +193,10 @@ Result<void> RegistryTree::delete_tree(std::string_view key) {
   auto it = keys_.find(folded);
   if (it == keys_.end()) return std::unexpected(missing_key(key));
   std::string below = folded + '\\';
-  it = keys_.erase(it);
+  keys_.erase(it);
+  // The keys below are together from `below` on, but siblings such as "Key 2" or "Key.old"
+  // sort between the key and them.
+  it = keys_.lower_bound(below);
   while (it != keys_.end() && it->first.starts_with(below)) it = keys_.erase(it);
   return {};
 }

@@ -61,12 +61,16 @@ TEST(RegistryTree, DeleteTreeTakesTheKeyAndEverythingBelowOnly) {
   ASSERT_TRUE(t.write_value("Software\\Classes\\TalvoBrowserURL\\DefaultIcon", "", RegistryValue::string("i")));
   ASSERT_TRUE(t.write_value("Software\\Classes\\TalvoBrowserURL", "URL Protocol", RegistryValue::string("")));
   ASSERT_TRUE(t.write_value("Software\\Classes\\TalvoBrowserURLx", "", RegistryValue::string("other")));
+  // Sorted between the key and its subkeys.
+  ASSERT_TRUE(t.write_value("Software\\Classes\\TalvoBrowserURL.1", "", RegistryValue::string("other")));
+  ASSERT_TRUE(t.write_value("Software\\Classes\\TalvoBrowserURL 2", "", RegistryValue::string("other")));
   ASSERT_TRUE(t.write_value("Software\\Classes\\TalvoBrowserHTML", "", RegistryValue::string("h")));
 
   ASSERT_TRUE(t.delete_tree("software\\classes\\talvobrowserurl"));
   EXPECT_FALSE(t.read_value("Software\\Classes\\TalvoBrowserURL\\DefaultIcon", "").has_value());
   EXPECT_EQ(t.subkey_names("Software\\Classes").value(),
-            (std::vector<std::string>{"TalvoBrowserHTML", "TalvoBrowserURLx"}));
+            (std::vector<std::string>{"TalvoBrowserHTML", "TalvoBrowserURL 2", "TalvoBrowserURL.1", "TalvoBrowserURLx"}));
+  EXPECT_EQ(t.read_value("Software\\Classes\\TalvoBrowserURL.1", "").value().text, "other");
 }
 
 TEST(RegistryTree, TextFormKeepsEveryTypeAndRefusesOtherText) {
