@@ -73,6 +73,8 @@ TEST(UninstallDataDir, NeverALinkTheHomeOrAFolderHoldingIt) {
                {root / "users", "a folder holding the home folder"},
                {"/", "the root"},
                {root / "link", "a link to a folder"},
+               {root / "link" / "", "a link to a folder, with a separator after it"},
+               {root / "link" / ".", "a link to a folder, spelt otherwise"},
                {root / "file", "a file"},
                {fs::path(), "no folder"}};
   for (const auto& c : cases) EXPECT_FALSE(remove_data_dir(c.dir, home)) << c.what;

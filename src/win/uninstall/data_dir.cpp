@@ -76,7 +76,13 @@ bool remove_data_dir(const fs::path& dir, const fs::path& home) {
   std::error_code ec;
   fs::path folder = fs::absolute(dir, ec);
   if (ec) return false;
-  fs::file_status status = fs::symlink_status(folder, ec);
+  // "data/" and "data/." name what a link "data" points to: it is "data" itself that must
+  // not be a link.
+  fs::path named = folder;
+  while (named.has_relative_path() && (named.filename().empty() || named.filename() == ".")) {
+    named = named.parent_path();
+  }
+  fs::file_status status = fs::symlink_status(named, ec);
   if (status.type() == fs::file_type::not_found) return true;
   if (ec || status.type() != fs::file_type::directory) return false;
   fs::path canonical = fs::canonical(folder, ec);
