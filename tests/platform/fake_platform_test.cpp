@@ -190,6 +190,13 @@ TEST_F(Fixture, EnvironmentsAreSharedByNameAndStartTheEngine) {
   auto verdict = fake_env->intercept("https://ads.example/a.js", ResourceType::Script);
   EXPECT_TRUE(verdict.blocked);
   EXPECT_EQ(verdict.headers.front().first, "Sec-GPC");
+  // The program's own pages, in either form, never reach the interceptor.
+  for (const char* url : {"https://talvo.localhost/ui/shell.js", "talvo://localhost/ui/shell.js"}) {
+    auto internal = fake_env->intercept(url, ResourceType::Script);
+    EXPECT_FALSE(internal.blocked) << url;
+    EXPECT_TRUE(internal.headers.empty()) << url;
+  }
+  EXPECT_TRUE(fake_env->intercept("https://talvo.localhost.example/a.js", ResourceType::Script).blocked);
 }
 
 TEST_F(Fixture, SchemeHandlerSeesTheInternalOriginForBothForms) {

@@ -436,7 +436,9 @@ InterceptedRequest FakeEnvironment::intercept(std::string url, ResourceType type
   request.first_party_url = first_party;
   request.method = "GET";
   request.resource_type = type;
-  if (interceptor_) interceptor_(request);
+  // The program's own pages are served by the scheme and never reach the interceptor.
+  auto internal = scheme_request_for(url);
+  if (interceptor_ && !(internal && internal->host == "localhost")) interceptor_(request);
   // The views handed out point into the locals; clear them before they dangle.
   request.url = {};
   request.first_party_url = {};

@@ -40,6 +40,15 @@ struct QtEventLoop::Shared final : ProxySink {
     QCoreApplication::postEvent(receiver, new QEvent(kWake));
   }
 
+  void rewake() {
+    std::lock_guard lock(mutex);
+    if (queue.empty() || closed || receiver == nullptr) {
+      wake_pending = false;
+    } else {
+      wake_locked(/*force=*/true);
+    }
+  }
+
   std::optional<LoopEvent> pop() {
     std::lock_guard lock(mutex);
     if (queue.empty()) {
@@ -107,13 +116,24 @@ bool QtEventLoop::event(QEvent* e) {
 
 void QtEventLoop::drain() {
   // Before run(), or inside a handler (a nested loop is dispatching): the queue waits.
-  if (handler_ == nullptr || delivering_ || exited_) return;
+  if (handler_ == nullptr || exited_) return;
+  if (delivering_) {
+    woken_while_busy_ = true;
+    return;
+  }
   bool any = false;
   while (auto event = shared_->pop()) {
     any = true;
     if (!deliver(std::move(*event))) return;
   }
-  if (any) deliver(EndOfBatch{});
+  woken_while_busy_ = false;
+  if (any && !deliver(EndOfBatch{})) return;
+  // A nested loop inside EndOfBatch spent the wake-up of what arrived meanwhile: ask again,
+  // after the toolkit's own events.
+  if (woken_while_busy_) {
+    woken_while_busy_ = false;
+    shared_->rewake();
+  }
 }
 
 bool QtEventLoop::deliver(LoopEvent event) {

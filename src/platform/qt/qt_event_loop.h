@@ -43,6 +43,7 @@ class QtEventLoop final : public QObject, public EventLoop {
   LoopHandler* handler_ = nullptr;
   LoopControl control_;
   bool delivering_ = false;
+  bool woken_while_busy_ = false;  // a wake-up came while the handler ran
   bool exited_ = false;
 };
 

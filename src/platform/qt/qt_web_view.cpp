@@ -239,8 +239,11 @@ QUrl TalvoPage::committed_url() const {
 void TalvoPage::receive_message(const QString& text, const QUrl& claimed) {
   QUrl current = committed_url();
   // The claim comes from the page's script: it stands only for the document now committed,
-  // which also drops a message that raced a navigation to another origin.
-  if (!same_origin(claimed, current)) {
+  // which also drops a message that raced a navigation to another origin. While a back or
+  // forward navigation is pending, the history's current entry is already the one it goes to
+  // and only the page's address is still the document's: the claim must match both, or a
+  // page going back to a program page could post as that page until it commits.
+  if (!same_origin(claimed, current) || !same_origin(claimed, url())) {
     core::log::debug(kLog, "bỏ tin của trang {}: trang đã sang {}", origin_text(claimed), origin_text(current));
     return;
   }

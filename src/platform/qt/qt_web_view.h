@@ -47,7 +47,8 @@ class TalvoPage final : public QWebEnginePage {
 
   // Where the origin check happens: see PageBridge::post.
   void receive_message(const QString& text, const QUrl& claimed);
-  // The address of the document now in the main frame (the last committed one).
+  // The history's current entry: the last committed document, or the entry a pending back or
+  // forward navigation goes to.
   QUrl committed_url() const;
 
   // Replaces the scripts the core gave (the message channel's script stays first).

@@ -3,6 +3,7 @@
 // processes the toolkit's events), deadlines wake it, and exit ends the run with its code.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -95,6 +96,35 @@ TEST(QtEventLoop, PostsFromThreadsArriveInOrderAndNeverInsideTheHandler) {
   }
   EXPECT_EQ(count, 600);
   EXPECT_FALSE(proxy.post(Payload::of(Word{"after exit"})));  // the loop has ended
+}
+
+TEST(QtEventLoop, APostDuringANestedLoopAtTheEndOfABatchIsStillDelivered) {
+  Platform& p = real_platform();
+  Proxy proxy = p.loop().proxy();
+  struct Handler final : BoundedHandler {
+    Handler(Proxy px) : BoundedHandler(10000), proxy(std::move(px)) {}
+    void on(const std::string& what, LoopControl& control) override {
+      if (what == "end" && !nested) {
+        // A modal loop run from the end-of-batch hook: the wake-up it dispatches finds the
+        // handler busy, and the post must still come through afterwards.
+        nested = true;
+        std::thread([px = proxy] { px.post(Payload::of(Word{"late"})); }).join();
+        QCoreApplication::processEvents();
+      } else if (what == "late") {
+        control.exit(3);
+      }
+    }
+    Proxy proxy;
+    bool nested = false;
+  } handler(proxy);
+  // A lost wake-up leaves the loop asleep for good: end the run from outside instead of hanging.
+  QTimer guard;
+  guard.setSingleShot(true);
+  QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(98); });
+  guard.start(10000);
+  EXPECT_EQ(p.loop().run(handler), 3);
+  EXPECT_FALSE(handler.timed_out);
+  EXPECT_EQ(handler.seen, (std::vector<std::string>{"started", "end", "late"}));
 }
 
 TEST(QtEventLoop, DeadlineWakesTheLoopAndABatchEndsWithEndOfBatch) {

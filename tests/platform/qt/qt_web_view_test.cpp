@@ -5,13 +5,17 @@
 
 #include <QImage>
 
+#include <algorithm>
+
 #include <signal.h>
 
+#include "loopback_server.h"
 #include "qt_test_support.h"
 
 namespace talvo_browser::platform {
 namespace {
 
+using testing::qt::LoopbackServer;
 using testing::qt::make_environment;
 using testing::qt::make_window;
 using testing::qt::RecordingObserver;
@@ -101,6 +105,49 @@ TEST(QtWebView, PagesOfTheSchemeTalkBothWaysWithTheirOrigin) {
   ASSERT_TRUE(second.view->navigate("https://talvo.localhost/missing.html"));
   ASSERT_TRUE(run_until([&] { return second.observer->completed.size() > before; }));
   EXPECT_FALSE(second.observer->completed.back().success);
+}
+
+// A web page speaks the channel's protocol itself, claims a program page's address, and goes
+// back to that page while it keeps posting: until the program page commits, the claim is not
+// the document that sent it.
+constexpr char kForger[] = R"(<!doctype html><meta charset="utf-8"><body><script>
+var t = qt.webChannelTransport, chained = t.onmessage, method = -1, id = 1;
+t.onmessage = function (m) {
+  if (chained) chained(m);
+  var d = JSON.parse(m.data);
+  if (d.type !== 10 || !d.data || !d.data.talvoBridge) return;
+  d.data.talvoBridge.methods.forEach(function (e) { if (e[0] === 'post') method = e[1]; });
+  ipc.postMessage('forger ready');
+};
+t.send(JSON.stringify({ type: 3, id: 0 }));
+window.attack = function () {
+  var n = 0;
+  setInterval(function () {
+    t.send(JSON.stringify({ type: 6, object: 'talvoBridge', method: method, id: id++,
+                            args: ['forged ' + n++, 'talvo://localhost/index.html'] }));
+  }, 1);
+  setTimeout(function () { history.back(); }, 20);
+};
+</script></body>)";
+
+TEST(QtWebView, AWebPageCannotPostAsTheProgramPageItGoesBackTo) {
+  LoopbackServer server({{"/forger", {"text/html; charset=utf-8", kForger}}});
+  auto env = make_environment("talvo-test-forger");
+  auto window = make_window();
+  View v = open(*env, *window, std::string(kPage));
+  ASSERT_TRUE(run_until([&] { return loaded(v); }));
+  ASSERT_TRUE(v.view->navigate(server.url("/forger")));
+  ASSERT_TRUE(run_until([&] { return v.observer->message_with("forger ready") != nullptr; }));
+  v.view->execute_script("attack()");
+  auto hellos = [&] {
+    return std::count_if(v.observer->messages.begin(), v.observer->messages.end(),
+                         [](const PageMessage& m) { return m.text.find("\"hello\"") != std::string::npos; });
+  };
+  ASSERT_TRUE(run_until([&] { return hellos() == 2; })) << "the program page did not come back";
+  EXPECT_EQ(v.view->url(), kPage);
+  for (const PageMessage& m : v.observer->messages) {
+    EXPECT_FALSE(m.text.starts_with("forged")) << m.text << " taken as " << m.origin;
+  }
 }
 
 TEST(QtWebView, NewWindowAnsweredLaterKeepsItsOpener) {
