@@ -102,6 +102,11 @@ struct EnvironmentOptions {
   bool off_the_record = false;      // nothing is written to disk
 };
 
+// Whether an environment made with `existing` serves a request for `wanted`: one name, one
+// data folder, so two profiles can never write into each other's folder. Asking again for a
+// name with another folder is an error.
+Result<bool> serves_environment(const EnvironmentOptions& existing, const EnvironmentOptions& wanted);
+
 class WebEnvironment {
  public:
   virtual ~WebEnvironment() = default;

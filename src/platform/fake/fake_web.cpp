@@ -479,13 +479,7 @@ Result<std::shared_ptr<WebEnvironment>> FakeWebEngine::environment(const Environ
   recorder_.record(fmt::format("environment {}{}", options.name, options.off_the_record ? " private" : ""));
   if (auto e = recorder_.take_failure("environment")) return std::unexpected(*e);
   for (auto& env : environments_) {
-    const auto& o = env->options();
-    if (o.name == options.name && o.off_the_record == options.off_the_record) {
-      if (!o.off_the_record && o.data_dir != options.data_dir) {
-        return fail(fmt::format("môi trường {} đã có với thư mục khác", options.name));
-      }
-      return std::shared_ptr<WebEnvironment>(env);
-    }
+    if (TRY(serves_environment(env->options(), options))) return std::shared_ptr<WebEnvironment>(env);
   }
   environments_.push_back(std::make_shared<FakeEnvironment>(*this, options));
   return std::shared_ptr<WebEnvironment>(environments_.back());

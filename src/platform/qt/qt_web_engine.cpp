@@ -307,13 +307,7 @@ void QtWebEngine::set_scheme_handler(SchemeHandler handler) { scheme_->handler =
 
 Result<std::shared_ptr<WebEnvironment>> QtWebEngine::environment(const EnvironmentOptions& options) {
   for (auto& env : environments_) {
-    const auto& o = env->options();
-    if (o.name == options.name && o.off_the_record == options.off_the_record) {
-      if (!o.off_the_record && o.data_dir != options.data_dir) {
-        return fail(fmt::format("môi trường {} đã có với thư mục khác", options.name));
-      }
-      return std::shared_ptr<WebEnvironment>(env);
-    }
+    if (TRY(serves_environment(env->options(), options))) return std::shared_ptr<WebEnvironment>(env);
   }
   std::unique_ptr<QWebEngineProfile> profile;
   if (options.off_the_record) {
