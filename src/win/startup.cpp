@@ -10,6 +10,7 @@
 #include "win/image_pinning.h"
 #include "win/single.h"
 #include "win/sys.h"
+#include "win/uninstall/registration.h"
 
 namespace talvo_browser::win {
 namespace {
@@ -49,7 +50,7 @@ void wait_for_predecessor(const Switches& switches, EntryServices& s) {
   if (std::unique_ptr<platform::ProcessHandle> old = s.processes.open(*pid)) old->wait_for_exit(kRestartedWaitMs);
 }
 
-void uninstall(UninstallMode mode, EntryServices& s) {
+void run_uninstall(UninstallMode mode, EntryServices& s) {
   bool interactive = mode == UninstallMode::Interactive;
   if (s.uninstaller == nullptr) {
     core::log::warn(kTarget, "bản dựng này chưa có phần gỡ cài đặt; không thay đổi gì");
@@ -173,21 +174,11 @@ std::optional<std::string> repaired_open_command(std::string_view value, std::st
   return quoted + " -- \"%1\"";
 }
 
-std::optional<std::string> install_location(platform::Registry& registry) {
-  Result<platform::RegistryValue> value =
-      registry.read_value("Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\TalvoBrowser", "InstallLocation");
-  if (!value) return std::nullopt;
-  std::optional<std::string> text = value->as_text();
-  if (!text || text->empty()) return std::nullopt;
-  return text;
-}
-
 void repair_open_commands(platform::Registry& registry) {
-  std::optional<std::string> location = install_location(registry);
-  if (!location) return;
-  std::string exe = (std::filesystem::path(*location) / kProgramFileName).string();
-  for (std::string_view prog_id : {"TalvoBrowserURL", "TalvoBrowserHTML"}) {
-    std::string key = "Software\\Classes\\" + std::string(prog_id) + "\\shell\\open\\command";
+  std::optional<win::uninstall::InstallInfo> info = win::uninstall::read_install_info(registry);
+  if (!info || info->install_location.empty()) return;
+  std::string exe = (info->install_location / win::uninstall::kProgramFileName).string();
+  for (std::string_view key : {win::uninstall::kUrlOpenCommandKey, win::uninstall::kHtmlOpenCommandKey}) {
     Result<platform::RegistryValue> value = registry.read_value(key, platform::kDefaultValueName);
     if (!value) continue;
     std::optional<std::string> text = value->as_text();
@@ -204,7 +195,7 @@ void start(std::vector<std::string> args, EntryServices& s) {
   wait_for_predecessor(switches, s);
   if (switches.restore_session) app::RESTORE_SESSION.store(true);
   if (UninstallMode mode = uninstall_mode(switches.args); mode != UninstallMode::None) {
-    uninstall(mode, s);
+    run_uninstall(mode, s);
     return;
   }
   if (!settle_instance(switches.args, s)) return;

@@ -21,7 +21,6 @@
 
 namespace talvo_browser::win {
 
-inline constexpr std::string_view kProgramFileName = "Talvo Browser.exe";
 inline constexpr std::int64_t kRestartedWaitMs = 10000;
 inline constexpr std::int64_t kSecondTryMs = 10000;
 inline constexpr std::int64_t kHungExitWaitMs = 5000;
@@ -59,8 +58,6 @@ class Uninstaller {
 // compared without regard to case; nothing for any other value.
 std::optional<std::string> repaired_open_command(std::string_view value, std::string_view exe);
 
-// The install folder the installer recorded (InstallLocation of the installed-programs entry).
-std::optional<std::string> install_location(platform::Registry& registry);
 // Rewrites the open commands of the URL and HTML associations that still have the old form.
 // Nothing is logged: a missing key or a value that is not text is left as it is.
 void repair_open_commands(platform::Registry& registry);
