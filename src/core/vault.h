@@ -91,6 +91,10 @@ class VaultKey {
 
 namespace keeper {
 
+// Every form of the protected key takes a few hundred bytes at most: a larger vault.key is
+// not one, and is not read on.
+inline constexpr std::size_t kMaxKeyFileBytes = 4096;
+
 // Reads vault.key in the data directory and unprotects it. Only when vault.key does not exist
 // is a new key made, protected and written (through vault.key.tmp). Any other failure, and a
 // key file that cannot be opened, gives no key for this process and leaves the file as it is:

@@ -14,6 +14,9 @@ namespace {
 
 namespace json = core::json;
 
+// The list names the few files of an installation.
+constexpr std::size_t kMaxInstallListBytes = std::size_t{1} << 20;
+
 std::optional<std::string> read_text(platform::Registry& registry, std::string_view key, std::string_view name) {
   auto value = registry.read_value(key, name);
   if (!value) return std::nullopt;
@@ -102,7 +105,7 @@ void keep_plain_file_names(std::vector<std::string>& names) {
 }
 
 std::optional<std::vector<std::string>> read_install_list(const fs::path& install_dir) {
-  auto text = core::files::read_all(install_dir / kInstallListFile);
+  auto text = core::files::read_all(install_dir / kInstallListFile, kMaxInstallListBytes);
   if (!text) return std::nullopt;
   auto value = json::parse(*text);
   if (!value || !value->is_array()) return std::nullopt;
