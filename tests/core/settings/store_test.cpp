@@ -113,7 +113,9 @@ TEST_F(SettingsStore, AFileThatCannotBeReadIsSetAsideNotSavedOver) {
     fs::remove_all(data());
     put(original);
     ASSERT_EQ(::chmod(file("settings.json").c_str(), 0200), 0);
-    if (as_root) ASSERT_EQ(::chown(data().c_str(), kNobody, kNobody), 0);
+    if (as_root) {
+      ASSERT_EQ(::chown(data().c_str(), kNobody, kNobody), 0);
+    }
     ASSERT_EQ(::chmod(data().c_str(), c.folder_mode), 0);
     pid_t child = ::fork();
     ASSERT_GE(child, 0);
