@@ -12,6 +12,7 @@
 #include "core/extensions/store_hosts.h"
 #include "core/files.h"
 #include "core/json/error.h"
+#include "core/text.h"
 #include "core/unicode.h"
 
 namespace talvo_browser::core::extensions {
@@ -62,17 +63,12 @@ bool is_locale_name(std::string_view name) {
   });
 }
 
-bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  return std::ranges::equal(a, b, [&](char x, char y) { return lower(x) == lower(y); });
-}
-
 // The message of one locale, or none to try the next.
 std::optional<std::string> message_of(const fs::path& folder, std::string_view locale, std::string_view name) {
   auto messages = read_extension_json(folder / "_locales" / std::string(locale) / "messages.json");
   if (!messages || !messages->is_object()) return std::nullopt;
   for (const auto& [key, entry] : messages->items()) {
-    if (!equal_ignoring_ascii_case(key, name)) continue;
+    if (!text::equals_ignoring_ascii_case(key, name)) continue;
     return text_member(entry, "message");
   }
   return std::nullopt;

@@ -5,8 +5,8 @@
 #include <unistd.h>
 
 #include "core/extensions/manifest.h"
-#include "core/log.h"
-#include "core/paths.h"
+#include "core/log/log.h"
+#include "core/paths/paths.h"
 #include "core/paths/store.h"
 #include "core/siteicons/picture.h"
 

@@ -146,14 +146,5 @@ TEST(ExtensionId, FromKey) {
   EXPECT_TRUE(id_of_key_bytes("").starts_with("odlameec"));
 }
 
-TEST(Base64, RoundTripAndCanonicalForm) {
-  for (std::string bytes : std::vector<std::string>{"", "f", "fo", "foo", "foob", "fooba", "foobar", std::string("\0\xff\x80", 3)}) {
-    EXPECT_EQ(base64::decode(base64::encode(bytes)), bytes);
-  }
-  EXPECT_EQ(base64::encode("foobar"), "Zm9vYmFy");
-  EXPECT_EQ(base64::encode("fo"), "Zm8=");
-  for (std::string bad : {"Zm8", "Zm9=", "Z===", "=m8=", "Zm8=Zm8=", "Zm 8"}) EXPECT_FALSE(base64::decode(bad)) << bad;
-}
-
 }  // namespace
 }  // namespace talvo_browser::core::extensions

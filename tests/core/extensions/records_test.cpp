@@ -4,8 +4,7 @@
 
 #include <filesystem>
 
-#include "core/paths.h"
-#include "core/siteicons/picture.h"
+#include "core/paths/paths.h"
 #include "scoped_env.h"
 #include "test_support.h"
 
@@ -143,25 +142,6 @@ TEST_F(StoreTest, IconBytes) {
   EXPECT_EQ(icon_bytes("p1", "a"), png);
   EXPECT_EQ(icon_bytes("p1", "b"), std::nullopt);
   EXPECT_EQ(icon_bytes("other", "a"), std::nullopt);
-}
-
-TEST(Pictures, SniffAndAccept) {
-  struct Case {
-    std::string bytes, mime;
-    bool image;
-  };
-  const std::vector<Case> cases = {
-      {"\x89PNG", "image/png", true},      {"\xFF\xD8", "image/jpeg", true},
-      {"GIF89a", "image/gif", true},       {"RIFF", "image/x-icon", false},
-      {std::string("RIFF\0\0\0\0WEBP", 12), "image/webp", true},
-      {"<svg>", "image/svg+xml", false},   {"<?xml", "image/svg+xml", false},
-      {std::string("\0\0\1\0", 4), "image/x-icon", true}, {std::string("\0\0\1", 3), "image/x-icon", false},
-      {"\x89PN", "image/x-icon", false},   {"", "image/x-icon", false},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(siteicons::sniff_mime(c.bytes), c.mime) << c.bytes;
-    EXPECT_EQ(siteicons::is_image(c.bytes), c.image) << c.bytes;
-  }
 }
 
 }  // namespace

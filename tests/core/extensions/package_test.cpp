@@ -8,7 +8,7 @@
 
 #include "core/base64/base64.h"
 #include "core/extensions/manifest.h"
-#include "extensions_fixtures.h"
+#include "fixtures.h"
 #include "test_support.h"
 
 namespace talvo_browser::core::extensions {
