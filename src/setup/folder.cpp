@@ -5,7 +5,8 @@
 
 #include <fmt/format.h>
 
-#include "core/paths.h"
+#include "core/paths/paths.h"
+#include "core/text.h"
 #include "core/unicode.h"
 #include "platform/posix/processes.h"
 #include "platform/posix/registration.h"
@@ -67,7 +68,7 @@ bool same_path(const fs::path& a, const fs::path& b) { return path_key(a) == pat
 
 bool is_app_dir_name(std::string_view name) {
   return name.size() == uninstall::kInstallDirName.size() &&
-         uninstall::equal_ignoring_ascii_case(name, uninstall::kInstallDirName);
+         core::text::equals_ignoring_ascii_case(name, uninstall::kInstallDirName);
 }
 
 bool lies_in(const fs::path& inner, const fs::path& folder) {

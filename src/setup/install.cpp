@@ -212,7 +212,7 @@ void remove_old_install(const fs::path& dir) {
   }
   for (const fs::path& p : leftovers) uninstall::remove_file(p);
   uninstall::remove_file(folder / uninstall::kInstallListFile);
-  ::rmdir(folder.c_str());  // only when empty
+  core::files::remove_if_empty_dir(folder);
 }
 
 }  // namespace talvo_browser::setup

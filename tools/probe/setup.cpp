@@ -7,7 +7,7 @@
 
 #include <charconv>
 
-#include "core/json.h"
+#include "core/json/json.h"
 #include "platform/fake/fake_registration.h"
 #include "probe.h"
 #include "setup/folder.h"

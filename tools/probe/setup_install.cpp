@@ -1,7 +1,7 @@
 // setup-install FOLDER desktop|no-desktop [PREVIOUS]: installs the built payload with the
 // real registry and folders of the environment -> the reports, as one JSON array.
 
-#include "core/json.h"
+#include "core/json/json.h"
 #include "probe.h"
 #include "setup/install.h"
 

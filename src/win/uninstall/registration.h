@@ -84,8 +84,6 @@ bool is_replacement_leftover(std::string_view name);
 // Removes a file or link by that name; a folder of that name stays.
 void remove_file(const fs::path& path);
 
-bool equal_ignoring_ascii_case(std::string_view a, std::string_view b);
-
 // Starts the helper that waits for this process to end and then deletes the installed files
 // (install.json's plain names, or "Talvo Browser.exe" when the list cannot be read, then
 // install.json itself), the leftovers of updates and the folder if that left it empty.
