@@ -168,9 +168,8 @@ TEST_F(Install, FirstInstallReportsEveryStepAndLeavesTheInstall) {
 }
 
 TEST_F(Install, AnUpdateWithoutTheDesktopCopyRemovesIt) {
-  fs::create_directories(dir / "Talvo Browser.exe.new");  // a stale temporary file is replaced
-  fs::remove(dir / "Talvo Browser.exe.new");
-  write_file(dir / "Talvo Browser.exe.new", "half written");
+  fs::create_directories(dir);
+  write_file(dir / "Talvo Browser.exe.new", "half written");  // a stale temporary file is replaced
   write_file(dir / "Talvo Browser.exe", "old program");
   write_file(dir / "install.json", R"(["Talvo Browser.exe","LICENSE.txt","extra.dll"])");
   write_file(*env.desktop_entry, "[Desktop Entry]\n");
