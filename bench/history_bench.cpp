@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "core/history/operations.h"
-#include "core/vault.h"
+#include "core/vault/vault.h"
 
 namespace {
 

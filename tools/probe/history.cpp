@@ -10,8 +10,8 @@
 
 #include "core/hex.h"
 #include "core/history/operations.h"
-#include "core/json.h"
-#include "core/vault.h"
+#include "core/json/json.h"
+#include "core/vault/vault.h"
 #include "probe.h"
 
 namespace talvo_browser::probe {

@@ -9,10 +9,10 @@
 #include <utility>
 
 #include "core/files.h"
-#include "core/log.h"
-#include "core/paths.h"
+#include "core/log/log.h"
+#include "core/paths/paths.h"
 #include "core/paths/store.h"
-#include "core/vault.h"
+#include "core/vault/vault.h"
 
 namespace talvo_browser::core::history {
 namespace {

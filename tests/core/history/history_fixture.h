@@ -10,8 +10,8 @@
 #include <string>
 
 #include "core/history/database.h"
-#include "core/paths.h"
-#include "core/vault.h"
+#include "core/paths/paths.h"
+#include "core/vault/vault.h"
 #include "scoped_env.h"
 #include "test_support.h"
 
