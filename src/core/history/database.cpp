@@ -132,6 +132,8 @@ Result<std::string> legacy_image(const fs::path& path) {
   if (!ec && size > kMaxImageBytes) {
     return std::unexpected(refused(fmt::format("tệp {} byte, quá giới hạn {} byte", size, kMaxImageBytes)));
   }
+  // An empty file is an empty database, which SQLite gives no image of.
+  if (!ec && size == 0) return std::string();
   auto file = TRY(sqlite::Connection::open(sqlite_file_name(path)));
   // A checkpoint that fails leaves the last checkpointed state, which is still worth having.
   (void)file.exec("PRAGMA wal_checkpoint(TRUNCATE);");
@@ -162,6 +164,10 @@ Result<Opened> open_database(const fs::path& encrypted, const fs::path& plain) {
   std::error_code ec;
   if (fs::exists(fs::symlink_status(plain, ec))) {
     auto image = legacy_image(plain);
+    if (image && image->empty()) {
+      TRY(db.exec(kSchema));
+      return Opened{std::move(db), true};
+    }
     if (image) {
       auto loaded = load_image(db, std::move(*image));
       if (loaded) return Opened{std::move(db), true};

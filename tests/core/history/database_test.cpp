@@ -197,6 +197,14 @@ TEST_F(HistoryTest, ALegacyFileThatIsNoDatabaseIsSetAside) {
   EXPECT_TRUE(fs::exists(file("history.bad")));
 }
 
+TEST_F(HistoryTest, AnEmptyLegacyFileMigratesAsAnEmptyHistory) {
+  put("history.sqlite", "");
+  HistoryDb& db = open();
+  EXPECT_THAT(rows(db), IsEmpty());
+  EXPECT_FALSE(fs::exists(legacy()));
+  EXPECT_TRUE(fs::exists(encrypted()));
+}
+
 TEST_F(HistoryTest, ALoadedImageRunsNoTriggerOfItsOwn) {
   fill_legacy(
       "CREATE TABLE spy (url TEXT);"
