@@ -52,7 +52,9 @@ struct Spread {
 
 Spread spread(std::vector<double> samples) {
   std::sort(samples.begin(), samples.end());
-  auto at = [&](double q) { return samples[std::min(samples.size() - 1, static_cast<std::size_t>(q * samples.size()))]; };
+  auto at = [&](double q) {
+    return samples[std::min(samples.size() - 1, static_cast<std::size_t>(q * samples.size()))];
+  };
   return {at(0.5), at(0.95), samples.back()};
 }
 
@@ -64,11 +66,12 @@ struct Profile {
 };
 
 Profile generate() {
-  static const char* syllables[] = {"ba", "ko", "ti", "nu", "ma", "ve", "lo", "si", "ra", "do", "en", "qu",
-                                    "an", "tr", "ph", "ng", "ho", "xe", "mi", "ca"};
-  static const char* words[] = {"tin tức", "thời sự", "bóng đá", "kinh tế", "công nghệ", "du lịch", "sức khoẻ",
-                                "giáo dục", "review", "how to", "download", "news", "video", "music", "weather",
-                                "recipe", "python", "github", "login", "search", "map", "shop", "sale", "docs"};
+  static const char* syllables[] = {"ba", "ko", "ti", "nu", "ma", "ve", "lo", "si", "ra", "do",
+                                    "en", "qu", "an", "tr", "ph", "ng", "ho", "xe", "mi", "ca"};
+  static const char* words[] = {"tin tức",  "thời sự",  "bóng đá", "kinh tế", "công nghệ", "du lịch",
+                                "sức khoẻ", "giáo dục", "review",  "how to",  "download",  "news",
+                                "video",    "music",    "weather", "recipe",  "python",    "github",
+                                "login",    "search",   "map",     "shop",    "sale",      "docs"};
   static const char* tlds[] = {".com", ".vn", ".com.vn", ".org", ".net", ".io", ".edu.vn"};
   std::mt19937_64 rng(42);
   auto pick = [&](auto& table) { return table[rng() % std::size(table)]; };
@@ -132,23 +135,27 @@ void run_operations(history::HistoryDb& db, const Profile& p, Column& col) {
   for (const auto& word : kTyped) {
     for (std::size_t n = 1; n <= word.size(); ++n) {
       std::string typed = word.substr(0, n);
-      page.push_back(time_once([&] { found += history::query_page(db, typed, 0).value_or(std::vector<history::HistoryItem>{}).size(); }));
+      page.push_back(time_once(
+          [&] { found += history::query_page(db, typed, 0).value_or(std::vector<history::HistoryItem>{}).size(); }));
       suggestion.push_back(time_once([&] { found += suggest(db, typed).size(); }));
     }
   }
   col.add("keystroke, history page (median / p95 / worst)", spread(page));
   col.add("keystroke, suggestions (median / p95 / worst)", spread(suggestion));
   std::vector<double> nothing;
-  for (int i = 0; i < 5; ++i) nothing.push_back(time_once([&] { found += history::query_page(db, kNothing, 0)->size(); }));
+  for (int i = 0; i < 5; ++i)
+    nothing.push_back(time_once([&] { found += history::query_page(db, kNothing, 0)->size(); }));
   col.add("text matching nothing, history page (median)", spread(nothing).median);
   nothing.clear();
   for (int i = 0; i < 5; ++i) nothing.push_back(time_once([&] { found += suggest(db, kNothing).size(); }));
   col.add("text matching nothing, suggestions (median)", spread(nothing).median);
-  col.add("top sites", time_once([&] { found += history::top_sites(db).value_or(std::vector<history::HistoryItem>{}).size(); }));
+  col.add("top sites",
+          time_once([&] { found += history::top_sites(db).value_or(std::vector<history::HistoryItem>{}).size(); }));
 
   std::vector<double> visit;
   for (int i = 0; i < 200; ++i) {
-    const std::string& url = i % 2 ? p.rows[static_cast<std::size_t>(i) * 37].url : "https://new.example/" + std::to_string(i);
+    const std::string& url =
+        i % 2 ? p.rows[static_cast<std::size_t>(i) * 37].url : "https://new.example/" + std::to_string(i);
     visit.push_back(time_once([&] { (void)history::record_visit(db, url, "Trang mới", kNow + i); }));
   }
   col.add("a visit (median of 200)", spread(visit).median);
@@ -206,7 +213,8 @@ int main() {
   disk.add("flush of 100,000 visits", "-");
   disk.add("file size (MB)", fmt::format("{:.1f}", fs::file_size(file) / 1e6));
   run_operations(*plain, profile, disk);
-  disk.add("flush after the changes", time_once([&] { (void)plain->connection.exec("PRAGMA wal_checkpoint(TRUNCATE);"); }));
+  disk.add("flush after the changes",
+           time_once([&] { (void)plain->connection.exec("PRAGMA wal_checkpoint(TRUNCATE);"); }));
   plain.reset();
 
   std::size_t width = 0;

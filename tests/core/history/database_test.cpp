@@ -131,8 +131,8 @@ TEST_F(HistoryTest, RefusedFilesAreSetAsideAndNeverHalfLoaded) {
     HistoryDb* db = open_for_profile(scratch, "scratch");
     ASSERT_NE(db, nullptr);
     for (int i = 0; i < 300; ++i) {
-      ASSERT_TRUE(record_visit(*db, "https://site" + std::to_string(i) + ".example/page", std::string(40, 't'), i)
-                      .has_value());
+      ASSERT_TRUE(
+          record_visit(*db, "https://site" + std::to_string(i) + ".example/page", std::string(40, 't'), i).has_value());
     }
     good = db->connection.serialize().value();
     vault::VaultKey::set_for_testing(test_key());
@@ -151,7 +151,8 @@ TEST_F(HistoryTest, RefusedFilesAreSetAsideAndNeverHalfLoaded) {
     const char* why;
   } cases[] = {
       {"garbage under the key", vault::encrypt_with(test_key(), std::string(5000, '\x7f')), "file is not a database"},
-      {"cut in half", vault::encrypt_with(test_key(), good.substr(0, good.size() / 2)), "database disk image is malformed"},
+      {"cut in half", vault::encrypt_with(test_key(), good.substr(0, good.size() / 2)),
+       "database disk image is malformed"},
       {"another key", vault::encrypt_with(test_key(0x11), good), "không giải mã được"},
       {"cut encrypted form", std::string("QVRENC1") + std::string(20, 'x'), "tệp mã hoá bị cắt ngắn"},
       {"not SQLite, plain", "hello, history", "file is not a database"},

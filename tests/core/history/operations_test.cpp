@@ -116,8 +116,9 @@ TEST_F(OperationsTest, SearchMatchesTheTextLiterallyNewestFirst) {
       {"TIN t", {"https://y.example/"}},
       {"TỨC", {}},  // only ASCII letters compare without case
       {"  Tức ", {"https://y.example/"}},
-      {" \t ", {"https://y.example/", "https://x.example/back\\slash", "https://x.example/axb",
-                "https://x.example/a_b", "https://shop.example/sale-500", "https://shop.example/sale-50%"}},
+      {" \t ",
+       {"https://y.example/", "https://x.example/back\\slash", "https://x.example/axb", "https://x.example/a_b",
+        "https://shop.example/sale-500", "https://shop.example/sale-50%"}},
   };
   for (const auto& c : cases) EXPECT_EQ(search(c.text), c.found) << c.text;
 }
@@ -184,11 +185,10 @@ TEST_F(OperationsTest, TopSitesKeepOneRowPerHostWithoutItsLeadingWww) {
 
   auto top = top_sites(db());
   ASSERT_TRUE(top.has_value());
-  EXPECT_THAT(urls_of(*top),
-              ElementsAre("https://busy.example/0", "https://site0.example/", "https://site1.example/",
-                          "https://site2.example/", "https://site3.example/", "https://site4.example/",
-                          "https://site5.example/", "https://site6.example/", "https://site7.example/",
-                          "https://site8.example/"));
+  EXPECT_THAT(urls_of(*top), ElementsAre("https://busy.example/0", "https://site0.example/", "https://site1.example/",
+                                         "https://site2.example/", "https://site3.example/", "https://site4.example/",
+                                         "https://site5.example/", "https://site6.example/", "https://site7.example/",
+                                         "https://site8.example/"));
 }
 
 TEST_F(OperationsTest, MergeKeepsTheLargerCountTheLaterVisitAndAnExistingTitle) {
@@ -207,9 +207,9 @@ TEST_F(OperationsTest, MergeKeepsTheLargerCountTheLaterVisitAndAnExistingTitle) 
   ASSERT_TRUE(merged.has_value()) << merged.error().message();
   EXPECT_EQ(*merged, 5u);
   EXPECT_TRUE(db().dirty);
-  EXPECT_THAT(rows(db()), ElementsAre("https://bad-bytes.example/|ti\uFFFD\uFFFDtle|1|1", "https://negative.example/||1|0",
-                                      "https://titled.example/|Của tôi|7|1000", "https://untitled.example/|Nhập|7|100",
-                                      "https://zero.example/||1|5"));
+  EXPECT_THAT(rows(db()), ElementsAre("https://bad-bytes.example/|ti\uFFFD\uFFFDtle|1|1",
+                                      "https://negative.example/||1|0", "https://titled.example/|Của tôi|7|1000",
+                                      "https://untitled.example/|Nhập|7|100", "https://zero.example/||1|5"));
 
   // The page message of a row with such bytes can still be written.
   auto page = first_page(db());
@@ -254,8 +254,10 @@ TEST_F(OperationsTest, RowsMapToItemsAndScoresOrTheirColumnError) {
   std::string error;
   while (stmt->step().value_or(false)) {
     auto row = score_row(*stmt, static_cast<double>(kNow));
-    if (row) scored.push_back(*row);
-    else error = row.error().message();
+    if (row)
+      scored.push_back(*row);
+    else
+      error = row.error().message();
   }
   EXPECT_THAT(scored, ElementsAre(std::pair<std::string, double>{"https://a.example/", 7.0},
                                   std::pair<std::string, double>{"https://future.example/", 3.0}));
@@ -275,8 +277,8 @@ TEST(HistoryItemJson, KeysInTheRecordsOrder) {
 
 TEST(HistoryTopSites, DedupeStopsAtTheLimit) {
   std::vector<HistoryItem> rows_in;
-  for (const char* url : {"https://www.a.example/1", "https://a.example/2", "not a url", "https://b.example/",
-                          "https://c.example/"}) {
+  for (const char* url :
+       {"https://www.a.example/1", "https://a.example/2", "not a url", "https://b.example/", "https://c.example/"}) {
     rows_in.push_back({url, "", 1, 1});
   }
   EXPECT_THAT(urls_of(dedupe_hosts(rows_in, 2)), ElementsAre("https://www.a.example/1", "https://b.example/"));
