@@ -69,7 +69,7 @@ TabList TabList::restore(const SavedSession& saved, std::span<const std::string>
 
   // Groups of profiles that still exist, each id once. A tab keeps its group only when the
   // group survives here and belongs to the tab's own profile: a file that says otherwise
-  // must not leave tabs_ naming a group the list does not hold, or a group spanning profiles.
+  // must not leave tabs naming a group the list does not hold, or a group spanning profiles.
   for (const TabGroup& group : saved.groups) {
     if (!contains(known_profiles, group.profile)) continue;
     if (std::ranges::find(list.groups_, group.id, &TabGroup::id) != list.groups_.end()) continue;
@@ -131,4 +131,4 @@ TabList TabList::restore(const SavedSession& saved, std::span<const std::string>
   return list;
 }
 
-}  // namespace talvo_browser::core::tabs_
+}  // namespace talvo_browser::core::tabs

@@ -86,4 +86,4 @@ std::optional<std::uint64_t> TabList::recent_other_in_profile(std::uint64_t id) 
   return std::nullopt;
 }
 
-}  // namespace talvo_browser::core::tabs_
+}  // namespace talvo_browser::core::tabs

@@ -58,7 +58,7 @@ std::optional<std::size_t> TabList::index_of(std::uint64_t id) const {
 }
 
 void TabList::normalize() {
-  // Bucket the tabs_ by profile key, keys in order of first appearance.
+  // Bucket the tabs by profile key, keys in order of first appearance.
   std::vector<std::string_view> keys;
   std::vector<std::vector<std::size_t>> buckets;
   for (std::size_t i = 0; i < tabs_.size(); ++i) {
@@ -359,7 +359,7 @@ bool TabList::set_tab_group(std::uint64_t id, std::optional<std::uint64_t> group
   const std::size_t was_at = take_out(id, moved);
   moved.pinned = false;
   moved.group = group;
-  // A group without other tabs_ leaves the tab where it stood.
+  // A group without other tabs leaves the tab where it stood.
   auto last = last_index_where(tabs_, [&](const Tab& t) { return t.group == group; });
   insert_tab_at(last ? *last + 1 : was_at, std::move(moved));
   normalize();
@@ -418,4 +418,4 @@ std::vector<std::uint64_t> group_members(const TabList& list, std::uint64_t grou
   return ids;
 }
 
-}  // namespace talvo_browser::core::tabs_
+}  // namespace talvo_browser::core::tabs
