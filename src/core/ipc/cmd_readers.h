@@ -1,0 +1,40 @@
+#pragma once
+// The parts in which the readers of Cmd's variants are compiled: part P reads the variants
+// [begin(P), begin(P + 1)). Only cmd.cpp and the cmd_read_*.cpp files include this.
+
+#include <array>
+#include <cstddef>
+#include <span>
+#include <utility>
+
+#include "core/ipc/cmd.h"
+#include "core/ipc/message_reader.h"
+
+namespace talvo_browser::core::ipc::cmd_readers {
+
+inline constexpr std::size_t kParts = 4;
+
+constexpr std::size_t begin(std::size_t part) { return variant_count_v<Cmd> * part / kParts; }
+
+using ContentReader = json::Result<Cmd> (*)(const json::Content&);
+using ValueReader = json::Result<Cmd> (*)(const json::Value&);
+
+struct Part {
+  std::span<const ContentReader> content;
+  std::span<const ValueReader> value;
+};
+
+// Defined by cmd_read_<P>.cpp, each with make<P>().
+template <std::size_t P>
+Part part();
+
+template <std::size_t P>
+Part make() {
+  constexpr std::size_t first = begin(P);
+  using Range = std::make_index_sequence<begin(P + 1) - first>;
+  static constexpr auto content = detail::content_builders<Cmd, first>(Range{});
+  static constexpr auto value = detail::value_builders<Cmd, first>(Range{});
+  return {content, value};
+}
+
+}  // namespace talvo_browser::core::ipc::cmd_readers
