@@ -14,15 +14,15 @@ namespace {
 constexpr std::string_view kTarget = "talvo_browser::core::ipc";
 constexpr std::size_t kLoggedChars = 200;
 
-const std::array<cmd_readers::Part, cmd_readers::kParts>& parts() {
-  static const std::array<cmd_readers::Part, cmd_readers::kParts> all{
-      cmd_readers::part<0>(), cmd_readers::part<1>(), cmd_readers::part<2>(), cmd_readers::part<3>()};
+const std::array<cmd_readers::Slice, cmd_readers::kSlices>& slices() {
+  static const std::array<cmd_readers::Slice, cmd_readers::kSlices> all{
+      cmd_readers::slice<0>(), cmd_readers::slice<1>(), cmd_readers::slice<2>(), cmd_readers::slice<3>()};
   return all;
 }
 
-// The part that reads variant `index`.
-std::size_t part_of(std::size_t index) {
-  std::size_t p = cmd_readers::kParts - 1;
+// The slice that reads variant `index`.
+std::size_t slice_of(std::size_t index) {
+  std::size_t p = cmd_readers::kSlices - 1;
   while (index < cmd_readers::begin(p)) --p;
   return p;
 }
@@ -30,13 +30,13 @@ std::size_t part_of(std::size_t index) {
 }  // namespace
 
 json::Result<Cmd> SplitReaders<Cmd>::read_content(std::size_t index, const json::Content& content) {
-  const std::size_t p = part_of(index);
-  return parts()[p].content[index - cmd_readers::begin(p)](content);
+  const std::size_t p = slice_of(index);
+  return slices()[p].content[index - cmd_readers::begin(p)](content);
 }
 
 json::Result<Cmd> SplitReaders<Cmd>::read_value(std::size_t index, const json::Value& value) {
-  const std::size_t p = part_of(index);
-  return parts()[p].value[index - cmd_readers::begin(p)](value);
+  const std::size_t p = slice_of(index);
+  return slices()[p].value[index - cmd_readers::begin(p)](value);
 }
 
 std::string_view cmd_variant_name(std::size_t index) { return variant_names<Cmd>()[index]; }

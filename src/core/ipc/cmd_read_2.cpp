@@ -1,11 +1,11 @@
-// The readers of the variants of part 2 (see cmd_readers.h).
+// The readers of the variants of slice 2 (see cmd_readers.h).
 
 #include "core/ipc/cmd_readers.h"
 
 namespace talvo_browser::core::ipc::cmd_readers {
 
 template <>
-Part part<2>() {
+Slice slice<2>() {
   return make<2>();
 }
 

@@ -1,11 +1,11 @@
-// The readers of the variants of part 3 (see cmd_readers.h).
+// The readers of the variants of slice 3 (see cmd_readers.h).
 
 #include "core/ipc/cmd_readers.h"
 
 namespace talvo_browser::core::ipc::cmd_readers {
 
 template <>
-Part part<3>() {
+Slice slice<3>() {
   return make<3>();
 }
 
