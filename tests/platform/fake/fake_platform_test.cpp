@@ -58,8 +58,18 @@ struct Fixture : ::testing::Test {
   std::shared_ptr<WebEnvironment> env(const std::string& name = "talvo-ui") {
     return platform.web().environment({name, "/data/" + name}).value();
   }
+  // A view in a window of its own, reporting to the observer: the engine's side of it.
+  fake::FakeWebView& observed_view(std::shared_ptr<WebViewObserver> observer) {
+    windows.push_back(make_window());
+    WebViewOptions o;
+    o.observer = std::move(observer);
+    views.push_back(env("talvo-p1")->create_view(*windows.back(), std::move(o)).value());
+    return *platform.web().views().back();
+  }
   core::ManualClock clock;
   FakePlatform platform;
+  std::vector<std::unique_ptr<Window>> windows;
+  std::vector<std::unique_ptr<WebView>> views;  // dropped before their windows
 };
 
 TEST_F(Fixture, RecordsCallsAndFailsWhatTheTestPlans) {
@@ -83,12 +93,8 @@ TEST_F(Fixture, RecordsCallsAndFailsWhatTheTestPlans) {
 }
 
 TEST_F(Fixture, RequestsReportWhatTheObserverAnswered) {
-  auto window = make_window();
   auto observer = std::make_shared<Observer>();
-  WebViewOptions o;
-  o.observer = observer;
-  auto view_ptr = env("talvo-p1")->create_view(*window, std::move(o)).value();
-  auto& view = *platform.web().views().front();
+  auto& view = observed_view(observer);
 
   EXPECT_FALSE(view.fire_navigation_starting("http://plain.example/"));
   EXPECT_TRUE(view.fire_navigation_starting("https://safe.example/"));
@@ -175,12 +181,8 @@ static_assert(!std::is_copy_constructible_v<DownloadStarting> && !std::is_copy_a
 static_assert(!std::is_copy_constructible_v<ContextMenuRequested> && !std::is_copy_assignable_v<ContextMenuRequested>);
 
 TEST_F(Fixture, ARequestKeptPastItsCallAnswersNothing) {
-  auto window = make_window();
   auto observer = std::make_shared<Hoarder>();
-  WebViewOptions o;
-  o.observer = observer;
-  auto view_ptr = env("talvo-p1")->create_view(*window, std::move(o)).value();
-  auto& view = *platform.web().views().front();
+  auto& view = observed_view(observer);
 
   auto opened = view.fire_new_window("https://login.example/");
   auto asked = view.fire_permission("https://x.example", PermissionKind::Camera);
