@@ -12,13 +12,6 @@
 namespace talvo_browser::core::downloads {
 namespace {
 
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
 bool is_invisible_mark(char32_t c) {
   return (c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) ||
          c == 0xFEFF;
@@ -40,13 +33,12 @@ std::string_view trim_dots(std::string_view s) {
 }
 
 bool is_device_name(std::string_view name) {
-  std::string head(unicode::trim_white_space(name.substr(0, name.find('.'))));
-  for (char& c : head)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  if (head == "CON" || head == "PRN" || head == "AUX" || head == "NUL" || head == "CONIN$" || head == "CONOUT$") {
-    return true;
-  }
-  return head.size() == 4 && (head.starts_with("COM") || head.starts_with("LPT")) && head[3] >= '0' && head[3] <= '9';
+  std::string_view head = unicode::trim_white_space(name.substr(0, name.find('.')));
+  for (std::string_view device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"})
+    if (text::equals_ignoring_ascii_case(head, device)) return true;
+  return head.size() == 4 && (text::equals_ignoring_ascii_case(head.substr(0, 3), "COM") ||
+                              text::equals_ignoring_ascii_case(head.substr(0, 3), "LPT")) &&
+         head[3] >= '0' && head[3] <= '9';
 }
 
 // The longest extension that fit_file_name keeps whole; a longer one is cut with the rest.
@@ -112,6 +104,8 @@ std::string safe_file_name(std::string_view name) {
     pos += c.len;
   }
   std::string_view trimmed = unicode::trim_white_space(trim_dots(unicode::trim_white_space(walked)));
+  // ". .. ." trims to "..": a name of dots alone would name the folder or its parent.
+  if (trimmed.find_first_not_of('.') == std::string_view::npos) return {};
   std::string safe = is_device_name(trimmed) ? "_" + std::string(trimmed) : std::string(trimmed);
   return fit_file_name(safe);
 }
@@ -154,13 +148,13 @@ bool is_risky_type(std::string_view name) {
   while (name.ends_with('.') || name.ends_with(' ')) name.remove_suffix(1);
   std::optional<std::string_view> extension = split_name(name.substr(name.find_last_of("\\/") + 1)).extension;
   if (!extension || !unicode::is_valid_utf8(*extension)) return false;
-  std::string folded = ascii_lower(*extension);
+  std::string folded = text::ascii_lowercase(*extension);
   return std::find(kRiskyTypes.begin(), kRiskyTypes.end(), folded) != kRiskyTypes.end();
 }
 
 bool is_streaming_host(std::string_view host) {
   while (host.ends_with('.')) host.remove_suffix(1);
-  std::string folded = ascii_lower(host);
+  std::string folded = text::ascii_lowercase(host);
   std::string_view h = folded;
   return std::any_of(kStreamingDomains.begin(), kStreamingDomains.end(), [h](std::string_view domain) {
     return h == domain ||

@@ -31,7 +31,8 @@ std::string file_name_for(std::string_view path, std::string_view address);
 // the control characters replaced by "_", trimmed of white space and dots at both ends, and
 // "_" put in front of a device name (CON, PRN, AUX, NUL, COM0-9, LPT0-9, CONIN$, CONOUT$;
 // con.txt gives _con.txt). Ill-formed UTF-8 becomes U+FFFD, and a name longer than
-// kMaxNameBytes is cut (see fit_file_name). May be empty: callers put their default there.
+// kMaxNameBytes is cut (see fit_file_name). May be empty (also for what trims to dots alone,
+// such as ". .. ."): callers put their default there.
 std::string safe_file_name(std::string_view name);
 
 // The name cut at a character boundary to at most kMaxNameBytes bytes, its extension kept

@@ -7,29 +7,20 @@
 
 #include "core/base64.h"
 #include "core/downloads/names.h"
+#include "core/hex.h"
+#include "core/text.h"
 #include "core/unicode.h"
 #include "url/url.h"
 
 namespace talvo_browser::core::downloads {
 namespace {
 
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 bool bytes_at(std::string_view bytes, std::size_t at, std::string_view magic) {
   return bytes.size() >= at + magic.size() && bytes.substr(at, magic.size()) == magic;
 }
 
 bool has_svg_tag(std::string_view bytes) {
-  std::string_view head = bytes.substr(0, 512);
-  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  auto it = std::search(head.begin(), head.end(), std::string_view("<svg").begin(), std::string_view("<svg").end(),
-                        [&](char a, char b) { return lower(a) == b; });
-  return it != head.end();
+  return text::ascii_lowercase(bytes.substr(0, 512)).find("<svg") != std::string::npos;
 }
 
 constexpr std::array<std::string_view, 13> kPictureExtensions{"jpeg", "webp", "avif", "jfif", "heic", "tiff", "png",
@@ -57,8 +48,8 @@ std::string percent_decode_bytes(std::string_view text) {
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
     int hi = 0, lo = 0;
-    if (text[i] == '%' && i + 2 < text.size() && (hi = hex_digit(text[i + 1])) >= 0 &&
-        (lo = hex_digit(text[i + 2])) >= 0) {
+    if (text[i] == '%' && i + 2 < text.size() && (hi = hex::digit_value(text[i + 1])) >= 0 &&
+        (lo = hex::digit_value(text[i + 2])) >= 0) {
       out += static_cast<char>(hi * 16 + lo);
       i += 2;
     } else {
@@ -103,9 +94,7 @@ std::string image_file_name(std::string_view address, std::string_view first_byt
   std::string base = base_name(address);
   std::string name = base.empty() ? std::string(kDefaultPictureName) : unicode::first_chars(base, 120);
   NameParts parts = split_name(name);
-  std::string ext = parts.extension ? std::string(*parts.extension) : std::string();
-  for (char& c : ext)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  std::string ext = parts.extension ? text::ascii_lowercase(*parts.extension) : std::string();
   const bool known = parts.extension && is_picture_extension(ext);
 
   std::string result;

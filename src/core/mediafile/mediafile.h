@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/json/value.h"
+
 namespace talvo_browser::core::mediafile {
 
 inline constexpr std::size_t kMaxOffers = 8;         // per tab
@@ -30,6 +32,7 @@ struct MediaOffer {
   std::string name;
   double duration = 0;
   std::vector<MediaVariant> variants;  // highest first; its own url is one of them
+  std::string name_key;                // media_name_key of url, kept since reports arrive often
 
   // An offer named after the address, with the address as its first variant. A duration
   // that is not finite or not above 0 is 0.
@@ -41,6 +44,10 @@ struct MediaOffer {
 
   friend bool operator==(const MediaOffer&, const MediaOffer&) = default;
 };
+
+// The offer as the tab view lists it: "url", "kind", "name", "duration" (null when not
+// finite) and "variants" ({"url", "label", "height"} each, in their order).
+json::Value offer_json(const MediaOffer& offer);
 
 // True when the word occurs in the text as a whole word: no ASCII letter or digit on either
 // side (byte-wise).

@@ -7,6 +7,7 @@
 #include "core/downloads/names.h"
 #include "core/downloads/pictures.h"
 #include "core/mediafile/mediafile.h"
+#include "core/text.h"
 #include "core/unicode.h"
 #include "url/url.h"
 
@@ -16,14 +17,6 @@ namespace {
 constexpr std::array<std::string_view, 14> kMediaExtensions{".mp4", ".webm", ".mkv", ".mov",  ".m4v", ".ogv", ".mp3",
                                                             ".m4a", ".aac",  ".ogg", ".oga", ".opus", ".wav", ".flac"};
 
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
-bool is_alnum(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 bool is_web_address(const url::Url& u) {
   return (u.scheme_type() == url::SchemeType::Http || u.scheme_type() == url::SchemeType::Https) &&
@@ -45,24 +38,24 @@ std::string media_file_name(std::string_view address, std::string_view kind) {
   }
   std::string name = unicode::first_chars(downloads::safe_file_name(percent_decode(segment)), 120);
   if (name.empty()) name = kind == "audio" ? "am-thanh" : "video";
-  std::string lower = ascii_lower(name);
+  std::string lower = text::ascii_lowercase(name);
   for (std::string_view ext : kMediaExtensions)
     if (lower.ends_with(ext)) return downloads::fit_file_name(name);
   return downloads::fit_file_name(name + (kind == "audio" ? ".mp3" : ".mp4"));
 }
 
 std::string media_name_key(std::string_view address) {
-  std::string name = ascii_lower(media_file_name(address, "video"));
+  std::string name = text::ascii_lowercase(media_file_name(address, "video"));
   std::string_view stem = name;
   if (std::size_t dot = stem.rfind('.'); dot != std::string_view::npos) stem = stem.substr(0, dot);
   std::string key;
   for (std::size_t i = 0; i < stem.size();) {
-    if (!is_alnum(stem[i])) {
+    if (!text::is_ascii_alnum(stem[i])) {
       ++i;
       continue;
     }
     std::size_t end = i;
-    while (end < stem.size() && is_alnum(stem[end])) ++end;
+    while (end < stem.size() && text::is_ascii_alnum(stem[end])) ++end;
     std::string_view word = stem.substr(i, end - i);
     if (is_name_word(word)) {
       if (!key.empty()) key += '-';
@@ -79,7 +72,7 @@ bool can_save(std::string_view media_address, std::string_view page_address) {
   if (!media || !is_web_address(*media) || downloads::is_streaming_host(media->hostname())) return false;
   std::optional<url::Url> page = url::Url::parse(page_address);
   if (page && !page->hostname().empty() && downloads::is_streaming_host(page->hostname())) return false;
-  std::string path = ascii_lower(media->pathname());
+  std::string path = text::ascii_lowercase(media->pathname());
   return !path.ends_with(".m3u8") && !path.ends_with(".m3u") && !path.ends_with(".mpd");
 }
 

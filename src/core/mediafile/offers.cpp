@@ -21,10 +21,21 @@ bool names_the_offer(const MediaOffer& offer, std::string_view address) {
 
 }  // namespace
 
+json::Value offer_json(const MediaOffer& offer) {
+  json::Value variants = json::Value::array();
+  for (const MediaVariant& v : offer.variants)
+    variants.push_back({{"url", v.url}, {"label", v.label}, {"height", v.height}});
+  return {{"url", offer.url},
+          {"kind", offer.kind},
+          {"name", offer.name},
+          {"duration", std::isfinite(offer.duration) ? json::Value(offer.duration) : json::Value(nullptr)},
+          {"variants", std::move(variants)}};
+}
+
 MediaOffer MediaOffer::create(std::string_view address, std::string_view kind, double duration,
                               std::string_view label, std::uint32_t hint) {
   MediaOffer offer{std::string(address), std::string(kind), media_file_name(address, kind), clean_duration(duration),
-                   {}};
+                   {}, media_name_key(address)};
   offer.add_variant(address, label, hint);
   return offer;
 }
@@ -53,18 +64,21 @@ bool merge_media_report(std::vector<MediaOffer>& offers, const ipc::ContentMsg::
 
   const std::string_view label = report.label ? std::string_view(*report.label) : std::string_view();
   const std::uint32_t hint = std::min(report.height.value_or(0), kMaxHeightHint);
-  const std::uint32_t height = media_quality(report.url, label, hint).first;
-  std::optional<std::string> key;  // made only when an offer needs it
+  // Made only when an offer needs them: most reports repeat a known address.
+  std::optional<std::uint32_t> height;
+  std::optional<std::string> key;
   auto matches = [&](const MediaOffer& offer) {
     if (offer.kind != kind) return false;
     if (names_the_offer(offer, report.url)) return true;
     for (const ipc::MediaVariantIn* e : extras)
       if (names_the_offer(offer, e->url)) return true;
-    if (height == 0 || std::none_of(offer.variants.begin(), offer.variants.end(),
-                                    [](const MediaVariant& v) { return v.height != 0; })) {
+    if (std::none_of(offer.variants.begin(), offer.variants.end(), [](const MediaVariant& v) { return v.height != 0; }))
       return false;
-    }
+    if (!height) height = media_quality(report.url, label, hint).first;
+    if (*height == 0) return false;
     if (!key) key = media_name_key(report.url);
+    // An offer that was not made by create() may lack its key.
+    if (!offer.name_key.empty()) return offer.name_key == *key;
     return media_name_key(offer.url) == *key;
   };
 

@@ -4,21 +4,12 @@
 #include <fmt/format.h>
 
 #include "core/mediafile/mediafile.h"
+#include "core/text.h"
 #include "core/unicode.h"
 #include "url/url.h"
 
 namespace talvo_browser::core::mediafile {
 namespace {
-
-bool is_alnum(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
 
 struct QualityWord {
   std::string_view word;
@@ -55,14 +46,14 @@ std::uint32_t height_of(std::string_view digits) {
 // The first run of digits that stands alone (or with one "p" after it) and is a known height.
 std::uint32_t numbered_height(std::string_view t) {
   for (std::size_t i = 0; i < t.size();) {
-    if (!is_digit(t[i])) {
+    if (!text::is_ascii_digit(t[i])) {
       ++i;
       continue;
     }
     std::size_t end = i;
-    while (end < t.size() && is_digit(t[end])) ++end;
-    auto free_at = [&](std::size_t at) { return at >= t.size() || !is_alnum(t[at]); };
-    const bool alone_before = i == 0 || !is_alnum(t[i - 1]);
+    while (end < t.size() && text::is_ascii_digit(t[end])) ++end;
+    auto free_at = [&](std::size_t at) { return at >= t.size() || !text::is_ascii_alnum(t[at]); };
+    const bool alone_before = i == 0 || !text::is_ascii_alnum(t[i - 1]);
     const bool alone_after = free_at(end) || (t[end] == 'p' && free_at(end + 1));
     std::string_view digits = t.substr(i, end - i);
     if (alone_before && alone_after && is_known_height(digits)) return height_of(digits);
@@ -77,13 +68,13 @@ bool has_word(std::string_view text, std::string_view word) {
   if (word.empty()) return false;
   for (std::size_t at = text.find(word); at != std::string_view::npos; at = text.find(word, at + word.size())) {
     const std::size_t end = at + word.size();
-    if ((at == 0 || !is_alnum(text[at - 1])) && (end == text.size() || !is_alnum(text[end]))) return true;
+    if ((at == 0 || !text::is_ascii_alnum(text[at - 1])) && (end == text.size() || !text::is_ascii_alnum(text[end]))) return true;
   }
   return false;
 }
 
 std::uint32_t quality_height(std::string_view text) {
-  std::string lower = ascii_lower(text);
+  std::string lower = text::ascii_lowercase(text);
   for (const QualityWord& q : kQualityWords)
     if (has_word(lower, q.word)) return q.height;
   if (std::uint32_t h = numbered_height(lower)) return h;
@@ -120,7 +111,7 @@ bool is_name_word(std::string_view word) {
   while (digits.ends_with('p')) digits.remove_suffix(1);
   if (digits.empty()) return true;
   for (char c : digits)
-    if (!is_digit(c)) return true;
+    if (!text::is_ascii_digit(c)) return true;
   return !is_known_height(digits);
 }
 

@@ -6,8 +6,5 @@
 namespace talvo_browser::win::downloads {
 
 using core::downloads::zone_identifier;
-inline std::optional<std::string> marked_address(std::string_view address) {
-  return core::downloads::zone_url(address);
-}
 
 }  // namespace talvo_browser::win::downloads

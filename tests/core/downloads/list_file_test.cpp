@@ -5,8 +5,8 @@
 
 #include "core/downloads/list.h"
 #include "core/json/writer.h"
-#include "core/paths.h"
-#include "core/vault.h"
+#include "core/paths/paths.h"
+#include "core/vault/vault.h"
 #include "scoped_env.h"
 #include "test_support.h"
 

@@ -45,6 +45,8 @@ TEST(SafeFileName, MarksForbiddenCharactersTrimsAndDeviceNames) {
       {" ..x.. ", "x"},
       {"...", ""},
       {" . . ", ""},
+      {". .. .", ""},  // trims to "..", which would name the parent folder
+      {". .x", ".x"},
       {std::string("tab\there\x7f\xC2\x85", 11), "tab_here__"},
       {"\xE3\x80\x80wide space\xE3\x80\x80", "wide space"},
       {"aux.txt", "_aux.txt"},
