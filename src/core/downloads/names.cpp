@@ -128,10 +128,11 @@ NameParts split_name(std::string_view name) {
 }
 
 Result<fs::path> unique_path(const fs::path& folder, std::string_view name) {
-  if (name.empty() || name == "." || name == ".." || name.find_first_of(std::string_view("/\0", 2)) != name.npos) {
+  std::string fitted = fit_file_name(name);
+  if (fitted.empty() || fitted == "." || fitted == ".." ||
+      name.find_first_of(std::string_view("/\0", 2)) != std::string_view::npos) {
     return fail(fmt::format("tên tệp không hợp lệ: {}", unicode::escape_controls(name)));
   }
-  std::string fitted = fit_file_name(name);
   fs::path candidate = folder / fitted;
   if (!taken(candidate)) return candidate;
   NameParts parts = split_name(fitted);
@@ -146,6 +147,7 @@ Result<fs::path> unique_path(const fs::path& folder, std::string_view name) {
 
 bool is_risky_type(std::string_view name) {
   while (name.ends_with('.') || name.ends_with(' ')) name.remove_suffix(1);
+  while (name.ends_with('/') || name.ends_with('\\')) name.remove_suffix(1);  // "x.exe/" names x.exe
   std::optional<std::string_view> extension = split_name(name.substr(name.find_last_of("\\/") + 1)).extension;
   if (!extension || !unicode::is_valid_utf8(*extension)) return false;
   std::string folded = text::ascii_lowercase(*extension);

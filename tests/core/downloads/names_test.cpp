@@ -121,7 +121,8 @@ TEST(UniquePath, NoFreeNameOrNoPlainNameIsAnError) {
   EXPECT_EQ(full.error().message(), "không còn tên trống cho f.bin trong " + dir.path().string());
 
   for (std::string bad : {std::string(), std::string("."), std::string(".."), std::string("../x"),
-                          std::string("a/b"), std::string("a\0b", 3)}) {
+                          std::string("a/b"), std::string("a\0b", 3),
+                          std::string(300, '\x80') + "."}) {  // cut to fit, it would be "."
     EXPECT_FALSE(unique_path(dir.path(), bad).has_value()) << bad;
   }
   std::string long_name(300, 'y');
@@ -134,7 +135,7 @@ TEST(RiskyType, ByExtensionIgnoringCaseAndTrailingDotsAndSpaces) {
       {"C:\\d\\tool.Msi", true},    {"/home/u/x.AppImage", true}, {"page.html", true},
       {".exe", false},              {"archive.tar.gz", false},    {"noextension", false},
       {"dir.exe/readme", false},    {"photo.jpg", false},         {"a.\xFF", false},
-      {"", false},                  {"x.mpkg", true},
+      {"", false},                  {"x.mpkg", true},             {"/d/x.exe/", true},
   };
   for (const auto& [name, risky] : cases) EXPECT_EQ(is_risky_type(name), risky) << name;
 }
