@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "core/base64.h"
+#include "core/base64/base64.h"
 #include "core/downloads/names.h"
 #include "core/hex.h"
 #include "core/text.h"
@@ -75,7 +75,7 @@ std::optional<std::string> decode_data_url(std::string_view address) {
     if (!(c.valid && unicode::is_white_space(c.code))) compact.append(data.substr(pos, c.len));
     pos += c.len;
   }
-  return base64::decode_canonical(compact);
+  return base64::decode(compact);
 }
 
 std::optional<std::string_view> picture_type(std::string_view b) {
