@@ -31,17 +31,23 @@ const json::Record<Download>& stored_record() {
 // whole list unwritable.
 std::string text_of(const std::string& s) { return unicode::is_valid_utf8(s) ? s : unicode::lossy_utf8(s); }
 
-void write_record(json::Writer& w, const Download& d) {
-  w.begin_object()
-      .member("id", d.id)
-      .member("url", text_of(d.url))
-      .member("path", text_of(d.path))
-      .member("file", text_of(d.file))
-      .member("received", d.received)
-      .member("total", d.total)
-      .member("state", text_of(d.state))
-      .member("error", text_of(d.error))
-      .member("started", d.started)
+// The text as it is, or (the slow path, once the writer refused ill-formed UTF-8) repaired.
+struct Text {
+  bool repair;
+  json::Writer& operator()(json::Writer& w, std::string_view key, const std::string& s) const {
+    return w.member(key, repair ? text_of(s) : s);
+  }
+};
+
+void write_record(json::Writer& w, const Download& d, Text text) {
+  w.begin_object().member("id", d.id);
+  text(w, "url", d.url);
+  text(w, "path", d.path);
+  text(w, "file", d.file);
+  w.member("received", d.received).member("total", d.total);
+  text(w, "state", d.state);
+  text(w, "error", d.error);
+  w.member("started", d.started)
       .member("ended", d.ended)
       .member("speed", d.speed)
       .member("missing", d.missing)
@@ -54,13 +60,15 @@ bool finished_word(std::string_view state) { return state == kDone || state == k
 }  // namespace
 
 std::string DownloadList::saved_records() const {
-  json::Writer w(json::Style::Compact);
-  w.begin_array();
-  for (const Download& d : records_)
-    if (!d.is_private) write_record(w, d);
-  w.end_array();
-  auto text = std::move(w).finish();
-  return text ? std::move(*text) : std::string("[]");
+  for (bool repair : {false, true}) {
+    json::Writer w(json::Style::Compact);
+    w.begin_array();
+    for (const Download& d : records_)
+      if (!d.is_private) write_record(w, d, Text{repair});
+    w.end_array();
+    if (auto text = std::move(w).finish()) return std::move(*text);
+  }
+  return "[]";
 }
 
 json::Result<DownloadList> DownloadList::read(std::string_view text) {
