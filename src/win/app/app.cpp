@@ -43,6 +43,7 @@ void MinimalApp::handle(platform::Event<AppEvent> event, platform::LoopControl& 
                      core::log::info(kTarget, "hệ thống yêu cầu thoát");
                      quit(control);
                    },
+                   [](auto&) {},
                },
                app_event->kind);
     return;
