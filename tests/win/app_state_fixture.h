@@ -9,11 +9,12 @@
 //   multiwin::activate_window(f.state, second);
 
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "core/clock.h"
+#include "platform/fake/fake_instance.h"
 #include "platform/fake/fake_platform.h"
+#include "platform/fake/fake_system.h"
 #include "win/app/state.h"
 
 namespace talvo_browser::win::testing {
@@ -29,12 +30,20 @@ inline core::tabs::Tab tab_at(std::uint64_t id, std::string url, std::uint32_t f
 
 struct AppStateFixture {
   core::ManualClock clock{1700000000000};
+  platform::fake::FakeDialogs dialogs;
+  platform::fake::FakeDesktop desktop;
+  platform::fake::FakeProcesses processes;
+  platform::fake::FakeSleeper sleeper{clock};
+  platform::fake::FakeInstanceHost instances;
+  app::Services services{dialogs, desktop, processes, sleeper, clock, instances};
   // Before the state: every window and view must go before the platform.
   platform::fake::FakePlatform platform{clock};
-  std::optional<app::AppState> holder{std::in_place, clock, app::AppProxy(platform.loop().proxy())};
-  app::AppState& state = *holder;  // holder.reset() destroys it
+  // holder.reset() destroys the state; a loop state may take the holder over.
+  std::unique_ptr<app::AppState> holder = std::make_unique<app::AppState>(clock, app::AppProxy(platform.loop().proxy()));
+  app::AppState& state = *holder;
 
   AppStateFixture() {
+    state.services = &services;
     state.web_context = {.name = "talvo-ui", .data_dir = "/data/WebView"};
     state.environment = platform.web().environment(state.web_context).value();
     dress(state.window);

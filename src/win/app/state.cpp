@@ -28,7 +28,8 @@ BrowserWindow::~BrowserWindow() {
   views.clear();
 }
 
-AppState::AppState(const core::Clock& clock, AppProxy loop_proxy) : window(clock), proxy(std::move(loop_proxy)) {
+AppState::AppState(const core::Clock& time, AppProxy loop_proxy)
+    : clock(time), window(time), proxy(std::move(loop_proxy)) {
   const Instant now = clock.monotonic();
   window.wake_at = now + 1s;
   window.sleep_scan_at = now;

@@ -26,6 +26,7 @@
 #include "win/app/events.h"
 #include "win/app/extension_list.h"
 #include "win/app/records.h"
+#include "win/app/services.h"
 #include "win/app/window.h"
 #include "win/content/content_view.h"
 #include "win/limits/usage.h"
@@ -173,6 +174,11 @@ struct AppState {
   // Releases the owned values in the order they are listed, the current window's among them
   // in their place: the parked windows first, the main window before the shell view.
   ~AppState();
+
+  // Not owned: what every handler reads the time from, and the system services (set by the
+  // run; tests set the fakes).
+  const core::Clock& clock;
+  const Services* services = nullptr;
 
   // ---- Owned values, in the order they are released.
   std::vector<BrowserWindow> windows;  // parked; their order carries no meaning
