@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/log.h"
+#include "core/log/log.h"
 #include "core/runstate.h"
 #include "win/app/loop.h"
 #include "win/single.h"

@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "core/log.h"
+#include "core/log/log.h"
 #include "win/app/loop.h"
 #include "win/single.h"
 

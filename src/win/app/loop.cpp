@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <exception>
 
-#include "core/log.h"
-#include "core/panic.h"
+#include "core/log/log.h"
+#include "core/log/panic.h"
 #include "core/unicode.h"
 #include "win/app/handler.h"
-#include "win/sys.h"
+#include "win/sys/sys.h"
 
 namespace talvo_browser::win::app {
 namespace {

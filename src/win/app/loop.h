@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/clock.h"
-#include "core/panic.h"
+#include "core/log/panic.h"
 #include "platform/event_loop.h"
 #include "platform/platform.h"
 #include "win/app/events.h"
