@@ -103,13 +103,6 @@ struct RecoveryNotice {
   bool safe_mode = false;
 };
 
-struct MediaSave {
-  std::string text;
-  std::uint64_t received = 0;
-  std::uint64_t total = 0;
-  std::uint8_t state = 0;
-};
-
 struct ClosedTab {
   std::string profile;
   std::string url;
@@ -129,11 +122,6 @@ struct CpuSample {
 struct PendingStop {
   bool flag = false;
   Instant at;
-};
-
-struct PopupSize {
-  double width = 0;
-  double height = 0;
 };
 
 struct CachedLinkCard {
@@ -201,7 +189,7 @@ struct AppState {
   core::profiles::ProfileStore profiles;
   core::settings::Settings settings;
   std::unordered_map<std::string, HistoryDb> history;  // by profile id
-  std::unordered_map<std::uint64_t, MediaSave> media_saves;  // by download id
+  std::unordered_map<std::uint64_t, AppEvent::MediaSaving> media_saves;  // the last report, by download id
   std::unordered_map<std::string, Bookmarks> bookmarks;  // by profile id
   std::vector<ClosedTab> closed_tabs;  // newest last, at most 25
   std::unordered_map<WindowId, Instant> ui_pushed_at;
@@ -222,7 +210,7 @@ struct AppState {
   std::unordered_map<std::uint64_t, Instant> unresponsive_tabs;
   std::unordered_map<std::uint64_t, Instant> hung_noticed;
   std::shared_ptr<watchdog::WatchdogState> watchdog = std::make_shared<watchdog::WatchdogState>();
-  std::unordered_map<std::string, PopupSize> popup_sizes;  // by popup kind
+  std::unordered_map<std::string, platform::LogicalSize> popup_sizes;  // by popup kind
   std::unordered_map<std::string, CachedLinkCard> link_cards;  // by link
   std::unordered_map<std::string, std::vector<core::extensions::Extension>> extensions;  // by profile id
   std::unordered_set<std::string> extension_synced;
