@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/ipc/cmd.h"
-#include "core/json.h"
+#include "core/json/json.h"
 
 namespace {
 using namespace talvo_browser::core;

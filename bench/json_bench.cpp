@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/json.h"
+#include "core/json/json.h"
 
 namespace json = talvo_browser::core::json;
 

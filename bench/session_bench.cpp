@@ -13,7 +13,7 @@
 #include <unistd.h>
 
 #include "core/clock.h"
-#include "core/tabs.h"
+#include "core/tabs/tabs.h"
 
 namespace {
 

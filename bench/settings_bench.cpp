@@ -11,14 +11,14 @@
 #include <fstream>
 
 #include "core/files.h"
-#include "core/json.h"
+#include "core/json/json.h"
 #include "core/settings/change.h"
 #include "core/settings/reader.h"
 #include "core/settings/sanitize.h"
 #include "core/settings/store.h"
 #include "core/settings/value.h"
 #include "core/settings/writer.h"
-#include "core/vault.h"
+#include "core/vault/vault.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "core/ipc/log_file.h"
-#include "core/ipc/recent_actions.h"
-#include "core/vault.h"
+#include "core/log/log_file.h"
+#include "core/log/recent_actions.h"
+#include "core/vault/vault.h"
 
 using namespace talvo_browser::core;
 

@@ -40,17 +40,33 @@ function(talvo_library target)
   endif()
 endfunction()
 
-# talvo_tests(<dir> LIBS ...): one test program per <dir>/*_test.cpp, each registered with CTest.
+# talvo_tests(<dir> [QT] LIBS ...): one test program per *_test.cpp anywhere under <dir>, each
+# registered with CTest. A folder with a CMakeLists.txt of its own builds its tests itself.
+# Files named *_qt_test.cpp need the Qt backend: only a call with QT takes them.
 function(talvo_tests dir)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
-  file(GLOB tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*_test.cpp")
+  cmake_parse_arguments(ARG "QT" "" "LIBS" ${ARGN})
+  set(root "${CMAKE_CURRENT_SOURCE_DIR}/${dir}")
+  cmake_path(NORMAL_PATH root)
+  string(REGEX REPLACE "/$" "" root "${root}")
+  file(GLOB_RECURSE tests CONFIGURE_DEPENDS "${root}/*_test.cpp")
+  if(ARG_QT)
+    list(FILTER tests INCLUDE REGEX "_qt_test\\.cpp$")
+  else()
+    list(FILTER tests EXCLUDE REGEX "_qt_test\\.cpp$")
+  endif()
   foreach(src IN LISTS tests)
     get_filename_component(name "${src}" NAME_WE)
-    # Named by the folder under tests/: tests/platform/qt/x_test.cpp is platform_qt_x_test.
-    file(RELATIVE_PATH rel "${PROJECT_SOURCE_DIR}/tests" "${CMAKE_CURRENT_SOURCE_DIR}/${dir}")
+    get_filename_component(src_dir "${src}" DIRECTORY)
+    if(NOT src_dir STREQUAL root AND EXISTS "${src_dir}/CMakeLists.txt")
+      continue()
+    endif()
+    # Named by the folder under tests/: tests/core/ipc/cmd_test.cpp is core_ipc_cmd_test.
+    file(RELATIVE_PATH rel "${PROJECT_SOURCE_DIR}/tests" "${src_dir}")
     set(target "${rel}_${name}")
     string(REPLACE "/" "_" target "${target}")
     add_executable(${target} "${src}")
+    # Fixtures shared by the tests of several folders sit at the top of <dir>.
+    target_include_directories(${target} PRIVATE "${root}")
     target_link_libraries(${target} PRIVATE ${ARG_LIBS} talvo_test_support GTest::gmock GTest::gtest_main)
     gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
       PROPERTIES ENVIRONMENT "TALVO_TESTDATA_DIR=${TALVO_TESTDATA_DIR};TALVO_SOURCE_DIR=${PROJECT_SOURCE_DIR}")

@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "core/ipc/content_msg.h"
-#include "core/json.h"
-#include "core/log.h"
+#include "core/json/json.h"
+#include "core/log/log.h"
 
 namespace {
 using namespace talvo_browser::core;

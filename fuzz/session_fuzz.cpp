@@ -10,7 +10,7 @@
 #include "core/clock.h"
 #include "core/profiles.h"
 #include "core/runstate.h"
-#include "core/tabs.h"
+#include "core/tabs/tabs.h"
 
 using namespace talvo_browser::core;
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "core/json.h"
+#include "core/json/json.h"
 #include "core/settings/reader.h"
 #include "core/settings/sanitize.h"
 #include "core/settings/value.h"

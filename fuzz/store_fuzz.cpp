@@ -12,7 +12,7 @@
 
 #include "core/files.h"
 #include "core/paths/store.h"
-#include "core/vault.h"
+#include "core/vault/vault.h"
 
 using namespace talvo_browser::core;
 namespace fs = std::filesystem;

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "core/vault.h"
+#include "core/vault/vault.h"
 
 using namespace talvo_browser::core;
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/text.h"
 #include "core/unicode.h"
 
 namespace talvo_browser::core::boosts {
@@ -10,9 +11,7 @@ std::optional<std::string> site_key(std::string_view host) {
   std::string_view t = unicode::trim_white_space(host);
   while (t.ends_with('.')) t.remove_suffix(1);
   if (t.empty()) return std::nullopt;
-  std::string key(t);
-  for (char& c : key)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  std::string key = text::ascii_lowercase(t);
   if (key == "www.") return std::nullopt;
   if (key.starts_with("www.")) key.erase(0, 4);
   if (key.size() > 255) return std::nullopt;

@@ -129,4 +129,11 @@ Result<fs::path> move_aside(const fs::path& from, const fs::path& to) {
   }
 }
 
+void remove_if_empty_dir(const fs::path& dir) {
+  std::error_code ec;
+  // remove() takes a link itself, so only a real folder is handed to it; a folder that is
+  // not empty makes it fail, which is the point.
+  if (fs::symlink_status(dir, ec).type() == fs::file_type::directory) fs::remove(dir, ec);
+}
+
 }  // namespace talvo_browser::core::files

@@ -4,8 +4,8 @@
 #include <charconv>
 #include <filesystem>
 
-#include "core/log.h"
-#include "core/paths.h"
+#include "core/log/log.h"
+#include "core/paths/paths.h"
 #include "core/paths/store.h"
 #include "core/settings/sanitize.h"
 #include "core/spaces.h"

@@ -14,7 +14,7 @@
 #include "core/json/value.h"
 
 #include "core/clock.h"
-#include "core/json.h"
+#include "core/json/json.h"
 
 namespace talvo_browser::core::profiles {
 

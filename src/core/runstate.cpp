@@ -3,7 +3,7 @@
 #include <limits>
 
 #include "core/files.h"
-#include "core/paths.h"
+#include "core/paths/paths.h"
 #include "core/text.h"
 #include "core/version.h"
 

@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "core/clock.h"
-#include "core/json.h"
+#include "core/json/json.h"
 
 namespace talvo_browser::core::runstate {
 

@@ -15,4 +15,10 @@ std::string drop_controls(std::string_view text, std::size_t limit);
 // The largest character boundary at or below `pos` (text.size() when pos is beyond it).
 std::size_t floor_char_boundary(std::string_view text, std::size_t pos);
 
+// ASCII letters folded to small letters; every other byte, UTF-8 included, stays as it is.
+constexpr char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+std::string ascii_lowercase(std::string_view text);
+// Equal bytes, but for the case of ASCII letters.
+bool equals_ignoring_ascii_case(std::string_view a, std::string_view b);
+
 }  // namespace talvo_browser::core::text

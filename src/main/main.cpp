@@ -5,9 +5,10 @@
 #include <vector>
 
 #include "core/clock.h"
-#include "core/ipc/crash.h"
-#include "core/ipc/log_file.h"
-#include "core/vault.h"
+#include "core/log/crash.h"
+#include "core/log/log_file.h"
+#include "core/paths/paths.h"
+#include "core/vault/vault.h"
 #include "platform/posix/file_registry.h"
 #include "platform/posix/instance_host.h"
 #include "platform/posix/key_protector.h"
@@ -35,7 +36,8 @@ int main(int argc, char** argv) {
 
   tb::core::ipc::init_logging();
   tb::core::ipc::install_crash_hooks();
-  tb::core::vault::VaultKey::use_protector(&tb::platform::posix::user_key_protector());
+  tb::core::vault::VaultKey::configure(&tb::platform::posix::user_key_protector(), tb::core::paths::data_dir(),
+                                       tb::core::system_clock());
 
   tb::platform::qt::QtDialogs dialogs;
   const tb::core::Clock& clock = tb::core::system_clock();

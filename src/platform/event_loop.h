@@ -11,7 +11,7 @@
 #include <utility>
 #include <variant>
 
-#include "core/log.h"
+#include "core/log/log.h"
 #include "platform/payload.h"
 #include "platform/window_event.h"
 

@@ -4,7 +4,7 @@
 #include <system_error>
 #include <thread>
 
-#include "core/log.h"
+#include "core/log/log.h"
 
 namespace talvo_browser::win {
 

@@ -1,12 +1,11 @@
 #include "win/single.h"
 
-#include <cstdlib>
 #include <memory>
 #include <system_error>
 #include <thread>
 
-#include "core/json.h"
-#include "core/log.h"
+#include "core/json/json.h"
+#include "core/log/log.h"
 #include "core/unicode.h"
 
 namespace talvo_browser::win::single {
@@ -23,12 +22,11 @@ bool ascii_alnum(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z
 
 }  // namespace
 
-std::string user_name() {
-  const char* value = std::getenv("USERNAME");
-  if (value == nullptr || !core::unicode::is_valid_utf8(value)) return {};
+std::string user_name(std::optional<std::string_view> username) {
+  if (!username || !core::unicode::is_valid_utf8(*username)) return {};
   std::string out;
-  for (const char* p = value; *p != '\0'; ++p) {
-    if (ascii_alnum(*p)) out += *p;
+  for (char c : *username) {
+    if (ascii_alnum(c)) out += c;
   }
   return out;
 }

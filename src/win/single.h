@@ -28,8 +28,9 @@ inline constexpr std::int64_t kReadLimitMs = 5000;
 // window takes to appear (6 s), then the time a window has to answer (4 s).
 inline constexpr std::int64_t kAnswerWaitMs = 10000;
 
-// USERNAME reduced to its ASCII letters and digits; empty when unset or not UTF-8.
-std::string user_name();
+// The value of USERNAME, as the caller's environment gives it, reduced to its ASCII letters
+// and digits; empty when unset or not UTF-8.
+std::string user_name(std::optional<std::string_view> username);
 // "TalvoBrowser-{uid}": the instance lock. It lives in the user's own runtime folder, and its
 // name follows the uid, never the environment: two starts of one user whose USERNAME differs
 // (a desktop launcher and a terminal) must meet at the same lock.

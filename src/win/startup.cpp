@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <limits>
 
-#include "core/log.h"
-#include "core/paths.h"
+#include "core/log/log.h"
+#include "core/paths/paths.h"
+#include "core/text.h"
 #include "core/version.h"
 #include "win/app/app.h"
 #include "win/image_pinning.h"
 #include "win/single.h"
-#include "win/sys.h"
+#include "win/sys/sys.h"
 #include "win/uninstall/registration.h"
 
 namespace talvo_browser::win {
@@ -34,13 +35,6 @@ constexpr std::string_view kNoSecondInstance =
 // The elements before the first "--".
 std::size_t end_of_switches(const std::vector<std::string>& args) {
   return static_cast<std::size_t>(std::find(args.begin(), args.end(), "--") - args.begin());
-}
-
-bool ascii_iequal(std::string_view a, std::string_view b) {
-  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) {
-           return lower(x) == lower(y);
-         });
 }
 
 void wait_for_predecessor(const Switches& switches, EntryServices& s) {
@@ -170,7 +164,7 @@ UninstallMode uninstall_mode(const std::vector<std::string>& args) {
 
 std::optional<std::string> repaired_open_command(std::string_view value, std::string_view exe) {
   std::string quoted = "\"" + std::string(exe) + "\"";
-  if (!ascii_iequal(value, quoted + " \"%1\"")) return std::nullopt;
+  if (!core::text::equals_ignoring_ascii_case(value, quoted + " \"%1\"")) return std::nullopt;
   return quoted + " -- \"%1\"";
 }
 

@@ -4,8 +4,8 @@
 #include <system_error>
 #include <thread>
 
-#include "core/ipc/recent_actions.h"
-#include "core/log.h"
+#include "core/log/recent_actions.h"
+#include "core/log/log.h"
 #include "win/content/page_process.h"
 
 namespace talvo_browser::win::watchdog {

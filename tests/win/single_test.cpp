@@ -53,8 +53,7 @@ TEST(SingleNames, UserNameKeepsAsciiLettersAndDigits) {
       {std::string("bad\xff"), ""},
   };
   for (const Case& c : cases) {
-    ScopedEnv env("USERNAME", c.username);
-    EXPECT_EQ(user_name(), c.user) << c.username.value_or("(unset)");
+    EXPECT_EQ(user_name(c.username), c.user) << c.username.value_or("(unset)");
     EXPECT_EQ(mutex_name(1000), "TalvoBrowser-1000") << c.username.value_or("(unset)");
   }
   EXPECT_EQ(pipe_name(1000), "TalvoBrowser-1000");

@@ -2,7 +2,7 @@
 // first, as the dispatcher does with a popup entry's action).
 
 #include "core/ipc/cmd.h"
-#include "core/json.h"
+#include "core/json/json.h"
 #include "probe.h"
 
 namespace talvo_browser::probe {

@@ -1,7 +1,7 @@
 // Domains "content" (a message text from a web page) and "color" (a page's theme colour).
 
 #include "core/ipc/content_msg.h"
-#include "core/json.h"
+#include "core/json/json.h"
 #include "probe.h"
 
 namespace talvo_browser::probe {

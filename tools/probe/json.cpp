@@ -1,6 +1,6 @@
 // json, json-pretty: a text parsed into a value and written back.
 
-#include "core/json.h"
+#include "core/json/json.h"
 #include "probe.h"
 
 namespace talvo_browser::probe {

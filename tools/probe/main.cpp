@@ -6,7 +6,7 @@
 #include <map>
 #include <string>
 
-#include "core/log.h"
+#include "core/log/log.h"
 #include "probe.h"
 
 namespace talvo_browser::probe {

@@ -2,7 +2,7 @@
 
 #include "core/profiles.h"
 #include "core/runstate.h"
-#include "core/tabs.h"
+#include "core/tabs/tabs.h"
 #include "probe.h"
 
 namespace talvo_browser::probe {

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "core/json.h"
+#include "core/json/json.h"
 #include "core/settings/reader.h"
 #include "core/settings/store.h"
 #include "core/settings/value.h"

@@ -6,7 +6,7 @@
 #include <cctype>
 
 #include "core/hex.h"
-#include "core/vault.h"
+#include "core/vault/vault.h"
 #include "probe.h"
 
 namespace talvo_browser::probe {

@@ -2,7 +2,7 @@
 
 #include "core/ipc/debug_text.h"
 #include "core/ipc/message_reader.h"
-#include "core/log.h"
+#include "core/log/log.h"
 #include "core/unicode.h"
 
 namespace talvo_browser::core::ipc {

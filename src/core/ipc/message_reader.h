@@ -30,7 +30,7 @@
 #include <vector>
 
 #include "core/ipc/fields.h"
-#include "core/json.h"
+#include "core/json/json.h"
 #include "core/json/record.h"
 
 namespace talvo_browser::core::ipc {

@@ -3,9 +3,9 @@
 #include <fmt/format.h>
 
 #include "core/files.h"
-#include "core/log.h"
+#include "core/log/log.h"
 #include "core/unicode.h"
-#include "core/vault.h"
+#include "core/vault/vault.h"
 
 namespace talvo_browser::core::paths {
 namespace {

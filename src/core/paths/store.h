@@ -27,8 +27,8 @@
 #include <utility>
 
 #include "core/clock.h"
-#include "core/json.h"
-#include "core/paths.h"
+#include "core/json/json.h"
+#include "core/paths/paths.h"
 #include "core/result.h"
 
 namespace talvo_browser::core::paths {

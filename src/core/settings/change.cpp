@@ -1,6 +1,6 @@
 #include "core/settings/change.h"
 
-#include "core/log.h"
+#include "core/log/log.h"
 #include "core/settings/sanitize.h"
 #include "core/settings/value.h"
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-#include "core/json.h"
+#include "core/json/json.h"
 #include "core/settings/settings.h"
 
 namespace talvo_browser::core::settings {

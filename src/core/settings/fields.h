@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/json.h"
+#include "core/json/json.h"
 #include "core/json/record.h"
 #include "core/settings/records.h"
 #include "core/settings/settings.h"

@@ -9,7 +9,7 @@
 
 #include <string_view>
 
-#include "core/json.h"
+#include "core/json/json.h"
 #include "core/settings/settings.h"
 
 namespace talvo_browser::core::settings {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "core/text.h"
 #include "core/unicode.h"
 
 namespace talvo_browser::core::settings {
@@ -19,10 +20,7 @@ std::string_view strip_www(std::string_view host) {
 // becomes a final small sigma). Text that is not valid UTF-8 is left as it is.
 std::string to_lower(std::string_view text) {
   if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-    std::string out(text);
-    for (char& c : out)
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
+    return core::text::ascii_lowercase(text);
   }
   UErrorCode status = U_ZERO_ERROR;
   int32_t units = 0;

@@ -1,7 +1,7 @@
 #include "core/settings/store.h"
 
-#include "core/log.h"
-#include "core/paths.h"
+#include "core/log/log.h"
+#include "core/paths/paths.h"
 #include "core/paths/store.h"
 #include "core/settings/reader.h"
 #include "core/settings/sanitize.h"

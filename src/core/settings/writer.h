@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "core/json.h"
+#include "core/json/json.h"
 #include "core/settings/settings.h"
 
 namespace talvo_browser::core::settings {

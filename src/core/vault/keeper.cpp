@@ -5,9 +5,8 @@
 #include <fmt/format.h>
 
 #include "core/files.h"
-#include "core/log.h"
-#include "core/paths.h"
-#include "core/vault.h"
+#include "core/log/log.h"
+#include "core/vault/keeper.h"
 
 namespace talvo_browser::core::vault::keeper {
 namespace {
@@ -42,7 +41,7 @@ Result<Key> create(const fs::path& data_dir, KeyProtector& protector) {
     auto protected_key = protector.protect(key);
     if (!protected_key) return std::unexpected(std::move(protected_key).error());
     Wiped blob{std::move(*protected_key)};
-    fs::path file = data_dir / paths::kVaultKeyFile;
+    fs::path file = data_dir / kKeyFile;
     fs::path tmp = file;
     tmp += ".tmp";
     if (auto written = files::write_all(tmp, blob.bytes); !written) return written;
@@ -57,7 +56,7 @@ Result<Key> create(const fs::path& data_dir, KeyProtector& protector) {
 
 Result<Key> obtain(const fs::path& data_dir, KeyProtector* protector) {
   if (protector == nullptr) return fail("không có cách bảo vệ khoá cho người dùng này");
-  auto stored = files::read_all(data_dir / paths::kVaultKeyFile);
+  auto stored = files::read_all(data_dir / kKeyFile);
   if (stored) return open_existing(std::move(*stored), *protector);
   if (stored.error().kind() == ErrorKind::NotFound) return create(data_dir, *protector);
   return std::unexpected(

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/fake/fake_recorder.h"
-#include "platform/registry.h"
+#include "platform/common/registry_tree.h"
 
 namespace talvo_browser::platform::fake {
 

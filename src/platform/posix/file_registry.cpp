@@ -7,8 +7,8 @@
 #include <cerrno>
 
 #include "core/files.h"
-#include "core/log.h"
-#include "core/paths.h"
+#include "core/log/log.h"
+#include "core/paths/paths.h"
 #include "platform/posix/xdg.h"
 
 namespace talvo_browser::platform::posix {

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <mutex>
 
-#include "platform/registry.h"
+#include "platform/common/registry_tree.h"
 
 namespace talvo_browser::platform::posix {
 

@@ -5,7 +5,7 @@
 #include <fmt/format.h>
 
 #include "core/hex.h"
-#include "core/log.h"
+#include "core/log/log.h"
 
 namespace talvo_browser::platform::posix {
 namespace {

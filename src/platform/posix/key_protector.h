@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "core/result.h"
-#include "core/vault.h"
+#include "core/vault/vault.h"
 
 namespace talvo_browser::platform::posix {
 
@@ -37,7 +37,7 @@ class UserKeyProtector final : public core::vault::KeyProtector {
   SecretStore* keyring_;
 };
 
-// The protector the program uses (VaultKey::use_protector): the session's keyring when it
+// The protector the program uses (VaultKey::configure): the session's keyring when it
 // answers, file permissions otherwise. Lives as long as the process.
 core::vault::KeyProtector& user_key_protector();
 

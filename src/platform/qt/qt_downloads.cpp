@@ -2,7 +2,7 @@
 
 #include <QDir>
 
-#include "platform/engine_codes.h"
+#include "platform/qt/engine_codes.h"
 
 namespace talvo_browser::platform::qt {
 

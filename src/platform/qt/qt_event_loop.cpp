@@ -9,7 +9,7 @@
 #include <mutex>
 #include <optional>
 
-#include "core/log.h"
+#include "core/log/log.h"
 
 namespace talvo_browser::platform::qt {
 

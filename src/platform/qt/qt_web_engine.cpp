@@ -15,7 +15,7 @@
 
 #include <fmt/format.h>
 
-#include "core/log.h"
+#include "core/log/log.h"
 #include "platform/qt/qt_downloads.h"
 #include "platform/qt/qt_platform.h"
 #include "platform/qt/qt_urls.h"

@@ -33,8 +33,8 @@
 #include <algorithm>
 #include <array>
 
-#include "core/log.h"
-#include "platform/engine_codes.h"
+#include "core/log/log.h"
+#include "platform/qt/engine_codes.h"
 #include "platform/qt/qt_downloads.h"
 #include "platform/qt/qt_geometry.h"
 #include "platform/qt/qt_urls.h"

@@ -1,6 +1,6 @@
 #include "win/app/app.h"
 
-#include "core/log.h"
+#include "core/log/log.h"
 #include "win/single.h"
 
 namespace talvo_browser::win::app {

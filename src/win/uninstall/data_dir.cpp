@@ -1,11 +1,10 @@
 #include "win/uninstall/data_dir.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 
-#include "core/paths.h"
+#include "core/files.h"
+#include "core/paths/paths.h"
 
 namespace talvo_browser::win::uninstall {
 
@@ -102,7 +101,7 @@ bool remove_data_dir(const fs::path& dir, const fs::path& home) {
   // remove_all takes a link itself and never what it points to.
   for (const fs::path& p : own) fs::remove_all(p, ec);
   bool gone = !any_own_name_left(folder);
-  ::rmdir(folder.c_str());  // only when empty
+  core::files::remove_if_empty_dir(folder);
   return gone;
 }
 

@@ -1,11 +1,10 @@
 #include "win/uninstall/registration.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 
 #include "core/files.h"
-#include "core/json.h"
+#include "core/json/json.h"
+#include "core/text.h"
 #include "win/uninstall/data_dir.h"
 
 namespace talvo_browser::win::uninstall {
@@ -27,15 +26,8 @@ std::string last_component(const fs::path& path) {
   return p.filename().string();
 }
 
-char lower_ascii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower_ascii(x) == lower_ascii(y); });
-}
-
 bool ends_with_ignoring_ascii_case(std::string_view name, std::string_view suffix) {
-  return name.size() >= suffix.size() && equal_ignoring_ascii_case(name.substr(name.size() - suffix.size()), suffix);
+  return name.size() >= suffix.size() && core::text::equals_ignoring_ascii_case(name.substr(name.size() - suffix.size()), suffix);
 }
 
 bool is_plain_char(char c) {
@@ -139,7 +131,7 @@ void remove_install_files(const fs::path& install_dir, std::vector<std::string> 
     }
   }
   for (const fs::path& p : leftovers) remove_file(p);
-  ::rmdir(install_dir.c_str());  // only when empty; never through a link
+  core::files::remove_if_empty_dir(install_dir);
 }
 
 std::optional<int> run_removal_helper(platform::SystemRegistration& system, std::span<const std::string> arguments) {
@@ -160,7 +152,7 @@ void record_update(platform::Registry& registry, const fs::path& install_dir, st
   bool added = false;
   for (const std::string& name : file_names) {
     bool listed = std::any_of(names->begin(), names->end(),
-                              [&](const std::string& n) { return equal_ignoring_ascii_case(n, name); });
+                              [&](const std::string& n) { return core::text::equals_ignoring_ascii_case(n, name); });
     if (!listed) {
       names->push_back(name);
       added = true;

@@ -11,7 +11,7 @@
 #include <string>
 #include <variant>
 
-#include "core/json.h"
+#include "core/json/json.h"
 #include "core/result.h"
 #include "platform/event_loop.h"
 #include "platform/platform.h"
