@@ -6,22 +6,13 @@
 #include <set>
 
 #include "core/base64.h"
+#include "core/text.h"
 #include "core/unicode.h"
 #include "core/update/signature.h"
 #include "core/version.h"
 
 namespace talvo_browser::core::update {
 namespace {
-
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
-
-std::string ascii_lowered(std::string_view s) {
-  std::string out(s);
-  std::transform(out.begin(), out.end(), out.begin(), ascii_lower);
-  return out;
-}
-
-bool ascii_iequal(std::string_view a, std::string_view b) { return ascii_lowered(a) == ascii_lowered(b); }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -47,12 +38,9 @@ std::optional<std::uint64_t> parse_u64(std::string_view digits) {
 }
 
 bool is_device_name(std::string_view stem) {
-  std::string upper(stem);
-  std::transform(upper.begin(), upper.end(), upper.begin(), [](char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
-  });
-  if (upper == "CON" || upper == "PRN" || upper == "AUX" || upper == "NUL") return true;
-  return upper.size() == 4 && (upper.starts_with("COM") || upper.starts_with("LPT")) && is_digit(upper[3]);
+  std::string lower = text::ascii_lowercase(stem);
+  if (lower == "con" || lower == "prn" || lower == "aux" || lower == "nul") return true;
+  return lower.size() == 4 && (lower.starts_with("com") || lower.starts_with("lpt")) && is_digit(lower[3]);
 }
 
 }  // namespace
@@ -63,7 +51,7 @@ Result<void> check_fields(const Manifest& m) {
   std::set<std::string> seen;
   for (const UpdateFile& f : m.files) {
     if (!is_allowed_file_name(f.name)) return fail("tên file không được phép: " + f.name);
-    if (!seen.insert(ascii_lowered(f.name)).second) return fail("file trùng tên: " + f.name);
+    if (!seen.insert(text::ascii_lowercase(f.name)).second) return fail("file trùng tên: " + f.name);
     if (f.size < 1 || f.size > kMaxFileSize) return fail("kích thước file không hợp lệ: " + f.name);
     if (f.sha256.size() != 64 || !std::all_of(f.sha256.begin(), f.sha256.end(), is_hex)) {
       return fail("mã SHA-256 không hợp lệ: " + f.name);
@@ -136,7 +124,8 @@ bool is_allowed_file_name(std::string_view name) {
   std::size_t last_dot = name.rfind('.');
   if (last_dot == std::string_view::npos) return false;
   std::string_view ext = name.substr(last_dot + 1);
-  if (!ascii_iequal(ext, "exe") && !ascii_iequal(ext, "dll") && !ascii_iequal(ext, "txt")) return false;
+  std::string lower_ext = text::ascii_lowercase(ext);
+  if (lower_ext != "exe" && lower_ext != "dll" && lower_ext != "txt") return false;
   return !is_device_name(trim_ascii_space(name.substr(0, name.find('.'))));
 }
 
@@ -161,13 +150,13 @@ std::string signed_message(const Manifest& m) {
   for (const UpdateFile* f : sorted) {
     signed_line(out, f->name);
     signed_line(out, std::to_string(f->size));
-    signed_line(out, ascii_lowered(f->sha256));
+    signed_line(out, text::ascii_lowercase(f->sha256));
     signed_line(out, f->url);
   }
   return out;
 }
 
-Result<Manifest> validate_manifest(std::string_view body, std::string_view public_key_text) {
+Result<Manifest> read_manifest(std::string_view body) {
   if (body.size() > kMaxManifestBytes) {
     return std::unexpected(
         Error(fmt::format("body longer than {} bytes", kMaxManifestBytes)).context("đọc thông tin bản mới"));
@@ -180,7 +169,11 @@ Result<Manifest> validate_manifest(std::string_view body, std::string_view publi
   if (!read) {
     return std::unexpected(Error(read.error().text()).context("thông tin bản mới không đúng định dạng"));
   }
-  Manifest m = std::move(*read);
+  return std::move(*read);
+}
+
+Result<Manifest> validate_manifest(std::string_view body, std::string_view public_key_text) {
+  Manifest m = TRY(read_manifest(body));
   TRY(check_fields(m));
   auto key = base64::decode_canonical(public_key_text);
   if (!key || key->size() != 32 || !is_curve_point(*key)) return fail("khoá công khai cập nhật không hợp lệ");

@@ -74,6 +74,9 @@ void signed_line(std::string& message, std::string_view value);
 // each file's name, size, lower-cased sha256 and url, files in byte order of their names.
 std::string signed_message(const Manifest& manifest);
 
+// The body read into a Manifest: the size cap, then the JSON (a repeated key is an error).
+Result<Manifest> read_manifest(std::string_view body);
+
 // The checks of the version, the file count and every file entry (name, repeated name, size,
 // sha256, url), in manifest order; the first failure is the error.
 Result<void> check_fields(const Manifest& manifest);

@@ -18,6 +18,7 @@
 
 #include "core/files.h"
 #include "core/hex.h"
+#include "core/text.h"
 #include "core/unicode.h"
 
 namespace talvo_browser::core::update {
@@ -27,14 +28,6 @@ constexpr std::size_t kChunk = 65536;
 
 std::error_code last_error() { return {errno, std::generic_category()}; }
 Error system_error() { return files::io_error(last_error()); }
-
-std::string ascii_lowered(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  }
-  return out;
-}
 
 struct Fd {
   int fd = -1;
@@ -150,7 +143,7 @@ Result<std::string> copy_hashed(const fs::path& from, const fs::path& to, mode_t
 mode_t mode_for(const fs::path& target, std::string_view name) {
   struct stat st {};
   if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return st.st_mode & 07777;
-  return ascii_lowered(name).ends_with(".exe") ? 0755 : 0644;
+  return text::ascii_lowercase(name).ends_with(".exe") ? 0755 : 0644;
 }
 
 bool exists_no_follow(const fs::path& path) {
@@ -180,7 +173,7 @@ Result<void> swap_in(const fs::path& staging, const UpdateFile& file, const fs::
     remove_quietly(fresh);
     return fail("không ghi được vào thư mục cài đặt: " + copied.error().chain_form());
   }
-  if (*copied != ascii_lowered(file.sha256)) {
+  if (*copied != text::ascii_lowercase(file.sha256)) {
     remove_quietly(fresh);
     return fail("file đã tải bị thay đổi: " + file.name);
   }
@@ -233,7 +226,7 @@ Result<fs::path> download_files(const http::Client& client, const Manifest& mani
   };
   for (const UpdateFile& file : manifest.files) {
     fs::path target = staging / file.name;
-    std::string expected = ascii_lowered(file.sha256);
+    std::string expected = text::ascii_lowercase(file.sha256);
     if (auto staged = file_sha256(target); staged && *staged == expected) {
       received += file.size;
       report();
@@ -293,7 +286,7 @@ Result<void> apply_update(const fs::path& staging, const Manifest& manifest, con
   for (const UpdateFile& file : manifest.files) {
     auto digest = file_sha256(staging / file.name);
     if (!digest) return std::unexpected(std::move(digest.error()).context("thiếu file đã tải: " + file.name));
-    if (*digest != ascii_lowered(file.sha256)) return fail("file đã tải bị thay đổi: " + file.name);
+    if (*digest != text::ascii_lowercase(file.sha256)) return fail("file đã tải bị thay đổi: " + file.name);
   }
   std::vector<InstallStep> steps;
   for (const UpdateFile& file : manifest.files) {
