@@ -114,16 +114,12 @@ std::set<fs::path>& made_by_this_run() {
   return paths;
 }
 
-// Copies the staged file to `to` while hashing what is written, so that a staged file changed
-// after its check cannot slip in; links are not followed.
-Result<std::string> copy_hashed(const fs::path& from, const fs::path& to, mode_t mode) {
-  Fd in(::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-  if (in.fd < 0) return std::unexpected(system_error());
-  Fd out = TRY(create_fresh(to, mode));
+// Reads the file to its end in 64 KiB pieces, hashing each and handing it on.
+Result<std::string> read_hashed(int fd, const std::function<Result<void>(std::string_view)>& each) {
   Sha256 sha;
   std::vector<char> buf(kChunk);
   for (;;) {
-    ssize_t n = ::read(in.fd, buf.data(), buf.size());
+    ssize_t n = ::read(fd, buf.data(), buf.size());
     if (n < 0) {
       if (errno == EINTR) continue;
       return std::unexpected(system_error());
@@ -131,11 +127,26 @@ Result<std::string> copy_hashed(const fs::path& from, const fs::path& to, mode_t
     if (n == 0) break;
     std::string_view chunk(buf.data(), static_cast<std::size_t>(n));
     sha.update(chunk);
-    TRY(write_all(out.fd, chunk));
+    if (each) TRY(each(chunk));
   }
+  return sha.hex();
+}
+
+Result<Fd> open_no_follow(const fs::path& path) {
+  Fd in(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  if (in.fd < 0) return std::unexpected(system_error());
+  return in;
+}
+
+// Copies the staged file to `to` while hashing what is written, so that a staged file changed
+// after its check cannot slip in; links are not followed.
+Result<std::string> copy_hashed(const fs::path& from, const fs::path& to, mode_t mode) {
+  Fd in = TRY(open_no_follow(from));
+  Fd out = TRY(create_fresh(to, mode));
+  std::string digest = TRY(read_hashed(in.fd, [&](std::string_view chunk) { return write_all(out.fd, chunk); }));
   if (::fsync(out.fd) != 0) return std::unexpected(system_error());
   TRY(out.close());
-  return sha.hex();
+  return digest;
 }
 
 // The mode of the copy: that of the file it replaces, or 0755 for a new program and 0644 for
@@ -198,20 +209,8 @@ Result<void> swap_in(const fs::path& staging, const UpdateFile& file, const fs::
 }  // namespace
 
 Result<std::string> file_sha256(const fs::path& path) {
-  Fd in(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-  if (in.fd < 0) return std::unexpected(system_error());
-  Sha256 sha;
-  std::vector<char> buf(kChunk);
-  for (;;) {
-    ssize_t n = ::read(in.fd, buf.data(), buf.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return std::unexpected(system_error());
-    }
-    if (n == 0) break;
-    sha.update(std::string_view(buf.data(), static_cast<std::size_t>(n)));
-  }
-  return sha.hex();
+  Fd in = TRY(open_no_follow(path));
+  return read_hashed(in.fd, {});
 }
 
 Result<fs::path> download_files(const http::Client& client, const Manifest& manifest, const fs::path& staging_root,
