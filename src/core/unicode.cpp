@@ -88,6 +88,37 @@ std::string_view trim_white_space(std::string_view text) {
   return text.substr(begin, end - begin);
 }
 
+std::vector<std::string_view> split_white_space(std::string_view text) {
+  std::vector<std::string_view> pieces;
+  std::size_t start = 0;
+  bool in_piece = false;
+  for (std::size_t pos = 0; pos < text.size();) {
+    Decoded d = decode(text, pos);
+    bool space = d.code != kInvalid && is_white_space(d.code);
+    if (space && in_piece) pieces.push_back(text.substr(start, pos - start));
+    if (!space && !in_piece) start = pos;
+    in_piece = !space;
+    pos += d.len;
+  }
+  if (in_piece) pieces.push_back(text.substr(start));
+  return pieces;
+}
+
+std::string collapse_white_space(std::string_view text) {
+  std::string out;
+  for (std::string_view piece : split_white_space(text)) {
+    if (!out.empty()) out += ' ';
+    out += piece;
+  }
+  return out;
+}
+
+std::size_t char_count(std::string_view text) {
+  std::size_t n = 0;
+  for (std::size_t pos = 0; pos < text.size(); ++n) pos += decode(text, pos).len;
+  return n;
+}
+
 bool has_white_space(std::string_view text) {
   for (std::size_t pos = 0; pos < text.size();) {
     Decoded d = decode(text, pos);

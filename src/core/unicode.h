@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace talvo_browser::core::unicode {
 
@@ -14,6 +15,15 @@ bool is_white_space(char32_t c);
 
 // The text without Unicode white space at either end (the input must be valid UTF-8).
 std::string_view trim_white_space(std::string_view text);
+
+// The pieces of the text between runs of Unicode white space (none of them empty).
+std::vector<std::string_view> split_white_space(std::string_view text);
+
+// The pieces joined with single spaces: white space collapsed and trimmed.
+std::string collapse_white_space(std::string_view text);
+
+// The number of characters (ill-formed bytes counting one each).
+std::size_t char_count(std::string_view text);
 
 // True when any character of the text has the White_Space property.
 bool has_white_space(std::string_view text);
