@@ -13,14 +13,19 @@ bool is_valid_utf8(std::string_view bytes);
 // True for the code points of Unicode's White_Space property.
 bool is_white_space(char32_t c);
 
+// The length in bytes of the white-space character at text[pos] (pos < size), 0 when the
+// character there is none.
+std::size_t white_space_length(std::string_view text, std::size_t pos);
+
 // The text without Unicode white space at either end (the input must be valid UTF-8).
 std::string_view trim_white_space(std::string_view text);
 
 // The pieces of the text between runs of Unicode white space (none of them empty).
 std::vector<std::string_view> split_white_space(std::string_view text);
 
-// The pieces joined with single spaces: white space collapsed and trimmed.
-std::string collapse_white_space(std::string_view text);
+// The pieces joined with single spaces: white space collapsed and trimmed. With enough_bytes,
+// it stops once the result is at least that long: the result is then a prefix of the whole.
+std::string collapse_white_space(std::string_view text, std::size_t enough_bytes = std::string_view::npos);
 
 // The number of characters (ill-formed bytes counting one each).
 std::size_t char_count(std::string_view text);

@@ -1,5 +1,7 @@
 #include "core/news/feed.h"
 
+#include <algorithm>
+
 #include "core/text.h"
 #include "core/unicode.h"
 
@@ -201,21 +203,49 @@ std::string decode_entities(std::string_view s) {
   return out;
 }
 
-std::string clean_text(std::string_view s) {
+namespace {
+
+// Tags dropped, then white space collapsed, until the result holds `enough_bytes` (then a
+// prefix of the whole result). The tags are dropped only as far as that needs: the text kept
+// so far is collapsed, and more is taken only when it fell short.
+std::string clean_prefix(std::string_view s, std::size_t enough_bytes) {
   std::string kept;
-  kept.reserve(s.size());
-  bool in_tag = false;
-  for (char c : s) {
-    if (in_tag) {
-      if (c == '>') in_tag = false;
-    } else if (c == '<') {
-      in_tag = true;
-    } else if (c != '>') {
-      kept += c;
+  std::size_t pos = 0;
+  // The next "<" and ">" at or after pos, found with memchr and kept until passed.
+  std::size_t next_lt = s.find('<'), next_gt = s.find('>');
+  auto next_mark = [&](std::size_t from) {
+    if (next_lt < from) next_lt = s.find('<', from);
+    if (next_gt < from) next_gt = s.find('>', from);
+    return std::min(next_lt, next_gt);
+  };
+  // The collapse decides a byte by the few bytes after it, so the kept text runs well past.
+  std::size_t target = enough_bytes == std::string_view::npos ? enough_bytes : 2 * enough_bytes + 64;
+  while (true) {
+    while (pos < s.size() && kept.size() < target) {
+      std::size_t mark = std::min(next_mark(pos), s.size());
+      kept.append(s.substr(pos, mark - pos));
+      if (mark == s.size()) {
+        pos = mark;
+        break;
+      }
+      if (s[mark] == '>') {
+        pos = mark + 1;  // a stray ">" goes too
+        continue;
+      }
+      std::size_t close = s.find('>', mark + 1);
+      pos = close == std::string_view::npos ? s.size() : close + 1;  // an unclosed tag takes the rest
     }
+    std::size_t wanted = enough_bytes == std::string_view::npos ? enough_bytes : enough_bytes + 16;
+    std::string out = unicode::collapse_white_space(kept, wanted);
+    // Only the last few bytes of a result cut short can differ from the whole one's.
+    if (pos >= s.size() || out.size() >= wanted) return out;
+    target *= 2;
   }
-  return unicode::collapse_white_space(kept);
 }
+
+}  // namespace
+
+std::string clean_text(std::string_view s) { return clean_prefix(s, std::string_view::npos); }
 
 std::optional<std::string_view> tag_text(std::string_view block, std::string_view name) {
   std::string open = "<" + std::string(name);
@@ -289,8 +319,9 @@ std::vector<NewsItem> parse_feed(std::string_view body, const NewsSource& source
     item.title = clean_text(decode_entities(field("title")));
     item.link = std::string(trimmed(decode_entities(field("link"))));
     if (item.title.empty() || !is_web_address(item.link)) continue;
-    std::string_view raw_description = field("description");
-    item.summary = unicode::first_chars(clean_text(decode_entities(raw_description)), kSummaryChars);
+    std::string description = decode_entities(field("description"));
+    // 220 characters take at most 880 bytes: the cleaning stops soon after them.
+    item.summary = unicode::first_chars(clean_prefix(description, 4 * kSummaryChars), kSummaryChars);
     item.published = parse_date(trimmed(field("pubDate")));
     for (std::string_view tag : {"enclosure", "media:content", "media:thumbnail"}) {
       auto url = attr_value(block, tag, "url");
@@ -300,7 +331,7 @@ std::vector<NewsItem> parse_feed(std::string_view body, const NewsSource& source
       }
     }
     if (item.image.empty()) {
-      auto src = attr_value(decode_entities(raw_description), "img", "src");
+      auto src = attr_value(description, "img", "src");
       if (src && is_web_address(*src)) item.image = std::move(*src);
     }
     item.source = std::string(source.name);
