@@ -3,7 +3,7 @@
 #include <array>
 #include <utility>
 
-#include "core/base64.h"
+#include "core/base64/base64.h"
 #include "core/unicode.h"
 
 namespace talvo_browser::core::ipc {
@@ -169,7 +169,7 @@ std::optional<std::vector<std::uint8_t>> newtab_picture(std::string_view data_ur
   if (first == std::string_view::npos) return std::nullopt;
   payload = payload.substr(first, payload.find_last_not_of(kSpace) - first + 1);
   if (payload.size() > kNewtabPictureMaxBase64) return std::nullopt;
-  auto text = base64::decode_canonical(payload);
+  auto text = base64::decode(payload);
   if (!text) return std::nullopt;
   std::vector<std::uint8_t> bytes(text->begin(), text->end());
   if (!is_raster_picture(bytes)) return std::nullopt;

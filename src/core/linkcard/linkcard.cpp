@@ -9,7 +9,7 @@
 #include <array>
 
 #include "core/news/feed.h"
-#include "core/siteicons/siteicons.h"
+#include "core/siteicons/picture.h"
 #include "core/text.h"
 #include "core/unicode.h"
 #include "core/version.h"

@@ -24,24 +24,6 @@ std::string_view trimmed(std::string_view s) { return unicode::trim_white_space(
 // The address forms the program's pages may open and load.
 bool is_web_address(std::string_view s) { return s.starts_with("http://") || s.starts_with("https://"); }
 
-void append_utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 int digit_value(char c, int radix) {
   int v = -1;
   if (c >= '0' && c <= '9') v = c - '0';
@@ -78,7 +60,7 @@ std::optional<std::string> reference(std::string_view name) {
   else code = parse_code(name, 10);
   if (!code || (*code >= 0xD800 && *code <= 0xDFFF) || *code > 0x10FFFF) return std::nullopt;
   std::string out;
-  append_utf8(out, *code);
+  unicode::append_utf8(out, *code);
   return out;
 }
 

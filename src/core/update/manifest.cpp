@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <set>
 
-#include "core/base64.h"
+#include "core/base64/base64.h"
 #include "core/text.h"
 #include "core/unicode.h"
 #include "core/update/signature.h"
@@ -175,9 +175,9 @@ Result<Manifest> read_manifest(std::string_view body) {
 Result<Manifest> validate_manifest(std::string_view body, std::string_view public_key_text) {
   Manifest m = TRY(read_manifest(body));
   TRY(check_fields(m));
-  auto key = base64::decode_canonical(public_key_text);
+  auto key = base64::decode(public_key_text);
   if (!key || key->size() != 32 || !is_curve_point(*key)) return fail("khoá công khai cập nhật không hợp lệ");
-  auto signature = base64::decode_canonical(m.signature);
+  auto signature = base64::decode(m.signature);
   if (!signature || signature->size() != 64) return fail("bản cập nhật không có chữ ký hợp lệ");
   if (!verify_strict(*key, *signature, signed_message(m))) return fail("chữ ký bản cập nhật không khớp — đã bỏ qua");
   return m;

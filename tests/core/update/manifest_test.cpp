@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/base64.h"
+#include "core/base64/base64.h"
 #include "core/hex.h"
 #include "core/update/signature.h"
 #include "signing.h"
@@ -202,7 +202,7 @@ TEST(UpdateManifest, KeyMustBeACanonicalCurvePoint) {
     EXPECT_EQ(r.error().chain_form(), "khoá công khai cập nhật không hợp lệ") << key;
   }
   EXPECT_EQ(kUpdatePublicKey.size(), 44u);
-  EXPECT_TRUE(is_curve_point(*base64::decode_canonical(kUpdatePublicKey)));
+  EXPECT_TRUE(is_curve_point(*base64::decode(kUpdatePublicKey)));
 }
 
 // The eight points of small order, as libsodium lists their encodings (sign bit clear).
@@ -229,7 +229,7 @@ std::vector<std::string> small_order_encodings() {
 TEST(UpdateSignature, SmallOrderKeysAndRNeverVerify) {
   for (const auto& encoded : small_order_encodings()) EXPECT_TRUE(has_small_order(encoded)) << hex::encode(encoded);
   TestSigner signer;
-  std::string key = *base64::decode_canonical(signer.public_key());
+  std::string key = *base64::decode(signer.public_key());
   EXPECT_FALSE(has_small_order(key));
 
   // The identity as key with R = identity and S = 0 satisfies the verification equation for
@@ -245,7 +245,7 @@ TEST(UpdateSignature, SmallOrderKeysAndRNeverVerify) {
 
   // A real signature whose R is replaced by a small-order point fails; the untouched one passes.
   std::string message = signed_message(m);
-  std::string sig = *base64::decode_canonical(signer.sign(message));
+  std::string sig = *base64::decode(signer.sign(message));
   EXPECT_TRUE(verify_strict(key, sig, message));
   for (const auto& encoded : small_order_encodings()) {
     EXPECT_FALSE(verify_strict(key, encoded + sig.substr(32), message));

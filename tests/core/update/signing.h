@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "core/base64.h"
+#include "core/base64/base64.h"
 #include "core/json/value.h"
 #include "core/json/writer.h"
 #include "core/update/manifest.h"
