@@ -72,7 +72,9 @@ std::size_t white_space_length(std::string_view text, std::size_t pos) {
   if (b < 0x80) return b == 0x20 || (b >= 0x09 && b <= 0x0D) ? 1 : 0;
   // Beyond ASCII: U+0085, U+00A0, U+1680, U+2000..U+200A, U+2028, U+2029, U+202F, U+205F and
   // U+3000, compared as their bytes (Vietnamese text is full of other E1 characters).
-  auto at = [&](std::size_t i) -> unsigned { return pos + i < text.size() ? static_cast<unsigned char>(text[pos + i]) : 0u; };
+  auto at = [&](std::size_t i) -> unsigned {
+    return pos + i < text.size() ? static_cast<unsigned char>(text[pos + i]) : 0u;
+  };
   switch (b) {
     case 0xC2: return at(1) == 0x85 || at(1) == 0xA0 ? 2 : 0;
     case 0xE1: return at(1) == 0x9A && at(2) == 0x80 ? 3 : 0;
@@ -84,6 +86,12 @@ std::size_t white_space_length(std::string_view text, std::size_t pos) {
     case 0xE3: return at(1) == 0x80 && at(2) == 0x80 ? 3 : 0;
     default: return 0;
   }
+}
+
+CodePoint code_point_at(std::string_view text, std::size_t pos) {
+  Decoded d = decode(text, pos);
+  if (d.code == kInvalid) return {U'\uFFFD', d.len, false};
+  return {d.code, d.len, true};
 }
 
 bool is_white_space(char32_t c) {

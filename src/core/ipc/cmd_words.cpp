@@ -169,9 +169,9 @@ std::optional<std::vector<std::uint8_t>> newtab_picture(std::string_view data_ur
   if (first == std::string_view::npos) return std::nullopt;
   payload = payload.substr(first, payload.find_last_not_of(kSpace) - first + 1);
   if (payload.size() > kNewtabPictureMaxBase64) return std::nullopt;
-  auto text = base64::decode(payload);
-  if (!text) return std::nullopt;
-  std::vector<std::uint8_t> bytes(text->begin(), text->end());
+  auto decoded = base64::decode(payload);
+  if (!decoded) return std::nullopt;
+  std::vector<std::uint8_t> bytes(decoded->begin(), decoded->end());
   if (!is_raster_picture(bytes)) return std::nullopt;
   return bytes;
 }

@@ -5,7 +5,6 @@
 
 namespace talvo_browser::win::app {
 
-std::atomic<bool> RESTORE_SESSION{false};
 
 namespace {
 
@@ -55,7 +54,7 @@ void MinimalApp::handle(platform::Event<AppEvent> event, platform::LoopControl& 
   }
 }
 
-Result<void> run(std::vector<std::string> args, RunServices s) {
+Result<void> run(Switches switches, RunServices s) {
   std::unique_ptr<platform::Platform> platform = TRY(s.create_platform());
   if (Result<platform::RuntimeInfo> runtime = platform->web().runtime(); !runtime) {
     return std::unexpected(std::move(runtime.error()).context("Không tìm thấy Qt WebEngine, phần hiển thị trang web của Talvo."));
@@ -80,7 +79,9 @@ Result<void> run(std::vector<std::string> args, RunServices s) {
                             std::memory_order_relaxed);
   watchdog::start(state, proxy, s.processes, s.sleeper, s.clock);
 
-  if (!args.empty()) core::log::info(kTarget, "tham số khởi động: {}", single::encode_args(args));
+  if (!switches.args.empty()) {
+    core::log::info(kTarget, "tham số khởi động: {}", single::encode_args(switches.args));
+  }
   MinimalApp app(*window, state);
   platform::run_event_loop<AppEvent>(platform->loop(), [&](platform::Event<AppEvent> event, platform::LoopControl& c) {
     app.handle(std::move(event), c);

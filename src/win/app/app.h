@@ -3,9 +3,9 @@
 // alive with its main window, takes the arguments later starts hand over, lets the watchdog
 // check it, and quits when its window is closed or the system asks the program to end.
 
-#include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,8 +19,12 @@
 
 namespace talvo_browser::win::app {
 
-// Set by the process entry for "--restore-session" before any other thread exists.
-extern std::atomic<bool> RESTORE_SESSION;
+// The switches the process entry takes off the command line, and the arguments left.
+struct Switches {
+  std::vector<std::string> args;         // what is left, in order
+  std::optional<std::string> restarted;  // the value of the "--restarted=" removed
+  bool restore_session = false;          // "--restore-session" was given
+};
 
 inline constexpr std::string_view kMainWindowTitle = "Talvo Browser";
 
@@ -36,7 +40,7 @@ struct RunServices {
 };
 
 // Runs the application until it quits; an error when it cannot start.
-Result<void> run(std::vector<std::string> args, RunServices services);
+Result<void> run(Switches switches, RunServices services);
 
 // What the loop does with each event.
 class MinimalApp {
