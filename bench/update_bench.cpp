@@ -94,10 +94,13 @@ void StageOverHttps(benchmark::State& state) {
 }
 BENCHMARK(StageOverHttps)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
+// Holds its own copy of the folder: the static inside bench_dir() may be gone by the time
+// this one is destroyed.
 struct Cleanup {
+  fs::path dir = bench_dir();
   ~Cleanup() {
     std::error_code ignored;
-    fs::remove_all(bench_dir(), ignored);
+    fs::remove_all(dir, ignored);
   }
 } cleanup_at_exit;
 
