@@ -15,30 +15,9 @@ namespace {
 
 constexpr std::string_view kTitle = "Gỡ cài đặt Talvo Browser";
 
-// Hands the page's messages to the loop, and keeps the view on the page: only the page itself
-// may be shown or may talk to the program; new windows, downloads and permissions are refused.
-class PageObserver final : public platform::WebViewObserver {
- public:
-  explicit PageObserver(platform::EventProxy<UninstallEvent> proxy) : proxy_(std::move(proxy)) {}
-
-  void on_navigation_starting(platform::NavigationStarting& request) override {
-    if (!is_uninstall_page(request.url)) request.cancel();
-  }
-  void on_download_starting(platform::DownloadStarting& request) override { request.cancel(); }
-  void on_message(const platform::PageMessage& message) override { on_page_message(proxy_, message); }
-
- private:
-  platform::EventProxy<UninstallEvent> proxy_;
-};
-
-// The window centred on the screen that holds the point 0, 0 (the primary one).
+// The window centred on the primary screen.
 std::optional<platform::PhysicalPoint> centred_position(const platform::WindowSystem& windows) {
-  auto screen = windows.screen_at({0, 0});
-  if (!screen) {
-    for (const auto& s : windows.screens()) {
-      if (s.primary) screen = s;
-    }
-  }
+  auto screen = primary_screen(windows);
   if (!screen) return std::nullopt;
   double scale = screen->scale > 0 ? screen->scale : 1.0;
   double x = screen->bounds.x / scale + (screen->bounds.width / scale - kWindowWidth) / 2;
@@ -48,6 +27,16 @@ std::optional<platform::PhysicalPoint> centred_position(const platform::WindowSy
 }
 
 }  // namespace
+
+std::optional<platform::ScreenInfo> primary_screen(const platform::WindowSystem& windows) {
+  auto screen = windows.screen_at({0, 0});
+  if (!screen) {
+    for (const auto& s : windows.screens()) {
+      if (s.primary) screen = s;
+    }
+  }
+  return screen;
+}
 
 void on_page_message(const platform::EventProxy<UninstallEvent>& proxy, const platform::PageMessage& message) {
   if (message.origin != platform::kInternalOrigin || !is_uninstall_page(message.source)) return;
@@ -97,7 +86,8 @@ Result<std::unique_ptr<UninstallWindow>> UninstallWindow::open(platform::Platfor
   view.default_context_menus = false;
   view.zoom_control = false;
   view.script_windows = false;
-  view.observer = std::make_shared<PageObserver>(self->proxy_);
+  view.observer = std::make_shared<OwnPageObserver>(
+      kPagePath, [proxy = self->proxy_](const platform::PageMessage& m) { on_page_message(proxy, m); });
   self->view_ = TRY(self->environment_->create_view(*self->window_, std::move(view)));
 
   self->window_->show();

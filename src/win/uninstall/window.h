@@ -59,6 +59,9 @@ void measure_data_thread(platform::EventProxy<UninstallEvent> proxy, fs::path da
 void uninstall_thread(platform::EventProxy<UninstallEvent> proxy, platform::SystemRegistration& system,
                       bool remove_data, fs::path data_dir);
 
+// The screen that holds the point 0, 0, else the one the system calls primary.
+std::optional<platform::ScreenInfo> primary_screen(const platform::WindowSystem& windows);
+
 // The window's size in logical pixels.
 inline constexpr double kWindowWidth = 520;
 inline constexpr double kWindowHeight = 400;
