@@ -4,7 +4,6 @@
 
 #include "setup/folder.h"
 #include "setup/ui/page.h"
-#include "win/uninstall/page.h"
 #include "win/uninstall/window.h"
 
 namespace talvo_browser::setup::ui {
@@ -26,16 +25,8 @@ Result<std::unique_ptr<SetupWindow>> SetupWindow::open(platform::Platform& platf
   SetupState& state = self->state_;
   state.proxy = platform::EventProxy<SetupEvent>(platform.loop().proxy());
 
-  platform::WindowOptions options;
-  options.title = std::string(kWindowTitle);
-  options.inner_size = {kWindowWidth, kWindowHeight};
-  options.position = window_corner(platform.windows());
-  options.decorations = false;
-  options.shadow = true;
-  options.transparent = true;
-  options.resizable = false;
-  options.accept_file_drops = false;
-  if (auto icon = win::uninstall::icon_or_logo(std::move(services.icon))) options.icons.push_back(std::move(*icon));
+  platform::WindowOptions options = win::uninstall::page_window_options(
+      kWindowTitle, {kWindowWidth, kWindowHeight}, window_corner(platform.windows()), std::move(services.icon));
   auto window = platform.windows().create_window(options);
   if (!window) return fail(std::string(kWindowFailed) + window.error().message());
   self->window_ = std::move(*window);
@@ -45,16 +36,9 @@ Result<std::unique_ptr<SetupWindow>> SetupWindow::open(platform::Platform& platf
   if (!environment) return fail(std::string(kViewFailed) + environment.error().message());
   self->environment_ = std::move(*environment);
   platform.web().set_scheme_handler(scheme_response);
-  platform::WebViewOptions view;
-  view.bounds = {0, 0, kWindowWidth, kWindowHeight};
-  view.background = {0, 0, 0, 0};
-  view.url = std::string(kPageUrl);
-  view.dev_tools = false;
-  view.default_context_menus = false;
-  view.zoom_control = false;
-  view.script_windows = false;
-  view.observer = std::make_shared<win::uninstall::OwnPageObserver>(
-      kPagePath, [proxy = state.proxy](const platform::PageMessage& m) { on_page_message(proxy, m); });
+  platform::WebViewOptions view = win::uninstall::page_view_options(
+      {kWindowWidth, kWindowHeight}, kPageUrl, kPagePath,
+      [proxy = state.proxy](const platform::PageMessage& m) { on_page_message(proxy, m); });
   auto made = self->environment_->create_view(*self->window_, std::move(view));
   if (!made) return fail(std::string(kViewFailed) + made.error().message());
   self->view_ = std::move(*made);
