@@ -15,30 +15,9 @@ namespace {
 
 constexpr std::string_view kTitle = "Gỡ cài đặt Talvo Browser";
 
-// Hands the page's messages to the loop, and keeps the view on the page: only the page itself
-// may be shown or may talk to the program; new windows, downloads and permissions are refused.
-class PageObserver final : public platform::WebViewObserver {
- public:
-  explicit PageObserver(platform::EventProxy<UninstallEvent> proxy) : proxy_(std::move(proxy)) {}
-
-  void on_navigation_starting(platform::NavigationStarting& request) override {
-    if (!is_uninstall_page(request.url)) request.cancel();
-  }
-  void on_download_starting(platform::DownloadStarting& request) override { request.cancel(); }
-  void on_message(const platform::PageMessage& message) override { on_page_message(proxy_, message); }
-
- private:
-  platform::EventProxy<UninstallEvent> proxy_;
-};
-
-// The window centred on the screen that holds the point 0, 0 (the primary one).
+// The window centred on the primary screen.
 std::optional<platform::PhysicalPoint> centred_position(const platform::WindowSystem& windows) {
-  auto screen = windows.screen_at({0, 0});
-  if (!screen) {
-    for (const auto& s : windows.screens()) {
-      if (s.primary) screen = s;
-    }
-  }
+  auto screen = primary_screen(windows);
   if (!screen) return std::nullopt;
   double scale = screen->scale > 0 ? screen->scale : 1.0;
   double x = screen->bounds.x / scale + (screen->bounds.width / scale - kWindowWidth) / 2;
@@ -48,6 +27,46 @@ std::optional<platform::PhysicalPoint> centred_position(const platform::WindowSy
 }
 
 }  // namespace
+
+platform::WindowOptions page_window_options(std::string_view title, platform::LogicalSize size,
+                                            std::optional<platform::PhysicalPoint> position,
+                                            std::optional<platform::RgbaImage> icon) {
+  platform::WindowOptions options;
+  options.title = std::string(title);
+  options.inner_size = size;
+  options.position = position;
+  options.decorations = false;
+  options.shadow = true;
+  options.transparent = true;
+  options.resizable = false;
+  options.accept_file_drops = false;
+  if (auto picture = icon_or_logo(std::move(icon))) options.icons.push_back(std::move(*picture));
+  return options;
+}
+
+platform::WebViewOptions page_view_options(platform::LogicalSize size, std::string_view url, std::string_view path,
+                                           std::function<void(const platform::PageMessage&)> on_message) {
+  platform::WebViewOptions view;
+  view.bounds = {0, 0, size.width, size.height};
+  view.background = {0, 0, 0, 0};
+  view.url = std::string(url);
+  view.dev_tools = false;
+  view.default_context_menus = false;
+  view.zoom_control = false;
+  view.script_windows = false;
+  view.observer = std::make_shared<OwnPageObserver>(path, std::move(on_message));
+  return view;
+}
+
+std::optional<platform::ScreenInfo> primary_screen(const platform::WindowSystem& windows) {
+  auto screen = windows.screen_at({0, 0});
+  if (!screen) {
+    for (const auto& s : windows.screens()) {
+      if (s.primary) screen = s;
+    }
+  }
+  return screen;
+}
 
 void on_page_message(const platform::EventProxy<UninstallEvent>& proxy, const platform::PageMessage& message) {
   if (message.origin != platform::kInternalOrigin || !is_uninstall_page(message.source)) return;
@@ -74,30 +93,16 @@ Result<std::unique_ptr<UninstallWindow>> UninstallWindow::open(platform::Platfor
   TRY(platform.web().runtime());
   std::unique_ptr<UninstallWindow> self(new UninstallWindow(platform, std::move(context)));
 
-  platform::WindowOptions options;
-  options.title = std::string(kTitle);
-  options.inner_size = {kWindowWidth, kWindowHeight};
-  options.position = centred_position(platform.windows());
-  options.decorations = false;
-  options.shadow = true;
-  options.transparent = true;
-  options.resizable = false;
-  options.accept_file_drops = false;
-  if (auto icon = icon_or_logo(self->context_.icon)) options.icons.push_back(std::move(*icon));
+  platform::WindowOptions options = page_window_options(kTitle, {kWindowWidth, kWindowHeight},
+                                                        centred_position(platform.windows()), self->context_.icon);
   self->window_ = TRY(platform.windows().create_window(options));
 
   // Off the record: the page leaves nothing on disk, and no other program shares its data.
   self->environment_ = TRY(platform.web().environment({"talvo-uninstall", {}, true}));
   platform.web().set_scheme_handler(serve_asset);
-  platform::WebViewOptions view;
-  view.bounds = {0, 0, kWindowWidth, kWindowHeight};
-  view.background = {0, 0, 0, 0};
-  view.url = std::string(kPageUrl);
-  view.dev_tools = false;
-  view.default_context_menus = false;
-  view.zoom_control = false;
-  view.script_windows = false;
-  view.observer = std::make_shared<PageObserver>(self->proxy_);
+  platform::WebViewOptions view = page_view_options(
+      {kWindowWidth, kWindowHeight}, kPageUrl, kPagePath,
+      [proxy = self->proxy_](const platform::PageMessage& m) { on_page_message(proxy, m); });
   self->view_ = TRY(self->environment_->create_view(*self->window_, std::move(view)));
 
   self->window_->show();

@@ -16,6 +16,7 @@
 #include "platform/event_loop.h"
 #include "platform/platform.h"
 #include "platform/registration.h"
+#include "platform/web_view.h"
 #include "platform/web_view_events.h"
 
 namespace talvo_browser::win::uninstall {
@@ -58,6 +59,20 @@ void on_page_message(const platform::EventProxy<UninstallEvent>& proxy, const pl
 void measure_data_thread(platform::EventProxy<UninstallEvent> proxy, fs::path data_dir);
 void uninstall_thread(platform::EventProxy<UninstallEvent> proxy, platform::SystemRegistration& system,
                       bool remove_data, fs::path data_dir);
+
+// A small frameless, translucent window of the program's own that its page draws whole: fixed
+// size, with the given picture or the embedded logo.
+platform::WindowOptions page_window_options(std::string_view title, platform::LogicalSize size,
+                                            std::optional<platform::PhysicalPoint> position,
+                                            std::optional<platform::RgbaImage> icon);
+// The one view of such a window: the program page at `url` over the whole window, see-through
+// until it paints, without dev tools, the engine's menu, zoom or script windows, and kept on
+// the page at `path` (OwnPageObserver).
+platform::WebViewOptions page_view_options(platform::LogicalSize size, std::string_view url, std::string_view path,
+                                           std::function<void(const platform::PageMessage&)> on_message);
+
+// The screen that holds the point 0, 0, else the one the system calls primary.
+std::optional<platform::ScreenInfo> primary_screen(const platform::WindowSystem& windows);
 
 // The window's size in logical pixels.
 inline constexpr double kWindowWidth = 520;

@@ -17,6 +17,7 @@
 #include "scoped_env.h"
 #include "setup/folder.h"
 #include "setup/install.h"
+#include "run_program.h"
 #include "test_support.h"
 #include "win/uninstall/registration.h"
 
@@ -25,21 +26,8 @@ namespace {
 
 namespace uninstall = win::uninstall;
 using testing::read_file;
+using testing::run_and_wait;
 using testing::ScopedEnv;
-
-int run_and_wait(const fs::path& program, const std::vector<std::string>& args) {
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 TEST(InstalledProgram, InstallsAndUninstallsWithoutATrace) {
   testing::TempDir root;
