@@ -139,6 +139,10 @@ json::Result<void> serialize_nodes(json::Writer& out, const std::vector<Bookmark
 // The tree of a bookmarks.json text (one value, white space around it), or the first error.
 json::Result<Bookmarks> read_bookmarks(std::string_view text);
 
+// Puts next_id above every id in the tree (a lost or small nextId cannot make new ids
+// collide with stored ones), without overflowing at the top of the range.
+void raise_next_id(Bookmarks& tree);
+
 // The tree of the file, with path set to it and next_id above every stored id. An unreadable
 // file gives the empty tree (set aside as ".bad" when its content is at fault). A file left
 // where it is because it could not be read at all (no key for it, no access) gives the empty

@@ -69,6 +69,11 @@ json::Result<Bookmarks> read_bookmarks(std::string_view text) {
   return tree;
 }
 
+void raise_next_id(Bookmarks& tree) {
+  std::uint64_t largest = max_id(tree.items);
+  if (largest >= tree.next_id) tree.next_id = largest == UINT64_MAX ? largest : largest + 1;
+}
+
 Bookmarks load(const fs::path& file) {
   bool parsed = false;
   Bookmarks tree = paths::load_json(
@@ -87,8 +92,7 @@ Bookmarks load(const fs::path& file) {
   } else {
     tree.path = file;
   }
-  std::uint64_t largest = max_id(tree.items);
-  if (largest >= tree.next_id) tree.next_id = largest == UINT64_MAX ? largest : largest + 1;
+  raise_next_id(tree);
   return tree;
 }
 
