@@ -12,9 +12,8 @@ class SystemClock final : public Clock {
                   .count();
     return ms < 0 ? 0 : ms;
   }
-  std::int64_t monotonic_ms() const override {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
+  std::int64_t monotonic_ns() const override {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
   }
 };

@@ -16,6 +16,7 @@
 #include "platform/posix/program_image.h"
 #include "platform/posix/registration.h"
 #include "platform/posix/termination.h"
+#include "platform/qt/qt_desktop.h"
 #include "platform/qt/qt_dialogs.h"
 #include "platform/qt/qt_platform.h"
 #include "win/app/app.h"
@@ -55,12 +56,10 @@ int main(int argc, char** argv) {
                                                      browser_running});
   services.uninstaller = &uninstaller;
   services.run_app = [&](tb::win::Switches switches) {
+    tb::platform::qt::QtDesktop desktop;
     tb::win::app::RunServices run{
         [] { return tb::platform::qt::create_qt_platform(); },
-        instances,
-        processes,
-        sleeper,
-        clock,
+        {dialogs, desktop, processes, sleeper, clock, instances},
         [](tb::win::app::AppProxy proxy) {
           tb::platform::posix::on_termination_request(
               [proxy] { proxy.send(tb::win::app::AppEvent{tb::win::app::AppEvent::Quit{}}); });

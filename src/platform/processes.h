@@ -39,6 +39,10 @@ class Processes {
   // Starts argv[0] (looked up in PATH) with the vector as its arguments and does not wait;
   // the process is reaped when it ends.
   virtual Result<void> spawn_detached(const std::vector<std::string>& argv) = 0;
+  // Ends this process at once with the code, once what was written to files and streams is
+  // out: no destructor, exit handler or other thread runs after it. The fake records the
+  // code and returns.
+  virtual void end_self(int code) = 0;
 };
 
 // Names the calling thread for debuggers and crash reports (cut to 15 bytes).

@@ -1,10 +1,20 @@
 #pragma once
-// An application state with two windows, for the view models that look tabs and side-panel
-// web views up.
+// An application state on the fake platform, as start-up leaves it: the main window with its
+// shell and popup windows and views, the "talvo-ui" environment, a tab list, and further
+// windows parked on demand.
+//
+//   testing::AppStateFixture f;
+//   f.state.window.tabs.open("default", false, "https://a.example/", std::nullopt, true);
+//   WindowId second = f.park_window();          // a parked window with its own tab ids
+//   multiwin::activate_window(f.state, second);
 
+#include <memory>
 #include <string>
 
 #include "core/clock.h"
+#include "platform/fake/fake_instance.h"
+#include "platform/fake/fake_platform.h"
+#include "platform/fake/fake_system.h"
 #include "win/app/state.h"
 
 namespace talvo_browser::win::testing {
@@ -20,12 +30,48 @@ inline core::tabs::Tab tab_at(std::uint64_t id, std::string url, std::uint32_t f
 
 struct AppStateFixture {
   core::ManualClock clock{1700000000000};
-  app::AppState state;
+  platform::fake::FakeDialogs dialogs;
+  platform::fake::FakeDesktop desktop;
+  platform::fake::FakeProcesses processes;
+  platform::fake::FakeSleeper sleeper{clock};
+  platform::fake::FakeInstanceHost instances;
+  app::Services services{dialogs, desktop, processes, sleeper, clock, instances};
+  // Before the state: every window and view must go before the platform.
+  platform::fake::FakePlatform platform{clock};
+  // holder.reset() destroys the state; a loop state may take the holder over.
+  std::unique_ptr<app::AppState> holder = std::make_unique<app::AppState>(clock, app::AppProxy(platform.loop().proxy()));
+  app::AppState& state = *holder;
 
   AppStateFixture() {
-    state.windows.push_back({core::tabs::TabList(clock)});
-    state.windows.push_back({core::tabs::TabList(clock)});
+    state.services = &services;
+    state.web_context = {.name = "talvo-ui", .data_dir = "/data/WebView"};
+    state.environment = platform.web().environment(state.web_context).value();
+    dress(state.window);
     state.settings.side_apps = {{"zalo", "Zalo", "https://chat.zalo.me/"}, {"local", "Ghi chú", "notes"}};
+  }
+
+  // A further window of that kind, parked; its id comes from the state's counter and its tab
+  // counter starts at its own first id.
+  app::WindowId park_window(app::WindowKind kind = app::WindowKind::Normal) {
+    app::BrowserWindow w(clock, state.next_window_id++);
+    w.window_kind = kind;
+    w.wake_at = clock.monotonic();
+    w.sleep_scan_at = clock.monotonic();
+    dress(w);
+    state.windows.push_back(std::move(w));
+    return state.windows.back().window_id;
+  }
+
+  // The fake of a window's native window.
+  platform::fake::FakeWindow& native(const app::BrowserWindow& w) { return *platform.windows().window(w.main_window->id()); }
+
+ private:
+  // The native windows and chrome views a window has once it is made.
+  void dress(app::BrowserWindow& w) {
+    w.main_window = platform.windows().create_window({.title = "Talvo Browser"}).value();
+    w.popup_window = platform.windows().create_window({.owner = w.main_window.get()}).value();
+    w.shell_view = state.environment->create_view(*w.main_window, {.url = "https://talvo.localhost/shell"}).value();
+    w.popup_view = state.environment->create_view(*w.popup_window, {.url = "https://talvo.localhost/popup"}).value();
   }
 };
 

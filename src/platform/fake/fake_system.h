@@ -44,8 +44,10 @@ class FakeProcesses final : public Processes {
   std::uint32_t self_pid() const override { return self; }
   std::unique_ptr<ProcessHandle> open(std::uint32_t pid) override;
   Result<void> spawn_detached(const std::vector<std::string>& argv) override;
+  void end_self(int code) override { ended_with = code; }
 
   std::uint32_t self = 100;
+  std::optional<int> ended_with;  // the code end_self was asked for
   std::map<std::uint32_t, FakeProcess> table;
   std::vector<std::vector<std::string>> spawned;
 };

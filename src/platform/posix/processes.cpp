@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -111,6 +112,12 @@ class PosixProcesses final : public Processes {
   }
 
   Result<void> spawn_detached(const std::vector<std::string>& argv) override { return posix::spawn_detached(argv); }
+
+  [[noreturn]] void end_self(int code) override {
+    // The log writes each line through its own descriptor; only the C streams buffer.
+    std::fflush(nullptr);
+    ::_exit(code);
+  }
 };
 
 class ThreadSleeper final : public Sleeper {

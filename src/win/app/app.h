@@ -1,21 +1,20 @@
 #pragma once
-// The application core's entry. For now the core is a minimal loop: it keeps the instance
-// alive with its main window, takes the arguments later starts hand over, lets the watchdog
-// check it, and quits when its window is closed or the system asks the program to end.
+// The application core's entry: it checks for the web engine, creates the event loop, starts
+// the single-instance pipe server, builds the application state, applies the command line
+// and gives the state to the loop for the rest of the process's life.
 
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "core/clock.h"
 #include "core/result.h"
-#include "platform/instance.h"
 #include "platform/platform.h"
-#include "platform/processes.h"
 #include "win/app/events.h"
-#include "win/watchdog.h"
+#include "win/app/services.h"
+#include "win/app/state.h"
 
 namespace talvo_browser::win::app {
 
@@ -28,32 +27,31 @@ struct Switches {
 
 inline constexpr std::string_view kMainWindowTitle = "Talvo Browser";
 
+// What the run shows when the web engine cannot run here.
+inline constexpr std::string_view kMissingRuntimeText =
+    "Không tìm thấy Qt WebEngine.\n"
+    "\n"
+    "Talvo dùng Qt WebEngine để hiển thị trang web.\n"
+    "Cài đặt: sudo apt-get install libqt6webenginecore6-bin";
+
 struct RunServices {
   // Makes the platform, and with it the event loop.
   std::function<Result<std::unique_ptr<platform::Platform>>()> create_platform;
-  platform::InstanceHost& instances;
-  platform::Processes& processes;
-  platform::Sleeper& sleeper;
-  const core::Clock& clock;
+  Services system;
   // Given the loop's proxy once the loop exists (the entry forwards termination signals).
   std::function<void(AppProxy)> on_loop_ready;
 };
 
-// Runs the application until it quits; an error when it cannot start.
+// Runs the application; returns only with an error when it cannot start (the web engine is
+// missing, start-up failed). A failed start-up leaves run-state.json as after a clean exit,
+// so it never counts as a crash at the next start.
 Result<void> run(Switches switches, RunServices services);
 
-// What the loop does with each event.
-class MinimalApp {
- public:
-  MinimalApp(platform::Window& main_window, std::shared_ptr<watchdog::WatchdogState> watchdog)
-      : main_window_(main_window), watchdog_(std::move(watchdog)) {}
-  void handle(platform::Event<AppEvent> event, platform::LoopControl& control);
+// Builds the application state: for now its main window, shown, and the watchdog over it.
+Result<std::unique_ptr<AppState>> start(platform::Platform& platform, AppProxy proxy, const Services& services);
 
- private:
-  void quit(platform::LoopControl& control);
-
-  platform::Window& main_window_;
-  std::shared_ptr<watchdog::WatchdogState> watchdog_;
-};
+// Applies a command line: the arguments of this start (at_start) or those a second start
+// handed over. For now it only logs them.
+void handle_args(AppState& app, const std::vector<std::string>& args, bool at_start);
 
 }  // namespace talvo_browser::win::app

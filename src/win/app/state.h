@@ -1,30 +1,272 @@
 #pragma once
-// The application state, as far as the view models read it.
+// The whole state of the running browser: one value, built by start-up, owned by the event
+// loop's handler and handed by reference to every handler on the UI thread. The current
+// window's record sits inline (`window`); the other windows are parked in `windows` and one
+// is swapped in whenever an event or a duty concerns it. Nothing else keeps a reference to
+// the state across events: other threads post an AppEvent.
 
-#include <cstddef>
+#include <cstdint>
 #include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
+#include "core/clock.h"
+#include "core/extensions/extension.h"
+#include "core/ipc/media_report.h"
+#include "core/profiles.h"
 #include "core/settings/settings.h"
-#include "core/tabs/tab_list.h"
+#include "core/tabs/session.h"
+#include "platform/web_engine.h"
+#include "win/app/events.h"
 #include "win/app/extension_list.h"
-#include "win/media/store.h"
+#include "win/app/records.h"
+#include "win/app/services.h"
+#include "win/app/window.h"
+#include "win/content/content_view.h"
+#include "win/limits/usage.h"
 #include "win/side/side_view.h"
+#include "win/watchdog.h"
 
 namespace talvo_browser::win::app {
 
-struct AppWindow {
-  core::tabs::TabList tabs;
+inline constexpr std::string_view kBuiltInFilterStatus = "Bộ lọc tích hợp";
+
+// A further browser window to make after the current event.
+struct WindowRequest {
+  enum class Kind { NewWindow, OpenUrl, DetachTab, Restore, Small, Peek };
+  Kind kind = Kind::NewWindow;
+  std::string url;
+  std::string profile;
+  bool incognito = false;
+  std::optional<core::tabs::Tab> tab;              // DetachTab: the tab that leaves its window
+  std::optional<core::tabs::SavedWindow> saved;    // Restore: the window of the saved session
+  WindowId origin = 0;                              // Peek: the window it is opened from
+};
+
+// The side panel: the open app, the live web view of each app, and the window hosting it.
+struct SidePanel {
+  std::optional<std::string> open;  // the side app shown, by id
+  std::map<std::string, side::SideAppView, std::less<>> apps;  // by side-app id
+  WindowId host_window = 0;
+  bool focused_last = false;  // a side app had the focus last
+  bool autoloaded = false;    // the tick's autoload ran
+};
+
+// The floating mini player.
+struct MiniPlayer {
+  std::unique_ptr<platform::Window> window;
+  std::unique_ptr<platform::WebView> view;
+  bool wanted = false;  // asked to open
+  bool ready = false;   // its page reported ready
+};
+
+struct SignInWindowRecord {
+  std::unique_ptr<platform::Window> window;
+  std::unique_ptr<platform::WebView> view;
+  std::uint64_t tab = 0;      // the tab it serves
+  std::uint64_t request = 0;  // the held request's number
+};
+
+struct SignInRequest {
+  std::uint64_t tab = 0;
+  std::uint64_t request = 0;
+  std::optional<std::pair<std::uint32_t, std::uint32_t>> size;  // width, height
+};
+
+// Favicons and thumbnails served under /favicon/ and /thumb/, shared with the scheme handler.
+struct ImageStore {
+  using Bytes = std::shared_ptr<const std::vector<std::uint8_t>>;
+  std::mutex lock;  // guards both maps
+  std::unordered_map<std::uint64_t, Bytes> favicons;    // by tab id
+  std::unordered_map<std::uint64_t, Bytes> thumbnails;  // by tab id
+};
+
+// A history store of one profile, opened on first use.
+struct HistoryDb {};
+// A bookmark tree of one profile, read on first use.
+struct Bookmarks {};
+// The download list, newest first.
+struct DownloadList {};
+// The blocking counters.
+struct PrivacyStats {};
+// What start-up learnt about an unclean previous run.
+struct RecoveryNotice {
+  std::vector<std::string> switched_off;
+  std::string crash_report;
+  std::string risk;
+  bool safe_mode = false;
+};
+
+struct ClosedTab {
+  std::string profile;
+  std::string url;
+  bool incognito = false;  // always false: private tabs are never recorded
+};
+
+struct CachedNews {
+  Instant at;
+  std::vector<NewsItem> items;
+};
+
+struct CpuSample {
+  std::uint64_t cpu_time = 0;
+  Instant at;
+};
+
+struct PendingStop {
+  bool flag = false;
+  Instant at;
+};
+
+struct CachedLinkCard {
+  std::optional<LinkPreview> card;
+  Instant fetched_at;
+};
+
+// The time-limit tracker: today's usage with its accounting times.
+struct UsageTracker {
+  limits::Usage usage;
+  Instant started_at;
+  Instant accounted_at;
+  std::map<std::string, limits::LimitStatus, std::less<>> states;   // by host
+  std::map<std::string, std::uint32_t, std::less<>> minutes_left;    // by host, as last shown
+};
+
+// The page context menu waiting for its choice.
+struct PendingContextMenu {
+  std::uint64_t view = 0;
+  std::uint64_t request = 0;
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  ContextTarget target;
+  std::vector<MenuEntry> items;
+};
+
+struct TabDrag {
+  bool active = false;
+  WindowId window = 0;
 };
 
 struct AppState {
-  std::vector<AppWindow> windows;  // in window order
-  std::size_t current = 0;         // the window being served
+  // The state of a run that starts now: one window (id 0), no parked windows, the services'
+  // handles still empty for start-up to fill in.
+  AppState(const core::Clock& clock, AppProxy proxy);
+  AppState(const AppState&) = delete;
+  AppState& operator=(const AppState&) = delete;
+  // Releases the owned values in the order they are listed, the current window's among them
+  // in their place: the parked windows first, the main window before the shell view.
+  ~AppState();
+
+  // Not owned: what every handler reads the time from, and the system services (set by the
+  // run; tests set the fakes).
+  const core::Clock& clock;
+  const Services* services = nullptr;
+
+  // ---- Owned values, in the order they are released.
+  std::vector<BrowserWindow> windows;  // parked; their order carries no meaning
+  std::vector<WindowId> focus_order{0};  // normal windows, the most recently focused last
+  std::vector<WindowRequest> window_requests;
+  std::unordered_set<WindowId> peek_seen;
+  SidePanel side;
+  std::unordered_map<std::string, std::uint64_t> preresolve_hosts;  // host -> Unix ms
+  std::unordered_map<std::uint64_t, core::ipc::MediaSession> media_reports;  // by view id
+  std::vector<std::uint64_t> media_order;
+  MiniPlayer mini_player;
+  std::vector<SignInWindowRecord> sign_in_windows;
+  std::vector<SignInRequest> sign_in_requests;
+  BrowserWindow window;  // the current window (its main window is released here)
+  AppProxy proxy;
+  platform::EnvironmentOptions web_context;
+  std::shared_ptr<platform::WebEnvironment> environment;
+  std::shared_ptr<content::ContentShared> content;
+  std::shared_ptr<ImageStore> images = std::make_shared<ImageStore>();
+  core::profiles::ProfileStore profiles;
   core::settings::Settings settings;
-  std::map<std::string, side::SideAppView, std::less<>> side_views;  // by side-app id
-  media::MediaStore media;
+  std::unordered_map<std::string, HistoryDb> history;  // by profile id
+  std::unordered_map<std::uint64_t, AppEvent::MediaSaving> media_saves;  // the last report, by download id
+  std::unordered_map<std::string, Bookmarks> bookmarks;  // by profile id
+  std::vector<ClosedTab> closed_tabs;  // newest last, at most 25
+  std::unordered_map<WindowId, Instant> ui_pushed_at;
+  std::unordered_set<WindowId> stats_windows;
+  std::string filter_status{kBuiltInFilterStatus};
+  std::vector<std::string> filter_lists;
+  std::unordered_set<std::uint64_t> thumbs_loaded;
+  std::unordered_map<std::uint64_t, Instant> thumbs_saved_at;
+  DownloadList downloads;
+  std::unordered_map<std::uint64_t, content::ContentView> parked_download_views;  // by view id
+  std::optional<CachedNews> news;
+  std::vector<ProcessInfo> process_rows;
+  std::unordered_map<std::uint32_t, CpuSample> process_samples;  // by pid
+  std::unordered_map<std::uint32_t, ProcessInfo> task_rows;      // by pid
+  std::unordered_map<std::uint64_t, std::uint32_t> tab_processes;  // tab id -> renderer pid
+  std::unordered_map<std::uint64_t, std::string> page_notes;       // by tab id
+  std::unordered_map<std::uint64_t, PendingStop> pending_stops;    // by tab id
+  std::unordered_map<std::uint64_t, Instant> unresponsive_tabs;
+  std::unordered_map<std::uint64_t, Instant> hung_noticed;
+  std::shared_ptr<watchdog::WatchdogState> watchdog = std::make_shared<watchdog::WatchdogState>();
+  std::unordered_map<std::string, platform::LogicalSize> popup_sizes;  // by popup kind
+  std::unordered_map<std::string, CachedLinkCard> link_cards;  // by link
+  std::unordered_map<std::string, std::vector<core::extensions::Extension>> extensions;  // by profile id
+  std::unordered_set<std::string> extension_synced;
   ExtensionLoadErrors extension_errors;  // by extension folder
+  std::optional<std::string> extension_busy;
+  std::unordered_map<std::string, std::uint32_t> extension_pending;
+  std::optional<RecoveryNotice> recovery;
+  std::optional<std::string> updated_from;
+  UpdateStatus update;
+  std::optional<std::string> restart_program;
+  std::string snoozed_update;
+  UsageTracker usage;
+  std::optional<PendingContextMenu> context_menu;
+
+  // ---- Plain values.
+  WindowId next_window_id = 1;
+  Instant started_at;
+  Instant saved_at;
+  Instant history_flushed_at;
+  Instant downloads_polled_at;
+  Instant downloads_saved_at;
+  Instant downloads_listed_at;
+  Instant progress_pushed_at;
+  bool downloads_dirty = false;
+  bool downloads_changed = false;
+  Instant update_not_before;
+  std::uint32_t update_failures = 0;
+  std::string_view risk;
+  std::optional<Instant> risk_until;
+  std::optional<Instant> measured_at;
+  std::optional<Instant> sampled_at;
+  std::optional<Instant> new_window_link_at;
+  TabDrag tab_drag;
+  std::uint64_t crash_restore = 0;
+  std::uint64_t filter_rules = 0;
+  PrivacyStats stats;
+
+  // ---- Flags.
+  bool close_requested = false;
+  bool session_dirty = false;
+  bool settings_dirty = false;
+  bool quit = false;
+  bool filters_updating = false;
+  bool windows11 = false;
+  bool restart = false;
+  bool quitting = false;
+  bool news_loading = false;
+  bool icons_loading = false;
+  bool measuring = false;
+  bool safe_mode = false;
+  bool unclean_reset = false;
+  bool update_running = false;
+  bool update_done = false;
 };
+
+// The earliest wake-up time of the current window and every parked one.
+Instant earliest_wake(const AppState& app);
 
 }  // namespace talvo_browser::win::app

@@ -11,14 +11,11 @@ namespace {
 
 using core::json::Value;
 
-// The tab with this id: the served window first, then the others in window order.
+// The tab with this id: the current window first, then the parked ones in list order.
 const core::tabs::Tab* find_tab(const app::AppState& state, std::uint64_t id) {
-  if (state.current < state.windows.size()) {
-    if (const auto* tab = state.windows[state.current].tabs.find(id)) return tab;
-  }
-  for (std::size_t w = 0; w < state.windows.size(); ++w) {
-    if (w == state.current) continue;
-    if (const auto* tab = state.windows[w].tabs.find(id)) return tab;
+  if (const auto* tab = state.window.tabs.find(id)) return tab;
+  for (const app::BrowserWindow& w : state.windows) {
+    if (const auto* tab = w.tabs.find(id)) return tab;
   }
   return nullptr;
 }
@@ -41,7 +38,7 @@ std::optional<Owner> owner_of(const app::AppState& state, std::uint64_t id) {
                                                                 : core::privacy::url_host(tab->url).value_or("");
     return Owner{"tab", host, host, favicon_or_null(id, tab->favicon), tab->muted};
   }
-  for (const auto& [app_id, view] : state.side_views) {
+  for (const auto& [app_id, view] : state.side.apps) {
     if (view.view_id != id) continue;
     std::string name = app_id;
     for (const auto& a : state.settings.side_apps) {
@@ -61,8 +58,8 @@ std::optional<Owner> owner_of(const app::AppState& state, std::uint64_t id) {
 Value media_sources_json(std::span<const std::uint64_t> ids, const app::AppState& state) {
   Value out = Value::array();
   for (std::uint64_t id : ids) {
-    auto session = state.media.sessions.find(id);
-    if (session == state.media.sessions.end()) continue;
+    auto session = state.media_reports.find(id);
+    if (session == state.media_reports.end()) continue;
     auto owner = owner_of(state, id);
     if (!owner) continue;
     Value source = core::ipc::write_media_report(session->second);

@@ -12,8 +12,8 @@ using core::json::Value;
 Value side_apps_json(std::span<const core::settings::SideApp> apps, const app::AppState& state) {
   return rows_json(apps, [&](const core::settings::SideApp& a) {
     const std::string host = core::privacy::url_host(a.url).value_or("");
-    auto found = state.side_views.find(a.id);
-    const SideAppView* view = found != state.side_views.end() ? &found->second : nullptr;
+    auto found = state.side.apps.find(a.id);
+    const SideAppView* view = found != state.side.apps.end() ? &found->second : nullptr;
     const core::sideapps::TitleBadge badge =
         view ? core::sideapps::unread_from_title(view->title, a.url) : core::sideapps::TitleBadge{};
     return Value{

@@ -16,14 +16,14 @@ using testing::tab_at;
 TEST(MediaSources, OwnersOrderAndSkippedIds) {
   testing::AppStateFixture f;
   auto& s = f.state;
-  s.current = 1;
+  f.park_window();
   core::tabs::testing::TabListAccess::tabs(s.windows[0].tabs) = {tab_at(1, "https://www.youtube.com/watch?v=x", 7, true), tab_at(2, "https://a.vn/")};
-  core::tabs::testing::TabListAccess::tabs(s.windows[1].tabs) = {tab_at(3, "https://talvo.localhost/settings"), tab_at(1, "https://shadow.example/")};
+  core::tabs::testing::TabListAccess::tabs(s.window.tabs) = {tab_at(3, "https://talvo.localhost/settings"), tab_at(1, "https://shadow.example/")};
   const std::uint64_t zalo = side::kSideViewIdBase + 1, gone_app = side::kSideViewIdBase + 2;
-  s.side_views["zalo"] = {.view_id = zalo, .url = "https://chat.zalo.me/c", .favicon = 2, .muted = true};
-  s.side_views["removed"] = {.view_id = gone_app, .url = "about:blank"};
-  for (std::uint64_t id : std::vector<std::uint64_t>{1, 3, zalo, gone_app, 9}) s.media.sessions[id].title = "t" + std::to_string(id);
-  s.media.sessions[3].at = 42;
+  s.side.apps["zalo"] = {.view_id = zalo, .url = "https://chat.zalo.me/c", .favicon = 2, .muted = true};
+  s.side.apps["removed"] = {.view_id = gone_app, .url = "about:blank"};
+  for (std::uint64_t id : std::vector<std::uint64_t>{1, 3, zalo, gone_app, 9}) s.media_reports[id].title = "t" + std::to_string(id);
+  s.media_reports[3].at = 42;
 
   // 2 has no session, 9 no tab, side::kSideViewIdBase + 5 no web view.
   const std::vector<std::uint64_t> ids = {3, 2, gone_app, 9, 1, side::kSideViewIdBase + 5, zalo};
@@ -37,7 +37,7 @@ TEST(MediaSources, OwnersOrderAndSkippedIds) {
   EXPECT_EQ(sources[1]["kind"], "side");
   EXPECT_EQ(sources[1]["name"], "removed");
   EXPECT_EQ(sources[1]["host"], "");
-  // The served window is searched first: tab 1 of window 1 shadows the one of window 0.
+  // The current window is searched first: its tab 1 shadows the one of the parked window.
   EXPECT_EQ(sources[2]["host"], "shadow.example");
   EXPECT_EQ(sources[2]["favicon"], nullptr);
   EXPECT_EQ(sources[2]["muted"], false);
@@ -46,7 +46,7 @@ TEST(MediaSources, OwnersOrderAndSkippedIds) {
   EXPECT_EQ(sources[3]["favicon"], "/favicon/281474976710657?v=2");
   EXPECT_EQ(sources[3]["muted"], true);
 
-  core::tabs::testing::TabListAccess::tabs(s.windows[1].tabs).pop_back();
+  core::tabs::testing::TabListAccess::tabs(s.window.tabs).pop_back();
   auto again = media_sources_json(std::vector<std::uint64_t>{1}, s);
   ASSERT_EQ(again.size(), 1u);
   EXPECT_EQ(again[0]["host"], "www.youtube.com");

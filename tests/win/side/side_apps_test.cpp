@@ -21,7 +21,7 @@ TEST(SideApps, WithAndWithoutAWebView) {
   // A live view without an icon keeps the site icon; once its page reports one, the view's.
   SideAppView view{.view_id = kSideViewIdBase + 2, .title = "(3) Zalo", .url = "https://chat.zalo.me/x",
                    .loading = true, .audible = true, .hung = true};
-  f.state.side_views["zalo"] = view;
+  f.state.side.apps["zalo"] = view;
   auto first = side_apps_json(apps, f.state)[0];
   EXPECT_EQ(first["icon"], "/site-icon/chat.zalo.me");
   EXPECT_EQ(first["unread"], 3);
@@ -31,8 +31,8 @@ TEST(SideApps, WithAndWithoutAWebView) {
   EXPECT_EQ(first["hung"], true);
   EXPECT_EQ(first["loading"], true);
   EXPECT_EQ(first["crashed"], false);
-  f.state.side_views["zalo"].favicon = 4;
-  f.state.side_views["zalo"].title = "\u2022 Zalo";
+  f.state.side.apps["zalo"].favicon = 4;
+  f.state.side.apps["zalo"].title = "\u2022 Zalo";
   first = side_apps_json(apps, f.state)[0];
   EXPECT_EQ(first["icon"], "/favicon/281474976710658?v=4");
   EXPECT_EQ(first["unread"], 0);

@@ -1,0 +1,74 @@
+#include "win/multiwin/multiwin.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace talvo_browser::win::multiwin {
+namespace {
+
+const app::BrowserWindow* find_window(const app::AppState& app, WindowId id) {
+  if (app.window.window_id == id) return &app.window;
+  for (const app::BrowserWindow& w : app.windows) {
+    if (w.window_id == id) return &w;
+  }
+  return nullptr;
+}
+
+bool is_normal(const app::BrowserWindow& w) { return w.window_kind == app::WindowKind::Normal; }
+
+}  // namespace
+
+bool activate_window(app::AppState& app, WindowId id) {
+  if (app.window.window_id == id) return true;
+  auto it = std::find_if(app.windows.begin(), app.windows.end(), [&](const auto& w) { return w.window_id == id; });
+  if (it == app.windows.end()) return false;
+  app::BrowserWindow target = std::move(*it);
+  if (it != app.windows.end() - 1) *it = std::move(app.windows.back());
+  app.windows.pop_back();
+  std::swap(app.window, target);
+  app.windows.push_back(std::move(target));
+  return true;
+}
+
+void note_focus(app::AppState& app, WindowId id) {
+  if (const app::BrowserWindow* w = find_window(app, id); w != nullptr && !is_normal(*w)) return;
+  std::erase(app.focus_order, id);
+  app.focus_order.push_back(id);
+}
+
+WindowId main_window(const app::AppState& app) {
+  for (auto it = app.focus_order.rbegin(); it != app.focus_order.rend(); ++it) {
+    if (const app::BrowserWindow* w = find_window(app, *it); w != nullptr && is_normal(*w)) return *it;
+  }
+  if (is_normal(app.window)) return app.window.window_id;
+  for (const app::BrowserWindow& w : app.windows) {
+    if (is_normal(w)) return w.window_id;
+  }
+  return app.window.window_id;
+}
+
+WindowOfView window_of_tab(const app::AppState& app, std::uint64_t view_id) {
+  if (view_id >= side::kSideViewIdBase) {
+    const WindowId host = app.side.host_window;
+    return {find_window(app, host) != nullptr, host};
+  }
+  if (app.window.tabs.find(view_id) != nullptr) return {true, app.window.window_id};
+  for (const app::BrowserWindow& w : app.windows) {
+    if (w.tabs.find(view_id) != nullptr) return {true, w.window_id};
+  }
+  return {};
+}
+
+content::ContentView* webview_by_id(app::AppState& app, std::uint64_t view_id) {
+  auto in = [&](app::BrowserWindow& w) -> content::ContentView* {
+    auto found = w.views.find(view_id);
+    return found != w.views.end() ? &found->second : nullptr;
+  };
+  if (content::ContentView* v = in(app.window)) return v;
+  for (app::BrowserWindow& w : app.windows) {
+    if (content::ContentView* v = in(w)) return v;
+  }
+  return nullptr;
+}
+
+}  // namespace talvo_browser::win::multiwin
