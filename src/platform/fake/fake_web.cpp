@@ -469,9 +469,12 @@ void FakeWebEngine::set_scheme_handler(SchemeHandler handler) {
   scheme_handler_ = std::move(handler);
 }
 
-std::optional<SchemeResponse> FakeWebEngine::serve(const std::string& url) const {
+std::optional<SchemeResponse> FakeWebEngine::serve(const std::string& url, const std::string& environment,
+                                                   const std::string& initiator) const {
   auto request = scheme_request_for(url);
   if (!request || !scheme_handler_) return std::nullopt;
+  request->environment = environment;
+  request->initiator = initiator;
   return scheme_handler_(*request);
 }
 
