@@ -169,8 +169,15 @@ struct DownloadStarting {
     return accept_ ? accept_(std::move(path), std::move(observer)) : nullptr;
   }
 
+  // Backends that can keep the request open past the call give an accept that stays valid;
+  // none from those that cannot (the observer must then settle the download now). Dropping
+  // what is returned, unused, refuses the download.
+  using LaterAccept = std::function<std::unique_ptr<Download>(std::string, std::shared_ptr<DownloadObserver>)>;
+  LaterAccept defer() { return defer_ ? defer_() : nullptr; }
+
   bool cancelled = false;
   std::function<std::unique_ptr<Download>(std::string, std::shared_ptr<DownloadObserver>)> accept_;
+  std::function<LaterAccept()> defer_;  // set by backends that can defer
 };
 
 enum class ContextKind { Page, Image, Selection, Audio, Video };

@@ -355,6 +355,10 @@ std::shared_ptr<DownloadOutcome> FakeWebView::fire_download(std::string url, std
     outcome->path = path;
     return std::make_unique<FakeDownload>(recorder, std::move(path), std::move(obs), outcome);
   };
+  request.defer_ = [accept = request.accept_, outcome]() -> DownloadStarting::LaterAccept {
+    outcome->deferred = true;
+    return accept;
+  };
   observer_->on_download_starting(request);
   if (request.cancelled && outcome->download == nullptr) {
     outcome->cancelled = true;

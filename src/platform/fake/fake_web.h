@@ -45,6 +45,7 @@ class FakeDownload;
 struct DownloadOutcome {
   bool cancelled = false;
   bool accepted = false;  // accepted by the observer (else: cancelled, or left to the engine)
+  bool deferred = false;  // kept open past the call
   std::string path;
   FakeDownload* download = nullptr;  // while the observer holds the handle
 };

@@ -77,7 +77,7 @@ Result<ContentView> create_content_view(platform::Window& window, platform::WebE
     options.document_scripts.push_back({request.page_helper_script, false});
   }
   options.observer = content_observer(
-      {request.tab_id, proxy, view.state, std::move(shared), request.is_private, std::move(folder)});
+      {request.tab_id, proxy, view.state, std::move(shared), request.is_private, std::move(folder), request.dialogs});
   // The first address goes through navigate so that it counts as the browser's own.
   auto web = environment.create_view(window, std::move(options));
   if (!web) return std::unexpected(web.error());
@@ -212,6 +212,8 @@ std::pair<std::uint64_t, std::uint64_t> process_times(std::uint32_t pid) {
   const std::uint64_t per_tick = ticks > 0 ? 10'000'000 / static_cast<std::uint64_t>(ticks) : 0;
   return {private_bytes, (utime + stime) * per_tick};
 }
+
+bool set_clipboard_text(platform::Desktop& desktop, std::string_view text) { return desktop.set_clipboard_text(text); }
 
 void set_profile_prefs(platform::WebView&, core::settings::Theme, core::settings::TrackingPrevention) {}
 void set_autofill(platform::WebView&, bool, bool) {}

@@ -9,6 +9,8 @@
 
 #include "core/result.h"
 #include "core/settings/settings.h"
+#include "platform/desktop.h"
+#include "platform/dialogs.h"
 #include "platform/web_engine.h"
 #include "platform/web_view.h"
 #include "win/app/events.h"
@@ -73,6 +75,8 @@ struct ContentViewRequest {
   bool save_passwords = false;
   bool autofill = false;
   core::settings::TrackingPrevention tracking_prevention = core::settings::TrackingPrevention::Balanced;
+  // Asks where a download goes, with askDownload on, when the engine cannot wait for it.
+  platform::Dialogs* dialogs = nullptr;
 };
 
 // The environment name of a profile: "talvo-" + the profile id made safe as one path component.
@@ -108,6 +112,9 @@ void probe_largest_video(ContentView& view, std::string_view action, std::option
 std::uint32_t frame_id(const platform::WebView& view);
 // Private bytes and CPU time (100 ns units) of a process; (0, 0) when it cannot be read.
 std::pair<std::uint64_t, std::uint64_t> process_times(std::uint32_t pid);
+
+// False when the system refuses.
+bool set_clipboard_text(platform::Desktop& desktop, std::string_view text);
 
 // No equivalent on this engine: accepted and ignored.
 void set_profile_prefs(platform::WebView& view, core::settings::Theme theme,

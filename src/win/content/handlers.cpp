@@ -1,5 +1,7 @@
 #include "win/content/handlers.h"
 
+#include <filesystem>
+
 #include "core/log/log.h"
 #include "core/privacy.h"
 #include "win/content/context_menu.h"
@@ -130,13 +132,33 @@ class ContentObserver final : public platform::WebViewObserver {
 
   void on_download_starting(platform::DownloadStarting& request) override {
     const std::uint64_t id = next_download_id();
+    const std::string path = download_path(request.suggested_path);
     if (s_.shared->ask_download) {
-      hold_download_ask(id, HeldDownload{request.url, request.suggested_path, s_.view, request.total_bytes,
-                                         std::move(request.accept_)});
-      post(AppEvent::DownloadAsk{request.suggested_path, id});
+      // Held for the user's answer where the engine allows it; asked now where it does not.
+      if (auto later = request.defer()) {
+        hold_download_ask(id, HeldDownload{request.url, path, s_.view, request.total_bytes, std::move(later)});
+        post(AppEvent::DownloadAsk{path, id});
+        return;
+      }
+      std::optional<std::string> chosen;
+      if (s_.dialogs != nullptr) {
+        platform::SaveFilePickRequest pick;
+        pick.title = "Lưu tệp";
+        pick.file_name = std::filesystem::path(path).filename().string();
+        pick.folder = std::filesystem::path(path).parent_path().string();
+        chosen = s_.dialogs->pick_save_file(pick);
+      }
+      if (!chosen) {
+        request.cancel();
+        return;
+      }
+      start_download(request, id, *chosen);
       return;
     }
-    std::string path = request.suggested_path;
+    start_download(request, id, path);
+  }
+
+  void start_download(platform::DownloadStarting& request, std::uint64_t id, const std::string& path) {
     if (register_download_handlers(request, id, path, s_.proxy)) {
       post(AppEvent::DownloadStarted{request.url, path, s_.view, id, request.total_bytes});
     } else {
@@ -180,6 +202,14 @@ class ContentObserver final : public platform::WebViewObserver {
   template <class E>
   void post(E payload) {
     (void)s_.proxy.send(AppEvent{std::move(payload)});
+  }
+
+  // The engine's suggested name, in the view's download folder.
+  std::string download_path(const std::string& suggested) const {
+    std::filesystem::path name = std::filesystem::path(suggested).filename();
+    if (name.empty() || name == "." || name == "..") name = "download";
+    if (s_.download_folder.empty()) return suggested;
+    return (std::filesystem::path(s_.download_folder) / name).string();
   }
 
   std::optional<std::string> https_upgrade(const std::string& url) const {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/dialogs.h"
 #include "platform/web_view_events.h"
 #include "win/app/events.h"
 #include "win/content/content_view.h"
@@ -19,6 +20,8 @@ struct ObserverSetup {
   std::shared_ptr<ContentShared> shared;
   bool is_private = false;
   std::string download_folder;
+  // Where the place of a download is asked when the engine cannot wait for the answer.
+  platform::Dialogs* dialogs = nullptr;
 };
 
 std::shared_ptr<platform::WebViewObserver> content_observer(ObserverSetup setup);

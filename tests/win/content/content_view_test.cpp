@@ -22,6 +22,7 @@ class ContentViewTest : public ::testing::Test {
     r.profile_name = "talvo-default";
     r.address = std::move(address);
     r.page_helper_script = "helper()";
+    r.download_folder = "/dl";
     r.tab_id = 7;
     r.is_private = is_private;
     auto view = create_content_view(*f_.state.window.main_window, *f_.state.environment, std::move(r),
@@ -153,7 +154,7 @@ TEST_F(ContentViewTest, DownloadsStartAtOnceOrWaitForAPlace) {
   ContentView v = make();
   FakeWebView& w = fake(v);
   posted_.take();
-  auto direct = w.fire_download("https://a.example/f.zip", "/dl/f.zip", 10);
+  auto direct = w.fire_download("https://a.example/f.zip", "/engine/f.zip", 10);
   EXPECT_TRUE(direct->accepted);
   auto started = posted_.take_of<AppEvent::DownloadStarted>();
   ASSERT_EQ(started.size(), 1u);
@@ -172,6 +173,7 @@ TEST_F(ContentViewTest, DownloadsStartAtOnceOrWaitForAPlace) {
   shared_->ask_download = true;
   auto asked = w.fire_download("https://a.example/g.zip", "/dl/g.zip", 5);
   EXPECT_FALSE(asked->accepted);
+  EXPECT_TRUE(asked->deferred);
   auto asks = posted_.take_of<AppEvent::DownloadAsk>();
   ASSERT_EQ(asks.size(), 1u);
   auto data = finish_download_ask(asks[0].download, "/chosen/g.zip", posted_.proxy());
@@ -180,6 +182,43 @@ TEST_F(ContentViewTest, DownloadsStartAtOnceOrWaitForAPlace) {
   EXPECT_EQ(asked->path, "/chosen/g.zip");
   EXPECT_FALSE(finish_download_ask(asks[0].download, "/again", posted_.proxy()).has_value());
   forget_download(asks[0].download);
+}
+
+// An engine that cannot keep the request open: the place is asked during the call, and no
+// answer refuses the download rather than letting it go to the suggested place.
+TEST_F(ContentViewTest, AskingWhereTheEngineCannotWait) {
+  shared_->ask_download = true;
+  platform::fake::FakeDialogs dialogs;
+  ContentViewRequest r;
+  r.tab_id = 9;
+  r.download_folder = "/dl";
+  r.dialogs = &dialogs;
+  auto v = create_content_view(*f_.state.window.main_window, *f_.state.environment, r, posted_.proxy(), shared_);
+  ASSERT_TRUE(v.has_value());
+  for (std::optional<std::string> answer : {std::optional<std::string>("/picked/f.zip"), std::optional<std::string>()}) {
+    dialogs.pick_answer = answer;
+    std::optional<std::string> accepted_to;
+    platform::DownloadStarting request;
+    request.url = "https://a.example/f.zip";
+    request.suggested_path = "/engine/f.zip";
+    request.accept_ = [&](std::string path,
+                          std::shared_ptr<platform::DownloadObserver> obs) -> std::unique_ptr<platform::Download> {
+      accepted_to = path;
+      return std::make_unique<platform::fake::FakeDownload>(f_.platform.recorder(), path, std::move(obs),
+                                                            std::make_shared<platform::fake::DownloadOutcome>());
+    };
+    fake(*v).observer().on_download_starting(request);
+    EXPECT_EQ(accepted_to, answer);
+    EXPECT_EQ(request.cancelled, !answer.has_value());
+    ASSERT_FALSE(dialogs.save_picks.empty());
+    EXPECT_EQ(dialogs.save_picks.back().file_name, "f.zip");
+    EXPECT_EQ(dialogs.save_picks.back().folder, "/dl");
+  }
+  EXPECT_TRUE(posted_.take_of<AppEvent::DownloadAsk>().empty());
+  auto started = posted_.take_of<AppEvent::DownloadStarted>();
+  ASSERT_EQ(started.size(), 1u);
+  EXPECT_EQ(started[0].path, "/picked/f.zip");
+  forget_download(started[0].download);
 }
 
 TEST_F(ContentViewTest, OneContextMenuIsHeldAtATime) {

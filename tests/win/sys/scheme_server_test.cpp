@@ -75,7 +75,9 @@ TEST_F(SchemeServer, EachEnvironmentGetsItsOwnDocuments) {
   for (const Case& c : cases) {
     auto r = ask(std::string(c.path), std::string(c.environment), "");
     ASSERT_EQ(r.has_value(), c.body.has_value()) << c.path << " in " << c.environment;
-    if (r) EXPECT_EQ(r->body, *c.body) << c.path;
+    if (r) {
+      EXPECT_EQ(r->body, *c.body) << c.path;
+    }
   }
 }
 
@@ -106,7 +108,9 @@ TEST_F(SchemeServer, PicturesOnlyForTheInternalOriginAndOnlyRaster) {
     for (const Case& c : cases) {
       auto r = ask(std::string(c.path), std::string(env), std::string(c.initiator));
       EXPECT_EQ(r.has_value(), c.served) << c.path << " from " << c.initiator << " in " << env;
-      if (r) EXPECT_EQ(r->mime_type, "image/png");
+      if (r) {
+        EXPECT_EQ(r->mime_type, "image/png");
+      }
     }
   }
 }
