@@ -201,12 +201,12 @@ TEST_F(ContentViewTest, AskingWhereTheEngineCannotWait) {
     platform::DownloadStarting request;
     request.url = "https://a.example/f.zip";
     request.suggested_path = "/engine/f.zip";
-    request.accept_ = [&](std::string path,
-                          std::shared_ptr<platform::DownloadObserver> obs) -> std::unique_ptr<platform::Download> {
+    auto scope = request.accept_.arm([&](std::string path, std::shared_ptr<platform::DownloadObserver> obs)
+                                         -> std::unique_ptr<platform::Download> {
       accepted_to = path;
       return std::make_unique<platform::fake::FakeDownload>(f_.platform.recorder(), path, std::move(obs),
                                                             std::make_shared<platform::fake::DownloadOutcome>());
-    };
+    });
     fake(*v).observer().on_download_starting(request);
     EXPECT_EQ(accepted_to, answer);
     EXPECT_EQ(request.cancelled, !answer.has_value());
