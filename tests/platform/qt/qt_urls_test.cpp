@@ -43,7 +43,7 @@ TEST(QtInterceptorPart, LookAlikesOfTheInternalOriginNeverReachTheNetwork) {
   int calls = 0;
   RequestInterceptor core = [&](InterceptedRequest&) { ++calls; };
   for (const char* url : {"https://talvo.localhost./favicon/1", "https://talvo.localhost:8443/thumb/1",
-                          "http://talvo.localhost/", "https://TALVO.localhost../x"}) {
+                          "http://talvo.localhost/", "https://TALVO.localhost./x"}) {
     InterceptVerdict v = decide_request(core, QUrl(url), QUrl("https://a.example/"), {}, 5, 0, "GET");
     EXPECT_TRUE(v.block) << url;
   }

@@ -214,11 +214,11 @@ TEST_F(ContentViewTest, AskingWhereTheEngineCannotWait) {
     EXPECT_EQ(dialogs.save_picks.back().file_name, "f.zip");
     EXPECT_EQ(dialogs.save_picks.back().folder, "/dl");
   }
-  EXPECT_TRUE(posted_.take_of<AppEvent::DownloadAsk>().empty());
-  auto started = posted_.take_of<AppEvent::DownloadStarted>();
-  ASSERT_EQ(started.size(), 1u);
-  EXPECT_EQ(started[0].path, "/picked/f.zip");
-  forget_download(started[0].download);
+  auto events = posted_.take();
+  ASSERT_EQ(events.size(), 1u);  // no DownloadAsk, one start
+  auto& started = std::get<AppEvent::DownloadStarted>(events[0].kind);
+  EXPECT_EQ(started.path, "/picked/f.zip");
+  forget_download(started.download);
 }
 
 TEST_F(ContentViewTest, OneContextMenuIsHeldAtATime) {
