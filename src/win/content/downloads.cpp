@@ -1,6 +1,6 @@
 #include "win/content/downloads.h"
 
-#include <atomic>
+#include "core/downloads/list.h"
 
 namespace talvo_browser::win::content {
 namespace {
@@ -38,10 +38,7 @@ KeptDownloadOps& kept_download_ops() {
   return kept;
 }
 
-std::uint64_t next_download_id() {
-  static std::atomic<std::uint64_t> counter{0};
-  return counter.fetch_add(1, std::memory_order_relaxed) + 1;
-}
+std::uint64_t next_download_id() { return core::downloads::take_download_id(); }
 
 std::string_view download_state_word(DownloadState state, DownloadInterruptReason reason) {
   switch (state) {

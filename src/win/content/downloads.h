@@ -19,7 +19,7 @@ using KeptDownloadOps = std::map<std::uint64_t, std::unique_ptr<platform::Downlo
 
 // The UI thread's registry.
 KeptDownloadOps& kept_download_ops();
-// The process-wide download counter, from 1.
+// The process-wide counter of downloads, saved pictures and saved media.
 std::uint64_t next_download_id();
 
 // "progress", "done", and for an interrupted download "cancelled" (26), "paused" (28) or
