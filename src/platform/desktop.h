@@ -43,6 +43,8 @@ class Desktop {
   // Milliseconds since the user's last input; 0 when it cannot be told.
   virtual std::uint64_t idle_ms() = 0;
   virtual LocalDate local_date(std::int64_t unix_ms) = 0;
+  // Puts the text on the clipboard; false when the system refuses.
+  virtual bool set_clipboard_text(std::string_view text) = 0;
 };
 
 }  // namespace talvo_browser::platform

@@ -35,6 +35,10 @@ struct SchemeRequest {
   std::string path;   // "/shell", "/ui/shell.css", ...
   std::string query;  // without the "?"
   std::string method;
+  // Origin of the document that asked (the internal origin in its https form for the
+  // program's own pages); empty for a navigation the browser itself starts.
+  std::string initiator;
+  std::string environment;  // the name of the environment whose page asked
 };
 
 struct SchemeResponse {

@@ -215,8 +215,15 @@ struct DownloadStarting {
     return accept_(std::move(path), std::move(observer));
   }
 
+  // Backends that can keep the request open past the call give an accept that stays valid;
+  // none from those that cannot (the observer must then settle the download now). Dropping
+  // what is returned, unused, refuses the download.
+  using LaterAccept = std::function<std::unique_ptr<Download>(std::string, std::shared_ptr<DownloadObserver>)>;
+  LaterAccept defer() { return defer_(); }
+
   bool cancelled = false;
   RequestHook<std::unique_ptr<Download>(std::string, std::shared_ptr<DownloadObserver>)> accept_;  // set by the backend
+  RequestHook<LaterAccept()> defer_;  // set by backends that can defer
 };
 
 enum class ContextKind { Page, Image, Selection, Audio, Video };

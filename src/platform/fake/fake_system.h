@@ -99,7 +99,14 @@ class FakeDesktop final : public Desktop {
   Foreground foreground_of(WindowId window) override;
   std::uint64_t idle_ms() override { return idle; }
   LocalDate local_date(std::int64_t unix_ms) override;
+  bool set_clipboard_text(std::string_view text) override {
+    if (refuse_clipboard) return false;
+    clipboard = std::string(text);
+    return true;
+  }
 
+  std::string clipboard;
+  bool refuse_clipboard = false;
   // path -> attribute -> value
   std::map<std::string, std::map<std::string, std::string>> attributes;
   bool refuse_attributes = false;

@@ -350,12 +350,18 @@ std::shared_ptr<DownloadOutcome> FakeWebView::fire_download(std::string url, std
   request.suggested_path = suggested_path;
   request.total_bytes = total_bytes;
   auto& recorder = environment_.engine().recorder_;
-  auto call = request.accept_.arm(
-      [&recorder, outcome](std::string path, std::shared_ptr<DownloadObserver> obs) -> std::unique_ptr<Download> {
-        outcome->accepted = true;
-        outcome->path = path;
-        return std::make_unique<FakeDownload>(recorder, std::move(path), std::move(obs), outcome);
-      });
+  DownloadStarting::LaterAccept accept = [&recorder, outcome](std::string path, std::shared_ptr<DownloadObserver> obs)
+      -> std::unique_ptr<Download> {
+    outcome->accepted = true;
+    outcome->path = path;
+    return std::make_unique<FakeDownload>(recorder, std::move(path), std::move(obs), outcome);
+  };
+  auto call = request.accept_.arm(accept);
+  // The fake can wait for the answer: what it hands out stays valid after the call.
+  auto later = request.defer_.arm([accept, outcome]() -> DownloadStarting::LaterAccept {
+    outcome->deferred = true;
+    return accept;
+  });
   observer_->on_download_starting(request);
   if (request.cancelled && outcome->download == nullptr) {
     outcome->cancelled = true;
@@ -470,9 +476,12 @@ void FakeWebEngine::set_scheme_handler(SchemeHandler handler) {
   scheme_handler_ = std::move(handler);
 }
 
-std::optional<SchemeResponse> FakeWebEngine::serve(const std::string& url) const {
+std::optional<SchemeResponse> FakeWebEngine::serve(const std::string& url, const std::string& environment,
+                                                   const std::string& initiator) const {
   auto request = scheme_request_for(url);
   if (!request || !scheme_handler_) return std::nullopt;
+  request->environment = environment;
+  request->initiator = initiator;
   return scheme_handler_(*request);
 }
 

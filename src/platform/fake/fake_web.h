@@ -45,6 +45,7 @@ class FakeDownload;
 struct DownloadOutcome {
   bool cancelled = false;
   bool accepted = false;  // accepted by the observer (else: cancelled, or left to the engine)
+  bool deferred = false;  // kept open past the call
   std::string path;
   FakeDownload* download = nullptr;  // while the observer holds the handle
 };
@@ -228,7 +229,8 @@ class FakeWebEngine final : public WebEngine {
   // ---- For tests.
   const std::vector<std::string>& browser_arguments() const { return arguments_; }
   // Asks the scheme handler for an address of the scheme, as a page load would.
-  std::optional<SchemeResponse> serve(const std::string& url) const;
+  std::optional<SchemeResponse> serve(const std::string& url, const std::string& environment = "talvo-ui",
+                                      const std::string& initiator = "") const;
   FakeEnvironment* find_environment(const std::string& name, bool off_the_record = false) const;
   // Live views, oldest first.
   std::vector<FakeWebView*> views() const;

@@ -3,6 +3,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
+#include <QClipboard>
 #include <QEvent>
 #include <QFile>
 #include <QGuiApplication>
@@ -119,6 +120,13 @@ Foreground QtDesktop::foreground_of(WindowId window) {
     at = at->transientParent();
   }
   return Foreground::Other;
+}
+
+bool QtDesktop::set_clipboard_text(std::string_view text) {
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  if (clipboard == nullptr) return false;
+  clipboard->setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+  return true;
 }
 
 std::uint64_t QtDesktop::idle_ms() {

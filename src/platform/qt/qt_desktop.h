@@ -25,6 +25,7 @@ class QtDesktop final : public QObject, public Desktop {
   Foreground foreground_among(std::span<const WindowId> windows) override;
   Foreground foreground_of(WindowId window) override;
   std::uint64_t idle_ms() override;
+  bool set_clipboard_text(std::string_view text) override;
   LocalDate local_date(std::int64_t unix_ms) override;
 
  protected:

@@ -28,6 +28,13 @@ bool is_internal_https(const QUrl& url) {
          (url.port() == -1 || url.port() == 443);
 }
 
+bool is_internal_lookalike(const QUrl& url) {
+  if (is_internal_https(url)) return false;
+  QString host = url.host();
+  while (host.endsWith(QLatin1Char('.'))) host.chop(1);
+  return host == kInternalHost;
+}
+
 bool is_internal_scheme(const QUrl& url) { return url.scheme() == kScheme && url.host() == kSchemeHost; }
 
 QUrl to_engine(const QUrl& url) {

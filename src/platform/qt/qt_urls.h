@@ -20,6 +20,9 @@ std::string from_engine_text(const QUrl& url);
 
 // True for the https form of the internal origin (which must never reach the network).
 bool is_internal_https(const QUrl& url);
+// Web addresses that only look like the internal origin (a trailing dot on its host, another
+// port or scheme): blocked, since such a host resolves to this machine.
+bool is_internal_lookalike(const QUrl& url);
 // True for talvo://localhost addresses.
 bool is_internal_scheme(const QUrl& url);
 

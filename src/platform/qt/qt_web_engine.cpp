@@ -155,7 +155,7 @@ bool engine_started = false;
 
 void QtSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
   QUrl engine_url = job->requestUrl();
-  if (!handler) {
+  if (!handler_) {
     job->fail(QWebEngineUrlRequestJob::UrlNotFound);
     return;
   }
@@ -167,7 +167,11 @@ void QtSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
   if (request.path.empty()) request.path = "/";
   request.query = engine_url.query(QUrl::FullyEncoded).toStdString();
   request.method = job->requestMethod().toStdString();
-  std::optional<SchemeResponse> response = handler(request);
+  if (QUrl initiator = job->initiator(); initiator.isValid() && !initiator.isEmpty()) {
+    request.initiator = origin_text(from_engine(initiator));
+  }
+  request.environment = environment_;
+  std::optional<SchemeResponse> response = handler_(request);
   if (!response) {
     job->fail(QWebEngineUrlRequestJob::UrlNotFound);
     return;
@@ -185,6 +189,10 @@ InterceptVerdict decide_request(const RequestInterceptor& interceptor, const QUr
   // The internal origin is never fetched from the network: it is the scheme.
   if (is_internal_https(url)) {
     verdict.redirect = to_engine(url);
+    return verdict;
+  }
+  if (is_internal_lookalike(url)) {
+    verdict.block = true;
     return verdict;
   }
   if (is_internal_scheme(url) || !interceptor) return verdict;
@@ -237,9 +245,10 @@ QtEnvironment::QtEnvironment(QtWebEngine& engine, EnvironmentOptions options, st
     : engine_(engine),
       options_(std::move(options)),
       interceptor_(std::make_unique<QtInterceptor>()),
+      scheme_(std::make_unique<QtSchemeHandler>(engine.scheme_handler(), options_.name)),
       cookies_(std::make_shared<CookieRule>()),
       profile_(std::move(profile)) {
-  profile_->installUrlSchemeHandler(QByteArrayLiteral("talvo"), engine_.scheme_handler());
+  profile_->installUrlSchemeHandler(QByteArrayLiteral("talvo"), scheme_.get());
   profile_->setUrlRequestInterceptor(interceptor_.get());
   profile_->cookieStore()->setCookieFilter([rule = cookies_](const QWebEngineCookieStore::FilterRequest& r) {
     if (r.thirdParty && rule->block.load(std::memory_order_relaxed)) {
@@ -282,7 +291,7 @@ void QtEnvironment::on_download(QWebEngineDownloadRequest* download) {
 
 // ---- The engine
 
-QtWebEngine::QtWebEngine() : scheme_(std::make_unique<QtSchemeHandler>()), ipc_script_(build_ipc_script()) {}
+QtWebEngine::QtWebEngine() : ipc_script_(build_ipc_script()) {}
 
 QtWebEngine::~QtWebEngine() { environments_.clear(); }
 
@@ -303,7 +312,7 @@ Result<void> QtWebEngine::set_browser_arguments(std::vector<std::string> argumen
   return {};
 }
 
-void QtWebEngine::set_scheme_handler(SchemeHandler handler) { scheme_->handler = std::move(handler); }
+void QtWebEngine::set_scheme_handler(SchemeHandler handler) { scheme_ = std::move(handler); }
 
 Result<std::shared_ptr<WebEnvironment>> QtWebEngine::environment(const EnvironmentOptions& options) {
   for (auto& env : environments_) {

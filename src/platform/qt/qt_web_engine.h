@@ -21,11 +21,17 @@ namespace talvo_browser::platform::qt {
 
 class QtEventLoop;
 
-// Serves the scheme through the core's handler, in every profile.
+// Serves the scheme through the core's handler; one per profile, so that each request says
+// which environment's page asked.
 class QtSchemeHandler final : public QWebEngineUrlSchemeHandler {
  public:
+  QtSchemeHandler(const SchemeHandler& handler, std::string environment)
+      : handler_(handler), environment_(std::move(environment)) {}
   void requestStarted(QWebEngineUrlRequestJob* job) override;
-  SchemeHandler handler;
+
+ private:
+  const SchemeHandler& handler_;  // the engine's, which outlives every profile
+  std::string environment_;
 };
 
 // Our part of intercepting one request, apart from Qt's request object (which only the engine
@@ -73,6 +79,7 @@ class QtEnvironment final : public WebEnvironment, public std::enable_shared_fro
   QtWebEngine& engine_;
   EnvironmentOptions options_;
   std::unique_ptr<QtInterceptor> interceptor_;
+  std::unique_ptr<QtSchemeHandler> scheme_;
   std::shared_ptr<CookieRule> cookies_;
   std::unique_ptr<QWebEngineProfile> profile_;
 };
@@ -87,12 +94,12 @@ class QtWebEngine final : public WebEngine {
   void set_scheme_handler(SchemeHandler handler) override;
   Result<std::shared_ptr<WebEnvironment>> environment(const EnvironmentOptions& options) override;
 
-  QtSchemeHandler* scheme_handler() const { return scheme_.get(); }
+  const SchemeHandler& scheme_handler() const { return scheme_; }
   // The script that gives every page window.ipc.postMessage, first at document creation.
   const QString& ipc_script() const { return ipc_script_; }
 
  private:
-  std::unique_ptr<QtSchemeHandler> scheme_;
+  SchemeHandler scheme_;
   std::vector<std::shared_ptr<QtEnvironment>> environments_;
   QString ipc_script_;
 };

@@ -1,20 +1,130 @@
 #pragma once
-// The content web view of one tab, as the application state holds it.
+// The content web view of one tab: its record, how it is made and what the core does to it.
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_set>
 
+#include "core/result.h"
+#include "core/settings/settings.h"
+#include "platform/desktop.h"
+#include "platform/dialogs.h"
+#include "platform/web_engine.h"
 #include "platform/web_view.h"
+#include "win/app/events.h"
+
+namespace talvo_browser::adblock {
+class Engine;
+}
+
+namespace talvo_browser::win::app {
+struct ImageStore;
+}
 
 namespace talvo_browser::win::content {
 
-// What every content web view shares with the application core (filter engine, shield
-// configuration, switches).
-struct ContentShared;
+// The switches of the shield that the views read.
+struct ShieldConfig {
+  bool cosmetic = true;  // cosmetic filtering of pages
+};
+
+// What every content web view shares with the application core; UI thread only.
+struct ContentShared {
+  std::shared_ptr<app::ImageStore> images;
+  std::shared_ptr<const adblock::Engine> engine;  // replaced when a new engine is ready
+  ShieldConfig shield;
+  bool https_only = false;
+  bool ask_download = false;
+  std::unordered_set<std::string> https_failed_hosts;  // the HTTPS upgrade failed there
+  std::uint64_t https_upgrades = 0;                    // read and reset by the tick
+  bool counters_changed = false;                       // read and cleared by the tick
+};
+
+// Per view, shared by the record and the view's handlers.
+struct ContentViewState {
+  std::uint32_t blocked = 0;          // requests blocked in this page
+  std::uint32_t cookies_blocked = 0;  // cookies blocked in this page
+  // Set before the program itself navigates the view; the next navigation start takes it over.
+  bool user_navigation = false;
+  std::string document;  // the address the page shows now
+  std::string upgraded_from;  // the http address of an HTTPS upgrade under way
+  std::string cert_error;     // the address whose certificate was refused in this navigation
+  std::uint32_t warm_hosts = 0;   // warm-up messages taken from this page
+  std::uint32_t media_found = 0;  // media reports taken from this page
+};
 
 struct ContentView {
   std::uint64_t id = 0;  // the tab's id
   std::unique_ptr<platform::WebView> web;
+  std::shared_ptr<ContentViewState> state = std::make_shared<ContentViewState>();
+  std::uint32_t frame_id = 0;
+  bool visible = false;
 };
+
+struct ContentViewRequest {
+  std::string profile_name;  // "talvo-" + profile id
+  std::string address;
+  std::string page_helper_script;
+  std::string download_folder;  // empty: the user's Downloads folder
+  platform::LogicalRect bounds;
+  std::uint64_t tab_id = 0;
+  core::settings::Theme colour_scheme = core::settings::Theme::System;
+  bool is_private = false;
+  bool save_passwords = false;
+  bool autofill = false;
+  core::settings::TrackingPrevention tracking_prevention = core::settings::TrackingPrevention::Balanced;
+  // Asks where a download goes, with askDownload on, when the engine cannot wait for it.
+  platform::Dialogs* dialogs = nullptr;
+};
+
+// The environment name of a profile: "talvo-" + the profile id made safe as one path component.
+std::string environment_name(std::string_view profile_id);
+
+// Makes the view in the window, with its scripts and handlers, and starts the first
+// navigation; nothing is left behind when it fails.
+Result<ContentView> create_content_view(platform::Window& window, platform::WebEnvironment& environment,
+                                        ContentViewRequest request, app::AppProxy proxy,
+                                        std::shared_ptr<ContentShared> shared);
+
+// Navigations the program starts count as the user's own.
+void navigate(ContentView& view, std::string_view url);
+void reload(ContentView& view);
+void go_back(ContentView& view);
+void go_forward(ContentView& view);
+void execute_script(ContentView& view, std::string_view script);
+void print(ContentView& view);
+void show_view_at(ContentView& view, platform::LogicalRect rect);
+void hide_view(ContentView& view);
+void set_muted(ContentView& view, bool muted);
+void source_changed_hook(ContentView& view, platform::Colour colour);
+// The page's picture as JPEG, posted as Thumbnail; nothing when the capture fails.
+void capture_preview(ContentView& view, app::AppProxy proxy);
+// Posts Responsive for the tab when the page answers a trivial script.
+void probe_responsive(platform::WebView& view, std::uint64_t tab, app::AppProxy proxy);
+// Only "Runtime.evaluate" is understood: its expression is run as a script.
+void call_devtools(ContentView& view, std::string_view method, std::string_view params_json);
+// Page media commands through the page helper's __talvoMedia; "pip" and other words do nothing.
+void media_action(ContentView& view, std::string_view action, std::optional<double> value);
+void probe_largest_video(ContentView& view, std::string_view action, std::optional<double> value);
+// The view's number stands for its main frame.
+std::uint32_t frame_id(const platform::WebView& view);
+// Private bytes and CPU time (100 ns units) of a process; (0, 0) when it cannot be read.
+std::pair<std::uint64_t, std::uint64_t> process_times(std::uint32_t pid);
+
+// False when the system refuses.
+bool set_clipboard_text(platform::Desktop& desktop, std::string_view text);
+
+// No equivalent on this engine: accepted and ignored.
+void set_profile_prefs(platform::WebView& view, core::settings::Theme theme,
+                       core::settings::TrackingPrevention tracking);
+void set_autofill(platform::WebView& view, bool save_passwords, bool autofill);
+
+// True for an address of the internal origin (the strict test).
+bool is_internal_origin(std::string_view url);
+// The wide test: the internal origin, its look-alikes (another case, port, trailing dot,
+// user information) and every talvo: address.
+bool targets_internal(std::string_view url);
 
 }  // namespace talvo_browser::win::content

@@ -39,6 +39,20 @@ TEST(QtUrls, OriginsAndTheirComparison) {
   EXPECT_FALSE(same_origin(QUrl("talvo://localhost/"), QUrl("https://talvo.localhost/")));
 }
 
+TEST(QtInterceptorPart, LookAlikesOfTheInternalOriginNeverReachTheNetwork) {
+  int calls = 0;
+  RequestInterceptor core = [&](InterceptedRequest&) { ++calls; };
+  for (const char* url : {"https://talvo.localhost./favicon/1", "https://talvo.localhost:8443/thumb/1",
+                          "http://talvo.localhost/", "https://TALVO.localhost./x"}) {
+    InterceptVerdict v = decide_request(core, QUrl(url), QUrl("https://a.example/"), {}, 5, 0, "GET");
+    EXPECT_TRUE(v.block) << url;
+  }
+  EXPECT_EQ(calls, 0);
+  // The exact origin still goes to the scheme; a longer host is somebody else's.
+  EXPECT_TRUE(decide_request(core, QUrl("https://talvo.localhost:443/x"), QUrl(), {}, 5, 0, "GET").redirect);
+  EXPECT_FALSE(decide_request(core, QUrl("https://talvo.localhost.evil.example/"), QUrl(), {}, 5, 0, "GET").block);
+}
+
 TEST(QtInterceptorPart, InternalRequestsBypassTheCoreAndVerdictsAreChecked) {
   int calls = 0;
   InterceptedRequest last;

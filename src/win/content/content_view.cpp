@@ -1,0 +1,221 @@
+#include "win/content/content_view.h"
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+#include "core/json/value.h"
+#include "core/json/writer.h"
+#include "core/log/log.h"
+#include "core/omnibox.h"
+#include "win/content/handlers.h"
+
+namespace talvo_browser::win::content {
+namespace {
+
+constexpr std::string_view kLog = "talvo_browser::win::content";
+
+constexpr std::string_view kMediaActions[] = {"play", "pause", "toggle", "next", "prev", "seek", "seekBy"};
+
+void mark_user(ContentView& view) {
+  if (view.state) view.state->user_navigation = true;
+}
+
+std::string media_script(std::string_view action, std::optional<double> value) {
+  core::json::Writer w;
+  w.string(action);
+  const double v = value && std::isfinite(*value) ? *value : 0.0;
+  return "window.__talvoMedia && window.__talvoMedia(" + w.text() + ", " + core::json::format_float(v) + ")";
+}
+
+}  // namespace
+
+std::string environment_name(std::string_view profile_id) {
+  std::string safe;
+  for (char c : profile_id) {
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+    safe += plain ? c : '_';
+  }
+  if (safe.empty()) safe = "_";
+  return "talvo-" + safe;
+}
+
+bool is_internal_origin(std::string_view url) { return core::omnibox::is_internal_url(url); }
+
+bool targets_internal(std::string_view url) {
+  std::string lower;
+  for (char c : url) lower += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  if (lower.starts_with("talvo:")) return true;
+  for (std::string_view scheme : {"https://", "http://", "wss://", "ws://"}) {
+    if (!lower.starts_with(scheme)) continue;
+    std::string_view rest = std::string_view(lower).substr(scheme.size());
+    rest = rest.substr(0, rest.find_first_of("/?#"));
+    if (auto at = rest.rfind('@'); at != std::string_view::npos) rest.remove_prefix(at + 1);
+    if (auto colon = rest.rfind(':'); colon != std::string_view::npos) rest = rest.substr(0, colon);
+    while (rest.ends_with('.')) rest.remove_suffix(1);
+    return rest == "talvo.localhost";
+  }
+  return false;
+}
+
+Result<ContentView> create_content_view(platform::Window& window, platform::WebEnvironment& environment,
+                                        ContentViewRequest request, app::AppProxy proxy,
+                                        std::shared_ptr<ContentShared> shared) {
+  if (!shared) return fail("thiếu trạng thái dùng chung của các tab");
+  ContentView view;
+  view.id = request.tab_id;
+  std::string folder = request.download_folder;
+  if (folder.empty()) {
+    const char* home = std::getenv("HOME");
+    folder = std::string(home != nullptr ? home : "") + "/Downloads";
+  }
+  platform::WebViewOptions options;
+  options.bounds = request.bounds;
+  options.visible = false;
+  if (!request.page_helper_script.empty()) {
+    options.document_scripts.push_back({request.page_helper_script, false});
+  }
+  options.observer = content_observer(
+      {request.tab_id, proxy, view.state, std::move(shared), request.is_private, std::move(folder), request.dialogs});
+  // The first address goes through navigate so that it counts as the browser's own.
+  auto web = environment.create_view(window, std::move(options));
+  if (!web) return std::unexpected(web.error());
+  view.web = std::move(*web);
+  view.frame_id = frame_id(*view.web);
+  set_profile_prefs(*view.web, request.colour_scheme, request.tracking_prevention);
+  set_autofill(*view.web, request.save_passwords && !request.is_private, request.autofill && !request.is_private);
+  if (!request.address.empty()) navigate(view, request.address);
+  return view;
+}
+
+void navigate(ContentView& view, std::string_view url) {
+  if (!view.web) return;
+  mark_user(view);
+  core::log::info(kLog, "tab {} mở địa chỉ", view.id);
+  if (auto r = view.web->navigate(url); !r) {
+    view.state->user_navigation = false;
+    core::log::warn(kLog, "tab {} không mở được địa chỉ: {}", view.id, r.error().chain_form());
+  }
+}
+
+void reload(ContentView& view) {
+  if (!view.web) return;
+  mark_user(view);
+  view.web->reload();
+}
+
+void go_back(ContentView& view) {
+  if (!view.web) return;
+  mark_user(view);
+  view.web->go_back();
+}
+
+void go_forward(ContentView& view) {
+  if (!view.web) return;
+  mark_user(view);
+  view.web->go_forward();
+}
+
+void execute_script(ContentView& view, std::string_view script) {
+  if (view.web) view.web->execute_script(script);
+}
+
+void print(ContentView& view) {
+  if (view.web) view.web->print();
+}
+
+void show_view_at(ContentView& view, platform::LogicalRect rect) {
+  if (!view.web) return;
+  view.web->set_bounds(rect);
+  view.web->set_visible(true);
+  view.visible = true;
+}
+
+void hide_view(ContentView& view) {
+  if (view.web) view.web->set_visible(false);
+  view.visible = false;
+}
+
+void set_muted(ContentView& view, bool muted) {
+  if (view.web) view.web->set_muted(muted);
+}
+
+void source_changed_hook(ContentView& view, platform::Colour colour) {
+  if (view.web) view.web->set_background(colour);
+}
+
+void capture_preview(ContentView& view, app::AppProxy proxy) {
+  if (!view.web) return;
+  view.web->capture_preview([proxy = std::move(proxy), id = view.id](Result<std::vector<std::uint8_t>> jpeg) {
+    if (jpeg) (void)proxy.send(app::AppEvent{app::AppEvent::Thumbnail{std::move(*jpeg), id}});
+  });
+}
+
+void probe_responsive(platform::WebView& view, std::uint64_t tab, app::AppProxy proxy) {
+  view.evaluate_script("1", [proxy = std::move(proxy), tab](Result<std::string> r) {
+    if (r) (void)proxy.send(app::AppEvent{app::AppEvent::Responsive{tab}});
+  });
+}
+
+void call_devtools(ContentView& view, std::string_view method, std::string_view params_json) {
+  if (!view.web || method != "Runtime.evaluate") return;
+  auto params = core::json::parse(params_json);
+  if (!params || !params->is_object()) return;
+  auto expression = params->find("expression");
+  if (expression == params->end() || !expression->is_string()) return;
+  view.web->execute_script(expression->get<std::string>());
+}
+
+void media_action(ContentView& view, std::string_view action, std::optional<double> value) {
+  if (!view.web) return;
+  for (std::string_view a : kMediaActions) {
+    if (a == action) {
+      view.web->execute_script(media_script(action, value));
+      return;
+    }
+  }
+}
+
+void probe_largest_video(ContentView& view, std::string_view action, std::optional<double> value) {
+  media_action(view, action, value);
+}
+
+std::uint32_t frame_id(const platform::WebView&) {
+  // The engine has no frame ids; the record's tab id tells the views apart.
+  return 0;
+}
+
+std::pair<std::uint64_t, std::uint64_t> process_times(std::uint32_t pid) {
+  if (pid == 0) return {0, 0};
+  const std::string base = "/proc/" + std::to_string(pid);
+  std::uint64_t private_bytes = 0;
+  {
+    std::ifstream statm(base + "/statm");
+    std::uint64_t size = 0, resident = 0, shared_pages = 0;
+    if (!(statm >> size >> resident >> shared_pages)) return {0, 0};
+    const long page = sysconf(_SC_PAGESIZE);
+    private_bytes = (resident > shared_pages ? resident - shared_pages : 0) * static_cast<std::uint64_t>(page);
+  }
+  std::ifstream stat(base + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const std::size_t close = text.rfind(')');
+  if (close == std::string::npos) return {private_bytes, 0};
+  std::istringstream fields(text.substr(close + 2));
+  std::string field;
+  std::uint64_t utime = 0, stime = 0;
+  for (int i = 3; i <= 15 && fields >> field; ++i) {
+    if (i == 14) utime = std::strtoull(field.c_str(), nullptr, 10);
+    if (i == 15) stime = std::strtoull(field.c_str(), nullptr, 10);
+  }
+  const long ticks = sysconf(_SC_CLK_TCK);
+  const std::uint64_t per_tick = ticks > 0 ? 10'000'000 / static_cast<std::uint64_t>(ticks) : 0;
+  return {private_bytes, (utime + stime) * per_tick};
+}
+
+bool set_clipboard_text(platform::Desktop& desktop, std::string_view text) { return desktop.set_clipboard_text(text); }
+
+void set_profile_prefs(platform::WebView&, core::settings::Theme, core::settings::TrackingPrevention) {}
+void set_autofill(platform::WebView&, bool, bool) {}
+
+}  // namespace talvo_browser::win::content

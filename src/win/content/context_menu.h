@@ -1,0 +1,38 @@
+#pragma once
+// The page context menu: one engine request held at a time, answered by its key once the
+// program's own menu has been chosen from.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/result.h"
+#include "platform/web_view_events.h"
+#include "win/app/events.h"
+
+namespace talvo_browser::win::content {
+
+inline constexpr std::size_t kMaxMenuItems = 64;
+// Run in the page when the menu is shown: the picture under the pointer, as the page helper
+// noted it.
+inline constexpr std::string_view kContextProbeScript = "(window.__talvoCtxImage||'')";
+
+// At most 64 of the engine's items.
+std::vector<app::MenuEntry> context_menu_items(const std::vector<platform::ContextMenuItem>& items);
+app::ContextTarget context_target(const platform::ContextTarget& target);
+
+// Holds the request under a new key; an older request still held is closed first.
+std::uint64_t hold_context_menu(std::unique_ptr<platform::PendingContextMenu> pending);
+// Completes the held request when its key is `key` (running `command` when given); any
+// other key does nothing.
+void finish_context_menu(std::uint64_t key, std::optional<int> command);
+bool context_menu_held(std::uint64_t key);
+
+// The probe's answer: an http, https or data:image/ address becomes the picture of the
+// target; ContextMenuProbed is posted either way.
+void on_context_probe_done(const Result<std::string>& result, app::AppEvent::ContextMenu menu,
+                           const app::AppProxy& proxy);
+
+}  // namespace talvo_browser::win::content

@@ -1,0 +1,238 @@
+#include "win/content/handlers.h"
+
+#include <filesystem>
+
+#include "core/log/log.h"
+#include "core/privacy.h"
+#include "win/content/context_menu.h"
+#include "win/content/downloads.h"
+#include "win/content/new_window.h"
+#include "win/content/security.h"
+
+namespace talvo_browser::win::content {
+namespace {
+
+constexpr std::string_view kLog = "talvo_browser::win::content";
+
+using app::AppEvent;
+using platform::WebErrorStatus;
+
+bool upgrade_fell_back(WebErrorStatus s) {
+  return s == WebErrorStatus::ServerUnreachable || s == WebErrorStatus::Timeout || s == WebErrorStatus::CannotConnect;
+}
+
+bool upgrade_blocked(WebErrorStatus s) {
+  const auto n = static_cast<std::uint32_t>(s);
+  return (n >= 1 && n <= 5) || (n >= 8 && n <= 11) || n == 15 || n == 16;
+}
+
+bool is_loopback(std::string_view host) {
+  return host == "localhost" || host.ends_with(".localhost") || host.starts_with("127.") || host == "[::1]";
+}
+
+class ContentObserver final : public platform::WebViewObserver {
+ public:
+  explicit ContentObserver(ObserverSetup s) : s_(std::move(s)) {}
+
+  void on_navigation_starting(platform::NavigationStarting& request) override {
+    const bool by_program = std::exchange(s_.state->user_navigation, false);
+    const bool by_browser = by_program || request.kind == platform::NavigationKind::Typed;
+    // A web page never takes its tab to the program's own pages; our pages and the browser may.
+    if (targets_internal(request.url) && !by_browser && !is_internal_origin(s_.state->document)) {
+      core::log::warn(kLog, "chặn trang web mở trang nội bộ trong tab {}", s_.view);
+      request.cancel();
+      return;
+    }
+    if (auto upgraded = https_upgrade(request.url)) {
+      request.cancel();
+      s_.state->upgraded_from = request.url;
+      s_.state->user_navigation = by_program;
+      ++s_.shared->https_upgrades;
+      s_.shared->counters_changed = true;
+      post(AppEvent::HttpsUpgrade{*upgraded, s_.view});
+      return;
+    }
+    if (!request.url.starts_with("https://") || s_.state->upgraded_from.empty() ||
+        "https://" + s_.state->upgraded_from.substr(7) != request.url) {
+      s_.state->upgraded_from.clear();
+    }
+    s_.state->cert_error.clear();
+    s_.state->blocked = 0;
+    s_.state->cookies_blocked = 0;
+    s_.state->warm_hosts = 0;
+    s_.state->media_found = 0;
+    if (s_.is_private) {
+      core::log::debug(kLog, "tab {} bắt đầu tải", s_.view);
+    } else {
+      core::log::debug(kLog, "tab {} bắt đầu tải {}", s_.view, request.url);
+    }
+    post(AppEvent::NavStarting{request.url, s_.view, by_browser});
+  }
+
+  void on_navigation_completed(const platform::NavigationCompleted& result) override {
+    if (!s_.state->upgraded_from.empty() && !result.success) {
+      const std::string asked = std::exchange(s_.state->upgraded_from, {});
+      if (upgrade_fell_back(result.error_status)) {
+        if (auto host = core::privacy::url_host(asked)) s_.shared->https_failed_hosts.insert(*host);
+        post(AppEvent::HttpsUpgrade{asked, s_.view});
+      } else if (upgrade_blocked(result.error_status)) {
+        post(AppEvent::HttpsBlocked{asked, s_.view});
+      }
+    } else if (result.success) {
+      s_.state->upgraded_from.clear();
+    }
+    post(AppEvent::NavCompleted{s_.view, static_cast<std::uint32_t>(result.error_status), result.success});
+    if (!result.url.empty()) {
+      s_.state->document = result.url;
+      post(AppEvent::SourceChanged{result.url, s_.view});
+      post(AppEvent::Security{security_report(result.url, s_.state->cert_error), s_.view});
+    }
+  }
+
+  void on_source_changed(const std::string& url) override {
+    s_.state->document = url;
+    post(AppEvent::SourceChanged{url, s_.view});
+  }
+  void on_title_changed(const std::string& title) override { post(AppEvent::TitleChanged{title, s_.view}); }
+  void on_history_changed(bool back, bool forward) override {
+    post(AppEvent::HistoryChanged{s_.view, back, forward});
+  }
+  void on_favicon_changed(std::vector<std::uint8_t> png) override {
+    post(AppEvent::Favicon{std::move(png), s_.view});
+  }
+  void on_audible_changed(bool audible) override { post(AppEvent::Audio{s_.view, audible}); }
+  void on_fullscreen_changed(bool fullscreen) override { post(AppEvent::Fullscreen{s_.view, fullscreen}); }
+  void on_zoom_changed(double zoom) override { post(AppEvent::Zoom{s_.view, zoom}); }
+
+  void on_new_window_requested(platform::NewWindowRequested& request) override {
+    // Not deferring refuses the window: the engine opens nothing of its own.
+    if (targets_internal(request.url) && !is_internal_origin(s_.state->document)) {
+      core::log::warn(kLog, "chặn trang web mở cửa sổ trang nội bộ từ tab {}", s_.view);
+      return;
+    }
+    const bool has_size = request.requested_size.has_value();
+    if (is_sign_in_popup(request.url, request.user_initiated, has_size)) {
+      auto pending = request.defer();
+      if (pending) {
+        const std::uint64_t number = next_request_number();
+        held_sign_in_popups()[number] = HeldSignIn{request.url, request.requested_size, std::move(pending)};
+        const auto size = request.requested_size.value_or(platform::LogicalSize{});
+        post(AppEvent::SignInWindow{s_.view, number, has_size, static_cast<std::uint32_t>(std::max(0.0, size.width)),
+                                    static_cast<std::uint32_t>(std::max(0.0, size.height))});
+        return;
+      }
+    }
+    post(AppEvent::NewWindow{request.url, s_.view, request.user_initiated});
+  }
+
+  void on_certificate_error(const platform::CertificateError& error) override {
+    s_.state->cert_error = error.description.empty() ? "certificate error" : error.description;
+    post(AppEvent::CertError{error.url, s_.view, static_cast<std::uint32_t>(error.status)});
+  }
+
+  void on_download_starting(platform::DownloadStarting& request) override {
+    const std::uint64_t id = next_download_id();
+    const std::string path = download_path(request.suggested_path);
+    if (s_.shared->ask_download) {
+      // Held for the user's answer where the engine allows it; asked now where it does not.
+      if (auto later = request.defer()) {
+        hold_download_ask(id, HeldDownload{request.url, path, s_.view, request.total_bytes, std::move(later)});
+        post(AppEvent::DownloadAsk{path, id});
+        return;
+      }
+      std::optional<std::string> chosen;
+      if (s_.dialogs != nullptr) {
+        platform::SaveFilePickRequest pick;
+        pick.title = "Lưu tệp";
+        pick.file_name = std::filesystem::path(path).filename().string();
+        pick.folder = std::filesystem::path(path).parent_path().string();
+        chosen = s_.dialogs->pick_save_file(pick);
+      }
+      if (!chosen) {
+        request.cancel();
+        return;
+      }
+      start_download(request, id, *chosen);
+      return;
+    }
+    start_download(request, id, path);
+  }
+
+  void start_download(platform::DownloadStarting& request, std::uint64_t id, const std::string& path) {
+    if (register_download_handlers(request, id, path, s_.proxy)) {
+      post(AppEvent::DownloadStarted{request.url, path, s_.view, id, request.total_bytes});
+    } else {
+      request.cancel();
+    }
+  }
+
+  void on_process_failed(const platform::ProcessFailed& failure) override {
+    if (failure.kind == platform::ProcessFailureKind::RenderProcessUnresponsive) {
+      post(AppEvent::Unresponsive{s_.view});
+    } else {
+      post(AppEvent::Crashed{s_.view});
+    }
+  }
+
+  void on_context_menu_requested(platform::ContextMenuRequested& request) override {
+    auto items = context_menu_items(request.items);
+    auto target = std::make_unique<app::ContextTarget>(context_target(request.target));
+    const std::uint64_t key = hold_context_menu(request.defer());
+    AppEvent::ContextMenu menu;
+    menu.items = std::move(items);
+    menu.target = std::move(target);
+    menu.view = s_.view;
+    menu.request = key;
+    menu.x = static_cast<std::int32_t>(request.position.x);
+    menu.y = static_cast<std::int32_t>(request.position.y);
+    post(std::move(menu));
+  }
+
+  void on_close_requested() override { post(AppEvent::CloseRequested{s_.view}); }
+  void on_focused() override { post(AppEvent::ContentFocused{s_.view}); }
+
+  void on_message(const platform::PageMessage& message) override {
+    // A message the previous document posted while the tab moved on is not this page's.
+    if (origin_of(message.source) != message.origin) return;
+    if (!s_.state->document.empty() && message.origin != origin_of(s_.state->document)) return;
+    post(AppEvent::ContentIpc{message.source, message.text, s_.view});
+  }
+
+ private:
+  template <class E>
+  void post(E payload) {
+    (void)s_.proxy.send(AppEvent{std::move(payload)});
+  }
+
+  // The engine's suggested name, in the view's download folder.
+  std::string download_path(const std::string& suggested) const {
+    std::filesystem::path name = std::filesystem::path(suggested).filename();
+    if (name.empty() || name == "." || name == "..") name = "download";
+    if (s_.download_folder.empty()) return suggested;
+    return (std::filesystem::path(s_.download_folder) / name).string();
+  }
+
+  std::optional<std::string> https_upgrade(const std::string& url) const {
+    if (!s_.shared->https_only || !url.starts_with("http://")) return std::nullopt;
+    auto host = core::privacy::url_host(url);
+    if (!host || is_loopback(*host) || s_.shared->https_failed_hosts.contains(*host)) return std::nullopt;
+    return "https://" + url.substr(7);
+  }
+
+  ObserverSetup s_;
+};
+
+}  // namespace
+
+std::string origin_of(std::string_view url) {
+  const std::size_t scheme_end = url.find("://");
+  if (scheme_end == std::string_view::npos) return {};
+  const std::size_t end = url.find_first_of("/?#", scheme_end + 3);
+  return std::string(url.substr(0, end));
+}
+
+std::shared_ptr<platform::WebViewObserver> content_observer(ObserverSetup setup) {
+  return std::make_shared<ContentObserver>(std::move(setup));
+}
+
+}  // namespace talvo_browser::win::content

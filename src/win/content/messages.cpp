@@ -1,0 +1,80 @@
+#include "win/content/messages.h"
+
+#include "core/log/log.h"
+#include "win/app/state.h"
+#include "win/commands/commands.h"
+#include "win/content/content_view.h"
+
+namespace talvo_browser::win::content {
+namespace {
+
+bool is_web_address(std::string_view url) { return url.starts_with("http://") || url.starts_with("https://"); }
+
+}  // namespace
+
+std::optional<core::ipc::ContentMsg> accept_content_msg(core::ipc::ContentMsg msg, std::uint32_t& warm,
+                                                        std::uint32_t& media) {
+  using M = core::ipc::ContentMsg;
+  bool ok = std::visit(
+      [&]<class T>(T& m) {
+        if constexpr (std::is_same_v<T, M::Peek> || std::is_same_v<T, M::LinkHover>) {
+          return is_web_address(m.url);
+        } else if constexpr (std::is_same_v<T, M::PopupBlocked>) {
+          return m.url.starts_with("http") && m.url.size() < kMaxPopupUrlBytes && is_web_address(m.url);
+        } else if constexpr (std::is_same_v<T, M::MediaFound>) {
+          if (!is_web_address(m.url) || media >= kMaxMediaFound) return false;
+          ++media;
+          return true;
+        } else if constexpr (std::is_same_v<T, M::Warm>) {
+          if (warm >= kMaxWarmHosts) return false;
+          ++warm;
+          return true;
+        } else {
+          return true;
+        }
+      },
+      msg.value);
+  if (!ok) return std::nullopt;
+  return msg;
+}
+
+}  // namespace talvo_browser::win::content
+
+namespace talvo_browser::win::app {
+namespace {
+
+// Commands that only a window's own chrome sends.
+bool chrome_only(const core::ipc::Cmd& cmd) {
+  using C = core::ipc::Cmd;
+  return std::visit(
+      []<class T>(const T&) {
+        return std::is_same_v<T, C::Ready> || std::is_same_v<T, C::ContentInsets> || std::is_same_v<T, C::Window> ||
+               std::is_same_v<T, C::DetachTab> || std::is_same_v<T, C::Popup> || std::is_same_v<T, C::PopupUpdate> ||
+               std::is_same_v<T, C::PopupKey> || std::is_same_v<T, C::PopupReady> ||
+               std::is_same_v<T, C::PopupSize> || std::is_same_v<T, C::PopupAction> ||
+               std::is_same_v<T, C::HoverTab> || std::is_same_v<T, C::HoverEnd>;
+      },
+      cmd.value);
+}
+
+}  // namespace
+
+void handle_content_message(AppState& app, std::uint64_t view, std::string_view source, std::string_view text) {
+  if (content::is_internal_origin(source)) {
+    if (auto cmd = core::ipc::parse_cmd(text)) {
+      if (!chrome_only(*cmd)) commands::handle_cmd(app, std::move(*cmd), commands::CmdSource::Page);
+      return;
+    }
+  }
+  auto msg = core::ipc::parse_content_msg(text);
+  if (!msg) return;
+  auto record = app.window.views.find(view);
+  if (record == app.window.views.end() || !record->second.state) return;
+  content::ContentViewState& state = *record->second.state;
+  msg = content::accept_content_msg(std::move(*msg), state.warm_hosts, state.media_found);
+  if (!msg) return;
+  // The routes to the media, link-preview, menu and filtering handlers come with those parts.
+  core::log::debug("talvo_browser::win::content", "tin nhắn của tab {} chưa có nơi nhận", view);
+}
+
+}  // namespace talvo_browser::win::app

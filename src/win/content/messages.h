@@ -1,0 +1,34 @@
+#pragma once
+// Messages of the pages shown in tabs.
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "core/ipc/content_msg.h"
+
+namespace talvo_browser::win::app {
+struct AppState;
+}
+
+namespace talvo_browser::win::content {
+
+inline constexpr std::uint32_t kMaxWarmHosts = 24;   // per page
+inline constexpr std::uint32_t kMaxMediaFound = 21;  // per page
+inline constexpr std::size_t kMaxPopupUrlBytes = 4096;
+inline constexpr std::string_view kPopupBlockedReason = "bấm nhầm quảng cáo";
+
+// The message when a page may send it: addresses it carries are http(s), and a page's warm-up
+// and media reports are counted against their limits (in `warm` and `media`).
+std::optional<core::ipc::ContentMsg> accept_content_msg(core::ipc::ContentMsg msg, std::uint32_t& warm,
+                                                        std::uint32_t& media);
+
+}  // namespace talvo_browser::win::content
+
+namespace talvo_browser::win::app {
+
+// A message of a tab's page: a command only from a page of the internal origin (the sender's
+// own address, tested strictly), else a page message; anything else is dropped silently.
+void handle_content_message(AppState& app, std::uint64_t view, std::string_view source, std::string_view text);
+
+}  // namespace talvo_browser::win::app

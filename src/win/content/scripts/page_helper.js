@@ -1,0 +1,200 @@
+// Given to every page shown in a tab, in its top frame, before the page's own scripts. It
+// reports what the browser needs of the page (context-menu picture, link hover, dismissals)
+// and carries out what the browser asks (media commands, the time-limit veil).
+(function () {
+  'use strict';
+  if (window.top !== window || window.__talvoHelper) return;
+  window.__talvoHelper = true;
+
+  var config = /*__TALVO_PAGE_CONFIG__*/{};
+
+  function send(message) {
+    try {
+      if (window.ipc && window.ipc.postMessage) window.ipc.postMessage(JSON.stringify(message));
+    } catch (e) { /* the page may have replaced window.ipc; nothing to report to then */ }
+  }
+
+  window.__talvoSetConfig = function (next) {
+    if (next && typeof next === 'object') config = next;
+  };
+
+  // ---- Context menu: the picture under the pointer, and dismissing the menu.
+  var lastRightClick = 0;
+  window.__talvoCtxImage = '';
+
+  function pictureAt(x, y) {
+    try {
+      var list = document.elementsFromPoint(x, y);
+      for (var i = 0; i < list.length; i++) {
+        var el = list[i];
+        if (el.tagName === 'PICTURE') el = el.querySelector('img') || el;
+        if (el.tagName === 'IMG') return el.currentSrc || el.src || '';
+      }
+    } catch (e) { /* a detached document: no picture */ }
+    return '';
+  }
+
+  window.addEventListener('contextmenu', function (e) {
+    lastRightClick = Date.now();
+    window.__talvoCtxImage = pictureAt(e.clientX, e.clientY);
+  }, { capture: true, passive: true });
+
+  var dismissSent = false;
+  function maybeDismiss() {
+    if (!lastRightClick || dismissSent) return;
+    if (Date.now() - lastRightClick <= 250) return;
+    dismissSent = true;
+    lastRightClick = 0;
+    send({ t: 'dismiss' });
+  }
+  window.addEventListener('contextmenu', function () { dismissSent = false; }, true);
+  window.addEventListener('pointerdown', maybeDismiss, true);
+  window.addEventListener('wheel', maybeDismiss, { capture: true, passive: true });
+  window.addEventListener('keydown', function (e) { if (e.key === 'Escape') maybeDismiss(); }, true);
+
+  // ---- Link hover: a link the pointer has rested on for 650 ms.
+  var lastScroll = 0;
+  var hoverTimer = 0;
+  var hoverLink = null;
+  var reported = null;
+  window.addEventListener('scroll', function () { lastScroll = Date.now(); }, { capture: true, passive: true });
+
+  function linkOf(node) {
+    while (node && node !== document) {
+      if (node.tagName === 'A' && node.href && /^https?:/.test(node.href)) return node;
+      node = node.parentNode;
+    }
+    return null;
+  }
+
+  function endHover() {
+    if (reported) {
+      reported = null;
+      send({ t: 'linkHoverEnd' });
+    }
+  }
+
+  document.addEventListener('pointerover', function (e) {
+    var link = linkOf(e.target);
+    if (link === hoverLink) return;
+    hoverLink = link;
+    clearTimeout(hoverTimer);
+    if (!link) { endHover(); return; }
+    if (!config.linkPreview) return;
+    hoverTimer = setTimeout(function () {
+      if (hoverLink !== link || document.hidden || Date.now() - lastScroll < 400) return;
+      var r = link.getBoundingClientRect();
+      reported = link;
+      send({ t: 'linkHover', url: link.href, x: r.left, y: r.top, w: r.width, h: r.height,
+             dpr: window.devicePixelRatio || 1 });
+    }, 650);
+  }, { capture: true, passive: true });
+
+  // ---- Media commands of the browser's media controls.
+  function largestMedia() {
+    var best = null, area = -1;
+    var list = document.querySelectorAll('video, audio');
+    for (var i = 0; i < list.length; i++) {
+      var r = list[i].getBoundingClientRect();
+      var a = r.width * r.height;
+      if (a > area) { area = a; best = list[i]; }
+    }
+    return best;
+  }
+
+  window.__talvoMedia = function (action, value) {
+    var m = largestMedia();
+    if (!m) return;
+    var n = Number(value) || 0;
+    switch (action) {
+      case 'play': m.play(); break;
+      case 'pause': m.pause(); break;
+      case 'toggle': if (m.paused) m.play(); else m.pause(); break;
+      case 'seek': m.currentTime = n; break;
+      case 'seekBy': m.currentTime = Math.max(0, m.currentTime + n); break;
+      case 'next':
+      case 'prev':
+        if ('mediaSession' in navigator && trySessionAction(action === 'next' ? 'nexttrack' : 'previoustrack')) break;
+        m.currentTime = Math.max(0, m.currentTime + (action === 'next' ? 10 : -10));
+        break;
+    }
+  };
+
+  function trySessionAction(name) {
+    var press = document.querySelector(name === 'nexttrack' ? '.ytp-next-button' : '.ytp-prev-button');
+    if (press) { press.click(); return true; }
+    return false;
+  }
+
+  // ---- The time-limit veil.
+  var veil = null;
+  var veilInfo = null;
+  var watcher = null;
+  function swallow(e) {
+    if (veil && e.target === veil.host) return;
+    e.stopImmediatePropagation();
+    e.preventDefault();
+  }
+  var swallowed = ['keydown', 'keyup', 'keypress', 'click', 'mousedown', 'mouseup', 'pointerdown',
+                   'wheel', 'touchstart', 'touchmove', 'contextmenu'];
+
+  function pauseAll() {
+    var list = document.querySelectorAll('video, audio');
+    for (var i = 0; i < list.length; i++) list[i].pause();
+  }
+
+  function buildVeil(info) {
+    var host = document.createElement('div');
+    host.style.cssText = 'position:fixed;inset:0;z-index:2147483647;';
+    var root = host.attachShadow({ mode: 'closed' });
+    var dark = window.matchMedia && window.matchMedia('(prefers-color-scheme: dark)').matches;
+    root.innerHTML =
+      '<style>.v{position:fixed;inset:0;display:flex;flex-direction:column;align-items:center;' +
+      'justify-content:center;gap:12px;font:15px system-ui,sans-serif;text-align:center;padding:24px;' +
+      (dark ? 'background:#161A1F;color:#EEF2F6;' : 'background:#F7F8FA;color:#111827;') + '}' +
+      '.b{font-size:48px}.t{font-size:22px;font-weight:600}.n{opacity:.7;font-size:13px}' +
+      'button{font:inherit;padding:8px 16px;border-radius:8px;border:1px solid #8A94A6;' +
+      'background:transparent;color:inherit;cursor:pointer}</style>' +
+      '<div class="v"><div class="b">⏰</div><div class="t"></div><div class="u"></div>' +
+      '<button type="button"></button><div class="n"></div></div>';
+    root.querySelector('.t').textContent = 'Hết thời gian cho hôm nay';
+    root.querySelector('.u').textContent = 'Bạn đã dùng ' + info.host + ' ' + info.used +
+      ' — hạn mức mỗi ngày bạn đặt là ' + info.limit + '.';
+    var button = root.querySelector('button');
+    button.textContent = 'Thêm thời gian hoặc bỏ qua hôm nay…';
+    button.addEventListener('click', function (e) { e.stopPropagation(); send({ t: 'limitMenu' }); });
+    root.querySelector('.n').textContent = 'Giới hạn do bạn đặt trong Talvo › Cài đặt › Giới hạn thời gian.';
+    return { host: host, button: button };
+  }
+
+  function cover() {
+    if (!veil) return;
+    if (!veil.host.isConnected) (document.body || document.documentElement).appendChild(veil.host);
+    document.documentElement.style.setProperty('overflow', 'hidden', 'important');
+    pauseAll();
+    if (document.fullscreenElement && document.exitFullscreen) document.exitFullscreen();
+  }
+
+  window.__talvoLimit = function (info) {
+    if (info && info.over) {
+      if (!veil) {
+        veil = buildVeil(info);
+        veilInfo = info;
+        for (var i = 0; i < swallowed.length; i++) window.addEventListener(swallowed[i], swallow, true);
+        document.addEventListener('play', pauseAll, true);
+        watcher = new MutationObserver(cover);
+        watcher.observe(document.documentElement, { childList: true, subtree: true });
+      }
+      cover();
+      return;
+    }
+    if (!veil) return;
+    if (watcher) watcher.disconnect();
+    for (var j = 0; j < swallowed.length; j++) window.removeEventListener(swallowed[j], swallow, true);
+    document.removeEventListener('play', pauseAll, true);
+    veil.host.remove();
+    veil = null;
+    veilInfo = null;
+    document.documentElement.style.removeProperty('overflow');
+  };
+})();

@@ -1,0 +1,48 @@
+#include "win/content/messages.h"
+
+#include <gtest/gtest.h>
+
+#include "app_state_fixture.h"
+#include "test_support.h"
+#include "win/content/content_view.h"
+
+namespace talvo_browser::win::app {
+namespace {
+
+// Whether the command went to the dispatcher (which, until it is built, logs it).
+bool ran_command(const talvo_browser::testing::LogCapture& logs) {
+  for (const auto& line : logs.lines()) {
+    if (line.target == "talvo_browser::win::commands") return true;
+  }
+  return false;
+}
+
+TEST(ContentMessage, ACommandOnlyFromAnInternalPage) {
+  struct Case {
+    std::string_view source;
+    std::string_view text;
+    bool runs;
+  };
+  const Case cases[] = {
+      {"https://talvo.localhost/settings", R"({"cmd":"openLogs"})", true},
+      {"https://talvo.localhost", R"({"cmd":"openLogs"})", true},
+      {"https://TALVO.localhost/settings", R"({"cmd":"openLogs"})", false},
+      {"https://talvo.localhost:443/settings", R"({"cmd":"openLogs"})", false},
+      {"https://talvo.localhost./settings", R"({"cmd":"openLogs"})", false},
+      {"https://u@talvo.localhost/settings", R"({"cmd":"openLogs"})", false},
+      {"https://talvo.localhost.evil.example/", R"({"cmd":"openLogs"})", false},
+      {"https://a.example/", R"({"cmd":"openLogs"})", false},
+      {"https://talvo.localhost/settings", R"({"cmd":"ready"})", false},  // the chrome's own
+      {"https://talvo.localhost/settings", R"({"cmd":"contentInsets","left":0,"top":0,"right":0,"bottom":0})", false},
+      {"https://talvo.localhost/settings", "not json", false},
+  };
+  for (const Case& c : cases) {
+    testing::AppStateFixture f;
+    talvo_browser::testing::LogCapture logs;
+    handle_content_message(f.state, 1, c.source, c.text);
+    EXPECT_EQ(ran_command(logs), c.runs) << c.source << " " << c.text;
+  }
+}
+
+}  // namespace
+}  // namespace talvo_browser::win::app

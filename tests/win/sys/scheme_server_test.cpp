@@ -1,0 +1,138 @@
+#include "win/sys/scheme_server.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+
+#include "win/app/state.h"
+
+namespace talvo_browser::win::sys {
+namespace {
+
+using platform::SchemeRequest;
+
+constexpr std::string_view kPng = "\x89PNG\r\n\x1a\nrest";
+constexpr std::string_view kSvg = "<svg xmlns=\"http://www.w3.org/2000/svg\"><script>alert(1)</script></svg>";
+
+constexpr std::array<platform::UiAsset, 5> kFiles{{
+    {"ui/common.css", "text/css", "body{}"},
+    {"ui/pages/settings.html", "text/html; charset=utf-8", "<p>settings</p>"},
+    {"ui/pages/settings.js", "text/javascript", "1"},
+    {"ui/popup.html", "text/html; charset=utf-8", "<p>popup</p>"},
+    {"ui/shell.html", "text/html; charset=utf-8", "<p>shell</p>"},
+}};
+
+class SchemeServer : public ::testing::Test {
+ protected:
+  SchemeServer() {
+    auto bytes = [](std::string_view s) {
+      return std::make_shared<const std::vector<std::uint8_t>>(s.begin(), s.end());
+    };
+    images_.thumbnails[1] = bytes(kPng);
+    images_.favicons[1] = bytes(kPng);
+    images_.favicons[2] = bytes(kSvg);
+  }
+
+  std::optional<platform::SchemeResponse> ask(std::string path, std::string environment, std::string initiator) {
+    SchemeRequest r;
+    r.host = "localhost";
+    r.path = std::move(path);
+    r.method = "GET";
+    r.url = "https://talvo.localhost" + r.path;
+    r.environment = std::move(environment);
+    r.initiator = std::move(initiator);
+    return answer_scheme(r, table_, images_);
+  }
+
+  platform::AssetTable table_{kFiles};
+  app::ImageStore images_;
+};
+
+constexpr std::string_view kOwn = "https://talvo.localhost";
+
+TEST_F(SchemeServer, EachEnvironmentGetsItsOwnDocuments) {
+  struct Case {
+    std::string_view path;
+    std::string_view environment;
+    std::optional<std::string_view> body;
+  };
+  const Case cases[] = {
+      {"/shell", "talvo-ui", "<p>shell</p>"},
+      {"/popup", "talvo-ui", "<p>popup</p>"},
+      {"/ui/common.css", "talvo-ui", "body{}"},
+      {"/settings", "talvo-ui", std::nullopt},  // internal pages are for tabs
+      {"/settings", "talvo-default", "<p>settings</p>"},
+      {"/ui/pages/settings.js", "talvo-default", "1"},
+      {"/ui/common.css", "talvo-work", "body{}"},
+      {"/shell", "talvo-default", std::nullopt},  // no chrome document in a tab
+      {"/ui/shell.html", "talvo-default", std::nullopt},
+      {"/ui/shell.html", "talvo-ui", "<p>shell</p>"},
+      {"/missing", "talvo-default", std::nullopt},
+      {"/", "talvo-default", std::nullopt},
+      {"/settings/x", "talvo-default", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    auto r = ask(std::string(c.path), std::string(c.environment), "");
+    ASSERT_EQ(r.has_value(), c.body.has_value()) << c.path << " in " << c.environment;
+    if (r) {
+      EXPECT_EQ(r->body, *c.body) << c.path;
+    }
+  }
+}
+
+TEST_F(SchemeServer, PicturesOnlyForTheInternalOriginAndOnlyRaster) {
+  struct Case {
+    std::string_view path;
+    std::string_view initiator;
+    bool served;
+  };
+  const Case cases[] = {
+      {"/thumb/1", kOwn, true},
+      {"/favicon/1", kOwn, true},
+      {"/thumb/1", "", false},  // a typed address
+      {"/thumb/1", "https://evil.example", false},
+      {"/favicon/1", "https://talvo.localhost.", false},
+      {"/favicon/1", "https://talvo.localhost:8443", false},
+      {"/favicon/1", "http://talvo.localhost", false},
+      {"/favicon/2", kOwn, false},  // SVG can hold script
+      {"/favicon/3", kOwn, false},
+      {"/favicon/+1", kOwn, false},
+      {"/favicon/01x", kOwn, false},
+      {"/favicon/99999999999999999999999", kOwn, false},
+      {"/favicon/1/2", kOwn, false},
+      {"/linkimg/abc", kOwn, false},  // no store yet
+      {"/site-icon/example.com", kOwn, false},
+  };
+  for (std::string_view env : {"talvo-ui", "talvo-default"}) {
+    for (const Case& c : cases) {
+      auto r = ask(std::string(c.path), std::string(env), std::string(c.initiator));
+      EXPECT_EQ(r.has_value(), c.served) << c.path << " from " << c.initiator << " in " << env;
+      if (r) {
+        EXPECT_EQ(r->mime_type, "image/png");
+      }
+    }
+  }
+}
+
+TEST_F(SchemeServer, BadSegmentsAreNotFound) {
+  for (std::string_view path :
+       {"/ui/../ui/common.css", "/ui/./common.css", "/ui/%2e%2e/ui/common.css", "/ui%2Fcommon.css",
+        "/ui/common.css%00", "/ui\\common.css", "/ui/%5Ccommon.css", "/ui//common.css", "/ui/common.css%",
+        "/ui/common.css%zz", "/thumb/%2e%2e", "/%2e%2e/thumb/1"}) {
+    EXPECT_FALSE(ask(std::string(path), "talvo-ui", std::string(kOwn))) << path;
+  }
+  // Each segment is decoded once: "%252e" is the text "%2e", not a dot.
+  EXPECT_EQ(path_segments("/a%252e/b%20c"), (std::vector<std::string>{"a%2e", "b c"}));
+}
+
+TEST_F(SchemeServer, OtherHostsAreNotServed) {
+  SchemeRequest r;
+  r.host = "evil";
+  r.path = "/shell";
+  r.environment = "talvo-ui";
+  EXPECT_FALSE(answer_scheme(r, table_, images_));
+}
+
+}  // namespace
+}  // namespace talvo_browser::win::sys
