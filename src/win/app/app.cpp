@@ -10,8 +10,6 @@
 
 namespace talvo_browser::win::app {
 
-std::atomic<bool> RESTORE_SESSION{false};
-
 Result<std::unique_ptr<AppState>> start(platform::Platform& platform, AppProxy proxy, const Services& services) {
   auto app = std::make_unique<AppState>(services.clock, proxy);
   app->services = &services;
@@ -37,7 +35,7 @@ void handle_args(AppState&, const std::vector<std::string>& args, bool at_start)
   if (at_start && !args.empty()) core::log::info(kLogTarget, "tham số khởi động: {}", single::encode_args(args));
 }
 
-Result<void> run(std::vector<std::string> args, RunServices s) {
+Result<void> run(Switches switches, RunServices s) {
   std::unique_ptr<platform::Platform> platform = TRY(s.create_platform());
   // Only whether the engine can run matters; why it cannot is not the user's to read.
   if (!platform->web().runtime()) return std::unexpected(Error(std::string(kMissingRuntimeText)));
@@ -53,7 +51,7 @@ Result<void> run(std::vector<std::string> args, RunServices s) {
     platform.reset();
     return std::unexpected(std::move(started.error()));
   }
-  handle_args(**started, args, true);
+  handle_args(**started, switches.args, true);
 
   win::LoopState state{std::move(*started), {}};
   platform::run_event_loop<AppEvent>(platform->loop(), [&](LoopEvent event, platform::LoopControl& control) {

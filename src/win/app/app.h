@@ -3,9 +3,9 @@
 // the single-instance pipe server, builds the application state, applies the command line
 // and gives the state to the loop for the rest of the process's life.
 
-#include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,8 +18,12 @@
 
 namespace talvo_browser::win::app {
 
-// Set by the process entry for "--restore-session" before any other thread exists.
-extern std::atomic<bool> RESTORE_SESSION;
+// The switches the process entry takes off the command line, and the arguments left.
+struct Switches {
+  std::vector<std::string> args;         // what is left, in order
+  std::optional<std::string> restarted;  // the value of the "--restarted=" removed
+  bool restore_session = false;          // "--restore-session" was given
+};
 
 inline constexpr std::string_view kMainWindowTitle = "Talvo Browser";
 
@@ -41,7 +45,7 @@ struct RunServices {
 // Runs the application; returns only with an error when it cannot start (the web engine is
 // missing, start-up failed). A failed start-up leaves run-state.json as after a clean exit,
 // so it never counts as a crash at the next start.
-Result<void> run(std::vector<std::string> args, RunServices services);
+Result<void> run(Switches switches, RunServices services);
 
 // Builds the application state: for now its main window, shown, and the watchdog over it.
 Result<std::unique_ptr<AppState>> start(platform::Platform& platform, AppProxy proxy, const Services& services);
