@@ -62,6 +62,12 @@ void window_action(app::AppState& app, const C::Window& w) {
     if (auto done = main->start_drag_move(); !done) {
       core::log::debug(kLogTarget, "kéo cửa sổ không được: {}", done.error().message());
     }
+  } else if (w.action == "resize") {
+    auto edge = platform::resize_edge_from_name(w.dir.value_or(""));
+    if (!edge) return;
+    if (auto done = main->start_drag_resize(*edge); !done) {
+      core::log::debug(kLogTarget, "đổi cỡ cửa sổ không được: {}", done.error().message());
+    }
   } else if (w.action == "fullscreen") {
     app::toggle_fullscreen(app);
   }
@@ -116,8 +122,8 @@ void close_others(app::AppState& app, std::uint64_t keep, bool only_right) {
   auto at = tabs.index_of(keep);
   if (!at) return;
   std::vector<std::uint64_t> closing;
-  for (std::size_t i = 0; i < tabs.tabs.size(); ++i) {
-    const auto& t = tabs.tabs[i];
+  for (std::size_t i = 0; i < tabs.tabs().size(); ++i) {
+    const auto& t = tabs.tabs()[i];
     if (t.id == keep || t.pinned || (only_right && i < *at)) continue;
     closing.push_back(t.id);
   }
@@ -158,11 +164,9 @@ void allow_popups(app::AppState& app, const C::AllowPopups& c) {
 }
 
 void open_blocked_popup(app::AppState& app, const C::OpenBlockedPopup& c) {
-  auto* tab = app.window.tabs.active ? app.window.tabs.find(*app.window.tabs.active) : nullptr;
-  if (tab == nullptr) return;
-  auto it = std::ranges::find(tab->popups, c.url);
-  if (it == tab->popups.end()) return;
-  tab->popups.erase(it);
+  const auto* tab = app.window.tabs.active() ? app.window.tabs.find(*app.window.tabs.active()) : nullptr;
+  if (tab == nullptr || std::ranges::find(tab->popups, c.url) == tab->popups.end()) return;
+  app.window.tabs.update_tab(tab->id, [&](core::tabs::Tab& t) { std::erase(t.popups, c.url); });
   app.window.ui_dirty = true;
   // A page's pop-up never opens the program's own pages.
   if (core::omnibox::leads_to_internal(c.url)) return;
@@ -244,7 +248,7 @@ struct Dispatch {
     tabs_changed(app, app.window.tabs.create_group(c.tab_ids, c.name, c.color).has_value());
   }
   void operator()(C::UpdateGroup& c) const {
-    tabs_changed(app, core::tabs::update_group(app.window.tabs.groups, c.id, c.name, c.color, c.collapsed));
+    tabs_changed(app, app.window.tabs.update_group(c.id, c.name, c.color, c.collapsed));
   }
   void operator()(C::SetTabGroup& c) const { tabs_changed(app, app.window.tabs.set_tab_group(c.id, c.group)); }
   void operator()(C::Ungroup& c) const {
@@ -253,7 +257,7 @@ struct Dispatch {
   }
   void operator()(C::CloseGroup& c) const {
     std::vector<std::uint64_t> closing;
-    for (const auto& t : app.window.tabs.tabs) {
+    for (const auto& t : app.window.tabs.tabs()) {
       if (t.group == c.id) closing.push_back(t.id);
     }
     for (std::uint64_t id : closing) app::close_tab(app, id);

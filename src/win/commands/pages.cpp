@@ -90,7 +90,7 @@ Value settings_data(const app::AppState& app, std::uint64_t view) {
 
 Value newtab_data(app::AppState& app, std::uint64_t view) {
   const auto* tab = [&]() -> const core::tabs::Tab* {
-    for (const auto& t : app.window.tabs.tabs) {
+    for (const auto& t : app.window.tabs.tabs()) {
       if (t.id == view) return &t;
     }
     return nullptr;

@@ -21,8 +21,8 @@ std::optional<std::string> command_profile(const app::AppState& app, CmdSource s
   const core::tabs::Tab* tab = nullptr;
   if (source.kind == CmdSource::Page) {
     tab = tab_in_any_window(app, source.view);
-  } else if (app.window.tabs.active) {
-    tab = app.window.tabs.find(*app.window.tabs.active);
+  } else if (app.window.tabs.active()) {
+    tab = app.window.tabs.find(*app.window.tabs.active());
   }
   if (tab == nullptr || tab->incognito) return std::nullopt;
   return tab->profile;

@@ -32,7 +32,7 @@ namespace {
 void note(std::string call) { commands::standin_calls().push_back(std::move(call)); }
 
 void send_to_internal_tabs(AppState& app, const BrowserWindow& w, const core::json::Value& message) {
-  for (const core::tabs::Tab& tab : w.tabs.tabs) {
+  for (const core::tabs::Tab& tab : w.tabs.tabs()) {
     if (is_internal_page(tab.url)) send_to_view(app, tab.id, message);
   }
 }
@@ -118,13 +118,12 @@ void open_tab_in_profile(AppState& app, std::optional<std::string> profile) {
 }
 
 void navigate_active_tab(AppState& app, std::string_view address) {
-  core::tabs::Tab* tab = app.window.tabs.active ? app.window.tabs.find(*app.window.tabs.active) : nullptr;
-  if (tab == nullptr) {
+  const auto active = app.window.tabs.active();
+  if (!active || !app.window.tabs.update_tab(*active, [&](core::tabs::Tab& t) { t.url = std::string(address); })) {
     open_tab(app, std::string(address), std::nullopt, false, std::nullopt, true);
     return;
   }
-  tab->url = std::string(address);
-  if (auto it = app.window.views.find(tab->id); it != app.window.views.end() && it->second.web) {
+  if (auto it = app.window.views.find(*active); it != app.window.views.end() && it->second.web) {
     (void)it->second.web->navigate(address);
   }
   app.window.ui_dirty = true;

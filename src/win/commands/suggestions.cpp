@@ -81,7 +81,7 @@ Value suggestions(const app::AppState& app, std::string_view query) {
   }
 
   std::size_t tabs = 0;
-  for (const auto& t : app.window.tabs.tabs) {
+  for (const auto& t : app.window.tabs.tabs()) {
     if (tabs == kMaxTabs) break;
     const std::string host = host_without_www(t.url);
     if (inline_text.empty() && !host.empty() && host.starts_with(lower) && host.size() > lower.size()) {

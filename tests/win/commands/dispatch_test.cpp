@@ -141,13 +141,23 @@ TEST_F(Dispatcher, PendingVariantsLogOnceAndHandledOnesNever) {
 
 TEST_F(Dispatcher, PagesCannotDriveTheWindowNorWebPagesTheInternalOnes) {
   run(R"({"cmd":"window","action":"quit"})", CmdSource::page(page_tab));
+  run(R"({"cmd":"window","action":"resize","dir":"se"})", CmdSource::page(page_tab));
   EXPECT_FALSE(f.state.quit);
+  EXPECT_FALSE(f.native(f.state.window).minimized());
+  run(R"({"cmd":"window","action":"resize","dir":"se"})", CmdSource::Shell);
+  run(R"({"cmd":"window","action":"resize","dir":"up"})", CmdSource::Shell);
+  run(R"({"cmd":"window","action":"minimize"})", CmdSource::Shell);
+  EXPECT_TRUE(f.native(f.state.window).minimized());
+  const std::string id = std::to_string(f.state.window.main_window->id());
+  EXPECT_TRUE(f.platform.recorder().called("window " + id + " drag resize se"));
+  EXPECT_FALSE(f.platform.recorder().called("window " + id + " drag resize up"));
   run(R"({"cmd":"window","action":"quit"})", CmdSource::Shell);
   EXPECT_TRUE(f.state.quit);
 
   // A blocked pop-up that names the program's own pages is forgotten, never opened.
   f.state.window.tabs.activate(web_tab);
-  f.state.window.tabs.find(web_tab)->popups = {"https://TALVO.localhost./settings", "https://b.example/"};
+  f.state.window.tabs.update_tab(
+      web_tab, [](core::tabs::Tab& t) { t.popups = {"https://TALVO.localhost./settings", "https://b.example/"}; });
   run(R"({"cmd":"openBlockedPopup","url":"https://TALVO.localhost./settings"})", CmdSource::Shell);
   EXPECT_EQ(f.state.window.tabs.find(web_tab)->popups, std::vector<std::string>{"https://b.example/"});
   EXPECT_TRUE(standin_calls().empty());
@@ -165,15 +175,15 @@ TEST_F(Dispatcher, PopupCommands) {
   talvo_browser::testing::LogCapture log;
   // The inner command runs as the popup's: contextAction is one only it may send.
   run(R"({"cmd":"popupAction","action":{"cmd":"newTab","url":"b.example.com"},"keepOpen":true})", CmdSource::Popup);
-  EXPECT_EQ(f.state.window.tabs.tabs.back().url, "https://b.example.com/");
+  EXPECT_EQ(f.state.window.tabs.tabs().back().url, "https://b.example.com/");
   EXPECT_TRUE(standin_calls().empty());
-  const std::size_t tabs = f.state.window.tabs.tabs.size();
+  const std::size_t tabs = f.state.window.tabs.tabs().size();
   run(R"({"cmd":"popupAction","action":{"cmd":"popupAction","action":{"cmd":"newTab"}}})", CmdSource::Popup);
-  EXPECT_EQ(f.state.window.tabs.tabs.size(), tabs);
+  EXPECT_EQ(f.state.window.tabs.tabs().size(), tabs);
   EXPECT_EQ(standin_calls(), std::vector<std::string>{"hidePopup"});
   run(R"({"cmd":"popupAction","action":{"cmd":"nothing"}})", CmdSource::Popup);
   EXPECT_TRUE(logged(log.lines(), "popup action không hợp lệ: "));
-  EXPECT_EQ(f.state.window.tabs.tabs.size(), tabs);
+  EXPECT_EQ(f.state.window.tabs.tabs().size(), tabs);
 }
 
 TEST(ContentInsets, ScaleAndClamp) {
@@ -298,9 +308,9 @@ TEST_F(Dispatcher, NavigateAndOpenUrl) {
   run(R"({"cmd":"navigate","input":"   "})", CmdSource::Shell);
   EXPECT_EQ(f.state.window.tabs.find(web_tab)->url, "http://127.0.0.1:8080/x");
   run(R"({"cmd":"openUrl","url":"talvo://history","newTab":true})", CmdSource::page(page_tab));
-  EXPECT_EQ(f.state.window.tabs.tabs.back().url, "https://talvo.localhost/history");
+  EXPECT_EQ(f.state.window.tabs.tabs().back().url, "https://talvo.localhost/history");
   run(R"({"cmd":"newTab","incognito":true})", CmdSource::Shell);
-  EXPECT_TRUE(f.state.window.tabs.tabs.back().incognito);
+  EXPECT_TRUE(f.state.window.tabs.tabs().back().incognito);
 }
 
 TEST_F(Dispatcher, TabCommandsMakeTheirWindowCurrent) {
@@ -336,7 +346,7 @@ TEST_F(Dispatcher, ProfileOfACommand) {
 }
 
 TEST_F(Dispatcher, SuggestionsGoToTheShell) {
-  f.state.window.tabs.find(web_tab)->title = "Ví dụ A";
+  f.state.window.tabs.update_tab(web_tab, [](core::tabs::Tab& t) { t.title = "Ví dụ A"; });
   auto s = suggestions(f.state, "a.exa");
   EXPECT_EQ(s["type"], "suggestions");
   EXPECT_EQ(s["query"], "a.exa");
