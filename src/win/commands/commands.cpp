@@ -177,12 +177,7 @@ void open_blocked_popup(app::AppState& app, const C::OpenBlockedPopup& c) {
 void news_request(app::AppState& app, const C::NewsRequest& c, CmdSource source) {
   auto items = app::refresh_news(app, c.force.value_or(false));
   if (!items || source.kind != CmdSource::Page) return;
-  Value list = Value::array();
-  for (const auto& item : *items) {
-    list.push_back(Value{{"title", item.title},     {"link", item.link},       {"image", item.image},
-                         {"source", item.source},   {"summary", item.summary}, {"published", item.published}});
-  }
-  app::send_to_view(app, source.view, Value{{"type", "news"}, {"items", std::move(list)}});
+  app::send_to_view(app, source.view, Value{{"type", "news"}, {"items", news_items_json(*items)}});
 }
 
 void reenable_feature(app::AppState& app, const C::ReenableFeature& c) {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -15,6 +16,7 @@
 #include "core/ipc/cmd.h"
 #include "core/json/value.h"
 #include "core/profiles.h"
+#include "win/app/records.h"
 
 namespace talvo_browser::win::app {
 struct AppState;
@@ -106,6 +108,9 @@ std::optional<std::string> existing_profile(const std::optional<std::string>& id
 // The previous result when set; else, from a page, the profile of its tab in these tabs.
 std::optional<std::string> page_tab_profile(std::optional<std::string> previous, bool from_page,
                                             std::uint64_t view, const core::tabs::TabList& tabs);
+
+// The news items as the pages take them: {image, link, published, source, summary, title}.
+core::json::Value news_items_json(std::span<const app::NewsItem> items);
 
 // The suggestions for typed text: {"type":"suggestions","inline","items","query"}.
 core::json::Value suggestions(const app::AppState& app, std::string_view query);

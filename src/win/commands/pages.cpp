@@ -102,13 +102,7 @@ Value newtab_data(app::AppState& app, std::uint64_t view) {
   }
   Value news = nullptr;
   if (app.settings.newtab_news && !incognito) {
-    if (auto items = app::refresh_news(app, false)) {
-      news = Value::array();
-      for (const auto& item : *items) {
-        news.push_back(Value{{"title", item.title},   {"link", item.link},       {"image", item.image},
-                             {"source", item.source}, {"summary", item.summary}, {"published", item.published}});
-      }
-    }
+    if (auto items = app::refresh_news(app, false)) news = news_items_json(*items);
   }
   return Value{{"type", "newtab"},
                {"topSites", Value::array()},
@@ -126,6 +120,15 @@ Value newtab_data(app::AppState& app, std::uint64_t view) {
 }
 
 }  // namespace
+
+Value news_items_json(std::span<const app::NewsItem> items) {
+  Value list = Value::array();
+  for (const auto& item : items) {
+    list.push_back(Value{{"title", item.title},     {"link", item.link},       {"image", item.image},
+                         {"source", item.source},   {"summary", item.summary}, {"published", item.published}});
+  }
+  return list;
+}
 
 void page_ready(app::AppState& app, std::string_view page, std::uint64_t view) {
   app::send_to_view(app, view, Value{{"type", "ui"}, {"motion", app.settings.motion}});

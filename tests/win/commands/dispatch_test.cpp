@@ -301,6 +301,21 @@ TEST_F(Dispatcher, FirstMessagesOfThePages) {
   }
 }
 
+TEST_F(Dispatcher, NewsAnswersOnlyThePageThatAsked) {
+  run(R"({"cmd":"newsRequest"})", CmdSource::page(page_tab));
+  EXPECT_TRUE(scripts(page_tab).empty());
+  f.state.news = app::CachedNews{f.clock.monotonic(), {{"Tin", "https://n.example/1", "", "VnExpress", "Tóm tắt", 5}}};
+  run(R"({"cmd":"newsRequest"})", CmdSource::Shell);
+  EXPECT_TRUE(scripts(page_tab).empty());
+  run(R"({"cmd":"newsRequest"})", CmdSource::page(page_tab));
+  ASSERT_EQ(scripts(page_tab).size(), 1u);
+  EXPECT_EQ(scripts(page_tab)[0],
+            to_page(core::json::parse(R"({"items":[{"image":"","link":"https://n.example/1","published":5,)"
+                                      R"("source":"VnExpress","summary":"Tóm tắt","title":"Tin"}],"type":"news"})")
+                        .value()));
+  EXPECT_EQ(standin_calls(), (std::vector<std::string>{"refreshNews", "refreshNews", "refreshNews"}));
+}
+
 TEST_F(Dispatcher, NavigateAndOpenUrl) {
   f.state.window.tabs.activate(web_tab);
   run(R"({"cmd":"navigate","input":"127.0.0.1:8080/x"})", CmdSource::Shell);
