@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <fmt/format.h>
 
@@ -20,6 +21,18 @@ struct Fd {
     if (fd >= 0) ::close(fd);
   }
 };
+
+// A descriptor on the file, with its status, when it is a regular one. O_NONBLOCK keeps the
+// open of a FIFO from waiting for a writer; reads of a regular file never block on it.
+Result<int> open_regular(const fs::path& path, struct stat& st) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return std::unexpected(io_error(last_error()));
+  Fd file{fd};
+  if (::fstat(fd, &st) != 0) return std::unexpected(io_error(last_error()));
+  if (!S_ISREG(st.st_mode)) return fail("không phải tệp thường", ErrorKind::InvalidData);
+  file.fd = -1;
+  return fd;
+}
 
 // Writes all the bytes to the open file (continuing after partial writes) and closes it.
 Result<void> write_to(Fd& file, std::string_view bytes) {
@@ -60,15 +73,17 @@ Error io_error(std::error_code ec) {
   return Error(fmt::format("{} (os error {})", ec.message(), ec.value()), kind_of(ec));
 }
 
-Result<std::string> read_all(const fs::path& path) {
-  Fd file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
-  if (file.fd < 0) return std::unexpected(io_error(last_error()));
-  std::string out;
+Result<std::string> read_all(const fs::path& path, std::size_t max_bytes) {
   struct stat st {};
-  if (::fstat(file.fd, &st) == 0 && st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
+  Fd file{TRY(open_regular(path, st))};
+  auto too_large = [&] { return fail(fmt::format("tệp lớn hơn {} byte", max_bytes), ErrorKind::InvalidData); };
+  if (static_cast<std::uintmax_t>(st.st_size) > max_bytes) return too_large();
+  std::string out;
+  out.reserve(static_cast<std::size_t>(st.st_size));
+  // The file may grow while it is read: one byte over the cap is enough to tell.
   char buf[65536];
-  for (;;) {
-    ssize_t n = ::read(file.fd, buf, sizeof buf);
+  while (out.size() <= max_bytes) {
+    ssize_t n = ::read(file.fd, buf, std::min(sizeof buf, max_bytes + 1 - out.size()));
     if (n < 0) {
       if (errno == EINTR) continue;
       return std::unexpected(io_error(last_error()));
@@ -76,13 +91,16 @@ Result<std::string> read_all(const fs::path& path) {
     if (n == 0) break;
     out.append(buf, static_cast<std::size_t>(n));
   }
+  if (out.size() > max_bytes) return too_large();
   return out;
 }
 
 std::string read_prefix(const fs::path& path, std::size_t n) {
-  Fd file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+  struct stat st {};
+  auto opened = open_regular(path, st);
   std::string out;
-  if (file.fd < 0) return out;
+  if (!opened) return out;
+  Fd file{*opened};
   out.resize(n);
   std::size_t got = 0;
   while (got < n) {

@@ -21,10 +21,17 @@ ErrorKind kind_of(std::error_code ec);
 // The error of a failed system call: its message and error number, with the kind.
 Error io_error(std::error_code ec);
 
-Result<std::string> read_all(const fs::path& path);
+// The most a file read whole may hold: a state file, a list or an install record larger than
+// this was not written by the program.
+inline constexpr std::size_t kMaxReadBytes = std::size_t{64} << 20;
+
+// The whole file. Only a regular file of at most max_bytes is read: anything else in its
+// place (a FIFO, a device, a folder, or a link to one) and a larger file are refused at once
+// with InvalidData, without waiting for a writer and without reading on.
+Result<std::string> read_all(const fs::path& path, std::size_t max_bytes = kMaxReadBytes);
 
 // The first n bytes of the file (fewer when it is shorter), or nothing when it cannot be
-// read.
+// read or is not a regular file.
 std::string read_prefix(const fs::path& path, std::size_t n);
 
 // Creates or truncates the file and writes all the bytes (continuing after partial writes).

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 namespace talvo_browser::core::unicode {
 namespace {
 
@@ -65,6 +67,27 @@ bool is_valid_utf8(std::string_view bytes) {
   return true;
 }
 
+std::size_t white_space_length(std::string_view text, std::size_t pos) {
+  unsigned char b = static_cast<unsigned char>(text[pos]);
+  if (b < 0x80) return b == 0x20 || (b >= 0x09 && b <= 0x0D) ? 1 : 0;
+  // Beyond ASCII: U+0085, U+00A0, U+1680, U+2000..U+200A, U+2028, U+2029, U+202F, U+205F and
+  // U+3000, compared as their bytes (Vietnamese text is full of other E1 characters).
+  auto at = [&](std::size_t i) -> unsigned {
+    return pos + i < text.size() ? static_cast<unsigned char>(text[pos + i]) : 0u;
+  };
+  switch (b) {
+    case 0xC2: return at(1) == 0x85 || at(1) == 0xA0 ? 2 : 0;
+    case 0xE1: return at(1) == 0x9A && at(2) == 0x80 ? 3 : 0;
+    case 0xE2: {
+      unsigned b1 = at(1), b2 = at(2);
+      if (b1 == 0x80) return (b2 >= 0x80 && b2 <= 0x8A) || b2 == 0xA8 || b2 == 0xA9 || b2 == 0xAF ? 3 : 0;
+      return b1 == 0x81 && b2 == 0x9F ? 3 : 0;
+    }
+    case 0xE3: return at(1) == 0x80 && at(2) == 0x80 ? 3 : 0;
+    default: return 0;
+  }
+}
+
 CodePoint code_point_at(std::string_view text, std::size_t pos) {
   Decoded d = decode(text, pos);
   if (d.code == kInvalid) return {U'\uFFFD', d.len, false};
@@ -80,18 +103,68 @@ bool is_white_space(char32_t c) {
 std::string_view trim_white_space(std::string_view text) {
   std::size_t begin = 0;
   while (begin < text.size()) {
-    Decoded d = decode(text, begin);
-    if (d.code == kInvalid || !is_white_space(d.code)) break;
-    begin += d.len;
+    std::size_t n = white_space_length(text, begin);
+    if (n == 0) break;
+    begin += n;
   }
-  // Walk forward remembering where the last non-space ends: UTF-8 is awkward backwards.
-  std::size_t end = begin;
-  for (std::size_t pos = begin; pos < text.size();) {
-    Decoded d = decode(text, pos);
-    pos += d.len;
-    if (d.code == kInvalid || !is_white_space(d.code)) end = pos;
+  // Backwards: the last character starts at the last byte that is not a continuation byte.
+  std::size_t end = text.size();
+  while (end > begin) {
+    std::size_t start = end - 1;
+    while (start > begin && end - start < 4 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+    if (white_space_length(text, start) != end - start) break;
+    end = start;
   }
   return text.substr(begin, end - begin);
+}
+
+std::vector<std::string_view> split_white_space(std::string_view text) {
+  std::vector<std::string_view> pieces;
+  std::size_t start = 0;
+  bool in_piece = false;
+  for (std::size_t pos = 0; pos < text.size();) {
+    std::size_t space = white_space_length(text, pos);
+    if (space > 0 && in_piece) pieces.push_back(text.substr(start, pos - start));
+    if (space == 0 && !in_piece) start = pos;
+    in_piece = space == 0;
+    pos += space > 0 ? space : 1;
+  }
+  if (in_piece) pieces.push_back(text.substr(start));
+  return pieces;
+}
+
+std::string collapse_white_space(std::string_view text, std::size_t enough_bytes) {
+  std::string out;
+  out.reserve(std::min(text.size(), enough_bytes));
+  bool gap = false;
+  for (std::size_t pos = 0; pos < text.size() && out.size() < enough_bytes;) {
+    std::size_t space = white_space_length(text, pos);
+    if (space > 0) {
+      gap = !out.empty();
+      pos += space;
+      continue;
+    }
+    std::size_t run = pos + 1;
+    while (run < text.size()) {
+      unsigned char b = static_cast<unsigned char>(text[run]);
+      if (b < 0x80 ? (b == 0x20 || (b >= 0x09 && b <= 0x0D))
+                   : (b == 0xC2 || (b >= 0xE1 && b <= 0xE3)) && white_space_length(text, run) != 0) {
+        break;
+      }
+      ++run;
+    }
+    if (gap) out += ' ';
+    gap = false;
+    out.append(text, pos, run - pos);
+    pos = run;
+  }
+  return out;
+}
+
+std::size_t char_count(std::string_view text) {
+  std::size_t n = 0;
+  for (std::size_t pos = 0; pos < text.size(); ++n) pos += decode(text, pos).len;
+  return n;
 }
 
 bool has_white_space(std::string_view text) {

@@ -4,10 +4,30 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace talvo_browser::core::unicode {
 
 bool is_valid_utf8(std::string_view bytes);
+
+// Appends the code point (at most U+10FFFF) in UTF-8.
+inline void append_utf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
 
 // One character of the text at byte `pos` (< text.size()): its code point and the bytes it
 // takes. An ill-formed sequence is one U+FFFD, not valid, over its longest ill-formed prefix.
@@ -21,8 +41,22 @@ CodePoint code_point_at(std::string_view text, std::size_t pos);
 // True for the code points of Unicode's White_Space property.
 bool is_white_space(char32_t c);
 
+// The length in bytes of the white-space character at text[pos] (pos < size), 0 when the
+// character there is none.
+std::size_t white_space_length(std::string_view text, std::size_t pos);
+
 // The text without Unicode white space at either end (the input must be valid UTF-8).
 std::string_view trim_white_space(std::string_view text);
+
+// The pieces of the text between runs of Unicode white space (none of them empty).
+std::vector<std::string_view> split_white_space(std::string_view text);
+
+// The pieces joined with single spaces: white space collapsed and trimmed. With enough_bytes,
+// it stops once the result is at least that long: the result is then a prefix of the whole.
+std::string collapse_white_space(std::string_view text, std::size_t enough_bytes = std::string_view::npos);
+
+// The number of characters (ill-formed bytes counting one each).
+std::size_t char_count(std::string_view text);
 
 // True when any character of the text has the White_Space property.
 bool has_white_space(std::string_view text);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/clock.h"
+#include "core/http/client.h"
 #include "core/log/crash.h"
 #include "core/log/log_file.h"
 #include "core/paths/paths.h"
@@ -36,6 +37,8 @@ int main(int argc, char** argv) {
   }
 
   tb::core::ipc::init_logging();
+  // libcurl's process-wide set-up, before any thread that may fetch starts.
+  tb::core::http::init();
   tb::core::ipc::install_crash_hooks();
   tb::core::vault::VaultKey::configure(&tb::platform::posix::user_key_protector(), tb::core::paths::data_dir(),
                                        tb::core::system_clock());

@@ -133,8 +133,37 @@ void PipeServer::step() {
     sleeper_.sleep_ms(kAcceptRetryMs);
     return;
   }
-  serve_client(**client, host_.user_id(), proxy_, probe_);
+  serve_apart(std::move(*client));
 }
+
+void PipeServer::serve_apart(std::unique_ptr<platform::LocalStream> client) {
+  {
+    std::unique_lock lock(mutex_);
+    served_.wait(lock, [&] { return serving_ < kMaxClientsAtOnce; });
+    ++serving_;
+  }
+  // Owned by whichever thread runs the job, once.
+  auto serve = [this, stream = client.release()] {
+    std::unique_ptr<platform::LocalStream> owned(stream);
+    serve_client(*owned, host_.user_id(), proxy_, probe_);
+    owned.reset();  // closed before it counts as served
+    std::lock_guard lock(mutex_);
+    --serving_;
+    served_.notify_all();
+  };
+  try {
+    std::thread(serve).detach();
+  } catch (const std::system_error&) {
+    serve();  // no thread to spare: this client is served here, as the next ones wait
+  }
+}
+
+void PipeServer::wait_idle() {
+  std::unique_lock lock(mutex_);
+  served_.wait(lock, [&] { return serving_ == 0; });
+}
+
+PipeServer::~PipeServer() { wait_idle(); }
 
 void PipeServer::run() {
   for (;;) step();

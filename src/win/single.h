@@ -1,14 +1,17 @@
 #pragma once
 // One browser instance per user. The first start holds the instance lock for its whole life
 // and listens on a local socket; a second start hands its arguments to it there and ends.
-// The running instance reads them on a thread of its own and posts them to its event loop.
+// The running instance takes them on a thread of its own, serves each connection on a short-lived
+// thread, and posts them to its event loop.
 //
 // The hand-over is one compact JSON array of strings, ended by the end of the stream. The
 // listener then answers one byte: "1" when its UI thread answered a ping in time, "0" when
 // not, so that a second start can offer to end a hung instance.
 
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -77,16 +80,29 @@ std::optional<std::vector<std::string>> decode_args(std::string_view bytes);
 void serve_client(platform::LocalStream& client, std::uint32_t own_uid, const app::AppProxy& proxy,
                   app::UiProbe& probe);
 
+// How many clients are served at once. Each is served on a thread of its own, so a client that
+// says nothing holds up only itself; one over the cap waits in the socket's queue.
+inline constexpr std::size_t kMaxClientsAtOnce = 256;
+
 class PipeServer {
  public:
   PipeServer(std::string name, app::AppProxy proxy, platform::InstanceHost& host, platform::Sleeper& sleeper,
              app::UiProbe& probe);
-  // One round: listens when not listening (a failure waits 500 ms), else serves one client.
+  // Waits for the clients still being served.
+  ~PipeServer();
+  PipeServer(const PipeServer&) = delete;
+  PipeServer& operator=(const PipeServer&) = delete;
+  // One round: listens when not listening (a failure waits 500 ms), else takes one client and
+  // serves it on a thread of its own (waiting first while kMaxClientsAtOnce are served).
   void step();
   // Rounds forever.
   [[noreturn]] void run();
+  // Waits until every client taken so far has been served.
+  void wait_idle();
 
  private:
+  void serve_apart(std::unique_ptr<platform::LocalStream> client);
+
   std::string name_;
   app::AppProxy proxy_;
   platform::InstanceHost& host_;
@@ -94,6 +110,9 @@ class PipeServer {
   app::UiProbe& probe_;
   std::unique_ptr<platform::LocalListener> listener_;
   bool failing_ = false;
+  std::mutex mutex_;
+  std::condition_variable served_;
+  std::size_t serving_ = 0;
 };
 
 // Starts the listener's thread for the rest of the process's life; a thread that cannot

@@ -1,14 +1,19 @@
 // The real program, offscreen, started the way a user's desktop starts it.
 
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
+#include <optional>
 #include <functional>
 #include <string>
 #include <thread>
@@ -75,6 +80,28 @@ class ProgramTest : public ::testing::Test {
     ::waitpid(pid, &status, 0);
     return status;
   }
+  // The status once the process ends, or nothing when it keeps running (it is then killed).
+  static std::optional<int> end_status(pid_t pid) {
+    int status = 0;
+    if (eventually([&] { return ::waitpid(pid, &status, WNOHANG) == pid; })) return status;
+    ::kill(pid, SIGKILL);
+    return std::nullopt;
+  }
+
+  // A connection to the running instance's hand-over socket, or -1.
+  int connect_to_instance() const {
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::string path = socket().string();
+    if (path.size() >= sizeof addr.sun_path) return -1;
+    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
+      ::close(fd);
+      fd = -1;
+    }
+    return fd;
+  }
 
   testing::TempDir tmp_;
   std::vector<pid_t> started_;
@@ -99,6 +126,57 @@ TEST_F(ProgramTest, ASecondStartHandsItsArgumentsToTheFirst) {
   ASSERT_TRUE(WIFEXITED(status)) << log();
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_TRUE(log_has("[talvo_browser::win::app] Talvo thoát")) << log();
+}
+
+TEST_F(ProgramTest, ClientsThatSayNothingDoNotHoldUpAHandOver) {
+  pid_t first = launch({});
+  ASSERT_TRUE(eventually([&] { return fs::exists(socket()); })) << log();
+  struct Round {
+    int silent;
+    int trickling;  // clients that send a byte a second
+  };
+  int round_number = 0;
+  for (Round round : {Round{3, 0}, Round{200, 3}}) {
+    SCOPED_TRACE(std::to_string(round.silent) + " silent clients");
+    std::vector<int> held;
+    for (int i = 0; i < round.silent + round.trickling; ++i) {
+      int fd = connect_to_instance();
+      ASSERT_GE(fd, 0);
+      held.push_back(fd);
+    }
+    std::atomic<bool> done{false};
+    std::vector<std::thread> tricklers;
+    for (int i = 0; i < round.trickling; ++i) {
+      tricklers.emplace_back([&done, fd = held[static_cast<std::size_t>(i)]] {
+        while (!done && ::send(fd, "[", 1, MSG_NOSIGNAL) == 1) std::this_thread::sleep_for(std::chrono::seconds(1));
+      });
+    }
+    std::string url = "https://round-" + std::to_string(++round_number) + ".example/";
+    std::optional<int> status = end_status(launch({url}));
+    done = true;
+    for (int fd : held) ::shutdown(fd, SHUT_RDWR);
+    for (std::thread& t : tricklers) t.join();
+    for (int fd : held) ::close(fd);
+    ASSERT_TRUE(status) << "the second start did not end\n" << log();
+    ASSERT_TRUE(WIFEXITED(*status)) << log();
+    EXPECT_EQ(WEXITSTATUS(*status), 0) << log();
+    EXPECT_TRUE(eventually([&] { return log_has("nhận tham số từ lần mở khác: [\"" + url + "\"]"); })) << log();
+  }
+  EXPECT_FALSE(log_has("không phản hồi")) << log();
+  EXPECT_EQ(::kill(first, 0), 0);
+}
+
+TEST_F(ProgramTest, StartsWithAFifoAsTheRegistryFile) {
+  fs::path registry = tmp_ / "config" / "TalvoBrowser" / "registry.json";
+  fs::create_directories(registry.parent_path());
+  ASSERT_EQ(::mkfifo(registry.c_str(), 0600), 0);
+  pid_t program = launch({});
+  ASSERT_TRUE(eventually([&] { return fs::exists(socket()); })) << log();
+  EXPECT_TRUE(fs::exists(registry.parent_path() / "registry.bad")) << log();
+  ::kill(program, SIGTERM);
+  std::optional<int> status = end_status(program);
+  ASSERT_TRUE(status && WIFEXITED(*status)) << log();
+  EXPECT_EQ(WEXITSTATUS(*status), 0);
 }
 
 TEST_F(ProgramTest, ACrashLeavesACrashSectionInTheLog) {

@@ -1,5 +1,7 @@
 #include "test_support.h"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
@@ -87,6 +89,28 @@ std::string read_file(const fs::path& path) {
 void write_file(const fs::path& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << bytes;
+}
+
+std::vector<Impostor> impostors(std::uintmax_t cap) {
+  auto fifo = [](const fs::path& p) {
+    if (::mkfifo(p.c_str(), 0600) != 0) throw std::runtime_error("cannot make a FIFO at " + p.string());
+  };
+  return {
+      {"a FIFO", fifo},
+      {"a link to a FIFO",
+       [fifo](const fs::path& p) {
+         fs::path target = p.parent_path() / ("fifo-for-" + p.filename().string());
+         fifo(target);
+         fs::create_symlink(target, p);
+       }},
+      {"a link to /dev/zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }},
+      {"a folder", [](const fs::path& p) { fs::create_directory(p); }},
+      {"a file one byte over the cap",
+       [cap](const fs::path& p) {
+         write_file(p, "");
+         fs::resize_file(p, cap + 1);  // sparse: nothing is written
+       }},
+  };
 }
 
 }  // namespace talvo_browser::testing

@@ -1,7 +1,9 @@
 #pragma once
 // Small fixtures shared by the test programs.
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -63,5 +65,13 @@ class LogCapture {
 
 std::string read_file(const std::filesystem::path& path);
 void write_file(const std::filesystem::path& path, const std::string& bytes);
+
+// Something that may stand where the program expects a file of its own.
+struct Impostor {
+  std::string what;
+  std::function<void(const std::filesystem::path&)> make;
+};
+// A FIFO, a link to a FIFO, a link to /dev/zero, a folder, and a file of cap + 1 bytes.
+std::vector<Impostor> impostors(std::uintmax_t cap);
 
 }  // namespace talvo_browser::testing

@@ -175,7 +175,8 @@ class ServerTest : public ::testing::Test {
   void serve(platform::PeerCredentials peer, std::string message) {
     host_.incoming.emplace_back(peer, std::move(message));
     server_.step();
-    }
+    server_.wait_idle();
+  }
   platform::PeerCredentials own() const { return {55, host_.user_id()}; }
 
   core::ManualClock clock_;

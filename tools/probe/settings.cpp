@@ -1,15 +1,14 @@
 // settings-read, settings-value, settings-load, settings-save: settings.json text through
 // the settings readers, loader and writer.
 
-#include <stdlib.h>
-
 #include <filesystem>
-#include <fstream>
 
+#include "core/files.h"
 #include "core/json/json.h"
 #include "core/settings/reader.h"
 #include "core/settings/store.h"
 #include "core/settings/value.h"
+#include "data_dir.h"
 #include "probe.h"
 
 namespace talvo_browser::probe {
@@ -34,36 +33,27 @@ Outcome value(const std::string& input, const std::vector<std::string>&) {
   return as_value(settings::settings_from_value(std::move(*parsed)));
 }
 
-// A private folder holding settings.json with the input, removed afterwards. The loader
-// reads it as it reads the real file (without a data key: the text is plain).
-class InputFile {
- public:
-  explicit InputFile(const std::string& input) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "talvo-probe-XXXXXX").string();
-    if (::mkdtemp(pattern.data())) dir_ = pattern;
-    std::ofstream(path(), std::ios::binary) << input;
-  }
-  ~InputFile() {
-    std::error_code ec;
-    if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
-  }
-  std::filesystem::path path() const { return dir_ / "settings.json"; }
-  std::filesystem::path saved() const { return dir_ / "saved" / "settings.json"; }
-
- private:
-  std::filesystem::path dir_;
-};
+// settings.json holding the input, in the domains' data folder. The loader reads it as it
+// reads the real file (without a data key: the text is plain).
+Outcome with_input_file(const std::string& input, Outcome (*use)(const std::filesystem::path&)) {
+  DataDir dir;
+  if (dir.path().empty()) return refused(dir.error());
+  std::filesystem::path file = dir.path() / "settings.json";
+  if (auto written = core::files::write_all(file, input); !written) return refused(written.error().chain_form());
+  return use(file);
+}
 
 Outcome load(const std::string& input, const std::vector<std::string>&) {
-  InputFile file(input);
-  return as_value(settings::load_from(file.path()));
+  return with_input_file(input, [](const std::filesystem::path& file) { return as_value(settings::load_from(file)); });
 }
 
 Outcome save(const std::string& input, const std::vector<std::string>&) {
-  InputFile file(input);
-  if (!settings::save_to(settings::load_from(file.path()), file.saved())) return refused("not saved");
-  std::ifstream saved(file.saved(), std::ios::binary);
-  return {std::string(std::istreambuf_iterator<char>(saved), std::istreambuf_iterator<char>())};
+  return with_input_file(input, [](const std::filesystem::path& file) -> Outcome {
+    if (!settings::save_to(settings::load_from(file), file)) return refused("not saved");
+    auto saved = core::files::read_all(file);
+    if (!saved) return refused(saved.error().chain_form());
+    return {*saved};
+  });
 }
 
 }  // namespace

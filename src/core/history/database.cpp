@@ -105,7 +105,7 @@ std::optional<std::string> read_encrypted(const fs::path& path) {
     set_aside(path, "không đọc được", fmt::format("tệp {} byte, quá giới hạn {} byte", size, kMaxImageBytes));
     return std::nullopt;
   }
-  auto bytes = files::read_all(path);
+  auto bytes = files::read_all(path, kMaxImageBytes);
   if (!bytes) {
     auto kind = bytes.error().kind();
     if (kind != ErrorKind::NotFound && kind != ErrorKind::PermissionDenied) {

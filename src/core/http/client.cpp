@@ -10,20 +10,10 @@
 #include <memory>
 #include <mutex>
 
+#include "core/text.h"
+
 namespace talvo_browser::core::http {
 namespace {
-
-bool ascii_iequal(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]);
-    unsigned char y = static_cast<unsigned char>(b[i]);
-    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
-    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
-    if (x != y) return false;
-  }
-  return true;
-}
 
 std::string_view trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -38,6 +28,7 @@ struct Transfer {
   const Options* options = nullptr;
   const BodySink* sink = nullptr;
   BodyLimit limit;
+  const LimitFor* limit_for = nullptr;
   Response response;
   std::optional<Error> sink_error;
   bool over_limit = false;
@@ -69,7 +60,13 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
   std::string_view content = trim(line);
   if (content.empty()) {
     bool followed = t->options->follow_redirects.has_value() && is_redirect(t->status);
-    if (t->status >= 200 && !followed) t->in_body = true;
+    if (t->status >= 200 && !followed) {
+      t->in_body = true;
+      if (t->limit_for != nullptr) {
+        t->response.status = t->status;
+        t->limit = (*t->limit_for)(t->response);
+      }
+    }
     return n;
   }
   if ((line.front() == ' ' || line.front() == '\t') && !t->response.headers.empty()) {
@@ -148,6 +145,20 @@ struct ListDeleter {
   void operator()(curl_slist* l) const { curl_slist_free_all(l); }
 };
 
+using List = std::unique_ptr<curl_slist, ListDeleter>;
+
+// libcurl's list of the lines (empty for none), or nothing when memory ran out.
+std::optional<List> make_list(const std::vector<std::string>& lines) {
+  List list;
+  for (const auto& line : lines) {
+    curl_slist* next = curl_slist_append(list.get(), line.c_str());
+    if (next == nullptr) return std::nullopt;
+    (void)list.release();
+    list.reset(next);
+  }
+  return list;
+}
+
 Failure failure(Failure::Kind kind, std::string message, long status, bool in_body) {
   return Failure{kind, Error(std::move(message)), status, in_body};
 }
@@ -161,24 +172,34 @@ void init() {
 
 std::optional<std::string_view> Response::header(std::string_view name) const {
   for (const auto& [n, v] : headers) {
-    if (ascii_iequal(n, name)) return std::string_view(v);
+    if (text::equals_ignoring_ascii_case(n, name)) return std::string_view(v);
   }
   return std::nullopt;
 }
 
 HttpResult<Response> Client::get(std::string_view url, BodyLimit limit) const {
-  return get(url, BodySink(), limit);
+  return run(url, nullptr, limit, nullptr);
 }
 
 HttpResult<Response> Client::get(std::string_view url, const BodySink& sink, BodyLimit limit) const {
+  return run(url, sink ? &sink : nullptr, limit, nullptr);
+}
+
+HttpResult<Response> Client::get(std::string_view url, const LimitFor& limit_for) const {
+  return run(url, nullptr, BodyLimit{}, limit_for ? &limit_for : nullptr);
+}
+
+HttpResult<Response> Client::run(std::string_view url, const BodySink* sink, BodyLimit limit,
+                                 const LimitFor* limit_for) const {
   init();
   std::unique_ptr<CURL, EasyDeleter> handle(curl_easy_init());
   if (!handle) return std::unexpected(failure(Failure::Kind::Transfer, "cannot create a transfer", 0, false));
   CURL* h = handle.get();
   Transfer t;
   t.options = &options_;
-  t.sink = sink ? &sink : nullptr;
+  t.sink = sink;
   t.limit = limit;
+  t.limit_for = limit_for;
   char errors[CURL_ERROR_SIZE] = {};
   std::string address(url);
 
@@ -204,14 +225,11 @@ HttpResult<Response> Client::get(std::string_view url, const BodySink& sink, Bod
     curl_easy_setopt(h, CURLOPT_MAXREDIRS, *options_.follow_redirects);
   }
   if (options_.decode_compressed) curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
-  std::unique_ptr<curl_slist, ListDeleter> headers;
-  for (const auto& line : options_.headers) {
-    curl_slist* next = curl_slist_append(headers.get(), line.c_str());
-    if (next == nullptr) return std::unexpected(failure(Failure::Kind::Transfer, "out of memory", 0, false));
-    (void)headers.release();
-    headers.reset(next);
-  }
-  if (headers) curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
+  auto headers = make_list(options_.headers);
+  auto resolve = make_list(options_.resolve_for_testing);
+  if (!headers || !resolve) return std::unexpected(failure(Failure::Kind::Transfer, "out of memory", 0, false));
+  if (*headers) curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers->get());
+  if (*resolve) curl_easy_setopt(h, CURLOPT_RESOLVE, resolve->get());
   if (options_.address_rule) {
     curl_easy_setopt(h, CURLOPT_PROXY, "");
     curl_easy_setopt(h, CURLOPT_OPENSOCKETFUNCTION, &on_open_socket);
@@ -240,7 +258,7 @@ HttpResult<Response> Client::get(std::string_view url, const BodySink& sink, Bod
   if (t.sink_error) return std::unexpected(Failure{Failure::Kind::Sink, std::move(*t.sink_error), status, true});
   if (t.over_limit) {
     return std::unexpected(
-        failure(Failure::Kind::BodyLimit, fmt::format("body longer than {} bytes", limit.bytes), status, true));
+        failure(Failure::Kind::BodyLimit, fmt::format("body longer than {} bytes", t.limit.bytes), status, true));
   }
   if (t.response.cut && rc == CURLE_WRITE_ERROR) rc = CURLE_OK;
   if (rc != CURLE_OK) {

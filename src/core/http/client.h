@@ -59,6 +59,9 @@ struct Options {
   // PEM of certificate authorities trusted in place of the system's, for tests against their
   // own loopback server; the program never sets it.
   std::string ca_pem_for_testing;
+  // "host:port:address" entries that answer for the system resolver, so that tests can give
+  // a loopback server a public-looking name; the program never sets it.
+  std::vector<std::string> resolve_for_testing;
 };
 
 // What to do with a body longer than a cap. Bytes are counted as the sink receives them, after
@@ -108,6 +111,10 @@ using HttpResult = std::expected<T, Failure>;
 // Receives the body chunk by chunk; an error stops the transfer and becomes the request's.
 using BodySink = std::function<Result<void>(std::string_view chunk)>;
 
+// Chooses the cap once the final response's status and headers are known (a picture may be
+// longer than a page).
+using LimitFor = std::function<BodyLimit(const Response& head)>;
+
 class Client {
  public:
   Client() = default;
@@ -120,8 +127,13 @@ class Client {
   HttpResult<Response> get(std::string_view url, BodyLimit limit = {}) const;
   // GET, the body streamed to the sink.
   HttpResult<Response> get(std::string_view url, const BodySink& sink, BodyLimit limit = {}) const;
+  // GET, the body collected up to the cap chosen from the response's head.
+  HttpResult<Response> get(std::string_view url, const LimitFor& limit_for) const;
 
  private:
+  HttpResult<Response> run(std::string_view url, const BodySink* sink, BodyLimit limit,
+                           const LimitFor* limit_for) const;
+
   Options options_;
 };
 

@@ -8,6 +8,7 @@
 #include "core/json/content.h"
 #include "core/json/detail.h"
 #include "core/json/value.h"
+#include "core/unicode.h"
 
 namespace talvo_browser::core::json {
 
@@ -23,24 +24,6 @@ constexpr auto kPlain = [] {
   for (int c = 0x20; c < 0x80; ++c) t[static_cast<std::size_t>(c)] = c != '"' && c != '\\';
   return t;
 }();
-
-void push_utf8(std::string& out, std::uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xc0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3f));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xe0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3f));
-    out += static_cast<char>(0x80 | (cp & 0x3f));
-  } else {
-    out += static_cast<char>(0xf0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3f));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3f));
-    out += static_cast<char>(0x80 | (cp & 0x3f));
-  }
-}
 
 int hex_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -711,7 +694,7 @@ Result<void> Reader::unicode_escape_into(std::string& out) {
   const std::uint32_t n = *first;
   if (n >= 0xdc00 && n <= 0xdfff) return fail(error(msg::kLoneSurrogate));
   if (n < 0xd800 || n > 0xdbff) {
-    push_utf8(out, n);
+    unicode::append_utf8(out, n);
     return {};
   }
   for (char expected : {'\\', 'u'}) {
@@ -722,7 +705,7 @@ Result<void> Reader::unicode_escape_into(std::string& out) {
   if (!second) return fail(std::move(second).error());
   const std::uint32_t low = *second;
   if (low < 0xdc00 || low > 0xdfff) return fail(error(msg::kLoneSurrogate));
-  push_utf8(out, 0x10000 + ((n - 0xd800) << 10) + (low - 0xdc00));
+  unicode::append_utf8(out, 0x10000 + ((n - 0xd800) << 10) + (low - 0xdc00));
   return {};
 }
 

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -72,6 +73,10 @@ fs::path profile_dir(std::string_view profile_id) {
   }
   if (reduced.empty()) reduced = "default";
   return data_dir() / kProfilesDir / reduced;
+}
+
+bool is_profile_dir_name(std::string_view name) {
+  return !name.empty() && std::all_of(name.begin(), name.end(), keeps);
 }
 
 fs::path filters_dir() {

@@ -50,6 +50,8 @@ fs::path webview_dir();
 
 // Profiles/<id reduced to 0-9 A-Z a-z _ ->, or Profiles/default when nothing is left.
 fs::path profile_dir(std::string_view profile_id);
+// Whether profile_dir gives a folder of this name to some profile id.
+bool is_profile_dir_name(std::string_view name);
 
 // The Filters folder, created with its parents (a failure is ignored: the later write
 // into it reports it).

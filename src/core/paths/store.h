@@ -1,17 +1,19 @@
 #pragma once
 // The JSON state files: one way for every record to reach the disk and come back.
 //
-// A load never fails. A missing file, a read refused for lack of access, or an encrypted
-// file while this process has no key gives the default and leaves the file alone, silently.
-// A file that cannot be read for another reason, decrypted or parsed is logged (WARN), set
-// aside under its name with the extension "bad" (profiles.json -> profiles.bad; an earlier
-// bad copy is kept, the new one becomes profiles.2.bad, ...) and the default is used.
+// A load never fails. A missing file, or an encrypted file while this process has no key,
+// gives the default and leaves the file alone, silently. A file that is there but cannot be
+// read (access refused, not a regular file, larger than files::kMaxReadBytes), decrypted or
+// parsed is logged (WARN), set aside under its name with the extension "bad" (profiles.json
+// -> profiles.bad; an earlier bad copy is kept, the new one becomes profiles.2.bad, ...) and
+// the default is used.
 //
 // A save writes the record as pretty JSON, encrypted when there is a key, to the name with
 // the extension "tmp" (session.json -> session.tmp) and renames that over the file, so the
-// file is always the old one or the whole new one. Saves log nothing: the caller does. While
-// there is no key, an encrypted file is not saved over (its content would be lost); the save
-// is skipped and says so in the log once.
+// file is always the old one or the whole new one. Saves log nothing: the caller does. Two
+// files are not saved over, as their content would be lost: an encrypted file while there is
+// no key, and a file that could be neither read nor set aside; the save is skipped and says
+// so in the log once per file.
 //
 // Records come with their own reader and writer: a json::Record field table (found through
 // `json_record` when the record declares one, or passed in), or functions of the owner.

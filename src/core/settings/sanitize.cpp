@@ -10,7 +10,7 @@
 #include "core/boosts.h"
 #include "core/filters/catalogue.h"
 #include "core/limits.h"
-#include "core/news.h"
+#include "core/news/news.h"
 #include "core/omnibox.h"
 #include "core/settings/site_lists.h"
 #include "core/sideapps.h"

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/news.h"
+#include "core/news/news.h"
 #include "core/spaces.h"
 #include "core/version.h"
 

@@ -56,7 +56,7 @@ Result<Key> create(const fs::path& data_dir, KeyProtector& protector) {
 
 Result<Key> obtain(const fs::path& data_dir, KeyProtector* protector) {
   if (protector == nullptr) return fail("không có cách bảo vệ khoá cho người dùng này");
-  auto stored = files::read_all(data_dir / kKeyFile);
+  auto stored = files::read_all(data_dir / kKeyFile, kMaxKeyFileBytes);
   if (stored) return open_existing(std::move(*stored), *protector);
   if (stored.error().kind() == ErrorKind::NotFound) return create(data_dir, *protector);
   return std::unexpected(

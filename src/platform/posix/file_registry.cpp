@@ -58,11 +58,13 @@ fs::path registry_file() {
 
 Result<RegistryTree> FileRegistry::load() {
   auto text = core::files::read_all(file_);
-  if (!text) {
-    if (text.error().kind() == ErrorKind::NotFound) return RegistryTree{};
+  if (!text && text.error().kind() == ErrorKind::NotFound) return RegistryTree{};
+  // Something the reader refuses to take (a FIFO, a device, a huge file) is as unusable as a
+  // damaged registry; any other read error may pass, so the file stays.
+  if (!text && text.error().kind() != ErrorKind::InvalidData) {
     return std::unexpected(std::move(text).error().context("không đọc được sổ đăng ký " + file_.string()));
   }
-  auto tree = RegistryTree::from_text(*text);
+  Result<RegistryTree> tree = text ? RegistryTree::from_text(*text) : std::unexpected(std::move(text).error());
   if (tree) return tree;
   auto moved = core::files::move_aside(file_, sibling(file_, "bad"));
   if (!moved) {

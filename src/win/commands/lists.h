@@ -9,7 +9,7 @@
 
 #include "core/filters/catalogue.h"
 #include "core/json/value.h"
-#include "core/news.h"
+#include "core/news/news.h"
 #include "core/omnibox.h"
 #include "core/sideapps.h"
 

@@ -15,11 +15,15 @@ namespace fs = std::filesystem;
 // copies "<name or stem>.bad" and "<name or stem>.<n>.bad".
 bool is_data_dir_name(std::string_view name);
 
-// Removes those names from the folder (a folder among them with everything in it; a link
-// among them is removed itself, never followed), then the folder when that left it empty.
-// Whatever else the folder holds stays. Nothing at all is removed when the folder is a
-// symbolic link, is not a folder, or is the home folder or holds it (the root included).
-// True when none of the browser's names is left; a folder that does not exist counts.
+// Removes those names from the folder, then the folder when that left it empty. The folder
+// may be shared with other programs, so inside the browser's own folders only the names the
+// browser makes there go (the log files; the profile folders, each whole; the filter lists
+// and the engine cache; thumbnails, site icons and update staging folders by the names their
+// stores give them), then each folder when that left it empty; the web engine's folder is all
+// the browser's and goes whole. A link is removed itself, never followed. Whatever else the
+// folders hold stays. Nothing at all is removed when the folder is a symbolic link, is not a
+// folder, or is the home folder or holds it (the root included). True when none of the
+// browser's names is left; a folder that does not exist counts.
 bool remove_data_dir(const fs::path& dir, const fs::path& home);
 
 // The total size in bytes of the files in the folder, at `depth` below the data directory:

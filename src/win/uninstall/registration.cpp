@@ -13,6 +13,9 @@ namespace {
 
 namespace json = core::json;
 
+// The list names the few files of an installation.
+constexpr std::size_t kMaxInstallListBytes = std::size_t{1} << 20;
+
 std::optional<std::string> read_text(platform::Registry& registry, std::string_view key, std::string_view name) {
   auto value = registry.read_value(key, name);
   if (!value) return std::nullopt;
@@ -111,7 +114,7 @@ Result<std::vector<std::string>> parse_install_list(std::string_view bytes) {
 }
 
 std::optional<std::vector<std::string>> read_install_list(const fs::path& install_dir) {
-  auto text = core::files::read_all(install_dir / kInstallListFile);
+  auto text = core::files::read_all(install_dir / kInstallListFile, kMaxInstallListBytes);
   if (!text) return std::nullopt;
   auto names = parse_install_list(*text);
   if (!names) return std::nullopt;

@@ -2,6 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "core/files.h"
+#include "core/profiles.h"
+#include "core/runstate.h"
+#include "core/settings/store.h"
+#include "core/tabs/session.h"
 #include "core/vault/vault.h"
 #include "scoped_env.h"
 #include "test_support.h"
@@ -106,6 +113,41 @@ TEST_F(StoreTest, AnUnusableFileIsSetAsideWithOneWarning) {
   ASSERT_EQ(log.lines().size(), 1u);
   EXPECT_TRUE(log.lines()[0].message.starts_with("không giải mã được " + file("usage.json").string() + ": "));
   EXPECT_TRUE(fs::is_directory(file("usage.bad")));
+}
+
+TEST_F(StoreTest, WhatIsNoStateFileIsSetAsideAtOnce) {
+  // Each reader, with what it gives when its file is missing.
+  struct Reader {
+    const char* file;
+    std::function<bool(const fs::path&)> gives_default;
+    bool sets_aside;
+  };
+  const Reader readers[] = {
+      {"settings.json", [](const fs::path& p) { return settings::load_from(p) == settings::load_from(p / "missing"); },
+       true},
+      {"profiles.json", [](const fs::path& p) { return profiles::load_from(p) == profiles::load_from(p / "missing"); },
+       true},
+      {"session.json", [](const fs::path& p) { return tabs::load_session(p) == tabs::SavedSession{}; }, true},
+      // Run-state is rewritten at once on every start; what stood there is no record to keep.
+      {"run-state.json", [](const fs::path& p) { return runstate::load(p) == runstate::RunState{}; }, false},
+  };
+  for (const Reader& reader : readers) {
+    for (const testing::Impostor& impostor : testing::impostors(files::kMaxReadBytes)) {
+      SCOPED_TRACE(std::string(reader.file) + " as " + impostor.what);
+      TempDir dir;
+      fs::path target = dir / reader.file;
+      impostor.make(target);
+      LogCapture log;
+      EXPECT_TRUE(reader.gives_default(target));
+      if (!reader.sets_aside) continue;
+      EXPECT_FALSE(fs::exists(fs::symlink_status(target)));
+      EXPECT_TRUE(fs::exists(fs::symlink_status(bad_path(target))));
+      ASSERT_EQ(log.lines().size(), 1u);
+      EXPECT_EQ(log.lines()[0].level, log::Level::Warn);
+      EXPECT_TRUE(log.lines()[0].message.starts_with("không giải mã được " + target.string() + ": "))
+          << log.lines()[0].message;
+    }
+  }
 }
 
 TEST_F(StoreTest, EarlierBadCopiesAreNeverReplaced) {

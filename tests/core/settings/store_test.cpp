@@ -1,5 +1,9 @@
 #include "core/settings/store.h"
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -90,6 +94,56 @@ TEST_F(SettingsStore, UnreadableFilesAreSetAsideAndDefaultsLoad) {
     EXPECT_FALSE(fs::exists(file("settings.json")));
     EXPECT_EQ(testing::read_file(file("settings.bad")), c.bytes);
     fs::remove(file("settings.bad"));
+  }
+}
+
+TEST_F(SettingsStore, AFileThatCannotBeReadIsSetAsideNotSavedOver) {
+  // Root reads every file whatever its mode: the check then runs as nobody.
+  const bool as_root = ::geteuid() == 0;
+  constexpr uid_t kNobody = 65534;
+  const std::string original = R"({"theme":"dark"})";
+  struct Case {
+    const char* where;
+    mode_t folder_mode;
+    bool set_aside;  // else the rename fails too, and the file stays where it is
+  };
+  const Case cases[] = {{"the program's own folder", 0700, true}, {"a folder it may not change", 0500, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    fs::remove_all(data());
+    put(original);
+    ASSERT_EQ(::chmod(file("settings.json").c_str(), 0200), 0);
+    if (as_root) {
+      ASSERT_EQ(::chown(data().c_str(), kNobody, kNobody), 0);
+    }
+    ASSERT_EQ(::chmod(data().c_str(), c.folder_mode), 0);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      if (as_root && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) ::_exit(10);
+      log_.clear();
+      if (load() != sanitized_defaults()) ::_exit(11);
+      if (!save(Settings::defaults()) || !save(Settings::defaults())) ::_exit(12);
+      // The refused read, and, when the file could not be set aside, one line for both saves.
+      std::vector<std::string> lines = messages();
+      if (lines.size() != (c.set_aside ? 1u : 2u)) ::_exit(13);
+      if (!lines[0].starts_with("talvo_browser::core::paths không giải mã được " + file("settings.json").string())) {
+        ::_exit(14);
+      }
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ::chmod(data().c_str(), 0700);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    if (c.set_aside) {
+      EXPECT_EQ(testing::read_file(file("settings.bad")), original);
+      EXPECT_EQ(plain_file(), *serialize_settings(Settings::defaults()));
+    } else {
+      EXPECT_EQ(testing::read_file(file("settings.json")), original);
+      EXPECT_FALSE(fs::exists(file("settings.bad")));
+    }
   }
 }
 

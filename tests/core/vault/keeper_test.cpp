@@ -84,6 +84,21 @@ TEST(VaultKeeper, AKeyFileThatCannotBeOpenedIsKeptAndTheRunHasNoKey) {
   }
 }
 
+TEST(VaultKeeper, WhatIsNoKeyFileIsLeftAloneAtOnce) {
+  for (const testing::Impostor& impostor : testing::impostors(keeper::kMaxKeyFileBytes)) {
+    SCOPED_TRACE(impostor.what);
+    TempDir tmp;
+    impostor.make(tmp / "vault.key");
+    FakeKeyProtector protector;
+    ManualClock clock;
+    LogCapture log;
+    EXPECT_FALSE(keeper::load_or_create_key(tmp.path(), &protector, clock));
+    EXPECT_EQ(protector.protect_calls + protector.unprotect_calls, 0);
+    EXPECT_TRUE(fs::exists(fs::symlink_status(tmp / "vault.key")));
+    EXPECT_NE(messages(log).back().find("không đọc được vault.key"), std::string::npos) << messages(log).back();
+  }
+}
+
 TEST(VaultKeeper, AKeyThatCannotBeStoredIsGivenUp) {
   TempDir tmp;
   testing::write_file(tmp / "file", "");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "core/files.h"
 #include "platform/posix/xdg.h"
 #include "scoped_env.h"
 #include "test_support.h"
@@ -49,6 +50,24 @@ TEST(PosixFileRegistry, ADamagedFileIsSetAsideNotWrittenOver) {
   EXPECT_EQ(log.lines()[0].level, core::log::Level::Warn);
   ASSERT_TRUE(r.write_value("K", "v", RegistryValue::string("new")));
   EXPECT_EQ(r.read_value("K", "v").value().text, "new");
+}
+
+TEST(PosixFileRegistry, WhatIsNoRegistryFileIsSetAsideAtOnce) {
+  for (const testing::Impostor& impostor : testing::impostors(core::files::kMaxReadBytes)) {
+    SCOPED_TRACE(impostor.what);
+    TempDir dir;
+    fs::path file = dir / "registry.json";
+    impostor.make(file);
+    LogCapture log;
+    FileRegistry r(file);
+    EXPECT_EQ(r.read_value("K", "v").error().kind(), ErrorKind::NotFound);
+    EXPECT_TRUE(fs::exists(fs::symlink_status(dir / "registry.bad")));
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_EQ(log.lines()[0].level, core::log::Level::Warn);
+    EXPECT_TRUE(log.lines()[0].message.starts_with("sổ đăng ký " + file.string() + " hỏng (")) << log.lines()[0].message;
+    ASSERT_TRUE(r.write_value("K", "v", RegistryValue::string("new")));
+    EXPECT_EQ(r.read_value("K", "v").value().text, "new");
+  }
 }
 
 TEST(PosixFileRegistry, TheFileLivesUnderTheConfigHome) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <span>
+
 #include "uninstall_test_install.h"
 
 namespace talvo_browser::win::uninstall {
@@ -31,24 +34,71 @@ TEST(UninstallDataDir, TheNamesTheDataDirectoryIsMadeOf) {
 TEST(UninstallDataDir, RemovesTheBrowsersNamesAndKeepsEverythingElse) {
   TempDir root;
   fs::path data = root / "data";
-  fs::create_directories(data / "Profiles/p1/Extensions");
-  write_file(data / "Profiles/p1/history.sqlite", "h");
-  write_file(data / "settings.json", "s");
-  write_file(data / "profiles.bad", "b");
-  write_file(data / "my-notes.txt", "mine");
-  fs::create_directories(data / "Music");
-  // A link among the names goes itself; what it points to stays.
+  const std::string page_key(64, 'a'), profile_key(64, '0'), icon_key = "0123456789abcdef0123456789abcdef";
+  const std::string thumbnail = profile_key + "-" + page_key + ".jpg";
+  // The browser's, in the folder and in each of its own folders.
+  const std::string own[] = {"settings.json",
+                             "profiles.bad",
+                             "Logs/talvo.log",
+                             "Logs/talvo.old.log",
+                             "Profiles/p1/history.sqlite",
+                             "Profiles/p1/Extensions/abc/manifest.json",
+                             "Profiles/default/notes-of-the-web-engine",
+                             "WebView/Default/Cookies",
+                             "Filters/easylist.txt",
+                             "Filters/abpvn.txt.tmp",
+                             "Filters/engine.dat",
+                             "Filters/engine.key",
+                             "Thumbnails/" + thumbnail,
+                             "Thumbnails/" + thumbnail + ".tmp",
+                             "site-icons/" + icon_key + ".img",
+                             "site-icons/" + icon_key + ".img.tmp",
+                             "site-icons/example.com.img",
+                             "Updates/0.1.30/talvo-browser.part",
+                             "Updates/unknown/LICENSE.txt"};
+  // Another program's, sharing the folder and the names of the browser's folders.
+  const std::string foreign[] = {"my-notes.txt",
+                                 "Music/song.ogg",
+                                 "Logs/other-app.log",
+                                 "Logs/talvo.log.1",
+                                 "Profiles/README-foreign",
+                                 "Filters/my-list.txt",
+                                 "Filters/engine.dat.orig",
+                                 "Thumbnails/holiday.jpg",
+                                 "Thumbnails/" + profile_key + "-" + std::string(64, 'A') + ".jpg",
+                                 "site-icons/README",
+                                 "site-icons/" + icon_key + ".png",
+                                 "Updates/notes.txt",
+                                 "Updates/latest/app"};
+  for (const auto& set : {std::span<const std::string>(own), std::span<const std::string>(foreign)}) {
+    for (const std::string& name : set) {
+      fs::create_directories((data / name).parent_path());
+      write_file(data / name, name);
+    }
+  }
+  // A link among the names goes itself, at the top and inside; what it points to stays.
   fs::create_directories(root / "elsewhere");
   write_file(root / "elsewhere/keep.txt", "k");
-  fs::create_directory_symlink(root / "elsewhere", data / "Filters");
+  fs::create_directory_symlink(root / "elsewhere", data / "Profiles/linked");
+  fs::create_symlink(root / "elsewhere/keep.txt", data / "stats.json");
 
   EXPECT_TRUE(remove_data_dir(data, root / "home"));
-  EXPECT_EQ(tree_of(data), (std::vector<std::string>{"Music", "my-notes.txt"}));
+  std::vector<std::string> left;
+  for (const std::string& name : foreign) {
+    for (fs::path p = name; !p.empty(); p = p.parent_path()) left.push_back(p.string());
+  }
+  std::sort(left.begin(), left.end());
+  left.erase(std::unique(left.begin(), left.end()), left.end());
+  EXPECT_EQ(tree_of(data), left);
   EXPECT_EQ(read_file(root / "elsewhere/keep.txt"), "k");
 
-  fs::remove_all(data / "Music");
-  fs::remove(data / "my-notes.txt");
+  for (const std::string& name : foreign) fs::remove(data / name);
   write_file(data / "vault.key", "k");
+  EXPECT_TRUE(remove_data_dir(data, root / "home"));
+  // The browser's folders, emptied of what was left, go once nothing of theirs is left.
+  EXPECT_EQ(tree_of(data), (std::vector<std::string>{"Music", "Updates", "Updates/latest"}));
+  fs::remove_all(data / "Music");
+  fs::remove_all(data / "Updates/latest");
   EXPECT_TRUE(remove_data_dir(data, root / "home"));
   EXPECT_FALSE(fs::exists(data));  // emptied, so it goes too
   EXPECT_TRUE(remove_data_dir(data, root / "home"));  // nothing there: nothing left
