@@ -5,6 +5,20 @@
 #include <limits>
 
 namespace talvo_browser::platform {
+namespace {
+
+constexpr std::string_view kEdgeNames[] = {"n", "s", "e", "w", "ne", "nw", "se", "sw"};
+
+}  // namespace
+
+std::optional<ResizeEdge> resize_edge_from_name(std::string_view name) {
+  for (std::size_t i = 0; i < std::size(kEdgeNames); ++i) {
+    if (kEdgeNames[i] == name) return static_cast<ResizeEdge>(i);
+  }
+  return std::nullopt;
+}
+
+std::string_view resize_edge_name(ResizeEdge edge) { return kEdgeNames[static_cast<std::size_t>(edge)]; }
 
 std::string_view window_event_name(const WindowEventKind& kind) {
   struct Names {

@@ -54,6 +54,13 @@ struct WindowOptions {
 
 // Dropping a Window destroys the native window. Web views in it are not destroyed with it:
 // they are hidden and wait, page and all, for their owner to drop or reparent them.
+// An edge or a corner of a window, as a resize drag takes it.
+enum class ResizeEdge : std::uint8_t { North, South, East, West, NorthEast, NorthWest, SouthEast, SouthWest };
+
+// "n", "s", "e", "w", "ne", "nw", "se", "sw" as the shell names them; none for any other text.
+std::optional<ResizeEdge> resize_edge_from_name(std::string_view name);
+std::string_view resize_edge_name(ResizeEdge edge);
+
 class Window {
  public:
   virtual ~Window() = default;
@@ -91,6 +98,8 @@ class Window {
   virtual void raise() = 0;
   // Moves the window with the mouse, as a drag of its title bar would (a button must be down).
   virtual Result<void> start_drag_move() = 0;
+  // Resizes the window with the mouse from that edge or corner (a button must be down).
+  virtual Result<void> start_drag_resize(ResizeEdge edge) = 0;
 
   // The colour scheme the toolkit reports for this window.
   virtual bool dark_theme() const = 0;

@@ -114,6 +114,12 @@ Result<void> FakeWindow::start_drag_move() {
   return {};
 }
 
+Result<void> FakeWindow::start_drag_resize(ResizeEdge edge) {
+  record("drag resize " + std::string(resize_edge_name(edge)));
+  if (auto e = system_.recorder_.take_failure("start_drag_resize")) return std::unexpected(*e);
+  return {};
+}
+
 std::optional<ScreenInfo> FakeWindow::screen() const {
   return system_.screen_nearest({position_.x + client_size_.width / 2,
                                  position_.y + client_size_.height / 2});

@@ -44,6 +44,7 @@ class FakeWindow final : public Window {
   bool focus() override;
   void raise() override;
   Result<void> start_drag_move() override;
+  Result<void> start_drag_resize(ResizeEdge edge) override;
   bool dark_theme() const override { return dark_; }
   std::optional<ScreenInfo> screen() const override;
 

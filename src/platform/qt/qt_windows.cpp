@@ -253,6 +253,24 @@ Result<void> QtWindow::start_drag_move() {
   return {};
 }
 
+Result<void> QtWindow::start_drag_resize(ResizeEdge edge) {
+  auto* w = widget();
+  if (w == nullptr || w->windowHandle() == nullptr) return fail("cửa sổ không còn");
+  Qt::Edges edges;
+  switch (edge) {
+    case ResizeEdge::North: edges = Qt::TopEdge; break;
+    case ResizeEdge::South: edges = Qt::BottomEdge; break;
+    case ResizeEdge::East: edges = Qt::RightEdge; break;
+    case ResizeEdge::West: edges = Qt::LeftEdge; break;
+    case ResizeEdge::NorthEast: edges = Qt::TopEdge | Qt::RightEdge; break;
+    case ResizeEdge::NorthWest: edges = Qt::TopEdge | Qt::LeftEdge; break;
+    case ResizeEdge::SouthEast: edges = Qt::BottomEdge | Qt::RightEdge; break;
+    case ResizeEdge::SouthWest: edges = Qt::BottomEdge | Qt::LeftEdge; break;
+  }
+  if (!w->windowHandle()->startSystemResize(edges)) return fail("hệ thống không cho đổi cỡ cửa sổ lúc này");
+  return {};
+}
+
 bool QtWindow::dark_theme() const { return palette_is_dark(widget()); }
 
 std::optional<ScreenInfo> QtWindow::screen() const {

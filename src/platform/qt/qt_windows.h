@@ -62,6 +62,7 @@ class QtWindow final : public Window {
   bool focus() override;
   void raise() override;
   Result<void> start_drag_move() override;
+  Result<void> start_drag_resize(ResizeEdge edge) override;
   bool dark_theme() const override;
   std::optional<ScreenInfo> screen() const override;
 

@@ -1,16 +1,118 @@
 #pragma once
-// The command dispatcher of the program's own pages.
+// The command dispatcher of the browser's own pages: who may send what, and where each
+// command goes; the settings changes, the first state of the internal pages, the profile a
+// command concerns, and the address bar's suggestions.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <variant>
 
 #include "core/ipc/cmd.h"
+#include "core/json/value.h"
+#include "core/profiles.h"
+#include "win/app/records.h"
 
 namespace talvo_browser::win::app {
 struct AppState;
 }
+namespace talvo_browser::core::tabs {
+class TabList;
+}
 
 namespace talvo_browser::win::commands {
 
-enum class CmdSource { Shell, Popup, Page };
+inline constexpr std::string_view kLogTarget = "talvo_browser::win::commands";
 
+// Where a command came from: a window's own chrome (also what the program sends itself), the
+// popup layer (directly or nested in a popup action), or an internal page shown in a tab,
+// with that tab's id, which is also its web view's id and where answers go.
+struct CmdSource {
+  enum Kind : std::uint8_t { Shell, Popup, Page };
+  Kind kind = Shell;
+  std::uint64_t view = 0;  // Page only
+
+  constexpr CmdSource(Kind k = Shell) : kind(k) {}  // NOLINT: a kind without a page converts
+  static constexpr CmdSource page(std::uint64_t tab) {
+    CmdSource s(Page);
+    s.view = tab;
+    return s;
+  }
+  friend constexpr bool operator==(CmdSource, CmdSource) = default;
+  // "Shell", "Popup", "Page(12)", as the recent-actions notes write it.
+  std::string label() const;
+};
+
+// The place of a command type in the variant list.
+template <class T, class V = core::ipc::Cmd::Variant>
+struct CmdIndex;
+template <class T, class... Ts>
+struct CmdIndex<T, std::variant<Ts...>> {
+  static constexpr std::size_t value = [] {
+    std::size_t i = 0;
+    (void)((std::is_same_v<T, Ts> ? false : (++i, true)) && ...);
+    return i;
+  }();
+};
+template <class T>
+inline constexpr std::size_t kCmdIndex = CmdIndex<T>::value;
+
+// What the dispatcher does with a command from a source, before anything else.
+enum class Admission : std::uint8_t { Run, Drop };
+Admission admit(const app::AppState& app, const core::ipc::Cmd& cmd, CmdSource source);
+
+// Carries the command out on the UI thread. A command from a refused source, or one naming
+// nothing the program has, changes and reports nothing.
 void handle_cmd(app::AppState& app, core::ipc::Cmd cmd, CmdSource source);
+
+// The commands whose owners are not built yet: each logs "lệnh chưa hỗ trợ: {name}" at INFO
+// once per run and does nothing else.
+struct PendingCommand {
+  std::size_t variant;
+  std::uint32_t owner_issue;
+};
+// The owner's issue of a pending variant, or none when the dispatcher carries it out.
+std::optional<std::uint32_t> pending_owner(std::size_t variant);
+void run_pending(std::size_t variant);
+
+// Replaces one settings key (refusals log their WARN and change nothing), applies the change
+// to every window and content view, and sends the settings to every internal page.
+void set_setting(app::AppState& app, std::string_view key, core::json::Value value);
+// {"type":"settings","profiles":[...],"settings":{...}} to every internal page of every window.
+void broadcast_settings(app::AppState& app);
+// Drops every side app with that id from the settings.
+void remove_side_app(app::AppState& app, std::string_view id);
+
+// The first state of an internal page that announced itself: {"type":"ui","motion"} always
+// first, then what that page shows.
+void page_ready(app::AppState& app, std::string_view page, std::uint64_t view);
+
+// The contentInsets rule: the shell scale for the window's logical client width and the
+// page's reported viewport width, and an inset multiplied by it within 0..4000.
+double shell_scale(double client_width, std::optional<double> vw);
+double scaled_inset(double inset, double scale);
+
+// The profile a command concerns: the sending page's tab, else the current window's active
+// tab; none for a private tab or when no tab is found.
+std::optional<std::string> command_profile(const app::AppState& app, CmdSource source);
+// (view id, profile id) of the tab whose web view sent the command, only from a page.
+std::optional<std::pair<std::uint64_t, std::string>> sender_profile(const app::AppState& app, CmdSource source);
+// The id when a profile with exactly that id exists.
+std::optional<std::string> existing_profile(const std::optional<std::string>& id,
+                                            const core::profiles::ProfileStore& store);
+// The previous result when set; else, from a page, the profile of its tab in these tabs.
+std::optional<std::string> page_tab_profile(std::optional<std::string> previous, bool from_page,
+                                            std::uint64_t view, const core::tabs::TabList& tabs);
+
+// The news items as the pages take them: {image, link, published, source, summary, title}.
+core::json::Value news_items_json(std::span<const app::NewsItem> items);
+
+// The suggestions for typed text: {"type":"suggestions","inline","items","query"}.
+core::json::Value suggestions(const app::AppState& app, std::string_view query);
 
 }  // namespace talvo_browser::win::commands

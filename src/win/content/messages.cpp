@@ -62,7 +62,7 @@ bool chrome_only(const core::ipc::Cmd& cmd) {
 void handle_content_message(AppState& app, std::uint64_t view, std::string_view source, std::string_view text) {
   if (content::is_internal_origin(source)) {
     if (auto cmd = core::ipc::parse_cmd(text)) {
-      if (!chrome_only(*cmd)) commands::handle_cmd(app, std::move(*cmd), commands::CmdSource::Page);
+      if (!chrome_only(*cmd)) commands::handle_cmd(app, std::move(*cmd), commands::CmdSource::page(view));
       return;
     }
   }

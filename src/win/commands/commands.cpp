@@ -1,0 +1,338 @@
+#include "win/commands/commands.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/boosts.h"
+#include "core/log/log.h"
+#include "core/log/recent_actions.h"
+#include "core/omnibox.h"
+#include "core/paths/paths.h"
+#include "core/text.h"
+#include "win/app/events.h"
+#include "win/app/layout.h"
+#include "win/app/messages.h"
+#include "win/app/popup.h"
+#include "win/app/shortcut.h"
+#include "win/app/state.h"
+#include "win/app/tabs.h"
+#include "win/app/workers.h"
+#include "win/multiwin/multiwin.h"
+
+namespace talvo_browser::win::commands {
+namespace {
+
+using C = core::ipc::Cmd;
+using core::json::Value;
+
+constexpr std::size_t kUiErrorChars = 600;
+constexpr double kInsetMax = 4000;
+
+bool finite(double v) { return std::isfinite(v); }
+
+// Makes the window holding the tab current; false when no window holds it.
+bool to_window_of(app::AppState& app, std::uint64_t tab) {
+  auto where = multiwin::window_of_tab(app, tab);
+  if (!where.found) return false;
+  return where.window == app.window.window_id || multiwin::activate_window(app, where.window);
+}
+
+std::string cut_chars(std::string_view text, std::size_t chars) {
+  std::size_t at = 0;
+  for (std::size_t n = 0; at < text.size() && n < chars; ++n) {
+    at = core::text::floor_char_boundary(text, at + 1);
+    while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) ++at;
+  }
+  return std::string(text.substr(0, at));
+}
+
+void window_action(app::AppState& app, const C::Window& w) {
+  platform::Window* main = app.window.main_window.get();
+  if (w.action == "quit") {
+    app.quit = true;
+  } else if (main == nullptr) {
+    return;
+  } else if (w.action == "minimize") {
+    main->set_minimized(true);
+  } else if (w.action == "maximize") {
+    main->set_maximized(!main->maximized());
+  } else if (w.action == "close") {
+    app.close_requested = true;
+  } else if (w.action == "drag") {
+    if (auto done = main->start_drag_move(); !done) {
+      core::log::debug(kLogTarget, "kéo cửa sổ không được: {}", done.error().message());
+    }
+  } else if (w.action == "resize") {
+    auto edge = platform::resize_edge_from_name(w.dir.value_or(""));
+    if (!edge) return;
+    if (auto done = main->start_drag_resize(*edge); !done) {
+      core::log::debug(kLogTarget, "đổi cỡ cửa sổ không được: {}", done.error().message());
+    }
+  } else if (w.action == "fullscreen") {
+    app::toggle_fullscreen(app);
+  }
+}
+
+void content_insets(app::AppState& app, const C::ContentInsets& c) {
+  const double scale = shell_scale(app::client_size(app).width, c.vw);
+  app.window.shell_zoom = scale;
+  app.window.insets = {scaled_inset(c.left, scale), scaled_inset(c.top, scale), scaled_inset(c.right, scale),
+                       scaled_inset(c.bottom, scale)};
+  app::relayout(app);
+}
+
+void navigate(app::AppState& app, std::string_view input) {
+  if (auto address = core::omnibox::resolve_input(input, app.settings.search_engine)) {
+    app::navigate_active_tab(app, *address);
+  }
+}
+
+// openUrl: the text as the address bar reads it, in the current tab or a new one.
+void open_url(app::AppState& app, const C::OpenUrl& c, CmdSource source) {
+  auto address = core::omnibox::resolve_input(c.url, app.settings.search_engine);
+  if (!address) return;
+  if (c.new_tab.value_or(false)) {
+    std::optional<std::string> profile = existing_profile(c.profile, app.profiles);
+    if (!profile) profile = command_profile(app, source);
+    app::open_tab(app, *address, profile, false, std::nullopt, true);
+  } else {
+    app::navigate_active_tab(app, *address);
+  }
+}
+
+void new_tab(app::AppState& app, const C::NewTab& c, CmdSource source) {
+  std::optional<std::string> address;
+  if (c.url) address = core::omnibox::resolve_input(*c.url, app.settings.search_engine);
+  bool incognito = c.incognito.value_or(false);
+  std::optional<std::string> profile = existing_profile(c.profile, app.profiles);
+  if (!profile && !incognito) profile = command_profile(app, source);
+  app::open_tab(app, address, profile, incognito, std::nullopt, !c.background.value_or(false));
+}
+
+void new_window(app::AppState& app, const C::NewWindow& c) {
+  app::WindowRequest request;
+  request.kind = app::WindowRequest::Kind::NewWindow;
+  request.incognito = c.incognito.value_or(false);
+  app.window_requests.push_back(std::move(request));
+  app.window.wake_at = app.clock.monotonic();
+}
+
+void close_others(app::AppState& app, std::uint64_t keep, bool only_right) {
+  auto& tabs = app.window.tabs;
+  auto at = tabs.index_of(keep);
+  if (!at) return;
+  std::vector<std::uint64_t> closing;
+  for (std::size_t i = 0; i < tabs.tabs().size(); ++i) {
+    const auto& t = tabs.tabs()[i];
+    if (t.id == keep || t.pinned || (only_right && i < *at)) continue;
+    closing.push_back(t.id);
+  }
+  for (std::uint64_t id : closing) app::close_tab(app, id);
+}
+
+void tabs_changed(app::AppState& app, bool changed) {
+  if (!changed) return;
+  app.window.ui_dirty = true;
+  app.session_dirty = true;
+}
+
+void popup_key(app::AppState& app, const C::PopupKey& c) {
+  static constexpr std::array<std::string_view, 4> kKeys = {"Enter", "Escape", "ArrowUp", "ArrowDown"};
+  if (std::ranges::find(kKeys, c.key) == kKeys.end() || !app.window.popup_view) return;
+  app.window.popup_view->execute_script("window.__popupKey && window.__popupKey(\"" + c.key + "\");");
+}
+
+void popup_action(app::AppState& app, C::PopupAction& c) {
+  if (!c.keep_open.value_or(false)) app::hide_popup(app);
+  auto inner = core::ipc::cmd_from_value(std::move(c.action));
+  if (!inner) {
+    core::log::warn(kLogTarget, "popup action không hợp lệ: {}", inner.error().message());
+    return;
+  }
+  if (std::holds_alternative<C::PopupAction>(inner->value)) return;
+  handle_cmd(app, std::move(*inner), CmdSource::Popup);
+}
+
+void allow_popups(app::AppState& app, const C::AllowPopups& c) {
+  auto key = core::boosts::site_key(c.host);
+  if (!key) return;
+  std::vector<std::string> list = app.settings.popup_allow;
+  std::erase(list, *key);
+  if (c.allow) list.push_back(*key);
+  if (list == app.settings.popup_allow) return;
+  set_setting(app, "popupAllow", Value(list));
+}
+
+void open_blocked_popup(app::AppState& app, const C::OpenBlockedPopup& c) {
+  const auto* tab = app.window.tabs.active() ? app.window.tabs.find(*app.window.tabs.active()) : nullptr;
+  if (tab == nullptr || std::ranges::find(tab->popups, c.url) == tab->popups.end()) return;
+  app.window.tabs.update_tab(tab->id, [&](core::tabs::Tab& t) { std::erase(t.popups, c.url); });
+  app.window.ui_dirty = true;
+  // A page's pop-up never opens the program's own pages.
+  if (core::omnibox::leads_to_internal(c.url)) return;
+  app::hide_popup(app);
+  app.proxy.send(app::AppEvent{app::AppEvent::OpenInNewTab{c.url, tab->id}});
+}
+
+void news_request(app::AppState& app, const C::NewsRequest& c, CmdSource source) {
+  auto items = app::refresh_news(app, c.force.value_or(false));
+  if (!items || source.kind != CmdSource::Page) return;
+  app::send_to_view(app, source.view, Value{{"type", "news"}, {"items", news_items_json(*items)}});
+}
+
+void reenable_feature(app::AppState& app, const C::ReenableFeature& c) {
+  auto& s = app.settings;
+  if (c.name == "tabPreviews") {
+    s.tab_previews = true;
+  } else if (c.name == "thumbnails") {
+    s.thumbnails = true;
+  } else if (c.name == "tabMemory") {
+    s.tab_memory = true;
+  } else if (c.name == "pageFrames") {
+    s.frames_off_runtime.clear();
+  } else {
+    return;
+  }
+  if (app.recovery) std::erase(app.recovery->switched_off, c.name);
+  app.settings_dirty = true;
+  app.window.ui_dirty = true;
+  broadcast_settings(app);
+}
+
+void update_snooze(app::AppState& app) {
+  app.snoozed_update = app.update.version;
+  app::hide_popup(app);
+  app.window.ui_dirty = true;
+}
+
+// Every command, one case each; the compiler refuses a variant without one.
+struct Dispatch {
+  app::AppState& app;
+  CmdSource source;
+
+  void operator()(C::Ready&) const {
+    app.window.shell_ready = true;
+    app.window.ui_dirty = true;
+  }
+  void operator()(C::ContentInsets& c) const { content_insets(app, c); }
+  void operator()(C::Window& c) const { window_action(app, c); }
+  void operator()(C::Shortcut& c) const {
+    auto action = app::shortcut_action(c.name);
+    if (action.code == app::kNoShortcutAction) return;
+    app.proxy.send(
+        app::AppEvent{app::AppEvent::Shortcut{std::nullopt, app.window.window_id, action.code, action.index}});
+  }
+  void operator()(C::NewTab& c) const { new_tab(app, c, source); }
+  void operator()(C::CloseTab& c) const {
+    if (to_window_of(app, c.id)) app::close_tab(app, c.id);
+  }
+  void operator()(C::CloseOtherTabs& c) const { close_others(app, c.id, false); }
+  void operator()(C::CloseTabsToRight& c) const { close_others(app, c.id, true); }
+  void operator()(C::ActivateTab& c) const {
+    if (to_window_of(app, c.id)) app::activate_tab(app, c.id);
+  }
+  void operator()(C::Navigate& c) const { navigate(app, c.input); }
+  void operator()(C::OpenUrl& c) const { open_url(app, c, source); }
+  void operator()(C::PinTab& c) const { tabs_changed(app, app.window.tabs.set_pinned(c.id, c.pinned)); }
+  void operator()(C::MoveTab& c) const { tabs_changed(app, app.window.tabs.move_tab(c.id, c.target, c.after)); }
+  void operator()(C::MoveGroup& c) const {
+    tabs_changed(app, app.window.tabs.move_group(c.id, c.target, c.after));
+  }
+  void operator()(C::NewWindow& c) const { new_window(app, c); }
+  void operator()(C::CreateGroup& c) const {
+    tabs_changed(app, app.window.tabs.create_group(c.tab_ids, c.name, c.color).has_value());
+  }
+  void operator()(C::UpdateGroup& c) const {
+    tabs_changed(app, app.window.tabs.update_group(c.id, c.name, c.color, c.collapsed));
+  }
+  void operator()(C::SetTabGroup& c) const { tabs_changed(app, app.window.tabs.set_tab_group(c.id, c.group)); }
+  void operator()(C::Ungroup& c) const {
+    app.window.tabs.ungroup(c.id);
+    tabs_changed(app, true);
+  }
+  void operator()(C::CloseGroup& c) const {
+    std::vector<std::uint64_t> closing;
+    for (const auto& t : app.window.tabs.tabs()) {
+      if (t.group == c.id) closing.push_back(t.id);
+    }
+    for (std::uint64_t id : closing) app::close_tab(app, id);
+  }
+  void operator()(C::ToggleProfileCollapsed& c) const {
+    app.window.tabs.toggle_profile_collapsed(c.profile);
+    tabs_changed(app, true);
+  }
+  void operator()(C::PopupClose&) const { app::hide_popup(app); }
+  void operator()(C::PopupKey& c) const { popup_key(app, c); }
+  void operator()(C::PopupAction& c) const { popup_action(app, c); }
+  void operator()(C::OmniboxInput& c) const { app::send_to_shell(app, suggestions(app, c.text)); }
+  void operator()(C::SetSetting& c) const { set_setting(app, c.key, std::move(c.value)); }
+  void operator()(C::CreateProfile& c) const {
+    if (!core::profiles::clean_name(c.name)) return;
+    core::profiles::create_profile(app.profiles, c.name, c.color, app.clock, core::profiles::profile_folders_on_disk());
+    profiles_changed();
+  }
+  void operator()(C::UpdateProfile& c) const {
+    if (core::profiles::update_profile(app.profiles, c.id, c.name, c.color)) profiles_changed();
+  }
+  void operator()(C::PageReady& c) const {
+    if (source.kind == CmdSource::Page) page_ready(app, c.page, source.view);
+  }
+  void operator()(C::UpdateFilters&) const { app::start_filter_update(app, true, true); }
+  void operator()(C::NewsRequest& c) const { news_request(app, c, source); }
+  void operator()(C::OpenBlockedPopup& c) const { open_blocked_popup(app, c); }
+  void operator()(C::AllowPopups& c) const { allow_popups(app, c); }
+  void operator()(C::Restart&) const {
+    app.restart = true;
+    app.quit = true;
+  }
+  void operator()(C::CheckUpdate&) const { app::start_update_check(app, true); }
+  void operator()(C::UiError& c) const {
+    core::log::warn(kLogTarget, "lỗi giao diện ({}): {}", source.label(), cut_chars(c.message, kUiErrorChars));
+  }
+  void operator()(C::UiSlow& c) const { core::log::warn(kLogTarget, "giao diện chậm ({}): {} ms", source.label(), c.ms); }
+  void operator()(C::UpdateSnooze&) const { update_snooze(app); }
+  void operator()(C::OpenLogs&) const {
+    if (app.services != nullptr) app.services->desktop.open_with_default(core::paths::logs_dir().string());
+  }
+  void operator()(C::ReenableFeature& c) const { reenable_feature(app, c); }
+
+  // Reached only by a variant that neither has a case above nor a row in the pending table,
+  // which the dispatcher's tests refuse.
+  template <class T>
+  void operator()(T&) const {
+    run_pending(kCmdIndex<T>);
+  }
+
+  void profiles_changed() const {
+    core::profiles::save(app.profiles);
+    app.window.ui_dirty = true;
+    broadcast_settings(app);
+  }
+};
+
+}  // namespace
+
+double shell_scale(double client_width, std::optional<double> vw) {
+  if (!vw || !finite(*vw) || *vw < 200 || !finite(client_width)) return 1.0;
+  double ratio = client_width / *vw;
+  if (!(ratio >= 0.5 && ratio <= 3) || std::abs(ratio - 1) < 0.03) return 1.0;
+  return std::round(ratio * 100) / 100;
+}
+
+double scaled_inset(double inset, double scale) {
+  double v = inset * scale;
+  if (!finite(v)) return 0;
+  return std::clamp(v, 0.0, kInsetMax);
+}
+
+void handle_cmd(app::AppState& app, core::ipc::Cmd cmd, CmdSource source) {
+  if (admit(app, cmd, source) == Admission::Drop) return;
+  if (auto note = core::ipc::cmd_breadcrumb(source.label(), cmd)) core::ipc::record_action(std::move(*note));
+  if (auto owner = pending_owner(cmd.index())) {
+    run_pending(cmd.index());
+    return;
+  }
+  std::visit(Dispatch{app, source}, cmd.value);
+}
+
+}  // namespace talvo_browser::win::commands

@@ -1,0 +1,153 @@
+// The first state of each internal page, sent when it announces itself.
+
+#include <filesystem>
+#include <set>
+#include <system_error>
+
+#include "core/filters/catalogue.h"
+#include "core/paths/paths.h"
+#include "core/settings/value.h"
+#include "core/version.h"
+#include "win/app/messages.h"
+#include "win/app/state.h"
+#include "win/app/workers.h"
+#include "win/commands/commands.h"
+#include "win/commands/lists.h"
+
+namespace talvo_browser::win::commands {
+namespace {
+
+using core::json::Value;
+
+constexpr std::string_view kPhaseWords[] = {"idle",     "checking", "available", "downloading",
+                                            "ready",    "upToDate", "error",     "unsupported"};
+
+Value update_json(const app::UpdateStatus& u) {
+  return Value{{"phase", kPhaseWords[static_cast<std::size_t>(u.phase)]},
+               {"current", u.current},
+               {"version", u.version},
+               {"notes", u.notes},
+               {"received", u.received},
+               {"total", u.total},
+               {"message", u.message},
+               {"checkedAt", u.checked_at},
+               {"manual", u.manual}};
+}
+
+Value stats_json(const app::AppState&) {
+  // The blocking counters come with the privacy statistics; until then all are 0.
+  return Value{{"todayBlocked", 0}, {"totalBlocked", 0}, {"totalCookiesBlocked", 0}, {"totalHttpsUpgrades", 0}};
+}
+
+Value profiles_json(const app::AppState& app) {
+  Value list = Value::array();
+  for (const auto& p : app.profiles.profiles) list.push_back(core::profiles::profile_to_json(p));
+  return list;
+}
+
+Value profile_json(const app::AppState& app, const std::optional<std::string>& id) {
+  if (!id) return nullptr;
+  for (const auto& p : app.profiles.profiles) {
+    if (p.id == *id) return core::profiles::profile_to_json(p);
+  }
+  return nullptr;
+}
+
+std::set<std::string, std::less<>> cached_lists() {
+  std::set<std::string, std::less<>> on_disk;
+  const auto dir = core::paths::filters_dir();
+  for (const auto& list : core::filters::kCatalogue) {
+    std::error_code ec;
+    if (std::filesystem::exists(core::paths::filter_file(dir, list.id), ec)) on_disk.emplace(list.id);
+  }
+  return on_disk;
+}
+
+Value settings_data(const app::AppState& app, std::uint64_t view) {
+  Value colors = Value::array();
+  for (auto c : core::profiles::kPalette) colors.push_back(c);
+  return Value{{"type", "settingsData"},
+               {"settings", core::settings::settings_to_value(app.settings)},
+               {"profiles", profiles_json(app)},
+               {"profileColors", std::move(colors)},
+               {"currentProfile", command_profile(app, CmdSource::page(view)).value_or(
+                                      core::profiles::default_profile_id(app.profiles))},
+               {"defaultDownloadDir", app.settings.download_dir},
+               {"sidePresets", side_presets_json(core::sideapps::kPresets)},
+               {"sideWidths", Value::array({380, 460, 560})},
+               {"engines", search_engines_json(core::omnibox::kSearchEngines)},
+               {"accents", accent_colors_json(kAccentColors)},
+               {"win11", false},
+               {"lists", filter_lists_json(core::filters::kCatalogue, cached_lists())},
+               {"filters", Value{{"status", app.filter_status}, {"rules", app.filter_rules},
+                                 {"busy", app.filters_updating}}},
+               {"version", core::kVersion},
+               {"webview2", nullptr},
+               {"dataDir", core::paths::data_dir().string()},
+               {"update", update_json(app.update)},
+               {"stats", stats_json(app)}};
+}
+
+Value newtab_data(app::AppState& app, std::uint64_t view) {
+  const auto* tab = [&]() -> const core::tabs::Tab* {
+    for (const auto& t : app.window.tabs.tabs()) {
+      if (t.id == view) return &t;
+    }
+    return nullptr;
+  }();
+  const bool incognito = tab != nullptr && tab->incognito;
+  std::string engine = "Google";
+  for (const auto& e : core::omnibox::kSearchEngines) {
+    if (e.id == app.settings.search_engine) engine = std::string(e.name);
+  }
+  Value news = nullptr;
+  if (app.settings.newtab_news && !incognito) {
+    if (auto items = app::refresh_news(app, false)) news = news_items_json(*items);
+  }
+  return Value{{"type", "newtab"},
+               {"topSites", Value::array()},
+               {"bookmarks", Value::array()},
+               {"stats", stats_json(app)},
+               {"profile", profile_json(app, tab != nullptr ? std::optional(tab->profile) : std::nullopt)},
+               {"profiles", profiles_json(app)},
+               {"incognito", incognito},
+               {"engine", engine},
+               {"settings", core::settings::settings_to_value(app.settings)},
+               {"accents", accent_colors_json(kAccentColors)},
+               {"sources", news_sources_json(core::news::kSources, app.settings.news_sources)},
+               {"wallpapers", wallpapers_json(kWallpapers)},
+               {"news", std::move(news)}};
+}
+
+}  // namespace
+
+Value news_items_json(std::span<const app::NewsItem> items) {
+  Value list = Value::array();
+  for (const auto& item : items) {
+    list.push_back(Value{{"title", item.title},     {"link", item.link},       {"image", item.image},
+                         {"source", item.source},   {"summary", item.summary}, {"published", item.published}});
+  }
+  return list;
+}
+
+void page_ready(app::AppState& app, std::string_view page, std::uint64_t view) {
+  app::send_to_view(app, view, Value{{"type", "ui"}, {"motion", app.settings.motion}});
+  if (page == "settings") {
+    app::send_to_view(app, view, settings_data(app, view));
+  } else if (page == "newtab") {
+    app::send_to_view(app, view, newtab_data(app, view));
+  } else if (page == "whatsnew") {
+    Value from = app.updated_from ? Value(*app.updated_from) : Value(nullptr);
+    app::send_to_view(app, view, Value{{"type", "whatsnew"}, {"version", core::kVersion}, {"from", from},
+                                       {"justUpdated", app.updated_from.has_value()}});
+  } else if (page == "about") {
+    app::send_to_view(app, view, Value{{"type", "about"},
+                                       {"version", core::kVersion},
+                                       {"webview2", nullptr},
+                                       {"stats", stats_json(app)},
+                                       {"update", update_json(app.update)},
+                                       {"autoUpdate", app.settings.auto_update}});
+  }
+}
+
+}  // namespace talvo_browser::win::commands

@@ -1,0 +1,110 @@
+// Settings changes from the pages and from other handlers, and what each key changes at once.
+
+#include <algorithm>
+#include <array>
+
+#include "core/settings/change.h"
+#include "core/settings/value.h"
+#include "win/app/layout.h"
+#include "win/app/messages.h"
+#include "win/app/popup.h"
+#include "win/app/state.h"
+#include "win/app/theme.h"
+#include "win/app/workers.h"
+#include "win/commands/commands.h"
+#include "win/content/page_config.h"
+#include "win/commands/standin_calls.h"
+#include "win/limits/limits.h"
+#include "win/multiwin/multiwin.h"
+
+namespace talvo_browser::win::commands {
+namespace {
+
+using core::json::Value;
+
+// The keys the content views' page script reads.
+constexpr std::array<std::string_view, 14> kPageConfigKeys = {
+    "smoothScroll",       "cosmeticFiltering",  "hiddenElements",    "boosts",          "linkPreviews",
+    "mediaDownload",      "readerSize",         "readerTheme",       "readerFont",      "youtubeBackground",
+    "youtubeSkipAds",     "youtubeHideShorts",  "youtubeHideEndCards", "youtubeQuality",
+};
+
+constexpr std::array<std::string_view, 3> kFilterKeys = {"filterLists", "adblock", "blockCookieBanners"};
+
+bool one_of(std::span<const std::string_view> keys, std::string_view key) {
+  return std::ranges::find(keys, key) != keys.end();
+}
+
+// Runs f with each window current in turn, the current one first, then makes the first one
+// current again.
+template <class F>
+void for_each_window(app::AppState& app, F&& f) {
+  const app::WindowId first = app.window.window_id;
+  std::vector<app::WindowId> ids{first};
+  for (const auto& w : app.windows) ids.push_back(w.window_id);
+  for (app::WindowId id : ids) {
+    if (id != app.window.window_id && !multiwin::activate_window(app, id)) continue;
+    f();
+  }
+  if (app.window.window_id != first) multiwin::activate_window(app, first);
+}
+
+void push_page_config_everywhere(app::AppState& app) {
+  for_each_window(app, [&] {
+    const std::string script = content::push_page_config(app::content_view_options(app));
+    for (auto& [id, view] : app.window.views) {
+      if (view.web) view.web->execute_script(script);
+    }
+  });
+}
+
+}  // namespace
+
+void set_setting(app::AppState& app, std::string_view key, Value value) {
+  auto changed = core::settings::change_setting(app.settings, key, std::move(value));
+  if (!changed) return;
+  const core::settings::Settings before = std::move(app.settings);
+  app.settings = std::move(*changed);
+  app.settings_dirty = true;
+  const auto& now = app.settings;
+
+  if (key == "tabLayout") {
+    for_each_window(app, [&] {
+      app::hide_popup(app);
+      app::sync_float_chrome(app);
+      app::relayout(app);
+      app.window.ui_dirty = true;
+    });
+  } else if (key == "theme") {
+    app::apply_theme(app);
+    app::apply_glass(app);
+  } else if (key == "glass") {
+    app::apply_glass(app);
+  } else if (key == "timeLimitsOn") {
+    if (before.time_limits_on != now.time_limits_on) limits::apply_settings(app, "");
+  } else if (key == "newsSources") {
+    if (before.news_sources != now.news_sources) {
+      app.news.reset();
+      app::refresh_news(app, true);
+    }
+  } else if (one_of(kFilterKeys, key)) {
+    app::start_filter_update(app, true, false);
+  }
+  if (one_of(kPageConfigKeys, key)) push_page_config_everywhere(app);
+  broadcast_settings(app);
+}
+
+void broadcast_settings(app::AppState& app) {
+  Value profiles = Value::array();
+  for (const auto& p : app.profiles.profiles) profiles.push_back(core::profiles::profile_to_json(p));
+  app::broadcast_to_internal_pages(app, Value{{"type", "settings"},
+                                              {"settings", core::settings::settings_to_value(app.settings)},
+                                              {"profiles", std::move(profiles)}});
+}
+
+void remove_side_app(app::AppState& app, std::string_view id) {
+  auto removed = std::erase_if(app.settings.side_apps, [&](const auto& a) { return a.id == id; });
+  if (removed > 0) app.settings_dirty = true;
+}
+
+}  // namespace talvo_browser::win::commands
