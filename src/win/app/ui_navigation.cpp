@@ -1,4 +1,5 @@
 #include "win/app/ui_navigation.h"
+#include "win/content/content_view.h"
 
 #include <array>
 #include <string_view>
@@ -40,7 +41,7 @@ bool ui_navigation_allowed(std::string_view url) {
   if (url.starts_with(kSchemeOrigin) && url.size() > kSchemeOrigin.size() && url[kSchemeOrigin.size()] == '/') {
     return true;
   }
-  return core::omnibox::is_internal_url(url);
+  return content::is_internal_origin(url);
 }
 
 bool ui_origin_allowed(std::string_view origin) {

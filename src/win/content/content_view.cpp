@@ -41,7 +41,18 @@ std::string environment_name(std::string_view profile_id) {
   return "talvo-" + safe;
 }
 
-bool is_internal_origin(std::string_view url) { return core::omnibox::is_internal_url(url); }
+// Trust is given only to the address as the engine writes it: the parsed origin must be the
+// internal one and the text must spell it exactly, so no other spelling (upper case, an explicit
+// port, a trailing dot) of a look-alike can vouch for a sender.
+bool is_internal_origin(std::string_view url) {
+  constexpr std::string_view kOrigin = "https://talvo.localhost";
+  if (!url.starts_with(kOrigin)) return false;
+  if (url.size() > kOrigin.size() && url[kOrigin.size()] != '/' && url[kOrigin.size()] != '?' &&
+      url[kOrigin.size()] != '#') {
+    return false;
+  }
+  return core::omnibox::is_internal_url(url);
+}
 
 bool targets_internal(std::string_view url) {
   std::string lower;

@@ -9,14 +9,6 @@
 namespace talvo_browser::win::app {
 namespace {
 
-// Whether the command went to the dispatcher (which, until it is built, logs it).
-bool ran_command(const talvo_browser::testing::LogCapture& logs) {
-  for (const auto& line : logs.lines()) {
-    if (line.target == "talvo_browser::win::commands") return true;
-  }
-  return false;
-}
-
 TEST(ContentMessage, ACommandOnlyFromAnInternalPage) {
   struct Case {
     std::string_view source;
@@ -38,9 +30,9 @@ TEST(ContentMessage, ACommandOnlyFromAnInternalPage) {
   };
   for (const Case& c : cases) {
     testing::AppStateFixture f;
-    talvo_browser::testing::LogCapture logs;
     handle_content_message(f.state, 1, c.source, c.text);
-    EXPECT_EQ(ran_command(logs), c.runs) << c.source << " " << c.text;
+    // openLogs opens the logs folder: the only trace a command that ran leaves here.
+    EXPECT_EQ(!f.desktop.opened.empty(), c.runs) << c.source << " " << c.text;
   }
 }
 
