@@ -13,6 +13,7 @@
 #include "core/files.h"
 #include "core/paths/store.h"
 #include "core/vault/vault.h"
+#include "temp_folder.h"
 
 using namespace talvo_browser::core;
 namespace fs = std::filesystem;
@@ -36,23 +37,6 @@ const json::Record<Record>& json_record(const Record*) {
   return record;
 }
 
-char g_folder[] = "/tmp/talvo-store-fuzz-XXXXXX";
-
-void remove_folder() {
-  std::error_code ec;
-  fs::remove_all(g_folder, ec);
-}
-
-fs::path folder() {
-  static const bool made = [] {
-    if (::mkdtemp(g_folder) == nullptr) std::abort();
-    std::atexit(&remove_folder);
-    return true;
-  }();
-  (void)made;
-  return g_folder;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -62,9 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   vault::VaultKey::set_for_testing((data[0] & 1) != 0 ? std::nullopt : std::optional(key));
   std::string content(reinterpret_cast<const char*>(data + 1), size - 1);
 
-  fs::path file = folder() / "state.json";
-  std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(folder(), ec)) fs::remove_all(entry.path(), ec);
+  fs::path file = talvo_browser::fuzz::empty_folder() / "state.json";
   if (!files::write_all(file, content)) std::abort();
 
   const Record fallback{77, {"default"}, std::nullopt, {}, 0};

@@ -1,25 +1,33 @@
 #pragma once
-// An installed extension of one profile, as far as the program's pages show it.
+// An installed extension of one profile: one record of the profile's extensions.json.
 
 #include <cstdint>
 #include <optional>
 #include <string>
 
+#include "core/json/record.h"
+
 namespace talvo_browser::core::extensions {
 
+// The fields in the order extensions.json lists its keys.
 struct Extension {
-  std::string id;
-  std::string dir;  // its folder in the profile's extension folder; names it in commands
-  std::string name;
+  std::string id;           // 32 letters "a".."p", or empty while unknown
+  std::string dir;          // its folder in the profile's Extensions folder; names it in commands
+  std::string name;         // localized, at most 120 characters
   std::string version;
-  std::string description;
-  std::optional<std::string> popup;    // the popup page, when it has one
-  std::optional<std::string> options;  // the options page, when it has one
-  std::optional<std::string> icon;     // the icon file, when it has one
-  std::uint64_t icon_stamp = 0;        // changes whenever the icon file does
-  bool enabled = true;
+  std::string description;  // localized, at most 400 characters
+  std::uint32_t manifest_version = 0;
+  // Paths relative to the extension's folder (never "/..", "..", ":" or "\").
+  std::optional<std::string> popup;
+  std::optional<std::string> options;
+  std::optional<std::string> icon;
+  bool enabled = false;
   bool from_store = false;
+  std::uint64_t installed_at = 0;  // Unix ms; also tells the pages when the icon may have changed
   friend bool operator==(const Extension&, const Extension&) = default;
 };
+
+// Every key optional with the defaults above; an object or an array of up to twelve values.
+const json::Record<Extension>& json_record(const Extension*);
 
 }  // namespace talvo_browser::core::extensions

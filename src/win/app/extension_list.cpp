@@ -19,7 +19,7 @@ Value extension_list_json(std::span<const core::extensions::Extension> extension
         {"fromStore", ext.from_store},
         {"hasOptions", ext.options.has_value()},
         {"hasPopup", ext.popup.has_value()},
-        {"icon", ext.icon ? Value(sys::ext_icon_path(profile_key, ext.dir, ext.icon_stamp)) : Value(nullptr)},
+        {"icon", ext.icon ? Value(sys::ext_icon_path(profile_key, ext.dir, ext.installed_at)) : Value(nullptr)},
         {"id", ext.id},
         {"name", ext.name},
         {"version", ext.version},

@@ -12,7 +12,7 @@
 namespace talvo_browser::platform {
 namespace {
 
-using testing::qt::LoopbackServer;
+using testing::LoopbackServer;
 using testing::qt::make_environment;
 using testing::qt::make_window;
 using testing::qt::RecordingObserver;
@@ -101,7 +101,9 @@ TEST(QtInterceptor, BlocksOneRequestAndAddsAHeaderToAnother) {
 
 TEST(QtInterceptor, CookiesOfOtherSitesAreRefusedWhileBlocked) {
   // 127.0.0.1 and localhost are different sites: a picture from the other one is third-party.
-  LoopbackServer server({{"/set", {"image/gif", "GIF89a"}}, {"/check", {"image/gif", "GIF89a"}}});
+  // The cookie is one the engine would send to a third party (secure, no same-site limit).
+  LoopbackServer::Reply set{"image/gif", "GIF89a", 200, {{"Set-Cookie", "talvo=1; SameSite=None; Secure; Path=/"}}};
+  LoopbackServer server({{"/set", set}, {"/check", {"image/gif", "GIF89a"}}});
   std::string page = R"(<!doctype html><script>
     var i = new Image(); i.onload = i.onerror = function () {
       var j = new Image(); j.onload = j.onerror = function () { ipc.postMessage('done'); };

@@ -15,7 +15,7 @@
 namespace talvo_browser::platform {
 namespace {
 
-using testing::qt::LoopbackServer;
+using testing::LoopbackServer;
 using testing::qt::make_environment;
 using testing::qt::make_window;
 using testing::qt::RecordingObserver;

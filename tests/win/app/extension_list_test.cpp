@@ -12,8 +12,8 @@ namespace {
 TEST(ExtensionList, KeysNullsAndIconPath) {
   std::vector<core::extensions::Extension> list(2);
   list[0] = {.id = "abc", .dir = "abc_1.0", .name = "Ghi chú", .version = "1.0", .description = "d",
-             .popup = "popup.html", .icon = "icon.png", .icon_stamp = 1700000000000, .from_store = true};
-  list[1] = {.id = "xyz", .dir = "../x y", .name = "n", .version = "2", .options = "o.html", .enabled = false};
+             .popup = "popup.html", .icon = "icon.png", .enabled = true, .from_store = true, .installed_at = 1700000000000};
+  list[1] = {.id = "xyz", .dir = "../x y", .name = "n", .version = "2", .options = "o.html"};
   const ExtensionLoadErrors errors = {{"../x y", "manifest.json: thiếu \"name\""}};
   EXPECT_EQ(core::json::to_compact(extension_list_json(list, "p/1", errors)).value(),
             R"([{"description":"d","dir":"abc_1.0","enabled":true,"error":null,"fromStore":true,"hasOptions":false,)"
