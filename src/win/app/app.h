@@ -20,6 +20,8 @@ namespace talvo_browser::win::app {
 
 // Set by the process entry for "--restore-session" before any other thread exists.
 extern std::atomic<bool> RESTORE_SESSION;
+// The devTools setting as web views are created with it.
+extern std::atomic<bool> DEV_TOOLS;
 
 inline constexpr std::string_view kMainWindowTitle = "Talvo Browser";
 
@@ -43,11 +45,12 @@ struct RunServices {
 // so it never counts as a crash at the next start.
 Result<void> run(std::vector<std::string> args, RunServices services);
 
-// Builds the application state: for now its main window, shown, and the watchdog over it.
+// Builds the application state: the settings, crash recovery, the first window with its
+// chrome views, the saved session, the watchdog and the first tab. Never half a state.
 Result<std::unique_ptr<AppState>> start(platform::Platform& platform, AppProxy proxy, const Services& services);
 
 // Applies a command line: the arguments of this start (at_start) or those a second start
-// handed over. For now it only logs them.
+// handed over.
 void handle_args(AppState& app, const std::vector<std::string>& args, bool at_start);
 
 }  // namespace talvo_browser::win::app

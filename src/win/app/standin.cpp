@@ -1,0 +1,148 @@
+#include "win/app/standin.h"
+
+#include "core/ipc/cmd.h"
+#include "core/log/log.h"
+#include "core/omnibox.h"
+#include "core/runstate.h"
+#include "win/app/loop.h"
+#include "win/commands/standin.h"
+#include "win/single.h"
+
+namespace talvo_browser::win::app {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kIdleWake = 500ms;
+
+template <class... F>
+struct Overload : F... {
+  using F::operator()...;
+};
+
+std::string internal_page(std::string_view page) {
+  return std::string(core::omnibox::kInternalOrigin) + "/" + std::string(page);
+}
+
+}  // namespace
+
+std::uint64_t open_tab(AppState& app, std::optional<std::string> address, std::optional<std::string> profile,
+                       bool incognito, std::optional<std::uint64_t> opener, bool activate) {
+  const std::string url = address.value_or(internal_page("newtab"));
+  const std::string who = profile.value_or(core::profiles::default_profile_id(app.profiles));
+  const std::uint64_t id = app.window.tabs.open(who, incognito, url, opener, activate);
+  app.window.ui_dirty = true;
+  app.session_dirty = true;
+  return id;
+}
+
+void activate_tab(AppState& app, std::uint64_t tab) {
+  if (app.window.tabs.activate(tab)) app.window.ui_dirty = true;
+}
+
+void open_address(AppState& app, std::string_view page) {
+  open_tab(app, internal_page(page), std::nullopt, false, std::nullopt, true);
+}
+
+void handle_app_event(AppState& app, AppEvent event) {
+  std::visit(Overload{
+                 [&](AppEvent::ShellIpc& m) {
+                   if (auto cmd = core::ipc::parse_cmd(m.message)) {
+                     commands::handle_cmd(app, std::move(*cmd), commands::CmdSource::Shell);
+                   }
+                 },
+                 [&](AppEvent::PopupIpc& m) {
+                   if (auto cmd = core::ipc::parse_cmd(m.message)) {
+                     commands::handle_cmd(app, std::move(*cmd), commands::CmdSource::Popup);
+                   }
+                 },
+                 [&](AppEvent::ExternalOpen& open) {
+                   core::log::info(kLogTarget, "nhận tham số từ lần mở khác: {}", single::encode_args(open.args));
+                   if (platform::Window* w = app.window.main_window.get()) {
+                     w->show();
+                     w->raise();
+                     w->focus();
+                   }
+                 },
+                 [&](AppEvent::WatchdogActed& acted) {
+                   core::log::info(kLogTarget, "bộ canh chừng đã dừng tiến trình trang {}", acted.pid);
+                 },
+                 // Answered here and nowhere noted: it only proves that the UI thread handles events.
+                 [&](AppEvent::Ping& ping) {
+                   if (ping.reply) ping.reply->answer();
+                 },
+                 [&](AppEvent::Quit&) {
+                   core::log::info(kLogTarget, "hệ thống yêu cầu thoát");
+                   app.quit = true;
+                 },
+                 [](auto&) {},
+             },
+             event.kind);
+}
+
+void handle_args(AppState&, const std::vector<std::string>& args, bool at_start) {
+  if (at_start && !args.empty()) core::log::info(kLogTarget, "tham số khởi động: {}", single::encode_args(args));
+}
+
+void tick(AppState& app) {
+  const Instant now = app.clock.monotonic();
+  if (app.window.wake_at <= now) app.window.wake_at = now + kIdleWake;
+  for (BrowserWindow& w : app.windows) {
+    if (w.wake_at <= now) w.wake_at = now + kIdleWake;
+  }
+}
+
+void quit(AppState& app, platform::LoopControl& control) {
+  app.quitting = true;
+  core::runstate::mark_clean_exit(core::runstate::path());
+  // The watchdog must not count the end of the loop as a hang.
+  app.watchdog->window.store(0, std::memory_order_relaxed);
+  core::log::info(kLogTarget, "Talvo thoát");
+  control.exit(0);
+}
+
+void open_window(AppState& app, platform::Platform&, WindowRequest request) {
+  switch (request.kind) {
+    case WindowRequest::Kind::NewWindow:
+    case WindowRequest::Kind::OpenUrl:
+    case WindowRequest::Kind::Small:
+    case WindowRequest::Kind::Peek:
+      open_tab(app, request.url.empty() ? std::nullopt : std::optional(request.url),
+               request.profile.empty() ? std::nullopt : std::optional(request.profile), request.incognito,
+               std::nullopt, true);
+      break;
+    case WindowRequest::Kind::DetachTab:
+      if (request.tab) app.window.tabs.adopt(std::move(*request.tab), true);
+      break;
+    case WindowRequest::Kind::Restore:
+      if (request.saved) app.kept_windows.push_back(std::move(*request.saved));
+      break;
+  }
+}
+
+void open_mini_player(AppState&, platform::Platform&) {}
+
+void open_sign_in_window(AppState&, platform::Platform&, SignInRequest request) {
+  core::log::info(kLogTarget, "chưa hỗ trợ cửa sổ đăng nhập: từ chối yêu cầu {} của tab {}", request.request,
+                  request.tab);
+}
+
+void apply_theme(AppState&) {}
+void apply_glass(AppState&) {}
+
+void hide_popup(AppState& app) {
+  if (!app.window.popup.open) return;
+  app.window.popup.open = false;
+  app.window.popup.shown = false;
+  if (app.window.popup_window) app.window.popup_window->hide();
+}
+
+void close_popup(AppState& app, std::string_view reason) {
+  if (!app.window.popup.open) return;
+  core::log::info(kLogTarget, "đóng popup: {}", reason);
+  hide_popup(app);
+}
+
+void start_first_workers(AppState&) {}
+
+}  // namespace talvo_browser::win::app

@@ -1,0 +1,46 @@
+#pragma once
+// The application core's operations that later work builds in full. Each keeps the name and
+// the arguments of the real one and does the least that the first window needs.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/event_loop.h"
+#include "platform/platform.h"
+#include "win/app/events.h"
+#include "win/app/state.h"
+
+namespace talvo_browser::win::app {
+
+// Tabs: the tab goes into the tab list only (no content web view yet).
+std::uint64_t open_tab(AppState& app, std::optional<std::string> address, std::optional<std::string> profile,
+                       bool incognito, std::optional<std::uint64_t> opener, bool activate);
+void activate_tab(AppState& app, std::uint64_t tab);
+void open_address(AppState& app, std::string_view page);
+
+// The dispatcher: the chrome pages' messages go to the command handler; the rest is dropped.
+void handle_app_event(AppState& app, AppEvent event);
+// Each window whose wake-up time has come sleeps another 500 ms.
+void tick(AppState& app);
+// Writes run-state.json as a clean exit, logs "Talvo thoát" and ends the loop with 0.
+void quit(AppState& app, platform::LoopControl& control);
+
+// A further window: its tab goes into the current window; a saved window is kept for the
+// session save to write back.
+void open_window(AppState& app, platform::Platform& target, WindowRequest request);
+void open_mini_player(AppState& app, platform::Platform& target);
+// Sign-in windows are not offered yet: the request is refused.
+void open_sign_in_window(AppState& app, platform::Platform& target, SignInRequest request);
+
+void apply_theme(AppState& app);
+void apply_glass(AppState& app);
+
+void hide_popup(AppState& app);
+void close_popup(AppState& app, std::string_view reason);
+
+// The first worker threads of start-up.
+void start_first_workers(AppState& app);
+
+}  // namespace talvo_browser::win::app
