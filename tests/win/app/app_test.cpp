@@ -76,10 +76,11 @@ class RunTest : public ::testing::Test {
   }
   std::filesystem::path run_state() const { return data_.path() / "run-state.json"; }
 
-  core::ManualClock clock_;
-  platform::fake::FakeInstanceHost host_;
+  // The pipe server's thread is never joined: what it uses lives as long as the process.
+  core::ManualClock& clock_ = *new core::ManualClock;
+  platform::fake::FakeInstanceHost& host_ = *new platform::fake::FakeInstanceHost;
   platform::fake::FakeProcesses processes_;
-  platform::fake::FakeSleeper sleeper_{clock_};
+  platform::fake::FakeSleeper& sleeper_ = *new platform::fake::FakeSleeper{clock_};
   platform::fake::FakeDialogs dialogs_;
   platform::fake::FakeDesktop desktop_;
   talvo_browser::testing::TempDir data_;
