@@ -25,8 +25,9 @@ class FirstWindowTest : public ProgramTest {
     ASSERT_TRUE(page) << url << "\n" << log();
     std::unique_ptr<testing::DevToolsSession> session = tools.attach(*page);
     ASSERT_TRUE(session) << url;
-    ASSERT_TRUE(eventually([&] { return session->evaluate("document.readyState") == nlohmann::json("complete"); }))
-        << url;
+    // The target is listed while its first navigation is under way, over the empty document.
+    const std::string loaded = "location.href === " + nlohmann::json(url).dump() + " && document.readyState === 'complete'";
+    ASSERT_TRUE(eventually([&] { return session->evaluate(loaded) == nlohmann::json(true); })) << url;
     EXPECT_EQ(session->evaluate("document.documentElement.dataset.os"), nlohmann::json("win10")) << url;
     EXPECT_EQ(session->evaluate("typeof window.__talvoReport"), nlohmann::json("function")) << url;
   }

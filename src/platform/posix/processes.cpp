@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <chrono>
@@ -153,6 +154,45 @@ Result<void> spawn_detached(const std::vector<std::string>& argv) {
     // Without a reaper the child stays a zombie until we end; it has started all the same.
   }
   return {};
+}
+
+Result<RunOutcome> run_and_wait(const std::vector<std::string>& argv) {
+  if (argv.empty()) return fail("không có chương trình để chạy");
+  int out[2];
+  if (::pipe2(out, O_CLOEXEC) != 0) return fail(fmt::format("không tạo được ống: {}", std::strerror(errno)));
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  ::posix_spawn_file_actions_init(&actions);
+  ::posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  ::posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  ::posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  int err = ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+  ::posix_spawn_file_actions_destroy(&actions);
+  ::close(out[1]);
+  if (err != 0) {
+    ::close(out[0]);
+    return fail(fmt::format("không chạy được {}: {}", argv[0], std::strerror(err)));
+  }
+  constexpr std::size_t kKeptOutput = 64 * 1024;
+  RunOutcome outcome;
+  char buf[4096];
+  while (true) {
+    ssize_t n = ::read(out[0], buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    // Read on to the end, so that a talkative program never blocks on a full pipe.
+    std::size_t room = kKeptOutput - std::min(kKeptOutput, outcome.output.size());
+    outcome.output.append(buf, std::min(room, static_cast<std::size_t>(n)));
+  }
+  ::close(out[0]);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(status)) outcome.exit_code = WEXITSTATUS(status);
+  return outcome;
 }
 
 Processes& processes() {

@@ -17,4 +17,14 @@ Sleeper& system_sleeper();
 // of its own. Never a shell: the vector is the argument list as it is.
 Result<void> spawn_detached(const std::vector<std::string>& argv);
 
+struct RunOutcome {
+  int exit_code = -1;  // -1 when a signal ended it
+  std::string output;  // what it wrote to standard output (the first 64 KiB)
+};
+
+// Runs argv[0] (looked up in PATH) with the vector as its arguments, standard input from
+// /dev/null and standard error discarded, and waits for it to end. Never a shell. An error
+// when it could not be started (a missing program among them).
+Result<RunOutcome> run_and_wait(const std::vector<std::string>& argv);
+
 }  // namespace talvo_browser::platform::posix

@@ -3,15 +3,14 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <string>
 
 #include "core/files.h"
 #include "platform/posix/file_registry.h"
+#include "platform/posix/processes.h"
 #include "platform/posix/xdg.h"
 
 extern char** environ;
@@ -24,22 +23,6 @@ constexpr int kStarterPipeFd = 3;
 
 std::error_code last_error() { return {errno, std::generic_category()}; }
 
-// The executable of that name in a folder of PATH, if any.
-std::optional<fs::path> find_on_path(std::string_view name) {
-  const char* path = std::getenv("PATH");
-  std::string_view rest = path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin";
-  while (true) {
-    std::size_t colon = rest.find(':');
-    std::string_view dir = rest.substr(0, colon);
-    if (!dir.empty() && dir.front() == '/') {
-      fs::path candidate = fs::path(std::string(dir)) / std::string(name);
-      if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-    }
-    if (colon == std::string_view::npos) return std::nullopt;
-    rest.remove_prefix(colon + 1);
-  }
-}
-
 std::vector<char*> argv_of(std::vector<std::string>& args) {
   std::vector<char*> out;
   for (auto& a : args) out.push_back(a.data());
@@ -47,28 +30,23 @@ std::vector<char*> argv_of(std::vector<std::string>& args) {
   return out;
 }
 
-// Runs a tool with an argument vector, its output to /dev/null, and waits for it.
-void run_quietly(const fs::path& program, std::vector<std::string> args) {
-  posix_spawn_file_actions_t actions;
-  if (posix_spawn_file_actions_init(&actions) != 0) return;
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  auto argv = argv_of(args);
-  pid_t pid = 0;
-  int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return;
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-}
-
 }  // namespace
 
 fs::path applications_dir() {
   fs::path home = data_home();
   return home.empty() ? home : home / "applications";
+}
+
+std::optional<fs::path> menu_entry_file() {
+  fs::path apps = applications_dir();
+  if (apps.empty()) return std::nullopt;
+  return apps / kDesktopEntryName;
+}
+
+std::optional<fs::path> desktop_entry_file() {
+  fs::path desktop = desktop_dir();
+  if (desktop.empty()) return std::nullopt;
+  return desktop / kDesktopEntryName;
 }
 
 PosixRegistration::PosixRegistration(Registry* registry)
@@ -85,8 +63,9 @@ fs::path PosixRegistration::home_dir() const { return posix::home_dir(); }
 
 std::vector<fs::path> PosixRegistration::shortcut_files() const {
   std::vector<fs::path> out;
-  if (fs::path apps = applications_dir(); !apps.empty()) out.push_back(apps / kDesktopEntryName);
-  if (fs::path desktop = desktop_dir(); !desktop.empty()) out.push_back(desktop / kDesktopEntryName);
+  for (auto file : {menu_entry_file(), desktop_entry_file()}) {
+    if (file) out.push_back(std::move(*file));
+  }
   return out;
 }
 
@@ -95,9 +74,8 @@ void PosixRegistration::notify_associations_changed() {
   std::error_code ec;
   // Without a cache the desktop reads the entries themselves; making one would leave a file.
   if (apps.empty() || !fs::exists(apps / "mimeinfo.cache", ec)) return;
-  auto tool = find_on_path("update-desktop-database");
-  if (!tool) return;
-  run_quietly(*tool, {"update-desktop-database", "-q", apps.string()});
+  // A missing tool leaves the cache as it is.
+  (void)run_and_wait({"update-desktop-database", "-q", apps.string()});
 }
 
 Result<void> PosixRegistration::start_helper(const std::vector<std::string>& arguments) {

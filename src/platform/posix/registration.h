@@ -5,6 +5,7 @@
 // the desktop, and helpers started again from the running program's own image.
 
 #include <filesystem>
+#include <optional>
 #include <string_view>
 
 #include "platform/registration.h"
@@ -20,6 +21,11 @@ inline constexpr std::string_view kDesktopEntryMimeTypes = "x-scheme-handler/htt
 
 // <XDG data home>/applications, or nothing without a home folder.
 fs::path applications_dir();
+
+// The program's entry in the applications folder and its copy on the desktop; nothing when
+// that folder cannot be found.
+std::optional<fs::path> menu_entry_file();
+std::optional<fs::path> desktop_entry_file();
 
 class PosixRegistration final : public SystemRegistration {
  public:

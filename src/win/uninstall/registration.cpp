@@ -26,6 +26,8 @@ std::string last_component(const fs::path& path) {
   return p.filename().string();
 }
 
+constexpr std::string_view kLeftoverSuffixes[] = {".old", ".new", ".part"};
+
 bool ends_with_ignoring_ascii_case(std::string_view name, std::string_view suffix) {
   return name.size() >= suffix.size() && core::text::equals_ignoring_ascii_case(name.substr(name.size() - suffix.size()), suffix);
 }
@@ -35,7 +37,8 @@ bool is_plain_char(char c) {
          c == '.' || c == '_';
 }
 
-// Removes a file or link by that name; a folder of that name stays.
+}  // namespace
+
 void remove_file(const fs::path& path) {
   std::error_code ec;
   fs::file_status status = fs::symlink_status(path, ec);
@@ -43,7 +46,10 @@ void remove_file(const fs::path& path) {
   fs::remove(path, ec);
 }
 
-}  // namespace
+bool is_replacement_leftover(std::string_view name) {
+  return std::any_of(std::begin(kLeftoverSuffixes), std::end(kLeftoverSuffixes),
+                     [&](std::string_view suffix) { return ends_with_ignoring_ascii_case(name, suffix); });
+}
 
 std::optional<InstallInfo> read_install_info(platform::Registry& registry) {
   auto location = read_text(registry, kUninstallKey, kInstallLocationValue);
@@ -93,17 +99,23 @@ void keep_plain_file_names(std::vector<std::string>& names) {
   std::erase_if(names, [](const std::string& n) { return !is_plain_file_name(n); });
 }
 
-std::optional<std::vector<std::string>> read_install_list(const fs::path& install_dir) {
-  auto text = core::files::read_all(install_dir / kInstallListFile);
-  if (!text) return std::nullopt;
-  auto value = json::parse(*text);
-  if (!value || !value->is_array()) return std::nullopt;
+Result<std::vector<std::string>> parse_install_list(std::string_view bytes) {
+  json::Value value = TRY(json::parse(bytes));
+  if (!value.is_array()) return fail("install.json không phải một mảng", ErrorKind::InvalidData);
   std::vector<std::string> names;
-  for (const auto& item : *value) {
-    if (!item.is_string()) return std::nullopt;
+  for (const auto& item : value) {
+    if (!item.is_string()) return fail("install.json có phần tử không phải tên tệp", ErrorKind::InvalidData);
     names.push_back(item.get<std::string>());
   }
   return names;
+}
+
+std::optional<std::vector<std::string>> read_install_list(const fs::path& install_dir) {
+  auto text = core::files::read_all(install_dir / kInstallListFile);
+  if (!text) return std::nullopt;
+  auto names = parse_install_list(*text);
+  if (!names) return std::nullopt;
+  return std::move(*names);
 }
 
 void schedule_install_dir_removal(platform::SystemRegistration& system, const fs::path& install_dir) {
@@ -125,10 +137,7 @@ void remove_install_files(const fs::path& install_dir, std::vector<std::string> 
   std::vector<fs::path> leftovers;
   std::error_code ec;
   for (fs::directory_iterator it(install_dir, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
-    std::string name = it->path().filename().string();
-    for (std::string_view suffix : {".old", ".new", ".part"}) {
-      if (ends_with_ignoring_ascii_case(name, suffix)) leftovers.push_back(it->path());
-    }
+    if (is_replacement_leftover(it->path().filename().string())) leftovers.push_back(it->path());
   }
   for (const fs::path& p : leftovers) remove_file(p);
   core::files::remove_if_empty_dir(install_dir);

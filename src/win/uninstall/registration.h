@@ -69,9 +69,20 @@ bool is_plain_file_name(std::string_view name);
 // Drops every name that is not plain, keeping the order of the rest.
 void keep_plain_file_names(std::vector<std::string>& names);
 
+// install.json's bytes as its list of names: one JSON array of strings, only white space
+// after it.
+Result<std::vector<std::string>> parse_install_list(std::string_view bytes);
+
 // install.json in the folder as a list of names, or nothing when it cannot be read or is
 // not one JSON array of strings.
 std::optional<std::vector<std::string>> read_install_list(const fs::path& install_dir);
+
+// What a replacement leaves while it writes or after it: a name ending in ".old", ".new" or
+// ".part" (any letter case).
+bool is_replacement_leftover(std::string_view name);
+
+// Removes a file or link by that name; a folder of that name stays.
+void remove_file(const fs::path& path);
 
 // Starts the helper that waits for this process to end and then deletes the installed files
 // (install.json's plain names, or "Talvo Browser.exe" when the list cannot be read, then

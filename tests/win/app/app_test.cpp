@@ -5,6 +5,7 @@
 #include "app_loop.h"
 #include "app_state_fixture.h"
 #include "core/runstate.h"
+#include "platform/posix/processes.h"
 #include "scoped_env.h"
 #include "test_support.h"
 #include "win/app/handler.h"
@@ -71,16 +72,21 @@ class RunTest : public ::testing::Test {
               script(*p);
               return std::unique_ptr<platform::Platform>(std::move(p));
             },
-            {dialogs_, desktop_, processes_, sleeper_, clock_, host_},
+            {dialogs_, desktop_, processes_, pipe_sleeper(), clock_, pipe_host()},
             nullptr};
   }
   std::filesystem::path run_state() const { return data_.path() / "run-state.json"; }
 
-  // The pipe server's thread is never joined: what it uses lives as long as the process.
-  core::ManualClock& clock_ = *new core::ManualClock;
-  platform::fake::FakeInstanceHost& host_ = *new platform::fake::FakeInstanceHost;
+  // The pipe server that run starts lives as long as the process, as in the program: what it
+  // holds must too.
+  static platform::InstanceHost& pipe_host() {
+    static auto* host = new platform::fake::FakeInstanceHost;
+    return *host;
+  }
+  static platform::Sleeper& pipe_sleeper() { return platform::posix::system_sleeper(); }
+
+  core::ManualClock clock_;
   platform::fake::FakeProcesses processes_;
-  platform::fake::FakeSleeper& sleeper_ = *new platform::fake::FakeSleeper{clock_};
   platform::fake::FakeDialogs dialogs_;
   platform::fake::FakeDesktop desktop_;
   talvo_browser::testing::TempDir data_;

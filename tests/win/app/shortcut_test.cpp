@@ -30,7 +30,9 @@ TEST(ShortcutAction, NamesCodesAndNumbers) {
   for (const Case& c : cases) {
     core::ipc::ShortcutAction a = shortcut_action(c.name);
     EXPECT_EQ(a.code, c.code) << c.name;
-    if (c.code == 7 || c.code == 31) EXPECT_EQ(a.index, c.number) << c.name;
+    if (c.code == 7 || c.code == 31) {
+      EXPECT_EQ(a.index, c.number) << c.name;
+    }
   }
 }
 

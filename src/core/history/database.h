@@ -1,0 +1,62 @@
+#pragma once
+// A profile's history: an SQLite database held wholly in memory while the program runs, and
+// on disk one encrypted file, "history.talvo" in the profile's folder, holding the image of
+// the whole database, written in one piece. Used on the UI thread only.
+//
+// The file is never lost: one that cannot be decrypted, loaded or trusted is set aside under
+// a numbered ".bad" name before anything replaces it, and while this process has no key an
+// encrypted file is left as it is (that run's changes stay in memory). The plain database of
+// older versions, "history.sqlite", is read once when "history.talvo" yields nothing, and
+// deleted only after its content really reached "history.talvo".
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "core/history/sqlite.h"
+#include "core/result.h"
+
+namespace talvo_browser::core::history {
+
+namespace fs = std::filesystem;
+
+inline constexpr std::string_view kTarget = "talvo_browser::core::history";
+// A file larger than this is refused unread: real histories stay far below it.
+inline constexpr std::uint64_t kMaxImageBytes = std::uint64_t{1} << 30;
+
+inline constexpr const char* kSchema =
+    "CREATE TABLE IF NOT EXISTS urls (\n"
+    "    url TEXT PRIMARY KEY,\n"
+    "    title TEXT NOT NULL DEFAULT '',\n"
+    "    visit_count INTEGER NOT NULL DEFAULT 0,\n"
+    "    last_visit INTEGER NOT NULL DEFAULT 0\n"
+    ");\n"
+    "CREATE INDEX IF NOT EXISTS urls_last_visit ON urls(last_visit DESC);";
+
+struct HistoryDb {
+  fs::path path;  // the encrypted image: <profile folder>/history.talvo
+  sqlite::Connection connection;
+  bool dirty = false;  // set by every change, cleared only by a successful flush
+};
+
+// The open databases by profile id; entries live until the program ends.
+using HistoryMap = std::map<std::string, HistoryDb, std::less<>>;
+
+// The profile's database, opened on first use from its folder (core::paths::profile_dir),
+// migrating the legacy plain database when that is what there is. Nothing when the
+// in-memory database cannot be set up (logged as an ERROR); nothing is kept then, so the next
+// call tries again. The pointer stays valid as long as the map.
+HistoryDb* open_for_profile(HistoryMap& map, std::string_view profile_id);
+
+// Writes the image when the database changed since the last successful flush. True when it
+// was clean or has been written; false when it could not be (dirty stays set).
+bool flush(HistoryDb& db);
+
+// Bytes 18 and 19 of an SQLite image set to 1, so that an image taken from a database in WAL
+// mode loads as a rollback-journal one. Images shorter than the header, or without it, are
+// left unchanged.
+void fix_header(std::string& image);
+
+}  // namespace talvo_browser::core::history

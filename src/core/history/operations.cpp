@@ -1,0 +1,207 @@
+#include "core/history/operations.h"
+
+#include <algorithm>
+#include <limits>
+#include <set>
+
+#include "core/omnibox.h"
+#include "core/privacy.h"
+#include "core/unicode.h"
+
+namespace talvo_browser::core::history {
+namespace {
+
+constexpr std::string_view kRecordVisit =
+    "INSERT INTO urls(url, title, visit_count, last_visit) VALUES (?1, ?2, 1, ?3)\n"
+    "             ON CONFLICT(url) DO UPDATE SET visit_count = visit_count + 1, last_visit = ?3,\n"
+    "             title = CASE WHEN ?2 <> '' THEN ?2 ELSE title END";
+constexpr std::string_view kSetTitle = "UPDATE urls SET title = ?2 WHERE url = ?1";
+constexpr std::string_view kQuery =
+    "SELECT url, title, visit_count, last_visit FROM urls\n"
+    "             WHERE url LIKE ?1 ESCAPE '\\' OR title LIKE ?1 ESCAPE '\\'\n"
+    "             ORDER BY last_visit DESC LIMIT ?2 OFFSET ?3";
+constexpr std::string_view kDeleteUrl = "DELETE FROM urls WHERE url = ?1";
+constexpr std::string_view kClearSince = "DELETE FROM urls WHERE last_visit >= ?1";
+constexpr std::string_view kTopSitesSql =
+    "SELECT url, title, visit_count, last_visit FROM urls\n"
+    "             WHERE url LIKE 'http%' ORDER BY visit_count DESC, last_visit DESC LIMIT 200";
+constexpr std::string_view kMergeRow =
+    "INSERT INTO urls(url, title, visit_count, last_visit) VALUES (?1, ?2, ?3, ?4)\n"
+    "                 ON CONFLICT(url) DO UPDATE SET\n"
+    "                 visit_count = MAX(visit_count, excluded.visit_count),\n"
+    "                 last_visit = MAX(last_visit, excluded.last_visit),\n"
+    "                 title = CASE WHEN title = '' THEN excluded.title ELSE title END";
+
+constexpr double kMsPerDay = 86'400'000.0;
+
+Result<std::vector<HistoryItem>> read_items(sqlite::Statement& stmt) {
+  std::vector<HistoryItem> items;
+  while (TRY(stmt.step())) items.push_back(TRY(row_to_item(stmt)));
+  return items;
+}
+
+std::optional<std::vector<HistoryItem>> or_nothing(Result<std::vector<HistoryItem>> items) {
+  if (!items) return std::nullopt;
+  return std::move(*items);
+}
+
+std::string_view without_www(std::string_view host) {
+  while (host.starts_with("www.")) host.remove_prefix(4);
+  return host;
+}
+
+Result<void> merge_rows(HistoryDb& db, std::span<const ImportedVisit> rows, std::uint64_t& merged) {
+  auto stmt = TRY(db.connection.cached(kMergeRow));
+  for (const auto& row : rows) {
+    if (!is_recordable(row.url)) continue;
+    TRY(stmt->bind(1, row.url));
+    TRY(stmt->bind(2, row.title));
+    TRY(stmt->bind(3, std::max<std::int64_t>(row.visit_count, 1)));
+    // A time before 1970 would escape the clearing of recent history.
+    TRY(stmt->bind(4, std::max<std::int64_t>(row.last_visit, 0)));
+    auto ran = stmt->run();
+    stmt->clear();
+    TRY(std::move(ran));
+    ++merged;
+  }
+  return {};
+}
+
+}  // namespace
+
+void write_json(json::Writer& out, const HistoryItem& item) {
+  out.begin_object()
+      .member("url", item.url)
+      .member("title", item.title)
+      .member("visitCount", item.visit_count)
+      .member("lastVisit", item.last_visit)
+      .end_object();
+}
+
+bool is_recordable(std::string_view url) {
+  bool web = (url.size() >= 7 && url.starts_with("http://")) || url.starts_with("https://");
+  if (!web) return false;
+  if (omnibox::is_internal_url(url)) return false;
+  return url.size() < kMaxUrlBytes;
+}
+
+std::string like_pattern(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    if (c == '\\' || c == '%' || c == '_') out.push_back('\\');
+    out.push_back(c);
+  }
+  return out;
+}
+
+std::string search_pattern(std::string_view text) {
+  std::string valid = unicode::is_valid_utf8(text) ? std::string(text) : unicode::lossy_utf8(text);
+  return "%" + like_pattern(unicode::trim_white_space(valid)) + "%";
+}
+
+Result<HistoryItem> row_to_item(const sqlite::Statement& row) {
+  HistoryItem item;
+  item.url = TRY(row.text(0));
+  item.title = TRY(row.text(1));
+  item.visit_count = TRY(row.integer(2));
+  item.last_visit = TRY(row.integer(3));
+  return item;
+}
+
+Result<std::pair<std::string, double>> score_row(const sqlite::Statement& row, double now) {
+  std::string url = TRY(row.text(0));
+  auto visits = static_cast<double>(TRY(row.integer(1)));
+  auto last_visit = static_cast<double>(TRY(row.integer(2)));
+  double days = std::max((now - last_visit) / kMsPerDay, 0.0);
+  return std::pair{std::move(url), visits / (days / 7.0 + 1.0)};
+}
+
+Result<void> record_visit(HistoryDb& db, std::string_view url, std::string_view title, std::int64_t now) {
+  if (!is_recordable(url)) return {};
+  auto stmt = TRY(db.connection.cached(kRecordVisit));
+  TRY(stmt->bind(1, url));
+  TRY(stmt->bind(2, title));
+  TRY(stmt->bind(3, now));
+  TRY(stmt->run());
+  db.dirty = true;
+  return {};
+}
+
+Result<void> set_title(HistoryDb& db, std::string_view url, std::string_view title) {
+  if (title.empty()) return {};
+  auto stmt = TRY(db.connection.cached(kSetTitle));
+  TRY(stmt->bind(1, url));
+  TRY(stmt->bind(2, title));
+  TRY(stmt->run());
+  if (db.connection.changes() > 0) db.dirty = true;
+  return {};
+}
+
+Result<std::vector<HistoryItem>> query(HistoryDb& db, std::string_view search, std::uint64_t offset) {
+  auto stmt = TRY(db.connection.cached(kQuery));
+  TRY(stmt->bind(1, search_pattern(search)));
+  TRY(stmt->bind(2, kPageSize));
+  constexpr auto kMaxOffset = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+  TRY(stmt->bind(3, static_cast<std::int64_t>(std::min(offset, kMaxOffset))));
+  return read_items(*stmt);
+}
+
+std::optional<std::vector<HistoryItem>> query_page(HistoryDb& db, std::string_view search, std::uint64_t offset) {
+  return or_nothing(query(db, search, offset));
+}
+
+std::optional<std::vector<HistoryItem>> first_page(HistoryDb& db) { return query_page(db, "", 0); }
+
+Result<void> delete_url(HistoryDb& db, std::string_view url) {
+  auto stmt = TRY(db.connection.cached(kDeleteUrl));
+  TRY(stmt->bind(1, url));
+  TRY(stmt->run());
+  db.dirty = true;
+  return {};
+}
+
+Result<void> clear_since(HistoryDb& db, std::int64_t since) {
+  db.dirty = true;
+  auto stmt = TRY(db.connection.cached(kClearSince));
+  // Clearing everything must reach rows whose time lies before 1970 too.
+  TRY(stmt->bind(1, since < 1 ? std::numeric_limits<std::int64_t>::min() : since));
+  return stmt->run();
+}
+
+std::optional<std::vector<HistoryItem>> top_sites(HistoryDb& db) {
+  auto stmt = db.connection.cached(kTopSitesSql);
+  if (!stmt) return std::nullopt;
+  auto rows = or_nothing(read_items(**stmt));
+  if (!rows) return std::nullopt;
+  return dedupe_hosts(std::move(*rows), kTopSites);
+}
+
+std::vector<HistoryItem> dedupe_hosts(std::vector<HistoryItem> rows, std::size_t limit) {
+  std::vector<HistoryItem> kept;
+  std::set<std::string, std::less<>> seen;
+  for (auto& row : rows) {
+    if (kept.size() >= limit) break;
+    auto host = privacy::url_host(row.url);
+    if (!host) continue;
+    if (seen.emplace(without_www(*host)).second) kept.push_back(std::move(row));
+  }
+  return kept;
+}
+
+Result<std::uint64_t> merge_imported(HistoryDb& db, std::span<const ImportedVisit> rows) {
+  TRY(db.connection.exec("BEGIN DEFERRED"));
+  std::uint64_t merged = 0;
+  if (auto done = merge_rows(db, rows, merged); !done) {
+    (void)db.connection.exec("ROLLBACK");
+    return std::unexpected(std::move(done).error());
+  }
+  if (auto committed = db.connection.exec("COMMIT"); !committed) {
+    if (db.connection.in_transaction()) (void)db.connection.exec("ROLLBACK");
+    return std::unexpected(std::move(committed).error());
+  }
+  db.dirty = true;
+  return merged;
+}
+
+}  // namespace talvo_browser::core::history
