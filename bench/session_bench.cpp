@@ -33,9 +33,8 @@ tabs::TabList build(const talvo_browser::core::Clock& clock) {
     const std::size_t p = static_cast<std::size_t>(i) % kProfiles.size();
     const std::string url = "https://site" + std::to_string(i % 97) + ".example/path/" + std::to_string(i) + "?q=talvo";
     const std::uint64_t id = list.open(kProfiles[p], false, url, std::nullopt, i % 50 == 0);
-    tabs::Tab& tab = *list.find(id);
-    tab.title = "Trang số " + std::to_string(i) + " — một tiêu đề dài vừa phải";
-    tab.space = static_cast<std::uint32_t>(i % 3);
+    list.update_tab(id, [&](tabs::Tab& tab) { tab.title = "Trang số " + std::to_string(i) + " — một tiêu đề dài vừa phải"; });
+    list.set_space(id, static_cast<std::uint32_t>(i % 3));
     by_profile[p].push_back(id);
   }
   // Ten groups per profile, of eight tabs each; a few pinned tabs per profile.
@@ -83,12 +82,12 @@ int main() {
     measure(save, [&] { (void)tabs::save_session(file, saved).value(); });
     measure(parse, [&] { back = tabs::parse_saved_session(text).value(); });
     measure(load, [&] { back = tabs::load_session(file); });
-    measure(restore, [&] { restored = tabs::TabList::restore(back, kProfiles, false, 0, clock).tabs.size(); });
+    measure(restore, [&] { restored = tabs::TabList::restore(back, kProfiles, false, 0, clock).tabs().size(); });
     bytes = text.size();
   }
   std::filesystem::remove_all(dir);
   std::printf("session of %d tabs, %zu groups, %zu profiles: %zu bytes of session.json, %zu tabs restored\n", kTabs,
-              list.groups.size(), kProfiles.size(), bytes, restored);
+              list.groups().size(), kProfiles.size(), bytes, restored);
   std::printf("%-22s %12s %12s\n", "step", "median µs", "fastest µs");
   for (Timing* t : {&capture, &serialize, &save, &parse, &load, &restore}) {
     std::sort(t->micros.begin(), t->micros.end());

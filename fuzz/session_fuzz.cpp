@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (bool pinned_only : {false, true}) {
       tabs::TabList list = tabs::TabList::restore(*session, known, pinned_only, 1'000'000'000, clock);
       (void)list.capture();
-      if (!list.tabs.empty()) list.close(list.tabs.front().id);
+      if (!list.tabs().empty()) list.close(list.tabs().front().id);
     }
   }
   if (auto store = profiles::parse_profile_store(text)) {

@@ -157,7 +157,7 @@ std::string Engine::filter_text(const FilterRef& filter) const { return adblock:
 
 BuildStats Engine::stats() const {
   const format::Header& h = image_->header();
-  return {h.rules, h.skipped, h.network, h.cosmetic};
+  return {h.rules, h.skipped, h.network, h.cosmetic, image_->regexes().over_limit()};
 }
 
 }  // namespace talvo_browser::adblock

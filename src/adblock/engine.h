@@ -90,6 +90,9 @@ struct BuildStats {
   uint64_t skipped = 0;   // lines that are neither comments nor usable filters
   uint64_t network = 0;
   uint64_t cosmetic = 0;
+  // Regular-expression filters that reached the match limits while matching (each counted
+  // once); they do not match where they did.
+  uint64_t regex_over_limit = 0;
   friend bool operator==(const BuildStats&, const BuildStats&) = default;
 };
 

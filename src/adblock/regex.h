@@ -1,6 +1,9 @@
 #pragma once
-// Regular-expression filters, compiled on first use: RE2 when it takes the expression,
-// std::regex for the few that need what RE2 leaves out (look-arounds, back-references).
+// Regular-expression filters, compiled on first use: RE2 when it takes the expression, PCRE2
+// for the few that need what RE2 leaves out (look-arounds, back-references). Filter lists are
+// downloaded text, so PCRE2 runs under a match limit, a depth limit and a heap limit: every
+// match ends within a bounded number of steps, on the heap, and one that reaches a limit does
+// not match.
 
 #include <atomic>
 #include <cstdint>
@@ -22,17 +25,23 @@ class RegexCache {
   // engine takes never matches.
   bool matches(uint32_t filter, std::string_view expression, bool match_case, std::string_view address);
 
-  // std::regex works by recursion; longer addresses are not given to it.
-  static constexpr size_t kStdRegexMaxInput = 4096;
+  // Filters whose expression reached one of the limits, each counted once.
+  uint64_t over_limit() const { return over_limit_.load(std::memory_order_relaxed); }
+
+  // Backtracking steps of one match, nesting of backtracking points, and heap in KiB.
+  static constexpr uint32_t kMatchLimit = 100'000;
+  static constexpr uint32_t kDepthLimit = 1'000;
+  static constexpr uint32_t kHeapLimitKib = 4'096;
 
  private:
   struct Compiled;
-  const Compiled* compiled(uint32_t filter, std::string_view expression, bool match_case);
+  Compiled* compiled(uint32_t filter, std::string_view expression, bool match_case);
 
   size_t count_;
-  std::unique_ptr<std::atomic<const Compiled*>[]> slots_;
+  std::unique_ptr<std::atomic<Compiled*>[]> slots_;
   std::mutex mutex_;
   std::vector<std::unique_ptr<Compiled>> owned_;
+  std::atomic<uint64_t> over_limit_{0};
 };
 
 }  // namespace talvo_browser::adblock

@@ -21,6 +21,29 @@ struct Fd {
   }
 };
 
+// Writes all the bytes to the open file (continuing after partial writes) and closes it.
+Result<void> write_to(Fd& file, std::string_view bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(file.fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(io_error(last_error()));
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  int fd = file.fd;
+  file.fd = -1;
+  if (::close(fd) != 0) return std::unexpected(io_error(last_error()));
+  return {};
+}
+
+// The n-th name for a copy set aside: `to` itself, then ".2", ".3", ... before its extension.
+fs::path aside_name(const fs::path& to, int n) {
+  if (n == 1) return to;
+  return to.parent_path() / fmt::format("{}.{}{}", to.stem().string(), n, to.extension().string());
+}
+
 }  // namespace
 
 ErrorKind kind_of(std::error_code ec) {
@@ -75,19 +98,7 @@ std::string read_prefix(const fs::path& path, std::size_t n) {
 Result<void> write_all(const fs::path& path, std::string_view bytes) {
   Fd file{::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600)};
   if (file.fd < 0) return std::unexpected(io_error(last_error()));
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(file.fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return std::unexpected(io_error(last_error()));
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  int fd = file.fd;
-  file.fd = -1;
-  if (::close(fd) != 0) return std::unexpected(io_error(last_error()));
-  return {};
+  return write_to(file, bytes);
 }
 
 Result<void> create_dirs(const fs::path& dir) {
@@ -113,9 +124,7 @@ Result<void> replace(const fs::path& from, const fs::path& to) {
 
 Result<fs::path> move_aside(const fs::path& from, const fs::path& to) {
   for (int n = 1;; ++n) {
-    fs::path target = n == 1 ? to
-                             : to.parent_path() / fmt::format("{}.{}{}", to.stem().string(), n,
-                                                              to.extension().string());
+    fs::path target = aside_name(to, n);
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
       return target;
     }
@@ -125,6 +134,19 @@ Result<fs::path> move_aside(const fs::path& from, const fs::path& to) {
     std::error_code ec;
     if (fs::exists(fs::symlink_status(target, ec))) continue;
     if (auto moved = replace(from, target); !moved) return std::unexpected(std::move(moved).error());
+    return target;
+  }
+}
+
+Result<fs::path> write_aside(std::string_view bytes, const fs::path& to) {
+  for (int n = 1;; ++n) {
+    fs::path target = aside_name(to, n);
+    Fd file{::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600)};
+    if (file.fd < 0) {
+      if (errno == EEXIST) continue;
+      return std::unexpected(io_error(last_error()));
+    }
+    if (auto written = write_to(file, bytes); !written) return std::unexpected(std::move(written).error());
     return target;
   }
 }

@@ -41,6 +41,10 @@ Result<void> replace(const fs::path& from, const fs::path& to);
 // earlier copy is ever replaced. Returns the name used.
 Result<fs::path> move_aside(const fs::path& from, const fs::path& to);
 
+// Writes the bytes as a new file under the first free name of the same series, leaving
+// every existing file alone. Returns the name used.
+Result<fs::path> write_aside(std::string_view bytes, const fs::path& to);
+
 // Removes the folder when it is empty; a folder with anything in it, and a link (even one to
 // an empty folder), stay as they are.
 void remove_if_empty_dir(const fs::path& dir);

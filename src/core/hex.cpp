@@ -1,14 +1,12 @@
 #include "core/hex.h"
 
 namespace talvo_browser::core::hex {
-namespace {
-int digit(char c) {
+int digit_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
 }
-}  // namespace
 
 std::string encode(std::string_view bytes) {
   static constexpr char kDigits[] = "0123456789abcdef";
@@ -26,7 +24,7 @@ std::optional<std::string> decode(std::string_view digits) {
   std::string out;
   out.reserve(digits.size() / 2);
   for (std::size_t i = 0; i < digits.size(); i += 2) {
-    int hi = digit(digits[i]), lo = digit(digits[i + 1]);
+    int hi = digit_value(digits[i]), lo = digit_value(digits[i + 1]);
     if (hi < 0 || lo < 0) return std::nullopt;
     out += static_cast<char>(hi * 16 + lo);
   }

@@ -65,6 +65,12 @@ bool is_valid_utf8(std::string_view bytes) {
   return true;
 }
 
+CodePoint code_point_at(std::string_view text, std::size_t pos) {
+  Decoded d = decode(text, pos);
+  if (d.code == kInvalid) return {U'\uFFFD', d.len, false};
+  return {d.code, d.len, true};
+}
+
 bool is_white_space(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
          (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||

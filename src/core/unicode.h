@@ -9,6 +9,15 @@ namespace talvo_browser::core::unicode {
 
 bool is_valid_utf8(std::string_view bytes);
 
+// One character of the text at byte `pos` (< text.size()): its code point and the bytes it
+// takes. An ill-formed sequence is one U+FFFD, not valid, over its longest ill-formed prefix.
+struct CodePoint {
+  char32_t code;
+  std::size_t len;
+  bool valid;
+};
+CodePoint code_point_at(std::string_view text, std::size_t pos);
+
 // True for the code points of Unicode's White_Space property.
 bool is_white_space(char32_t c);
 

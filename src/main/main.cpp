@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
                                                      [] { return tb::platform::qt::create_qt_platform(); },
                                                      browser_running});
   services.uninstaller = &uninstaller;
-  services.run_app = [&](std::vector<std::string> app_args) {
+  services.run_app = [&](tb::win::Switches switches) {
     tb::platform::qt::QtDesktop desktop;
     tb::win::app::RunServices run{
         [] { return tb::platform::qt::create_qt_platform(); },
@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
               [proxy] { proxy.send(tb::win::app::AppEvent{tb::win::app::AppEvent::Quit{}}); });
         },
     };
-    return tb::win::app::run(std::move(app_args), std::move(run));
+    return tb::win::app::run(std::move(switches), std::move(run));
   };
   tb::win::start(std::move(args), services);
   return 0;

@@ -99,6 +99,52 @@ struct PageMessage {
 };
 
 // ---- Deferrable requests. A pending object answers later; dropping it unanswered refuses.
+//
+// A request lives for the observer call only: its hooks reach into the backend's frame of
+// that call. Requests cannot be copied, and a hook called after the call has returned (from a
+// request the observer moved away) does nothing, so the pending object is the only thing an
+// observer can keep.
+
+// A backend's hook inside a request. arm() sets it for one observer call and returns the
+// scope of that call; once the scope ends the hook answers with an empty result.
+template <class Signature>
+class RequestHook;
+
+template <class R, class... Args>
+class RequestHook<R(Args...)> {
+ public:
+  class [[nodiscard]] Scope {
+   public:
+    explicit Scope(std::shared_ptr<bool> open) : open_(std::move(open)) {}
+    Scope(const Scope&) = delete;
+    Scope& operator=(const Scope&) = delete;
+    ~Scope() { *open_ = false; }
+
+   private:
+    std::shared_ptr<bool> open_;
+  };
+
+  RequestHook() = default;
+  RequestHook(const RequestHook&) = delete;
+  RequestHook& operator=(const RequestHook&) = delete;
+  RequestHook(RequestHook&&) noexcept = default;
+  RequestHook& operator=(RequestHook&&) noexcept = default;
+
+  Scope arm(std::function<R(Args...)> hook) {
+    hook_ = std::move(hook);
+    open_ = std::make_shared<bool>(true);
+    return Scope(open_);
+  }
+  bool armed() const { return hook_ && open_ && *open_; }
+  R operator()(Args... args) const {
+    if (!armed()) return R();
+    return hook_(std::forward<Args>(args)...);
+  }
+
+ private:
+  std::function<R(Args...)> hook_;
+  std::shared_ptr<bool> open_;
+};
 
 // The page of a new-window request, kept by the platform until it is shown in a view
 // (WebViewOptions::adopt) or dropped (the new window is refused and closes).
@@ -119,11 +165,11 @@ struct NewWindowRequested {
   // Keeps the request open; see PendingNewWindow. `first_scripts` run at document creation in
   // the new page until it is shown in a view (which then brings its own scripts).
   std::unique_ptr<PendingNewWindow> defer(std::vector<DocumentScript> first_scripts = {}) {
-    return defer_ ? defer_(std::move(first_scripts)) : nullptr;
+    return defer_(std::move(first_scripts));
   }
 
   // Set by the backend.
-  std::function<std::unique_ptr<PendingNewWindow>(std::vector<DocumentScript>)> defer_;
+  RequestHook<std::unique_ptr<PendingNewWindow>(std::vector<DocumentScript>)> defer_;
 };
 
 enum class PermissionKind {
@@ -149,10 +195,10 @@ struct PermissionRequested {
   PermissionKind kind = PermissionKind::Other;
   void allow() { decision = true; }
   void deny() { decision = false; }
-  std::unique_ptr<PendingPermission> defer() { return defer_ ? defer_() : nullptr; }
+  std::unique_ptr<PendingPermission> defer() { return defer_(); }
 
   std::optional<bool> decision;
-  std::function<std::unique_ptr<PendingPermission>()> defer_;  // set by the backend
+  RequestHook<std::unique_ptr<PendingPermission>()> defer_;  // set by the backend
 };
 
 // Downloads must be settled during the call: the engine asks once. Neither accept() nor
@@ -166,11 +212,11 @@ struct DownloadStarting {
   void cancel() { cancelled = true; }
   // Saves to `path`, reporting to `observer`; the handle pauses, resumes and cancels.
   std::unique_ptr<Download> accept(std::string path, std::shared_ptr<DownloadObserver> observer) {
-    return accept_ ? accept_(std::move(path), std::move(observer)) : nullptr;
+    return accept_(std::move(path), std::move(observer));
   }
 
   bool cancelled = false;
-  std::function<std::unique_ptr<Download>(std::string, std::shared_ptr<DownloadObserver>)> accept_;
+  RequestHook<std::unique_ptr<Download>(std::string, std::shared_ptr<DownloadObserver>)> accept_;  // set by the backend
 };
 
 enum class ContextKind { Page, Image, Selection, Audio, Video };
@@ -209,11 +255,11 @@ struct ContextMenuRequested {
   void mark_handled() { handled = true; }
   std::unique_ptr<PendingContextMenu> defer() {
     handled = true;
-    return defer_ ? defer_() : nullptr;
+    return defer_();
   }
 
   bool handled = false;
-  std::function<std::unique_ptr<PendingContextMenu>()> defer_;  // set by the backend
+  RequestHook<std::unique_ptr<PendingContextMenu>()> defer_;  // set by the backend
 };
 
 // ---- Downloads after they start.

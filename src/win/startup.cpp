@@ -187,7 +187,6 @@ void start(std::vector<std::string> args, EntryServices& s) {
   core::log::info(kTarget, "Talvo {} khởi động", core::kVersion);
   Switches switches = strip_switches(std::move(args));
   wait_for_predecessor(switches, s);
-  if (switches.restore_session) app::RESTORE_SESSION.store(true);
   if (UninstallMode mode = uninstall_mode(switches.args); mode != UninstallMode::None) {
     run_uninstall(mode, s);
     return;
@@ -195,7 +194,7 @@ void start(std::vector<std::string> args, EntryServices& s) {
   if (!settle_instance(switches.args, s)) return;
   keep_image_resident(s.image);
   repair_open_commands(s.registry);
-  if (Result<void> ran = s.run_app(std::move(switches.args)); !ran) {
+  if (Result<void> ran = s.run_app(std::move(switches)); !ran) {
     core::log::error(kTarget, "lỗi nghiêm trọng: {}", ran.error().detailed_form());
     show_error(s.dialogs, ran.error().chain_form());
   }

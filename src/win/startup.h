@@ -18,6 +18,7 @@
 #include "platform/processes.h"
 #include "platform/program_image.h"
 #include "platform/registry.h"
+#include "win/app/app.h"
 
 namespace talvo_browser::win {
 
@@ -28,11 +29,7 @@ inline constexpr std::int64_t kHungExitWaitMs = 5000;
 // The value of "--restarted=": an unsigned 32-bit decimal number, one leading "+" allowed.
 std::optional<std::uint32_t> parse_restarted_pid(std::string_view text);
 
-struct Switches {
-  std::vector<std::string> args;              // what is left, in order
-  std::optional<std::string> restarted;       // the value of the "--restarted=" removed
-  bool restore_session = false;
-};
+using Switches = app::Switches;
 
 // Removes the first "--restarted=..." and then the first "--restore-session" that stand
 // before the first "--"; everything else stays.
@@ -71,7 +68,7 @@ struct EntryServices {
   platform::ProgramImage& image;
   platform::Registry& registry;
   Uninstaller* uninstaller = nullptr;  // null: this build has none
-  std::function<Result<void>(std::vector<std::string>)> run_app;
+  std::function<Result<void>(Switches)> run_app;
 };
 
 // Everything after the log and the crash hooks, up to the end of the application core.

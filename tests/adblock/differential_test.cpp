@@ -46,7 +46,7 @@ bool expected_block(const std::vector<std::string>& filters) {
 
 TEST(Differential, LabelledRequests) {
   auto dir = testing::testdata_dir("adblock");
-  if (!dir) GTEST_SKIP() << "the adblock test data is not there (TALVO_TESTDATA_DIR)";
+  if (!dir) TALVO_MISSING_SUITE("the adblock test data is not there (TALVO_TESTDATA_DIR)");
   auto requests = nlohmann::json::parse(testing::read_file(*dir / "matching-test-requests.json"));
   std::set<std::string> all;
   for (const auto& r : requests) {

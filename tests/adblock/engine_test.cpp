@@ -175,7 +175,8 @@ TEST(Engine, BadfilterMatchCaseAndMethod) {
 TEST(Engine, RegularExpressions) {
   check(
       "/^https?:\\/\\/[a-z]{8,}\\.xyz\\//$script\n"
-      "/\\/pix(?=\\d)/\n"              // look-ahead: RE2 refuses it, std::regex takes it
+      "/\\/pix(?=\\d)/\n"              // look-ahead: RE2 refuses it, PCRE2 takes it
+      "/\\/(\\d)\\1\\.png/\n"            // a back-reference, the same
       "/MixedCase[0-9]/$match-case\n"
       "/([a-z/\n",                      // broken: inert
       {
@@ -184,6 +185,8 @@ TEST(Engine, RegularExpressions) {
           {"https://abc.xyz/a.js", "https://s.org/", T::Script, D::None, ""},
           {"https://t.net/pix7.gif", "https://s.org/", T::Image, D::Block, "/\\/pix(?=\\d)/"},
           {"https://t.net/pixa.gif", "https://s.org/", T::Image, D::None, ""},
+          {"https://t.net/77.png", "https://s.org/", T::Image, D::Block, "/\\/(\\d)\\1\\.png/"},
+          {"https://t.net/78.png", "https://s.org/", T::Image, D::None, ""},
           {"https://t.net/MixedCase1", "https://s.org/", T::Image, D::Block, "/MixedCase[0-9]/$match-case"},
           {"https://t.net/mixedcase1", "https://s.org/", T::Image, D::None, ""},
       });
@@ -195,6 +198,21 @@ Verdict match_one(const Engine& engine, const char* url, const char* source, Req
   r.source_url = source;
   r.type = type;
   return engine.match(r);
+}
+
+TEST(Engine, ARunawayExpressionStopsAtItsLimitAndDoesNotMatch) {
+  // Nested repeats that backtrack without end on a long run of "a" that is not followed by
+  // the end; the look-ahead keeps RE2 from taking it.
+  Engine engine = Engine::build("/(?=a)(a+)+$/\n/\\/pix(?=\\d)/\n");
+  const std::string address = "https://t.net/?q=" + std::string(4096, 'a') + "!";
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_EQ(match_one(engine, address.c_str(), "https://s.org/", T::Image).decision, D::None);
+  }
+  EXPECT_EQ(engine.stats().regex_over_limit, 1u);  // one filter, counted once
+  // The other expression is untouched by it.
+  EXPECT_EQ(match_one(engine, "https://t.net/pix7.gif", "https://s.org/", T::Image).decision, D::Block);
+  EXPECT_EQ(match_one(engine, "https://t.net/?q=aaaa", "https://s.org/", T::Image).decision, D::Block);
+  EXPECT_EQ(engine.stats().regex_over_limit, 1u);
 }
 
 TEST(Engine, Redirects) {

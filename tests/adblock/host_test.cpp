@@ -62,7 +62,7 @@ TEST(Host, RegistrableDomains) {
 // The image's own copy of the rules gives what libpsl gives, host by host.
 TEST(Host, AgreesWithLibpslOnTheLabelledRequests) {
   auto dir = testing::testdata_dir("adblock");
-  if (!dir) GTEST_SKIP() << "the adblock test data is not there (TALVO_TESTDATA_DIR)";
+  if (!dir) TALVO_MISSING_SUITE("the adblock test data is not there (TALVO_TESTDATA_DIR)");
   std::string text = testing::read_file(*dir / "matching-test-requests.json");
   auto requests = nlohmann::json::parse(text);
   auto image = empty_image();

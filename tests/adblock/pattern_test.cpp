@@ -139,7 +139,7 @@ TEST(Pattern, SplitAddress) {
 // canonical addresses the browser engine hands it, it finds the host the URL parser finds.
 TEST(Pattern, SplitAddressFindsTheParsersHost) {
   auto dir = testing::testdata_dir("adblock");
-  if (!dir) GTEST_SKIP() << "the adblock test data is not there (TALVO_TESTDATA_DIR)";
+  if (!dir) TALVO_MISSING_SUITE("the adblock test data is not there (TALVO_TESTDATA_DIR)");
   auto requests = nlohmann::json::parse(testing::read_file(*dir / "matching-test-requests.json"));
   size_t compared = 0;
   for (const auto& r : requests) {

@@ -19,6 +19,13 @@ std::optional<fs::path> testdata_dir(const std::string& sub) {
   return dir;
 }
 
+bool suites_required() {
+  const char* ci = std::getenv("CI");
+  if (ci == nullptr) return false;
+  const std::string_view value(ci);
+  return !value.empty() && value != "false" && value != "0";
+}
+
 fs::path source_dir() {
   const char* env = std::getenv("TALVO_SOURCE_DIR");
   if (env != nullptr && *env != '\0') return fs::path(env);

@@ -13,6 +13,17 @@ namespace talvo_browser::testing {
 // The folder of the public test suites, or nullopt (the test then skips with a message).
 std::optional<std::filesystem::path> testdata_dir(const std::string& sub);
 
+// True under CI (the variable CI set, and not to "false" or "0"): there a missing public
+// suite fails its test, so that a green run always means the suites ran.
+bool suites_required();
+
+// Leaves a test whose public suite is missing: skipped, or failed under CI.
+#define TALVO_MISSING_SUITE(message)                                                    \
+  do {                                                                                  \
+    if (::talvo_browser::testing::suites_required()) FAIL() << message << " (CI is set)"; \
+    GTEST_SKIP() << message;                                                            \
+  } while (false)
+
 // The project's source folder (for fixtures kept in the tree).
 std::filesystem::path source_dir();
 

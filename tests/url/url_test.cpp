@@ -306,7 +306,7 @@ std::pair<int, int> run_suite(const json& suite, Check check) {
 
 TEST(UrlConformance, EveryCaseOfTheParsingSuite) {
   auto suite = load_suite("urltestdata.json");
-  if (!suite) GTEST_SKIP() << "urltestdata.json not found (TALVO_TESTDATA_DIR)";
+  if (!suite) TALVO_MISSING_SUITE("urltestdata.json not found (TALVO_TESTDATA_DIR)");
   auto [run, passed] = run_suite(*suite, [](const json& t) -> std::optional<std::string> {
     std::optional<Url> base;
     if (t["base"].is_string()) {
@@ -335,7 +335,7 @@ TEST(UrlConformance, EveryCaseOfTheParsingSuite) {
 // percent-decoded, as the host of "https://<input>/x".
 TEST(UrlConformance, EveryIdnaCase) {
   auto suite = load_suite("IdnaTestV2.json");
-  if (!suite) GTEST_SKIP() << "IdnaTestV2.json not found (TALVO_TESTDATA_DIR)";
+  if (!suite) TALVO_MISSING_SUITE("IdnaTestV2.json not found (TALVO_TESTDATA_DIR)");
   auto [run, passed] = run_suite(*suite, [](const json& t) -> std::optional<std::string> {
     const std::string input = t["input"];
     // The empty input cannot be told apart from a missing host through a URL.

@@ -58,7 +58,7 @@ struct AppStateFixture {
     w.window_kind = kind;
     w.wake_at = clock.monotonic();
     w.sleep_scan_at = clock.monotonic();
-    w.tabs.next_tab_id = app::first_tab_id(w.window_id);
+    w.tabs = core::tabs::TabList(clock, app::first_tab_id(w.window_id), 1);
     dress(w);
     state.windows.push_back(std::move(w));
     return state.windows.back().window_id;

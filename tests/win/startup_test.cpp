@@ -132,11 +132,11 @@ class FakeUninstaller final : public Uninstaller {
 class StartTest : public ::testing::Test {
  protected:
   StartTest() {
-    services_.run_app = [this](Args args) -> Result<void> {
-      app_args_ = std::move(args);
+    services_.run_app = [this](Switches switches) -> Result<void> {
+      app_args_ = std::move(switches.args);
+      restore_session_ = switches.restore_session;
       return app_result_;
     };
-    app::RESTORE_SESSION = false;
   }
 
   // A running instance of this user that reads the message and answers `answer`.
@@ -171,6 +171,7 @@ class StartTest : public ::testing::Test {
   platform::fake::FakeRegistry registry_;
   EntryServices services_{host_, processes_, sleeper_, clock_, dialogs_, image_, registry_};
   std::optional<Args> app_args_;
+  bool restore_session_ = false;
   Result<void> app_result_;
 };
 
@@ -178,7 +179,7 @@ TEST_F(StartTest, AFirstStartClaimsTheInstanceAndRunsTheApplication) {
   processes_.table[1234] = FakeProcess{};
   start({"--restarted=1234", "--restore-session", "https://a/"}, services_);
   EXPECT_EQ(processes_.table[1234].waits, 1);
-  EXPECT_TRUE(app::RESTORE_SESSION.load());
+  EXPECT_TRUE(restore_session_);
   EXPECT_TRUE(host_.locks_held.contains(single::mutex_name(host_.user_id())));
   EXPECT_EQ(app_args_, (Args{"https://a/"}));
   ASSERT_FALSE(messages().empty());

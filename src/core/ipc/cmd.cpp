@@ -1,5 +1,8 @@
 #include "core/ipc/cmd.h"
 
+#include <array>
+
+#include "core/ipc/cmd_readers.h"
 #include "core/ipc/debug_text.h"
 #include "core/ipc/message_reader.h"
 #include "core/log/log.h"
@@ -11,7 +14,30 @@ namespace {
 constexpr std::string_view kTarget = "talvo_browser::core::ipc";
 constexpr std::size_t kLoggedChars = 200;
 
+const std::array<cmd_readers::Slice, cmd_readers::kSlices>& slices() {
+  static const std::array<cmd_readers::Slice, cmd_readers::kSlices> all{
+      cmd_readers::slice<0>(), cmd_readers::slice<1>(), cmd_readers::slice<2>(), cmd_readers::slice<3>()};
+  return all;
+}
+
+// The slice that reads variant `index`.
+std::size_t slice_of(std::size_t index) {
+  std::size_t p = cmd_readers::kSlices - 1;
+  while (index < cmd_readers::begin(p)) --p;
+  return p;
+}
+
 }  // namespace
+
+json::Result<Cmd> SplitReaders<Cmd>::read_content(std::size_t index, const json::Content& content) {
+  const std::size_t p = slice_of(index);
+  return slices()[p].content[index - cmd_readers::begin(p)](content);
+}
+
+json::Result<Cmd> SplitReaders<Cmd>::read_value(std::size_t index, const json::Value& value) {
+  const std::size_t p = slice_of(index);
+  return slices()[p].value[index - cmd_readers::begin(p)](value);
+}
 
 std::string_view cmd_variant_name(std::size_t index) { return variant_names<Cmd>()[index]; }
 std::string_view cmd_variant_tag(std::size_t index) { return variant_tags<Cmd>()[index]; }

@@ -601,4 +601,12 @@ std::optional<std::string> cmd_breadcrumb(std::string_view source_label, const C
 // The command as a value: an object with "cmd", or an array with the tag first.
 json::Value cmd_to_value(const Cmd& cmd, bool array_form = false);
 
+// The readers of the variants are compiled in slices (cmd_read_*.cpp): all of them in one
+// unit took several GiB to compile.
+template <>
+struct SplitReaders<Cmd> : std::true_type {
+  static json::Result<Cmd> read_content(std::size_t index, const json::Content& content);
+  static json::Result<Cmd> read_value(std::size_t index, const json::Value& value);
+};
+
 }  // namespace talvo_browser::core::ipc

@@ -3,6 +3,7 @@
 #include <array>
 #include <utility>
 
+#include "core/base64/base64.h"
 #include "core/unicode.h"
 
 namespace talvo_browser::core::ipc {
@@ -47,42 +48,6 @@ std::optional<ShortcutAction> numbered(std::string_view name, std::string_view p
   auto n = parse_u8(name.substr(prefix.size()));
   if (!n || *n < 1 || *n > highest) return std::nullopt;
   return ShortcutAction{code, static_cast<std::uint8_t>(*n - 1)};
-}
-
-// Standard Base64 (RFC 4648 section 4) in its canonical form only: a multiple of four
-// characters, "=" only as the last one or two, and the bits that padding leaves over zero.
-std::optional<std::vector<std::uint8_t>> decode_base64_canonical(std::string_view s) {
-  auto sextet = [](char c) -> int {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '+') return 62;
-    if (c == '/') return 63;
-    return -1;
-  };
-  if (s.size() % 4 != 0) return std::nullopt;
-  std::size_t pad = 0;
-  if (!s.empty() && s.back() == '=') pad = s.size() >= 2 && s[s.size() - 2] == '=' ? 2 : 1;
-  std::vector<std::uint8_t> out;
-  out.reserve(s.size() / 4 * 3);
-  for (std::size_t i = 0; i < s.size(); i += 4) {
-    const bool last = i + 4 == s.size();
-    std::uint32_t group = 0;
-    for (std::size_t j = 0; j < 4; ++j) {
-      int v = sextet(s[i + j]);
-      if (v < 0) {
-        if (!(last && s[i + j] == '=' && j >= 4 - pad)) return std::nullopt;
-        v = 0;
-      }
-      group = (group << 6) | static_cast<std::uint32_t>(v);
-    }
-    out.push_back(static_cast<std::uint8_t>(group >> 16));
-    if (!(last && pad == 2)) out.push_back(static_cast<std::uint8_t>(group >> 8));
-    if (!(last && pad >= 1)) out.push_back(static_cast<std::uint8_t>(group));
-    if (last && pad == 2 && (group & 0xFFFF) != 0) return std::nullopt;
-    if (last && pad == 1 && (group & 0xFF) != 0) return std::nullopt;
-  }
-  return out;
 }
 
 bool is_raster_picture(const std::vector<std::uint8_t>& b) {
@@ -204,8 +169,10 @@ std::optional<std::vector<std::uint8_t>> newtab_picture(std::string_view data_ur
   if (first == std::string_view::npos) return std::nullopt;
   payload = payload.substr(first, payload.find_last_not_of(kSpace) - first + 1);
   if (payload.size() > kNewtabPictureMaxBase64) return std::nullopt;
-  auto bytes = decode_base64_canonical(payload);
-  if (!bytes || !is_raster_picture(*bytes)) return std::nullopt;
+  auto decoded = base64::decode(payload);
+  if (!decoded) return std::nullopt;
+  std::vector<std::uint8_t> bytes(decoded->begin(), decoded->end());
+  if (!is_raster_picture(bytes)) return std::nullopt;
   return bytes;
 }
 

@@ -110,6 +110,13 @@ constexpr std::optional<std::size_t> field_index(std::string_view key) {
   return found;
 }
 
+// A message set with many variants may have its variants' readers compiled in several
+// translation units, none of which then instantiates them all: it specializes this with
+// `read_content(index, content)` and `read_value(index, value)` (see cmd.h), and the message
+// readers call those in place of their own tables.
+template <class M>
+struct SplitReaders : std::false_type {};
+
 }  // namespace talvo_browser::core::ipc
 
 // Declares the name, field list and equality of a record type. Used inside the struct,

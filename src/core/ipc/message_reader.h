@@ -158,16 +158,27 @@ json::Result<M> content_builder(const json::Content& content) {
   return as_message<M, I>(std::move(*v));
 }
 
-template <MessageSet M, std::size_t... I>
+// The readers of variants First, First + 1, ...
+template <MessageSet M, std::size_t First = 0, std::size_t... I>
 constexpr auto content_builders(std::index_sequence<I...>) {
   using Fn = json::Result<M> (*)(const json::Content&);
-  return std::array<Fn, sizeof...(I)>{&content_builder<M, I>...};
+  return std::array<Fn, sizeof...(I)>{&content_builder<M, First + I>...};
 }
 
-template <MessageSet M, std::size_t... I>
+template <MessageSet M, std::size_t First = 0, std::size_t... I>
 constexpr auto value_builders(std::index_sequence<I...>) {
   using Fn = json::Result<M> (*)(const json::Value&);
-  return std::array<Fn, sizeof...(I)>{&from_value<M, I>...};
+  return std::array<Fn, sizeof...(I)>{&from_value<M, First + I>...};
+}
+
+template <MessageSet M>
+json::Result<M> build_from_value(std::size_t index, const json::Value& value) {
+  if constexpr (SplitReaders<M>::value) {
+    return SplitReaders<M>::read_value(index, value);
+  } else {
+    static constexpr auto table = value_builders<M>(std::make_index_sequence<variant_count_v<M>>{});
+    return table[index](value);
+  }
 }
 
 template <MessageSet M>
@@ -181,8 +192,12 @@ std::string whole_expecting() {
 // or an array's elements after it.
 template <MessageSet M>
 json::Result<M> message_from_content(std::size_t index, const json::Content& content) {
-  static constexpr auto table = detail::content_builders<M>(std::make_index_sequence<variant_count_v<M>>{});
-  return table[index](content);
+  if constexpr (SplitReaders<M>::value) {
+    return SplitReaders<M>::read_content(index, content);
+  } else {
+    static constexpr auto table = detail::content_builders<M>(std::make_index_sequence<variant_count_v<M>>{});
+    return table[index](content);
+  }
 }
 
 // The tag at the reader: a JSON string naming a variant. The errors carry the position.
@@ -251,7 +266,6 @@ json::Result<M> message_from_text(std::string_view text) {
 // no field can be given twice here; no error has a position.
 template <MessageSet M>
 json::Result<M> message_from_value(json::Value value) {
-  static constexpr auto table = detail::value_builders<M>(std::make_index_sequence<variant_count_v<M>>{});
   auto tag_of = [](const json::Value& tag) -> json::Result<std::size_t> {
     if (!tag.is_string()) {
       return std::unexpected(json::invalid_type(json::describe(tag, json::Words::Message), "variant identifier"));
@@ -264,14 +278,14 @@ json::Result<M> message_from_value(json::Value value) {
     if (tag == object.end()) return std::unexpected(json::missing_field(M::kTagKey));
     std::size_t index = TRY(tag_of(tag->second));
     object.erase(tag);
-    return table[index](value);
+    return detail::build_from_value<M>(index, value);
   }
   if (value.is_array()) {
     auto& elements = value.get_ref<json::Value::array_t&>();
     if (elements.empty()) return std::unexpected(json::missing_field(M::kTagKey));
     std::size_t index = TRY(tag_of(elements.front()));
     elements.erase(elements.begin());
-    return table[index](value);
+    return detail::build_from_value<M>(index, value);
   }
   return std::unexpected(json::invalid_type(json::describe(value, json::Words::Message), detail::whole_expecting<M>()));
 }

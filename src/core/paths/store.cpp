@@ -74,8 +74,16 @@ std::optional<std::string> read_downloads_text() {
   auto bytes = files::read_all(downloads_file());
   if (!bytes) return std::nullopt;
   auto plain = vault::decrypt(*bytes);
-  if (!plain) return std::nullopt;
+  if (!plain) {
+    if (!leaves_in_place(plain.error())) keep_unreadable_downloads();
+    return std::nullopt;
+  }
   return unicode::lossy_utf8(*plain);
+}
+
+void keep_unreadable_downloads() {
+  fs::path file = downloads_file();
+  if (auto bytes = files::read_all(file)) (void)files::write_aside(*bytes, bad_path(file));
 }
 
 void raise_to_at_least(std::atomic<std::uint64_t>& counter, std::uint64_t at_least) {

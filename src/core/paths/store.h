@@ -174,26 +174,34 @@ Result<void> save_stats(const Stats& stats) {
   });
 }
 
-// ---- downloads.json, read quietly: any failure gives the empty list, nothing is logged and
-// the file is left in place.
+// ---- downloads.json, read quietly: any failure gives the empty list and nothing is logged.
+// The file is left in place; one that exists but cannot be decrypted or read as a list is
+// first copied aside (downloads.bad, downloads.2.bad, ...), since the next save replaces it.
 
 // The text of downloads.json (invalid UTF-8 replaced by U+FFFD), or none.
 std::optional<std::string> read_downloads_text();
+
+// Copies downloads.json aside, quietly.
+void keep_unreadable_downloads();
 
 // Raises the counter to at least `at_least` (an atomic maximum: never lowers it, never loses
 // a concurrent increment).
 void raise_to_at_least(std::atomic<std::uint64_t>& counter, std::uint64_t at_least);
 
-// load(text) builds the list; largest_id(list) is the largest download id in it (0 when
-// empty). The id counter is raised past it.
-template <class Load, class LargestId>
-auto load_downloads(Load&& load, LargestId&& largest_id, std::atomic<std::uint64_t>& next_id) {
-  using List = std::remove_cvref_t<std::invoke_result_t<Load&, std::string_view>>;
+// read(text) gives the list, or an error for text it cannot read; largest_id(list) is the
+// largest download id in it (0 when empty). The id counter is raised past it.
+template <class Read, class LargestId>
+auto load_downloads(Read&& read, LargestId&& largest_id, std::atomic<std::uint64_t>& next_id) {
+  using List = typename std::remove_cvref_t<std::invoke_result_t<Read&, std::string_view>>::value_type;
   auto text = read_downloads_text();
   if (!text) return List{};
-  List list = load(std::string_view(*text));
-  raise_to_at_least(next_id, static_cast<std::uint64_t>(largest_id(list)) + 1);
-  return list;
+  auto list = read(std::string_view(*text));
+  if (!list) {
+    keep_unreadable_downloads();
+    return List{};
+  }
+  raise_to_at_least(next_id, static_cast<std::uint64_t>(largest_id(*list)) + 1);
+  return List(std::move(*list));
 }
 
 }  // namespace talvo_browser::core::paths

@@ -41,7 +41,7 @@ void to_saved_tabs(std::span<const Tab> tabs, std::vector<SavedTab>& out) {
 SavedSession TabList::capture() const {
   SavedSession saved;
   std::vector<std::uint64_t> saved_ids;
-  for (const Tab& tab : tabs) {
+  for (const Tab& tab : tabs_) {
     if (tab.incognito) continue;
     saved.tabs.push_back(to_saved_tab(tab));
     saved_ids.push_back(tab.id);
@@ -51,15 +51,15 @@ SavedSession TabList::capture() const {
     if (it == saved_ids.end()) return std::nullopt;
     return static_cast<std::uint64_t>(it - saved_ids.begin());
   };
-  for (const TabGroup& group : groups)
+  for (const TabGroup& group : groups_)
     if (group.profile != kIncognitoKey) saved.groups.push_back(group);
-  if (active) saved.active = position_of(*active);
-  if (split) {
-    auto a = position_of(split->a);
-    auto b = position_of(split->b);
-    if (a && b) saved.split = SavedSplit{*a, *b, split->ratio};
+  if (active_) saved.active = position_of(*active_);
+  if (split_) {
+    auto a = position_of(split_->a);
+    auto b = position_of(split_->b);
+    if (a && b) saved.split = SavedSplit{*a, *b, split_->ratio};
   }
-  saved.collapsed_profiles = collapsed_profiles;
+  saved.collapsed_profiles = collapsed_profiles_;
   return saved;
 }
 
@@ -72,13 +72,13 @@ TabList TabList::restore(const SavedSession& saved, std::span<const std::string>
   // must not leave tabs naming a group the list does not hold, or a group spanning profiles.
   for (const TabGroup& group : saved.groups) {
     if (!contains(known_profiles, group.profile)) continue;
-    if (std::ranges::find(list.groups, group.id, &TabGroup::id) != list.groups.end()) continue;
-    list.groups.push_back(group);
+    if (std::ranges::find(list.groups_, group.id, &TabGroup::id) != list.groups_.end()) continue;
+    list.groups_.push_back(group);
   }
   auto surviving_group = [&](const SavedTab& st) -> std::optional<std::uint64_t> {
     if (!st.group) return std::nullopt;
-    auto g = std::ranges::find(list.groups, *st.group, &TabGroup::id);
-    if (g == list.groups.end() || g->profile != st.profile) return std::nullopt;
+    auto g = std::ranges::find(list.groups_, *st.group, &TabGroup::id);
+    if (g == list.groups_.end() || g->profile != st.profile) return std::nullopt;
     return st.group;
   };
 
@@ -99,14 +99,14 @@ TabList TabList::restore(const SavedSession& saved, std::span<const std::string>
     tab.last_active = 0;
     id_at[i] = tab.id;
     if (saved.active == i) active_candidate = tab.id;
-    list.tabs.push_back(std::move(tab));
+    list.tabs_.push_back(std::move(tab));
   }
-  list.next_tab_id = next;
+  list.next_tab_id_ = next;
 
   std::uint64_t largest_group = 0;
-  for (const TabGroup& group : list.groups) largest_group = std::max(largest_group, group.id);
-  list.next_group_id = largest_group + 1;
-  list.collapsed_profiles = saved.collapsed_profiles;
+  for (const TabGroup& group : list.groups_) largest_group = std::max(largest_group, group.id);
+  list.next_group_id_ = largest_group + 1;
+  list.collapsed_profiles_ = saved.collapsed_profiles;
   list.normalize();
 
   if (saved.split) {
@@ -116,17 +116,17 @@ TabList TabList::restore(const SavedSession& saved, std::span<const std::string>
       const Tab* a = list.find(*id_at[s.a]);
       const Tab* b = list.find(*id_at[s.b]);
       if (Tab::same_profile_key(*a, *b))
-        list.split = SplitPair{a->id, b->id, restored_split_ratio(s.ratio)};
+        list.split_ = SplitPair{a->id, b->id, restored_split_ratio(s.ratio)};
     }
   }
 
   std::optional<std::uint64_t> chosen = active_candidate;
-  if (!chosen && !list.tabs.empty()) chosen = list.tabs.front().id;
+  if (!chosen && !list.tabs_.empty()) chosen = list.tabs_.front().id;
   if (chosen) {
-    Tab* tab = list.find(*chosen);
+    Tab* tab = list.find_tab(*chosen);
     tab->last_active = now_ms(clock);
-    list.active = tab->id;
-    list.history = {tab->id};
+    list.active_ = tab->id;
+    list.history_ = {tab->id};
   }
   return list;
 }

@@ -28,11 +28,11 @@ class IdIndex {
 // Newest first through the history, then the first tab in display order.
 template <class Pred>
 std::optional<std::uint64_t> most_recent(const TabList& list, Pred pred) {
-  const IdIndex index(list.tabs);
-  for (auto h = list.history.rbegin(); h != list.history.rend(); ++h)
+  const IdIndex index(list.tabs());
+  for (auto h = list.history().rbegin(); h != list.history().rend(); ++h)
     if (const Tab* t = index.find(*h); t != nullptr && pred(*t)) return *h;
-  auto it = std::ranges::find_if(list.tabs, pred);
-  if (it == list.tabs.end()) return std::nullopt;
+  auto it = std::ranges::find_if(list.tabs(), pred);
+  if (it == list.tabs().end()) return std::nullopt;
   return it->id;
 }
 
@@ -40,11 +40,11 @@ std::optional<std::uint64_t> most_recent(const TabList& list, Pred pred) {
 
 SpaceMap TabList::current_spaces() const {
   SpaceMap out;
-  const IdIndex index(tabs);
-  for (auto h = history.rbegin(); h != history.rend(); ++h)
+  const IdIndex index(tabs_);
+  for (auto h = history_.rbegin(); h != history_.rend(); ++h)
     if (const Tab* t = index.find(*h); t != nullptr && !t->incognito && !out.contains(t->profile))
       out.emplace(t->profile, t->space);
-  for (const Tab& tab : tabs)
+  for (const Tab& tab : tabs_)
     if (!tab.incognito && !out.contains(tab.profile)) out.emplace(tab.profile, tab.space);
   return out;
 }
@@ -52,16 +52,16 @@ SpaceMap TabList::current_spaces() const {
 std::vector<std::uint64_t> TabList::ids_in_profile_order(
     std::optional<std::span<const std::string>> profile_order) const {
   std::vector<std::uint64_t> ids;
-  ids.reserve(tabs.size());
+  ids.reserve(tabs_.size());
   std::unordered_set<std::uint64_t> taken;
   auto take_key = [&](std::string_view key) {
-    for (const Tab& tab : tabs)
+    for (const Tab& tab : tabs_)
       if (tab.profile_key() == key && taken.insert(tab.id).second) ids.push_back(tab.id);
   };
   if (profile_order)
     for (const std::string& profile : *profile_order) take_key(profile);
   take_key(kIncognitoKey);
-  for (const Tab& tab : tabs)
+  for (const Tab& tab : tabs_)
     if (taken.insert(tab.id).second) ids.push_back(tab.id);
   return ids;
 }
@@ -78,8 +78,8 @@ std::optional<std::uint64_t> TabList::recent_in_profile(std::string_view profile
 std::optional<std::uint64_t> TabList::recent_other_in_profile(std::uint64_t id) const {
   const Tab* tab = find(id);
   if (tab == nullptr) return std::nullopt;
-  const IdIndex index(tabs);
-  for (auto h = history.rbegin(); h != history.rend(); ++h) {
+  const IdIndex index(tabs_);
+  for (auto h = history_.rbegin(); h != history_.rend(); ++h) {
     if (*h == id) continue;
     if (const Tab* t = index.find(*h); t != nullptr && Tab::same_profile_key(*t, *tab)) return *h;
   }

@@ -11,17 +11,6 @@ json::Value finite_or_null(double value) {
   return std::isfinite(value) ? json::Value(value) : json::Value(nullptr);
 }
 
-json::Value offer_to_json(const mediafile::MediaOffer& offer) {
-  json::Value variants = json::Value::array();
-  for (const mediafile::MediaVariant& v : offer.variants)
-    variants.push_back({{"url", v.url}, {"label", v.label}, {"height", v.height}});
-  return {{"url", offer.url},
-          {"kind", offer.kind},
-          {"name", offer.name},
-          {"duration", finite_or_null(offer.duration)},
-          {"variants", std::move(variants)}};
-}
-
 template <class T>
 json::Value optional_or_null(const std::optional<T>& value) {
   return value ? json::Value(*value) : json::Value(nullptr);
@@ -74,7 +63,7 @@ Tab Tab::create(std::uint64_t id, std::string_view profile, bool incognito, std:
 
 json::Value Tab::serialize() const {
   json::Value files = json::Value::array();
-  for (const mediafile::MediaOffer& offer : media_files) files.push_back(offer_to_json(offer));
+  for (const mediafile::MediaOffer& offer : media_files) files.push_back(mediafile::offer_json(offer));
   return {
       {"id", id},
       {"profile", profile},

@@ -10,7 +10,7 @@
 #include "core/json/value.h"
 
 #include "core/clock.h"
-#include "core/mediafile.h"
+#include "core/mediafile/mediafile.h"
 
 namespace talvo_browser::core::tabs {
 

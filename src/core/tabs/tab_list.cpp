@@ -41,28 +41,28 @@ bool is_palette_color(std::string_view color) {
   return std::ranges::find(spaces::kPalette, color) != spaces::kPalette.end();
 }
 
-Tab* TabList::find(std::uint64_t id) {
-  auto it = std::ranges::find(tabs, id, &Tab::id);
-  return it == tabs.end() ? nullptr : &*it;
+Tab* TabList::find_tab(std::uint64_t id) {
+  auto it = std::ranges::find(tabs_, id, &Tab::id);
+  return it == tabs_.end() ? nullptr : &*it;
 }
 
 const Tab* TabList::find(std::uint64_t id) const {
-  auto it = std::ranges::find(tabs, id, &Tab::id);
-  return it == tabs.end() ? nullptr : &*it;
+  auto it = std::ranges::find(tabs_, id, &Tab::id);
+  return it == tabs_.end() ? nullptr : &*it;
 }
 
 std::optional<std::size_t> TabList::index_of(std::uint64_t id) const {
-  auto it = std::ranges::find(tabs, id, &Tab::id);
-  if (it == tabs.end()) return std::nullopt;
-  return static_cast<std::size_t>(it - tabs.begin());
+  auto it = std::ranges::find(tabs_, id, &Tab::id);
+  if (it == tabs_.end()) return std::nullopt;
+  return static_cast<std::size_t>(it - tabs_.begin());
 }
 
 void TabList::normalize() {
   // Bucket the tabs by profile key, keys in order of first appearance.
   std::vector<std::string_view> keys;
   std::vector<std::vector<std::size_t>> buckets;
-  for (std::size_t i = 0; i < tabs.size(); ++i) {
-    const std::string_view key = tabs[i].profile_key();
+  for (std::size_t i = 0; i < tabs_.size(); ++i) {
+    const std::string_view key = tabs_[i].profile_key();
     auto it = std::ranges::find(keys, key);
     if (it == keys.end()) {
       keys.push_back(key);
@@ -73,14 +73,14 @@ void TabList::normalize() {
   }
 
   std::vector<std::size_t> order;
-  order.reserve(tabs.size());
+  order.reserve(tabs_.size());
   for (const std::vector<std::size_t>& bucket : buckets) {
     for (std::size_t i : bucket)
-      if (tabs[i].pinned) order.push_back(i);
+      if (tabs_[i].pinned) order.push_back(i);
     // Each group's run stands where its first unpinned member stood.
     std::vector<std::uint64_t> placed;
     for (std::size_t i : bucket) {
-      const Tab& tab = tabs[i];
+      const Tab& tab = tabs_[i];
       if (tab.pinned) continue;
       if (!tab.group) {
         order.push_back(i);
@@ -89,38 +89,38 @@ void TabList::normalize() {
       if (std::ranges::find(placed, *tab.group) != placed.end()) continue;
       placed.push_back(*tab.group);
       for (std::size_t j : bucket)
-        if (!tabs[j].pinned && tabs[j].group == tab.group) order.push_back(j);
+        if (!tabs_[j].pinned && tabs_[j].group == tab.group) order.push_back(j);
     }
   }
 
   std::vector<Tab> sorted;
-  sorted.reserve(tabs.size());
-  for (std::size_t i : order) sorted.push_back(std::move(tabs[i]));
-  tabs = std::move(sorted);
+  sorted.reserve(tabs_.size());
+  for (std::size_t i : order) sorted.push_back(std::move(tabs_[i]));
+  tabs_ = std::move(sorted);
 
   std::unordered_set<std::uint64_t> named;
-  for (const Tab& tab : tabs)
+  for (const Tab& tab : tabs_)
     if (tab.group) named.insert(*tab.group);
-  std::erase_if(groups, [&](const TabGroup& g) { return !named.contains(g.id); });
+  std::erase_if(groups_, [&](const TabGroup& g) { return !named.contains(g.id); });
 }
 
 void TabList::activate_tab(Tab& tab) {
   tab.last_active = now_ms(*clock_);
-  active = tab.id;
-  std::erase(history, tab.id);
-  history.push_back(tab.id);
+  active_ = tab.id;
+  std::erase(history_, tab.id);
+  history_.push_back(tab.id);
 }
 
 std::uint64_t TabList::take_tab_id() {
-  const std::uint64_t id = next_tab_id == 0 ? 1 : next_tab_id;
-  next_tab_id = id + 1;
+  const std::uint64_t id = next_tab_id_ == 0 ? 1 : next_tab_id_;
+  next_tab_id_ = id + 1;
   return id;
 }
 
 std::size_t TabList::take_out(std::uint64_t id, Tab& out) {
   const std::size_t at = *index_of(id);
-  out = std::move(tabs[at]);
-  tabs.erase(tabs.begin() + static_cast<std::ptrdiff_t>(at));
+  out = std::move(tabs_[at]);
+  tabs_.erase(tabs_.begin() + static_cast<std::ptrdiff_t>(at));
   return at;
 }
 
@@ -140,10 +140,10 @@ std::uint64_t TabList::open(std::string_view profile, bool incognito, std::strin
       tab.space = parent->space;
     } else {
       std::optional<std::uint32_t> space;
-      for (auto h = history.rbegin(); h != history.rend() && !space; ++h)
+      for (auto h = history_.rbegin(); h != history_.rend() && !space; ++h)
         if (const Tab* t = find(*h); t != nullptr && same_profile(*t)) space = t->space;
       if (!space)
-        if (auto first = first_index_where(tabs, same_profile)) space = tabs[*first].space;
+        if (auto first = first_index_where(tabs_, same_profile)) space = tabs_[*first].space;
       tab.space = space.value_or(0);
     }
   }
@@ -153,14 +153,14 @@ std::uint64_t TabList::open(std::string_view profile, bool incognito, std::strin
     if (!parent->pinned) tab.group = parent->group;
     // After the opener and the children it opened before, so links keep their order.
     position = *index_of(parent->id) + 1;
-    while (position < tabs.size() && tabs[position].opener == opener && tabs[position].profile_key() == key)
+    while (position < tabs_.size() && tabs_[position].opener == opener && tabs_[position].profile_key() == key)
       ++position;
   } else {
-    position = after_last_of_key(tabs, key, tabs.size());
+    position = after_last_of_key(tabs_, key, tabs_.size());
   }
-  tabs.insert(tabs.begin() + static_cast<std::ptrdiff_t>(position), std::move(tab));
+  tabs_.insert(tabs_.begin() + static_cast<std::ptrdiff_t>(position), std::move(tab));
   normalize();
-  if (activate || !active) activate_tab(*find(id));
+  if (activate || !active_) activate_tab(*find_tab(id));
   return id;
 }
 
@@ -168,34 +168,34 @@ std::optional<Tab> TabList::close(std::uint64_t id) {
   if (find(id) == nullptr) return std::nullopt;
   Tab removed;
   const std::size_t position = take_out(id, removed);
-  std::erase(history, id);
-  const bool was_active = active == id;
+  std::erase(history_, id);
+  const bool was_active = active_ == id;
 
-  if (split && (split->a == id || split->b == id)) {
-    const std::uint64_t other = split->a == id ? split->b : split->a;
-    split.reset();
+  if (split_ && (split_->a == id || split_->b == id)) {
+    const std::uint64_t other = split_->a == id ? split_->b : split_->a;
+    split_.reset();
     if (was_active) {
-      std::erase(history, other);
-      history.push_back(other);
+      std::erase(history_, other);
+      history_.push_back(other);
     }
   }
-  for (Tab& tab : tabs)
+  for (Tab& tab : tabs_)
     if (tab.opener == id) tab.opener.reset();
 
   if (was_active) {
-    active.reset();
+    active_.reset();
     const std::string_view key = removed.profile_key();
-    if (!history.empty()) {
+    if (!history_.empty()) {
       std::optional<std::uint64_t> pick;
-      for (auto h = history.rbegin(); h != history.rend() && !pick; ++h)
+      for (auto h = history_.rbegin(); h != history_.rend() && !pick; ++h)
         if (const Tab* t = find(*h); t != nullptr && t->profile_key() == key && t->space == removed.space)
           pick = *h;
-      for (auto h = history.rbegin(); h != history.rend() && !pick; ++h)
+      for (auto h = history_.rbegin(); h != history_.rend() && !pick; ++h)
         if (const Tab* t = find(*h); t != nullptr && t->profile_key() == key) pick = *h;
-      if (!pick) pick = history.back();
-      if (Tab* t = find(*pick)) activate_tab(*t);
-    } else if (!tabs.empty()) {
-      activate_tab(tabs[std::min(position, tabs.size() - 1)]);
+      if (!pick) pick = history_.back();
+      if (Tab* t = find_tab(*pick)) activate_tab(*t);
+    } else if (!tabs_.empty()) {
+      activate_tab(tabs_[std::min(position, tabs_.size() - 1)]);
     }
   }
   normalize();
@@ -203,7 +203,7 @@ std::optional<Tab> TabList::close(std::uint64_t id) {
 }
 
 bool TabList::activate(std::uint64_t id) {
-  Tab* tab = find(id);
+  Tab* tab = find_tab(id);
   if (tab == nullptr) return false;
   activate_tab(*tab);
   return true;
@@ -214,15 +214,15 @@ std::uint64_t TabList::adopt(Tab tab, bool activate) {
   tab.pinned = false;
   tab.opener.reset();
   const std::uint64_t id = tab.id;
-  std::erase_if(tabs, [&](const Tab& t) { return t.id == id; });
-  tabs.push_back(std::move(tab));
+  std::erase_if(tabs_, [&](const Tab& t) { return t.id == id; });
+  tabs_.push_back(std::move(tab));
   normalize();
-  if (activate || !active) activate_tab(*find(id));
+  if (activate || !active_) activate_tab(*find_tab(id));
   return id;
 }
 
 bool TabList::set_pinned(std::uint64_t id, bool pinned) {
-  Tab* tab = find(id);
+  Tab* tab = find_tab(id);
   if (tab == nullptr || tab->incognito) return false;
   tab->pinned = pinned;
   if (pinned) {
@@ -232,11 +232,11 @@ bool TabList::set_pinned(std::uint64_t id, bool pinned) {
     const std::string_view key = moved.profile_key();
     // The only tab of its key goes back where it stood: its section keeps its place.
     std::size_t position = was_at;
-    if (auto last = last_index_where(tabs, [&](const Tab& t) { return t.pinned && t.profile_key() == key; }))
+    if (auto last = last_index_where(tabs_, [&](const Tab& t) { return t.pinned && t.profile_key() == key; }))
       position = *last + 1;
-    else if (auto first = first_index_where(tabs, [&](const Tab& t) { return t.profile_key() == key; }))
+    else if (auto first = first_index_where(tabs_, [&](const Tab& t) { return t.profile_key() == key; }))
       position = *first;
-    tabs.insert(tabs.begin() + static_cast<std::ptrdiff_t>(position), std::move(moved));
+    tabs_.insert(tabs_.begin() + static_cast<std::ptrdiff_t>(position), std::move(moved));
   }
   normalize();
   return true;
@@ -254,7 +254,7 @@ bool TabList::move_tab(std::uint64_t id, std::uint64_t target, bool after) {
   moved.pinned = pinned;
   moved.group = group;
   const std::size_t at = *index_of(target) + (after ? 1 : 0);
-  tabs.insert(tabs.begin() + static_cast<std::ptrdiff_t>(at), std::move(moved));
+  tabs_.insert(tabs_.begin() + static_cast<std::ptrdiff_t>(at), std::move(moved));
   normalize();
   return true;
 }
@@ -267,7 +267,7 @@ bool TabList::move_group(std::uint64_t group, std::uint64_t target, bool after) 
   const std::optional<std::uint64_t> target_group = aim->group;
 
   auto is_member = [&](const Tab& t) { return t.group == group && t.profile_key() == key; };
-  if (std::ranges::none_of(tabs, is_member)) return false;
+  if (std::ranges::none_of(tabs_, is_member)) return false;
 
   std::uint64_t anchor = target;
   if (target_group) {
@@ -277,17 +277,17 @@ bool TabList::move_group(std::uint64_t group, std::uint64_t target, bool after) 
 
   std::vector<Tab> members;
   std::vector<Tab> rest;
-  rest.reserve(tabs.size());
-  for (Tab& t : tabs) (is_member(t) ? members : rest).push_back(std::move(t));
-  tabs = std::move(rest);
+  rest.reserve(tabs_.size());
+  for (Tab& t : tabs_) (is_member(t) ? members : rest).push_back(std::move(t));
+  tabs_ = std::move(rest);
 
-  std::size_t position = tabs.size();
+  std::size_t position = tabs_.size();
   if (target_pinned) {
-    position = *last_index_where(tabs, [&](const Tab& t) { return t.pinned && t.profile_key() == key; }) + 1;
+    position = *last_index_where(tabs_, [&](const Tab& t) { return t.pinned && t.profile_key() == key; }) + 1;
   } else if (auto at = index_of(anchor)) {
     position = *at + (after ? 1 : 0);
   }
-  tabs.insert(tabs.begin() + static_cast<std::ptrdiff_t>(position), std::make_move_iterator(members.begin()),
+  tabs_.insert(tabs_.begin() + static_cast<std::ptrdiff_t>(position), std::make_move_iterator(members.begin()),
               std::make_move_iterator(members.end()));
   normalize();
   return true;
@@ -309,14 +309,14 @@ std::optional<std::uint64_t> TabList::create_group(std::span<const std::uint64_t
     if (t != nullptr && !t->incognito && t->profile == profile) members.push_back(id);
   }
 
-  const std::uint64_t gid = next_group_id == 0 ? 1 : next_group_id;
-  next_group_id = gid + 1;
+  const std::uint64_t gid = next_group_id_ == 0 ? 1 : next_group_id_;
+  next_group_id_ = gid + 1;
   std::string chosen = color && is_palette_color(*color) ? std::string(*color)
                                                           : std::string(spaces::kPalette[gid % spaces::kPalette.size()]);
-  groups.push_back(TabGroup{gid, profile, clean_group_name(name), std::move(chosen), false});
+  groups_.push_back(TabGroup{gid, profile, clean_group_name(name), std::move(chosen), false});
 
   for (std::uint64_t id : members) {
-    Tab* t = find(id);
+    Tab* t = find_tab(id);
     t->pinned = false;
     t->group = gid;
   }
@@ -324,16 +324,16 @@ std::optional<std::uint64_t> TabList::create_group(std::span<const std::uint64_t
     Tab moved;
     take_out(members[k], moved);
     const std::size_t at = *index_of(members.front()) + 1;
-    tabs.insert(tabs.begin() + static_cast<std::ptrdiff_t>(at), std::move(moved));
+    tabs_.insert(tabs_.begin() + static_cast<std::ptrdiff_t>(at), std::move(moved));
   }
   normalize();
   return gid;
 }
 
-bool update_group(std::vector<TabGroup>& groups, std::uint64_t id, std::optional<std::string_view> name,
-                  std::optional<std::string_view> color, std::optional<bool> collapsed) {
-  auto it = std::ranges::find(groups, id, &TabGroup::id);
-  if (it == groups.end()) return false;
+bool TabList::update_group(std::uint64_t id, std::optional<std::string_view> name,
+                           std::optional<std::string_view> color, std::optional<bool> collapsed) {
+  auto it = std::ranges::find(groups_, id, &TabGroup::id);
+  if (it == groups_.end()) return false;
   if (name) it->name = clean_group_name(*name);
   if (color && is_palette_color(*color)) it->color = std::string(*color);
   if (collapsed) it->collapsed = *collapsed;
@@ -348,44 +348,44 @@ bool TabList::set_tab_group(std::uint64_t id, std::optional<std::uint64_t> group
     const std::size_t was_at = take_out(id, moved);
     moved.group.reset();
     // The only tab of its key goes back where it stood: its section keeps its place.
-    const std::size_t at = after_last_of_key(tabs, moved.profile_key(), was_at);
-    tabs.insert(tabs.begin() + static_cast<std::ptrdiff_t>(at), std::move(moved));
+    const std::size_t at = after_last_of_key(tabs_, moved.profile_key(), was_at);
+    tabs_.insert(tabs_.begin() + static_cast<std::ptrdiff_t>(at), std::move(moved));
     normalize();
     return true;
   }
-  auto g = std::ranges::find(groups, *group, &TabGroup::id);
-  if (g == groups.end() || tab->incognito || tab->profile != g->profile) return false;
+  auto g = std::ranges::find(groups_, *group, &TabGroup::id);
+  if (g == groups_.end() || tab->incognito || tab->profile != g->profile) return false;
   Tab moved;
   const std::size_t was_at = take_out(id, moved);
   moved.pinned = false;
   moved.group = group;
   // A group without other tabs leaves the tab where it stood.
-  auto last = last_index_where(tabs, [&](const Tab& t) { return t.group == group; });
-  insert_tab_at(*this, last ? *last + 1 : was_at, std::move(moved));
+  auto last = last_index_where(tabs_, [&](const Tab& t) { return t.group == group; });
+  insert_tab_at(last ? *last + 1 : was_at, std::move(moved));
   normalize();
   return true;
 }
 
 void TabList::ungroup(std::uint64_t group) {
-  for (Tab& tab : tabs)
+  for (Tab& tab : tabs_)
     if (tab.group == group) tab.group.reset();
   normalize();
 }
 
 void TabList::toggle_profile_collapsed(std::string_view profile_key) {
-  auto it = std::ranges::find(collapsed_profiles, profile_key);
-  if (it != collapsed_profiles.end())
-    collapsed_profiles.erase(it);
+  auto it = std::ranges::find(collapsed_profiles_, profile_key);
+  if (it != collapsed_profiles_.end())
+    collapsed_profiles_.erase(it);
   else
-    collapsed_profiles.emplace_back(profile_key);
+    collapsed_profiles_.emplace_back(profile_key);
 }
 
 bool TabList::set_space(std::uint64_t id, std::uint32_t space) {
-  Tab* tab = find(id);
+  Tab* tab = find_tab(id);
   if (tab == nullptr || tab->incognito || tab->space == space) return false;
   tab->space = space;
   tab->group.reset();
-  if (split && (split->a == id || split->b == id)) split.reset();
+  if (split_ && (split_->a == id || split_->b == id)) split_.reset();
   normalize();
   return true;
 }
@@ -395,25 +395,25 @@ bool TabList::split_with(std::uint64_t a, std::uint64_t b) {
   const Tab* left = find(a);
   const Tab* right = find(b);
   if (left == nullptr || right == nullptr || !Tab::same_profile_key(*left, *right)) return false;
-  const double ratio = split ? split->ratio : 0.5;
+  const double ratio = split_ ? split_->ratio : 0.5;
   if (left->pinned == right->pinned) {
     if (*index_of(b) > *index_of(a))
       move_tab(b, a, true);
     else
       move_tab(a, b, false);
   }
-  split = SplitPair{a, b, ratio};
+  split_ = SplitPair{a, b, ratio};
   return true;
 }
 
-void insert_tab_at(TabList& list, std::size_t index, Tab tab) {
-  index = std::min(index, list.tabs.size());
-  list.tabs.insert(list.tabs.begin() + static_cast<std::ptrdiff_t>(index), std::move(tab));
+void TabList::insert_tab_at(std::size_t index, Tab tab) {
+  index = std::min(index, tabs_.size());
+  tabs_.insert(tabs_.begin() + static_cast<std::ptrdiff_t>(index), std::move(tab));
 }
 
 std::vector<std::uint64_t> group_members(const TabList& list, std::uint64_t group) {
   std::vector<std::uint64_t> ids;
-  for (const Tab& tab : list.tabs)
+  for (const Tab& tab : list.tabs())
     if (tab.group == group) ids.push_back(tab.id);
   return ids;
 }

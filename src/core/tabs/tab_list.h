@@ -15,6 +15,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/clock.h"
@@ -36,25 +37,54 @@ struct SplitPair {
 // Space of each profile that has a non-private tab, by profile id.
 using SpaceMap = std::map<std::string, std::uint32_t, std::less<>>;
 
+namespace testing {
+struct TabListAccess;
+}  // namespace testing
+
 class TabList {
  public:
   explicit TabList(const Clock& clock) : clock_(&clock) {}
+  // An empty list whose counters start at these ids (0 is taken as 1): a further window's
+  // ids run in a range of their own.
+  TabList(const Clock& clock, std::uint64_t next_tab_id, std::uint64_t next_group_id)
+      : next_tab_id_(next_tab_id), next_group_id_(next_group_id), clock_(&clock) {}
 
-  std::vector<Tab> tabs;
-  std::vector<TabGroup> groups;  // in creation order
-  std::optional<std::uint64_t> active;
-  std::optional<SplitPair> split;
-  std::vector<std::string> collapsed_profiles;  // profile keys, in the order they were collapsed
-  std::vector<std::uint64_t> history;           // oldest first, each id at most once
-  std::uint64_t next_tab_id = 0;                // 0 is taken as 1
-  std::uint64_t next_group_id = 0;              // 0 is taken as 1
+  // Read access only: the order and membership change through the operations below, so
+  // the invariants cannot be broken from outside.
+  const std::vector<Tab>& tabs() const { return tabs_; }
+  const std::vector<TabGroup>& groups() const { return groups_; }  // in creation order
+  const std::optional<std::uint64_t>& active() const { return active_; }
+  const std::optional<SplitPair>& split() const { return split_; }
+  // Profile keys, in the order they were collapsed.
+  const std::vector<std::string>& collapsed_profiles() const { return collapsed_profiles_; }
+  // Oldest first, each id at most once.
+  const std::vector<std::uint64_t>& history() const { return history_; }
+  std::uint64_t next_tab_id() const { return next_tab_id_; }      // 0 is taken as 1
+  std::uint64_t next_group_id() const { return next_group_id_; }  // 0 is taken as 1
 
   const Clock& clock() const { return *clock_; }
 
-  Tab* find(std::uint64_t id);
   const Tab* find(std::uint64_t id) const;
   // Position of the tab in display order.
   std::optional<std::size_t> index_of(std::uint64_t id) const;
+
+  // Writes the page state of one tab (title, loading, counters, ...) as page events arrive;
+  // false when no tab has the id. What the order rests on (id, profile, private, pinned,
+  // group, space) is put back as it was: only the operations change it.
+  template <class Edit>
+  bool update_tab(std::uint64_t id, Edit&& edit) {
+    Tab* tab = find_tab(id);
+    if (tab == nullptr) return false;
+    const Placement kept = Placement::of(*tab);
+    std::forward<Edit>(edit)(*tab);
+    kept.put_back(*tab);
+    return true;
+  }
+
+  // The share of the width the split pair gives its left tab; nothing without a pair.
+  void set_split_ratio(double ratio) {
+    if (split_) split_->ratio = ratio;
+  }
 
   // Restores the order invariants and drops groups that no tab names. Touches nothing else.
   void normalize();
@@ -72,6 +102,9 @@ class TabList {
   bool move_group(std::uint64_t group, std::uint64_t target, bool after);
   std::optional<std::uint64_t> create_group(std::span<const std::uint64_t> tab_ids, std::string_view name,
                                             std::optional<std::string_view> color);
+  // Changes a group's name, colour or collapsed flag; false when no group has the id.
+  bool update_group(std::uint64_t id, std::optional<std::string_view> name, std::optional<std::string_view> color,
+                    std::optional<bool> collapsed);
   bool set_tab_group(std::uint64_t id, std::optional<std::uint64_t> group);
   void ungroup(std::uint64_t group);
   void toggle_profile_collapsed(std::string_view profile_key);
@@ -95,28 +128,53 @@ class TabList {
                          bool pinned_only, std::uint64_t id_base, const Clock& clock);
 
   friend bool operator==(const TabList& a, const TabList& b) {
-    return a.tabs == b.tabs && a.groups == b.groups && a.active == b.active && a.split == b.split &&
-           a.collapsed_profiles == b.collapsed_profiles && a.history == b.history &&
-           a.next_tab_id == b.next_tab_id && a.next_group_id == b.next_group_id;
+    return a.tabs_ == b.tabs_ && a.groups_ == b.groups_ && a.active_ == b.active_ && a.split_ == b.split_ &&
+           a.collapsed_profiles_ == b.collapsed_profiles_ && a.history_ == b.history_ &&
+           a.next_tab_id_ == b.next_tab_id_ && a.next_group_id_ == b.next_group_id_;
   }
 
  private:
+  friend struct testing::TabListAccess;  // builds states no operation makes, to test normalize()
+
+  // The fields of a tab that its place in the list rests on.
+  struct Placement {
+    std::uint64_t id;
+    std::string profile;
+    bool incognito;
+    bool pinned;
+    std::optional<std::uint64_t> group;
+    std::uint32_t space;
+    static Placement of(const Tab& t) { return {t.id, t.profile, t.incognito, t.pinned, t.group, t.space}; }
+    void put_back(Tab& t) const {
+      t.id = id;
+      if (t.profile != profile) t.profile = profile;
+      t.incognito = incognito;
+      t.pinned = pinned;
+      t.group = group;
+      t.space = space;
+    }
+  };
+
+  Tab* find_tab(std::uint64_t id);
   void activate_tab(Tab& tab);
   std::uint64_t take_tab_id();
   std::size_t take_out(std::uint64_t id, Tab& out);
+  // Inserts before the tab now at `index` (at the end when index is the number of tabs).
+  void insert_tab_at(std::size_t index, Tab tab);
 
+  std::vector<Tab> tabs_;
+  std::vector<TabGroup> groups_;
+  std::optional<std::uint64_t> active_;
+  std::optional<SplitPair> split_;
+  std::vector<std::string> collapsed_profiles_;
+  std::vector<std::uint64_t> history_;
+  std::uint64_t next_tab_id_ = 0;
+  std::uint64_t next_group_id_ = 0;
   const Clock* clock_;
 };
 
-// Changes a group's name, colour or collapsed flag; false when no group has the id.
-bool update_group(std::vector<TabGroup>& groups, std::uint64_t id, std::optional<std::string_view> name,
-                  std::optional<std::string_view> color, std::optional<bool> collapsed);
-
 // Ids of every tab of the group, in display order, whatever their profile key.
 std::vector<std::uint64_t> group_members(const TabList& list, std::uint64_t group);
-
-// Inserts before the tab now at `index` (at the end when index is the number of tabs).
-void insert_tab_at(TabList& list, std::size_t index, Tab tab);
 
 // A group name as stored: trimmed, at most 32 characters.
 std::string clean_group_name(std::string_view name);

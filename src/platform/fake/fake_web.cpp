@@ -318,11 +318,12 @@ std::shared_ptr<NewWindowOutcome> FakeWebView::fire_new_window(std::string url, 
   request.url = url;
   request.user_initiated = user;
   request.requested_size = size;
-  request.defer_ = [this, url, outcome](std::vector<DocumentScript> scripts) -> std::unique_ptr<PendingNewWindow> {
-    outcome->deferred = true;
-    outcome->first_scripts = std::move(scripts);
-    return std::make_unique<FakePendingNewWindow>(environment_, url, outcome);
-  };
+  auto call = request.defer_.arm(
+      [this, url, outcome](std::vector<DocumentScript> scripts) -> std::unique_ptr<PendingNewWindow> {
+        outcome->deferred = true;
+        outcome->first_scripts = std::move(scripts);
+        return std::make_unique<FakePendingNewWindow>(environment_, url, outcome);
+      });
   observer_->on_new_window_requested(request);
   return outcome;
 }
@@ -332,10 +333,10 @@ std::shared_ptr<PermissionOutcome> FakeWebView::fire_permission(std::string orig
   PermissionRequested request;
   request.origin = std::move(origin);
   request.kind = kind;
-  request.defer_ = [outcome]() -> std::unique_ptr<PendingPermission> {
+  auto call = request.defer_.arm([outcome]() -> std::unique_ptr<PendingPermission> {
     outcome->deferred = true;
     return std::make_unique<FakePendingPermission>(outcome);
-  };
+  });
   observer_->on_permission_requested(request);
   if (!outcome->deferred) outcome->allowed = request.decision.value_or(false);
   return outcome;
@@ -349,12 +350,12 @@ std::shared_ptr<DownloadOutcome> FakeWebView::fire_download(std::string url, std
   request.suggested_path = suggested_path;
   request.total_bytes = total_bytes;
   auto& recorder = environment_.engine().recorder_;
-  request.accept_ = [&recorder, outcome](std::string path, std::shared_ptr<DownloadObserver> obs)
-      -> std::unique_ptr<Download> {
-    outcome->accepted = true;
-    outcome->path = path;
-    return std::make_unique<FakeDownload>(recorder, std::move(path), std::move(obs), outcome);
-  };
+  auto call = request.accept_.arm(
+      [&recorder, outcome](std::string path, std::shared_ptr<DownloadObserver> obs) -> std::unique_ptr<Download> {
+        outcome->accepted = true;
+        outcome->path = path;
+        return std::make_unique<FakeDownload>(recorder, std::move(path), std::move(obs), outcome);
+      });
   observer_->on_download_starting(request);
   if (request.cancelled && outcome->download == nullptr) {
     outcome->cancelled = true;
@@ -371,10 +372,10 @@ std::shared_ptr<ContextMenuOutcome> FakeWebView::fire_context_menu(ContextTarget
   ContextMenuRequested request;
   request.target = std::move(target);
   request.items = std::move(items);
-  request.defer_ = [outcome]() -> std::unique_ptr<PendingContextMenu> {
+  auto call = request.defer_.arm([outcome]() -> std::unique_ptr<PendingContextMenu> {
     outcome->deferred = true;
     return std::make_unique<FakePendingContextMenu>(outcome);
-  };
+  });
   observer_->on_context_menu_requested(request);
   outcome->handled = request.handled;
   return outcome;

@@ -745,8 +745,8 @@ void QtWebView::new_window_requested(QWebEngineNewWindowRequest& qt_request) {
     request.requested_size = LogicalSize{double(geometry.width()), double(geometry.height())};
   }
   bool used = false;
-  request.defer_ = [this, &qt_request, &used, url = request.url](std::vector<DocumentScript> first)
-      -> std::unique_ptr<PendingNewWindow> {
+  auto call = request.defer_.arm([this, &qt_request, &used, url = request.url](std::vector<DocumentScript> first)
+                                     -> std::unique_ptr<PendingNewWindow> {
     if (used) return nullptr;
     used = true;
     // The request must be answered now: the new page is made at once and waits, loading.
@@ -755,9 +755,8 @@ void QtWebView::new_window_requested(QWebEngineNewWindowRequest& qt_request) {
     page->set_document_scripts(first, ids, nullptr);
     qt_request.openIn(page.get());
     return std::make_unique<QtPendingNewWindow>(environment_, std::move(page), url);
-  };
-  observer_->on_new_window_requested(request);
-  request.defer_ = nullptr;  // the Qt request ends with this call
+  });
+  observer_->on_new_window_requested(request);  // the Qt request ends with this call
 }
 
 void QtWebView::permission_requested(const QUrl& origin, QWebEnginePage::Feature feature) {
@@ -765,12 +764,13 @@ void QtWebView::permission_requested(const QUrl& origin, QWebEnginePage::Feature
   request.origin = origin_text(origin);
   request.kind = permission_kind_of(feature);
   bool deferred = false;
-  request.defer_ = [this, &deferred, origin, feature]() -> std::unique_ptr<PendingPermission> {
-    deferred = true;
-    return std::make_unique<QtPendingPermission>(page_, origin, feature);
-  };
-  observer_->on_permission_requested(request);
-  request.defer_ = nullptr;
+  {
+    auto call = request.defer_.arm([this, &deferred, origin, feature]() -> std::unique_ptr<PendingPermission> {
+      deferred = true;
+      return std::make_unique<QtPendingPermission>(page_, origin, feature);
+    });
+    observer_->on_permission_requested(request);
+  }
   if (deferred) return;
   page_->setFeaturePermission(origin, feature,
                               request.decision.value_or(false) ? QWebEnginePage::PermissionGrantedByUser
@@ -806,11 +806,11 @@ void QtWebView::context_menu_requested() {
                                             action != nullptr ? action->text().remove('&').toStdString() : item.name,
                                             action == nullptr || action->isEnabled()});
   }
-  request.defer_ = [this]() -> std::unique_ptr<PendingContextMenu> {
-    return std::make_unique<QtPendingContextMenu>(page_);
-  };
-  observer_->on_context_menu_requested(request);
-  request.defer_ = nullptr;
+  {
+    auto call = request.defer_.arm(
+        [this]() -> std::unique_ptr<PendingContextMenu> { return std::make_unique<QtPendingContextMenu>(page_); });
+    observer_->on_context_menu_requested(request);
+  }
   if (request.handled || !default_context_menus_) return;
   QMenu* menu = widget_->createStandardContextMenu();
   menu->setAttribute(Qt::WA_DeleteOnClose);
@@ -824,8 +824,8 @@ void QtWebView::download_requested(QWebEngineDownloadRequest* download) {
   request.mime_type = download->mimeType().toStdString();
   request.total_bytes = download->totalBytes();
   bool accepted = false;
-  request.accept_ = [download, &accepted](std::string path, std::shared_ptr<DownloadObserver> observer)
-      -> std::unique_ptr<Download> {
+  auto call = request.accept_.arm([download, &accepted](std::string path, std::shared_ptr<DownloadObserver> observer)
+                                      -> std::unique_ptr<Download> {
     if (accepted) return nullptr;
     accepted = true;
     QFileInfo file(QString::fromStdString(path));
@@ -834,9 +834,8 @@ void QtWebView::download_requested(QWebEngineDownloadRequest* download) {
     auto handle = std::make_unique<QtDownload>(download, std::move(observer));
     download->accept();
     return handle;
-  };
+  });
   observer_->on_download_starting(request);
-  request.accept_ = nullptr;
   if (accepted) return;
   if (request.cancelled) {
     download->cancel();

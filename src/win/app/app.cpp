@@ -83,15 +83,16 @@ void restore_session(AppState& app, const RecoveryStart& recovery) {
   std::vector<std::string> known;
   for (const core::profiles::Profile& p : app.profiles.profiles) known.push_back(p.id);
   app.window.tabs = core::tabs::TabList::restore(saved, known, pinned_only, 0, app.clock);
-  app.window.tabs.next_tab_id = std::max<std::uint64_t>(app.window.tabs.next_tab_id, first_tab_id(0));
 
-  for (core::tabs::Tab& tab : app.window.tabs.tabs) {
+  std::vector<std::uint64_t> to_default_space;
+  for (const core::tabs::Tab& tab : app.window.tabs.tabs()) {
     if (tab.space == 0) continue;
     const bool known_space = std::ranges::any_of(app.settings.spaces, [&](const core::settings::Space& s) {
       return s.profile == tab.profile && s.id == tab.space;
     });
-    if (tab.incognito || !known_space) tab.space = 0;
+    if (tab.incognito || !known_space) to_default_space.push_back(tab.id);
   }
+  for (std::uint64_t id : to_default_space) app.window.tabs.set_space(id, 0);
   if (!pinned_only) {
     for (core::tabs::SavedWindow& w : saved.windows) {
       WindowRequest r;
@@ -104,10 +105,10 @@ void restore_session(AppState& app, const RecoveryStart& recovery) {
 }
 
 void open_first_pages(AppState& app) {
-  if (!app.window.tabs.active || app.pinned_only_start) {
+  if (!app.window.tabs.active() || app.pinned_only_start) {
     open_tab(app, std::nullopt, std::nullopt, false, std::nullopt, true);
   } else {
-    activate_tab(app, *app.window.tabs.active);
+    activate_tab(app, *app.window.tabs.active());
   }
   if (app.recovery) open_address(app, "recovery");
 
@@ -232,7 +233,7 @@ Result<std::unique_ptr<AppState>> start(platform::Platform& platform, AppProxy p
   return app;
 }
 
-Result<void> run(std::vector<std::string> args, RunServices s) {
+Result<void> run(Switches switches, RunServices s) {
   std::unique_ptr<platform::Platform> platform = TRY(s.create_platform());
   // Only whether the engine can run matters; why it cannot is not the user's to read.
   if (!platform->web().runtime()) return std::unexpected(Error(std::string(kMissingRuntimeText)));
@@ -248,7 +249,7 @@ Result<void> run(std::vector<std::string> args, RunServices s) {
     platform.reset();
     return std::unexpected(std::move(started.error()));
   }
-  handle_args(**started, args, true);
+  handle_args(**started, switches.args, true);
 
   win::LoopState state{std::move(*started), {}};
   platform::run_event_loop<AppEvent>(platform->loop(), [&](LoopEvent event, platform::LoopControl& control) {

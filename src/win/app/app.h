@@ -6,6 +6,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,7 +19,14 @@
 
 namespace talvo_browser::win::app {
 
-// Set by the process entry for "--restore-session" before any other thread exists.
+// The switches the process entry takes off the command line, and the arguments left.
+struct Switches {
+  std::vector<std::string> args;         // what is left, in order
+  std::optional<std::string> restarted;  // the value of the "--restarted=" removed
+  bool restore_session = false;          // "--restore-session" was given
+};
+
+// "--restore-session" was given (set by the run from its switches).
 extern std::atomic<bool> RESTORE_SESSION;
 // The devTools setting as web views are created with it.
 extern std::atomic<bool> DEV_TOOLS;
@@ -43,7 +51,7 @@ struct RunServices {
 // Runs the application; returns only with an error when it cannot start (the web engine is
 // missing, start-up failed). A failed start-up leaves run-state.json as after a clean exit,
 // so it never counts as a crash at the next start.
-Result<void> run(std::vector<std::string> args, RunServices services);
+Result<void> run(Switches switches, RunServices services);
 
 // Builds the application state: the settings, crash recovery, the first window with its
 // chrome views, the saved session, the watchdog and the first tab. Never half a state.

@@ -156,16 +156,17 @@ void relayout(AppState& app) {
 void on_page_fullscreen(AppState& app, std::uint64_t tab, bool entering) {
   BrowserWindow& w = app.window;
   if (entering) {
-    if (w.tabs.active != tab && app.settings.split_view && !w.overview_open && !w.page_fullscreen) {
+    if (w.tabs.active() != tab && app.settings.split_view && !w.overview_open && !w.page_fullscreen) {
       std::optional<std::pair<std::uint64_t, std::uint64_t>> pair = w.split_shown;
-      if (!pair && w.tabs.split && (w.tabs.active == w.tabs.split->a || w.tabs.active == w.tabs.split->b)) {
-        pair = std::pair{w.tabs.split->a, w.tabs.split->b};
+      const auto& split = w.tabs.split();
+      if (!pair && split && (w.tabs.active() == split->a || w.tabs.active() == split->b)) {
+        pair = std::pair{split->a, split->b};
       }
       if (pair && (pair->first == tab || pair->second == tab)) w.tabs.activate(tab);
     }
     // Only the page the window shows may take the screen: a hidden page could draw a fake
     // browser over everything.
-    if (w.tabs.active != tab) {
+    if (w.tabs.active() != tab) {
       core::log::info(kLogTarget, "từ chối toàn màn hình của tab {}: tab không hiển thị", tab);
       return;
     }

@@ -16,7 +16,7 @@ namespace {
 constexpr std::size_t kPopupsKept = 8;
 
 void send_to_internal_tabs(AppState& app, const BrowserWindow& w, const core::json::Value& message) {
-  for (const core::tabs::Tab& tab : w.tabs.tabs) {
+  for (const core::tabs::Tab& tab : w.tabs.tabs()) {
     if (is_internal_page(tab.url)) send_to_view(app, tab.id, message);
   }
 }
@@ -42,13 +42,15 @@ void broadcast_to_internal_pages(AppState& app, const core::json::Value& message
 
 void note_blocked_popup(AppState& app, std::uint64_t tab_id, std::string address, std::string_view reason) {
   core::log::info(kLogTarget, "chặn cửa sổ bật lên ({})", reason);
-  core::tabs::Tab* tab = app.window.tabs.find(tab_id);
-  if (tab == nullptr) return;
-  const bool was_empty = tab->popups.empty();
-  std::erase(tab->popups, address);
-  tab->popups.insert(tab->popups.begin(), std::move(address));
-  if (tab->popups.size() > kPopupsKept) tab->popups.resize(kPopupsKept);
-  if (tab->blocked < std::numeric_limits<std::uint32_t>::max()) ++tab->blocked;
+  bool was_empty = false;
+  const bool found = app.window.tabs.update_tab(tab_id, [&](core::tabs::Tab& tab) {
+    was_empty = tab.popups.empty();
+    std::erase(tab.popups, address);
+    tab.popups.insert(tab.popups.begin(), std::move(address));
+    if (tab.popups.size() > kPopupsKept) tab.popups.resize(kPopupsKept);
+    if (tab.blocked < std::numeric_limits<std::uint32_t>::max()) ++tab.blocked;
+  });
+  if (!found) return;
 
   const std::uint64_t today = core::paths::day_of(app.clock.now_ms());
   if (app.stats.day == today) {
@@ -61,7 +63,7 @@ void note_blocked_popup(AppState& app, std::uint64_t tab_id, std::string address
   ++app.stats.total_blocked;
   app.window.ui_dirty = true;
 
-  if (was_empty && app.window.tabs.active == tab_id && !app.window.popup.open) {
+  if (was_empty && app.window.tabs.active() == tab_id && !app.window.popup.open) {
     core::json::Value m = core::json::Value::object();
     m["reason"] = std::string(reason);
     m["type"] = "popupsBlocked";

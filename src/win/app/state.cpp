@@ -33,7 +33,7 @@ AppState::AppState(const core::Clock& time, AppProxy loop_proxy)
   const Instant now = clock.monotonic();
   window.wake_at = now + 1s;
   window.sleep_scan_at = now;
-  window.tabs.next_tab_id = first_tab_id(0);
+  window.tabs = core::tabs::TabList(time, first_tab_id(0), 1);
   started_at = saved_at = history_flushed_at = downloads_polled_at = now;
   downloads_saved_at = downloads_listed_at = progress_pushed_at = now;
   update_not_before = now + 10s;

@@ -19,8 +19,8 @@ void divider_down(app::AppState&) {}
 void divider_up(app::AppState&, bool) {}
 
 void layout(app::AppState& app) {
-  if (app.window.overview_open || !app.window.tabs.active) return;
-  auto view = app.window.views.find(*app.window.tabs.active);
+  if (app.window.overview_open || !app.window.tabs.active()) return;
+  auto view = app.window.views.find(*app.window.tabs.active());
   if (view == app.window.views.end() || !view->second.web) return;
   view->second.web->set_bounds(app::content_rect(app));
   view->second.web->set_visible(true);

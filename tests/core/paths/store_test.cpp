@@ -216,8 +216,10 @@ TEST_F(StoreTest, StatsKeysAreWrittenInTheirOrder) {
 }
 
 // The download list as its owner would hand it over: the ids of what the text held.
-std::vector<std::uint64_t> ids_from(std::string_view text, std::string* seen) {
+// The ids of a list, or none for text that is not one.
+std::optional<std::vector<std::uint64_t>> ids_from(std::string_view text, std::string* seen) {
   *seen = std::string(text);
+  if (!text.starts_with('[')) return std::nullopt;
   std::vector<std::uint64_t> ids;
   for (std::size_t pos = 0; (pos = text.find("\"id\":", pos)) != std::string_view::npos;) {
     pos += 5;
@@ -233,31 +235,38 @@ TEST_F(StoreTest, DownloadsRaiseTheIdCounterAndFailQuietly) {
     bool encrypted;
     std::uint64_t counter_before, counter_after;
     std::size_t ids;
+    bool copied_aside;
   };
   const Case cases[] = {
-      {"largest id 41", "[{\"id\":7},{\"id\":41},{\"id\":3}]", true, 1, 42, 3},
-      {"42 already taken", "[{\"id\":41}]", false, 50, 50, 1},
-      {"empty list", "[]", true, 1, 1, 0},
-      {"counter at 0 and an empty list", "[]", false, 0, 1, 0},
-      {"missing file", std::nullopt, false, 5, 5, 0},
-      {"cannot be decrypted", "QVRENC1 cut short", false, 5, 5, 0},
+      {"largest id 41", "[{\"id\":7},{\"id\":41},{\"id\":3}]", true, 1, 42, 3, false},
+      {"42 already taken", "[{\"id\":41}]", false, 50, 50, 1, false},
+      {"empty list", "[]", true, 1, 1, 0, false},
+      {"counter at 0 and an empty list", "[]", false, 0, 1, 0, false},
+      {"missing file", std::nullopt, false, 5, 5, 0, false},
+      {"cannot be decrypted", "QVRENC1 cut short", false, 5, 5, 0, true},
+      {"not a list", "{}", true, 5, 5, 0, true},
   };
   for (const auto& c : cases) {
     fs::remove(downloads_file());
+    fs::remove(file("downloads.bad"));
     if (c.content) put("downloads.json", c.encrypted ? vault::encrypt_with(test_key(), *c.content) : *c.content);
     std::atomic<std::uint64_t> next_id{c.counter_before};
     std::string seen;
     LogCapture log;
     auto list = load_downloads([&](std::string_view text) { return ids_from(text, &seen); },
                                [](const std::vector<std::uint64_t>& ids) {
-                                 return ids.empty() ? 0 : *std::max_element(ids.begin(), ids.end());
+                                 return ids.empty() ? 0 : *std::ranges::max_element(ids);
                                },
                                next_id);
     EXPECT_EQ(list.size(), c.ids) << c.name;
     EXPECT_EQ(next_id.load(), c.counter_after) << c.name;
     EXPECT_TRUE(log.lines().empty()) << c.name;
     EXPECT_EQ(fs::exists(downloads_file()), c.content.has_value()) << c.name;
-    EXPECT_FALSE(fs::exists(file("downloads.bad"))) << c.name;
+    // The next save replaces a file that cannot be read: a copy keeps what it held.
+    EXPECT_EQ(fs::exists(file("downloads.bad")), c.copied_aside) << c.name;
+    if (c.copied_aside) {
+      EXPECT_EQ(read("downloads.bad"), read("downloads.json")) << c.name;
+    }
   }
 
   put("downloads.json", "[{\"id\":1,\"name\":\"a\xFF" "b\"}]");

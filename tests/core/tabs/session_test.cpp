@@ -12,6 +12,7 @@ namespace talvo_browser::core::tabs {
 namespace {
 
 using testing::Harness;
+using testing::TabListAccess;
 using testing::violations;
 
 const std::vector<std::string> kKnown = {"default", "work"};
@@ -24,7 +25,7 @@ SavedTab saved(std::string profile, std::string url, bool pinned = false, std::o
 
 std::vector<std::string> urls(const TabList& list) {
   std::vector<std::string> out;
-  for (const Tab& t : list.tabs) out.push_back(t.url);
+  for (const Tab& t : list.tabs()) out.push_back(t.url);
   return out;
 }
 
@@ -33,7 +34,7 @@ TEST(Capture, LeavesPrivateTabsAndTheirGroupsOut) {
   h.open("i1", "default", true);
   h.open("i2", "default", true);
   h.list.split_with(h.id("i1"), h.id("i2"));
-  h.list.groups.push_back({40, "incognito", "odd", "#5291DE"});
+  TabListAccess::groups(h.list).push_back({40, "incognito", "odd", "#5291DE"});
   SavedSession only_private = h.list.capture();
   EXPECT_TRUE(only_private.tabs.empty());
   EXPECT_FALSE(only_private.active);
@@ -75,12 +76,12 @@ TEST(Restore, KeepsOnlyWhatCanComeBack) {
   const TabList list = TabList::restore(s, kKnown, false, 0, clock);
   EXPECT_EQ(violations(list), "");
   EXPECT_EQ(urls(list), (std::vector<std::string>{"talvo://settings", "file:///x.html", "http", "https://w.test/"}));
-  EXPECT_TRUE(list.groups.empty());
-  EXPECT_EQ(list.next_group_id, 1u);
-  EXPECT_EQ(list.next_tab_id, 5u);
-  EXPECT_EQ(list.active, 1u);
-  EXPECT_EQ(list.history, std::vector<std::uint64_t>{1});
-  for (const Tab& t : list.tabs) {
+  EXPECT_TRUE(list.groups().empty());
+  EXPECT_EQ(list.next_group_id(), 1u);
+  EXPECT_EQ(list.next_tab_id(), 5u);
+  EXPECT_EQ(list.active(), 1u);
+  EXPECT_EQ(list.history(), std::vector<std::uint64_t>{1});
+  for (const Tab& t : list.tabs()) {
     EXPECT_TRUE(t.sleeping);
     EXPECT_EQ(t.last_active, t.id == 1 ? 77'000u : 0u);
     EXPECT_EQ(t.title, "t:" + t.url);
@@ -108,13 +109,13 @@ TEST(Restore, SplitRatioAndPairRules) {
     s.split = SavedSplit{c.a, c.b, c.ratio};
     const TabList list = TabList::restore(s, kKnown, false, 0, clock);
     if (!c.want) {
-      EXPECT_FALSE(list.split);
+      EXPECT_FALSE(list.split());
       continue;
     }
-    ASSERT_TRUE(list.split);
-    EXPECT_EQ(list.split->a, c.a + 1);
-    EXPECT_EQ(list.split->b, c.b + 1);
-    EXPECT_EQ(list.split->ratio, *c.want);
+    ASSERT_TRUE(list.split());
+    EXPECT_EQ(list.split()->a, c.a + 1);
+    EXPECT_EQ(list.split()->b, c.b + 1);
+    EXPECT_EQ(list.split()->ratio, *c.want);
   }
 }
 
@@ -128,10 +129,10 @@ TEST(Restore, PinnedOnly) {
   const TabList list = TabList::restore(s, kKnown, true, 0, clock);
   EXPECT_EQ(urls(list), (std::vector<std::string>{"https://p.test/", "https://q.test/"}));
   // A group that only a pinned tab names stays, as the file says.
-  ASSERT_EQ(list.groups.size(), 1u);
-  EXPECT_EQ(list.groups[0].id, 3u);
-  EXPECT_EQ(list.next_group_id, 4u);
-  EXPECT_EQ(list.active, list.tabs.front().id);
+  ASSERT_EQ(list.groups().size(), 1u);
+  EXPECT_EQ(list.groups()[0].id, 3u);
+  EXPECT_EQ(list.next_group_id(), 4u);
+  EXPECT_EQ(list.active(), list.tabs().front().id);
 }
 
 TEST(Restore, GroupsThatDidNotSurviveAreNotNamed) {
@@ -148,12 +149,12 @@ TEST(Restore, GroupsThatDidNotSurviveAreNotNamed) {
   const TabList list = TabList::restore(s, kKnown, false, 0, clock);
   EXPECT_EQ(violations(list), "");
   std::vector<std::optional<std::uint64_t>> groups;
-  for (const Tab& t : list.tabs) groups.push_back(t.group);
+  for (const Tab& t : list.tabs()) groups.push_back(t.group);
   EXPECT_EQ(groups, (std::vector<std::optional<std::uint64_t>>{{}, {}, {}, 7, {}, 6}));
-  ASSERT_EQ(list.groups.size(), 2u);
-  EXPECT_EQ(list.groups[0].name, "g6");
-  EXPECT_EQ(list.groups[1].name, "first");
-  EXPECT_EQ(list.next_group_id, 8u);
+  ASSERT_EQ(list.groups().size(), 2u);
+  EXPECT_EQ(list.groups()[0].name, "g6");
+  EXPECT_EQ(list.groups()[1].name, "first");
+  EXPECT_EQ(list.next_group_id(), 8u);
 }
 
 TEST(Restore, IdsComeFromTheBaseAndRepeat) {
@@ -162,17 +163,17 @@ TEST(Restore, IdsComeFromTheBaseAndRepeat) {
   s.tabs = {saved("work", "https://w.test/"), saved("default", "https://a.test/", true), saved("work", "https://v.test/")};
   s.active = 2;
   const TabList one = TabList::restore(s, kKnown, false, 3'000'000'000, clock);
-  EXPECT_EQ(one.tabs.front().id, 3'000'000'001u);
-  EXPECT_EQ(one.next_tab_id, 3'000'000'004u);
-  EXPECT_EQ(one.active, 3'000'000'003u);
+  EXPECT_EQ(one.tabs().front().id, 3'000'000'001u);
+  EXPECT_EQ(one.next_tab_id(), 3'000'000'004u);
+  EXPECT_EQ(one.active(), 3'000'000'003u);
   EXPECT_EQ(urls(one), (std::vector<std::string>{"https://w.test/", "https://v.test/", "https://a.test/"}));
   EXPECT_EQ(TabList::restore(s, kKnown, false, 3'000'000'000, clock), one);
 
   const TabList empty = TabList::restore(SavedSession{}, kKnown, false, 2'000'000'000, clock);
-  EXPECT_TRUE(empty.tabs.empty());
-  EXPECT_EQ(empty.next_tab_id, 2'000'000'001u);
-  EXPECT_EQ(empty.next_group_id, 1u);
-  EXPECT_FALSE(empty.active);
+  EXPECT_TRUE(empty.tabs().empty());
+  EXPECT_EQ(empty.next_tab_id(), 2'000'000'001u);
+  EXPECT_EQ(empty.next_group_id(), 1u);
+  EXPECT_FALSE(empty.active());
 }
 
 TEST(Restore, CaptureOfARestoredListIsTheSavedSession) {
@@ -183,7 +184,7 @@ TEST(Restore, CaptureOfARestoredListIsTheSavedSession) {
   h.list.create_group(h.ids({"c", "d"}), "cd", "#E3A008");
   h.list.set_space(h.id("b"), 2);
   h.list.split_with(h.id("c"), h.id("d"));
-  h.list.split->ratio = 0.25;
+  h.list.set_split_ratio(0.25);
   h.list.activate(h.id("d"));
   h.list.toggle_profile_collapsed("incognito");
   const SavedSession first = h.list.capture();

@@ -12,6 +12,7 @@
 
 #include "core/clock.h"
 #include "core/tabs/tabs.h"
+#include "tab_list_access.h"
 
 namespace talvo_browser::core::tabs::testing {
 
@@ -21,7 +22,7 @@ inline std::string violations(const TabList& list, const std::vector<std::string
   auto fail = [&](const std::string& what) { out += what + "; "; };
 
   std::vector<std::string> keys;
-  for (const Tab& t : list.tabs) {
+  for (const Tab& t : list.tabs()) {
     const std::string key(t.profile_key());
     if (keys.empty() || keys.back() != key) {
       if (std::ranges::find(keys, key) != keys.end()) fail("key " + key + " not contiguous");
@@ -36,48 +37,48 @@ inline std::string violations(const TabList& list, const std::vector<std::string
     fail("key order changed");
 
   std::set<std::uint64_t> ids;
-  for (std::size_t i = 0; i < list.tabs.size(); ++i) {
-    const Tab& t = list.tabs[i];
+  for (std::size_t i = 0; i < list.tabs().size(); ++i) {
+    const Tab& t = list.tabs()[i];
     if (t.id == 0 || !ids.insert(t.id).second) fail("bad or repeated id " + std::to_string(t.id));
     if (t.incognito && (t.pinned || t.group || t.space != 0)) fail("private tab pinned, grouped or spaced");
-    if (i > 0 && Tab::same_profile_key(list.tabs[i - 1], t) && t.pinned && !list.tabs[i - 1].pinned)
+    if (i > 0 && Tab::same_profile_key(list.tabs()[i - 1], t) && t.pinned && !list.tabs()[i - 1].pinned)
       fail("pinned tab after unpinned one");
     if (t.group) {
-      auto g = std::ranges::find(list.groups, *t.group, &TabGroup::id);
-      if (g == list.groups.end()) fail("tab names missing group " + std::to_string(*t.group));
+      auto g = std::ranges::find(list.groups(), *t.group, &TabGroup::id);
+      if (g == list.groups().end()) fail("tab names missing group " + std::to_string(*t.group));
       else if (g->profile != t.profile) fail("group of another profile");
     }
   }
   // Within a key's unpinned tabs each group is one run.
   std::set<std::uint64_t> closed;
-  for (std::size_t i = 0; i < list.tabs.size(); ++i) {
-    const Tab& t = list.tabs[i];
-    const bool new_key = i == 0 || !Tab::same_profile_key(list.tabs[i - 1], t);
+  for (std::size_t i = 0; i < list.tabs().size(); ++i) {
+    const Tab& t = list.tabs()[i];
+    const bool new_key = i == 0 || !Tab::same_profile_key(list.tabs()[i - 1], t);
     if (new_key) closed.clear();
     if (t.pinned) continue;
-    const Tab* prev = (new_key || list.tabs[i - 1].pinned) ? nullptr : &list.tabs[i - 1];
+    const Tab* prev = (new_key || list.tabs()[i - 1].pinned) ? nullptr : &list.tabs()[i - 1];
     if (prev != nullptr && prev->group && prev->group != t.group) closed.insert(*prev->group);
     if (t.group && closed.contains(*t.group)) fail("group " + std::to_string(*t.group) + " split in two runs");
   }
   std::set<std::uint64_t> group_ids;
-  for (const TabGroup& g : list.groups) {
+  for (const TabGroup& g : list.groups()) {
     if (g.id == 0 || !group_ids.insert(g.id).second) fail("bad or repeated group id");
     if (group_members(list, g.id).empty()) fail("empty group " + std::to_string(g.id));
   }
   std::set<std::uint64_t> seen;
-  for (std::uint64_t h : list.history) {
+  for (std::uint64_t h : list.history()) {
     if (!seen.insert(h).second) fail("history repeats " + std::to_string(h));
     if (!ids.contains(h)) fail("history names missing tab " + std::to_string(h));
   }
-  if (list.active && !ids.contains(*list.active)) fail("active tab missing");
-  if (list.split && (!ids.contains(list.split->a) || !ids.contains(list.split->b) || list.split->a == list.split->b))
+  if (list.active() && !ids.contains(*list.active())) fail("active tab missing");
+  if (list.split() && (!ids.contains(list.split()->a) || !ids.contains(list.split()->b) || list.split()->a == list.split()->b))
     fail("split names missing tabs");
   return out;
 }
 
 inline std::vector<std::string> keys_of(const TabList& list) {
   std::vector<std::string> keys;
-  for (const Tab& t : list.tabs)
+  for (const Tab& t : list.tabs())
     if (std::ranges::find(keys, t.profile_key()) == keys.end()) keys.emplace_back(t.profile_key());
   return keys;
 }
@@ -95,11 +96,11 @@ class Harness {
     std::optional<std::uint64_t> from;
     if (!opener.empty()) from = id(opener);
     const std::uint64_t tab = list.open(profile, incognito, "https://" + name + ".test/", from, activate);
-    list.find(tab)->title = name;
+    list.update_tab(tab, [&](Tab& t) { t.title = name; });
     return tab;
   }
   std::uint64_t id(const std::string& name) const {
-    for (const Tab& t : list.tabs)
+    for (const Tab& t : list.tabs())
       if (t.title == name) return t.id;
     return 999'999;  // names no tab
   }
@@ -115,13 +116,13 @@ class Harness {
   }
   std::string strip() const {
     std::string out;
-    for (const Tab& t : list.tabs) {
+    for (const Tab& t : list.tabs()) {
       if (!out.empty()) out += ' ';
       out += t.title;
       if (t.pinned) out += '^';
       if (t.group) out += ":" + std::to_string(*t.group);
       if (t.space != 0) out += "@" + std::to_string(t.space);
-      if (list.active == t.id) out += '*';
+      if (list.active() == t.id) out += '*';
     }
     return out;
   }

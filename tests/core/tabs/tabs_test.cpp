@@ -13,6 +13,7 @@ namespace talvo_browser::core::tabs {
 namespace {
 
 using testing::Harness;
+using testing::TabListAccess;
 using testing::keys_of;
 using testing::violations;
 
@@ -104,7 +105,7 @@ const std::vector<Sequence>& sequences() {
            {"close B: its split partner takes over",
             [](Harness& h) {
               ASSERT_TRUE(h.list.close(h.id("B")));
-              EXPECT_FALSE(h.list.split);
+              EXPECT_FALSE(h.list.split());
             },
             "A C*"},
            {"close C", [](Harness& h) { h.list.close(h.id("C")); }, "A*"},
@@ -118,8 +119,8 @@ const std::vector<Sequence>& sequences() {
            {"close the only tab",
             [](Harness& h) {
               h.list.close(h.id("A"));
-              EXPECT_FALSE(h.list.active);
-              EXPECT_TRUE(h.list.history.empty());
+              EXPECT_FALSE(h.list.active());
+              EXPECT_TRUE(h.list.history().empty());
             },
             ""},
        }},
@@ -131,7 +132,7 @@ const std::vector<Sequence>& sequences() {
               h.open("B", "default");
               h.open("C", "default");
               h.list.activate(h.id("B"));
-              h.list.history.clear();
+              TabListAccess::history(h.list).clear();
             },
             "A B* C"},
            {"close B", [](Harness& h) { h.list.close(h.id("B")); }, "A C*"},
@@ -169,8 +170,8 @@ const std::vector<Sequence>& sequences() {
            {"group a3, b1, a1: only the first tab's profile joins",
             [](Harness& h) {
               EXPECT_EQ(h.list.create_group(h.ids({"a3", "b1", "a1"}), "  Work stuff  ", {}), 1u);
-              EXPECT_EQ(h.list.groups.at(0).name, "Work stuff");
-              EXPECT_EQ(h.list.groups.at(0).color, "#5291DE");
+              EXPECT_EQ(h.list.groups().at(0).name, "Work stuff");
+              EXPECT_EQ(h.list.groups().at(0).color, "#5291DE");
             },
             "a2 a3:1 a1:1 b1*"},
            {"an id given twice counts once",
@@ -190,7 +191,7 @@ const std::vector<Sequence>& sequences() {
            {"a2 joins group 1; group 2 disappears",
             [](Harness& h) {
               EXPECT_TRUE(h.list.set_tab_group(h.id("a2"), 1));
-              EXPECT_EQ(h.list.groups.size(), 1u);
+              EXPECT_EQ(h.list.groups().size(), 1u);
             },
             "a1:1 a3:1 a2:1 b1*"},
            {"another profile cannot join",
@@ -206,7 +207,7 @@ const std::vector<Sequence>& sequences() {
            {"the last member leaves: the group goes",
             [](Harness& h) {
               EXPECT_TRUE(h.list.set_tab_group(h.id("a1"), std::nullopt));
-              EXPECT_TRUE(h.list.groups.empty());
+              EXPECT_TRUE(h.list.groups().empty());
             },
             "a2^ a3^ a1 b1*"},
            {"grouping unpins; ids keep counting",
@@ -226,9 +227,9 @@ const std::vector<Sequence>& sequences() {
            {"split c|a", [](Harness& h) { EXPECT_TRUE(h.list.split_with(h.id("c"), h.id("a"))); }, "c* a b"},
            {"split b|c keeps the ratio",
             [](Harness& h) {
-              h.list.split->ratio = 0.3;
+              h.list.set_split_ratio(0.3);
               EXPECT_TRUE(h.list.split_with(h.id("b"), h.id("c")));
-              EXPECT_EQ(h.list.split, (SplitPair{h.id("b"), h.id("c"), 0.3}));
+              EXPECT_EQ(h.list.split(), (SplitPair{h.id("b"), h.id("c"), 0.3}));
             },
             "b c* a"},
            {"same space is refused and keeps the split",
@@ -236,7 +237,7 @@ const std::vector<Sequence>& sequences() {
            {"another space ends the split",
             [](Harness& h) {
               EXPECT_TRUE(h.list.set_space(h.id("c"), 1));
-              EXPECT_FALSE(h.list.split);
+              EXPECT_FALSE(h.list.split());
             },
             "b c@1* a"},
            {"pin a; split with a pinned tab moves nothing",
@@ -258,11 +259,11 @@ TEST(TabList, NormalizeOrdersByFirstAppearancePinsAndGroups) {
   ManualClock clock;
   TabList list(clock);
   auto add = [&](const char* title, const char* profile, bool incognito, bool pinned, std::optional<std::uint64_t> group) {
-    Tab t = Tab::create(list.tabs.size() + 1, profile, incognito, "https://x.test/", clock);
+    Tab t = Tab::create(list.tabs().size() + 1, profile, incognito, "https://x.test/", clock);
     t.title = title;
     t.pinned = pinned;
     t.group = group;
-    list.tabs.push_back(t);
+    TabListAccess::tabs(list).push_back(t);
   };
   add("A1", "default", false, false, {});
   add("P1", "default", true, false, {});
@@ -271,22 +272,22 @@ TEST(TabList, NormalizeOrdersByFirstAppearancePinsAndGroups) {
   add("A4", "default", false, false, 7);
   add("B1", "work", false, true, {});
   add("B2", "work", false, true, 9);  // a group that only a pinned tab names is kept
-  list.groups = {{7, "default", "g", "#5291DE"}, {8, "default", "gone", "#5291DE"}, {9, "work", "p", "#5291DE"}};
-  list.active = 4;
-  list.history = {4, 1};
+  TabListAccess::groups(list) = {{7, "default", "g", "#5291DE"}, {8, "default", "gone", "#5291DE"}, {9, "work", "p", "#5291DE"}};
+  TabListAccess::active(list) = 4;
+  TabListAccess::history(list) = {4, 1};
   list.normalize();
   std::vector<std::string> titles;
-  for (const Tab& t : list.tabs) titles.push_back(t.title);
+  for (const Tab& t : list.tabs()) titles.push_back(t.title);
   EXPECT_EQ(titles, (std::vector<std::string>{"A1", "A2", "A4", "A3", "P1", "B1", "B2"}));
-  ASSERT_EQ(list.groups.size(), 2u);
-  EXPECT_EQ(list.groups[0].id, 7u);
-  EXPECT_EQ(list.groups[1].id, 9u);
-  EXPECT_EQ(list.active, 4u);
-  EXPECT_EQ(list.history, (std::vector<std::uint64_t>{4, 1}));
+  ASSERT_EQ(list.groups().size(), 2u);
+  EXPECT_EQ(list.groups()[0].id, 7u);
+  EXPECT_EQ(list.groups()[1].id, 9u);
+  EXPECT_EQ(list.active(), 4u);
+  EXPECT_EQ(list.history(), (std::vector<std::uint64_t>{4, 1}));
 
-  list.tabs.clear();
+  TabListAccess::tabs(list).clear();
   list.normalize();
-  EXPECT_TRUE(list.groups.empty());
+  EXPECT_TRUE(list.groups().empty());
 }
 
 TEST(TabList, GroupColoursCycleAndNamesAreCut) {
@@ -296,28 +297,54 @@ TEST(TabList, GroupColoursCycleAndNamesAreCut) {
   for (int i = 0; i < 9; ++i) {
     const std::optional<std::uint64_t> id = h.list.create_group(h.ids({"a"}), "", {});
     ASSERT_EQ(id, static_cast<std::uint64_t>(i + 1));
-    colours.push_back(h.list.groups.back().color);
+    colours.push_back(h.list.groups().back().color);
     if (i < 8) h.list.ungroup(*id);
   }
   EXPECT_EQ(colours.at(7), "#8A94A6");  // group 8
   EXPECT_EQ(colours.at(8), "#5291DE");  // group 9, as group 1
   EXPECT_EQ(colours.at(0), "#5291DE");
-  EXPECT_EQ(h.list.next_group_id, 10u);
+  EXPECT_EQ(h.list.next_group_id(), 10u);
 
-  std::vector<TabGroup>& groups = h.list.groups;
+  const std::vector<TabGroup>& groups = h.list.groups();
   const std::uint64_t id = groups.back().id;
-  EXPECT_TRUE(update_group(groups, id, std::string(40, 'n'), "#e8668f", true));
+  EXPECT_TRUE(h.list.update_group(id, std::string(40, 'n'), "#e8668f", true));
   EXPECT_EQ(groups.back().name, std::string(32, 'n'));
   EXPECT_EQ(groups.back().color, "#5291DE");  // small letters are not a palette colour
   EXPECT_TRUE(groups.back().collapsed);
-  EXPECT_TRUE(update_group(groups, id, "   ", "#E8668F", {}));
+  EXPECT_TRUE(h.list.update_group(id, "   ", "#E8668F", {}));
   EXPECT_EQ(groups.back().name, "");
   EXPECT_EQ(groups.back().color, "#E8668F");
   const std::string vietnamese = "Nhóm công việc của tôi ở văn phòng mới";  // 38 characters
-  EXPECT_TRUE(update_group(groups, id, "\u3000" + vietnamese + " ", {}, {}));
+  EXPECT_TRUE(h.list.update_group(id, "\u3000" + vietnamese + " ", {}, {}));
   EXPECT_EQ(groups.back().name, "Nhóm công việc của tôi ở văn phò");
-  EXPECT_TRUE(update_group(groups, id, {}, {}, {}));
-  EXPECT_FALSE(update_group(groups, 4242, "x", {}, {}));
+  EXPECT_TRUE(h.list.update_group(id, {}, {}, {}));
+  EXPECT_FALSE(h.list.update_group(4242, "x", {}, {}));
+}
+
+TEST(TabList, PageStateWritesCannotMoveATab) {
+  Harness h;
+  h.open("a", "default");
+  h.open("b", "work");
+  const std::vector<std::string> keys = keys_of(h.list);
+  const std::uint64_t id = h.id("a");
+  EXPECT_TRUE(h.list.update_tab(id, [](Tab& t) {
+    t.title = "Trang mới";
+    t.loading = true;
+    t.id = 77;
+    t.profile = "work";
+    t.incognito = true;
+    t.pinned = true;
+    t.group = 9;
+    t.space = 4;
+  }));
+  const Tab& a = h.list.tabs().front();
+  EXPECT_EQ(a.title, "Trang mới");
+  EXPECT_TRUE(a.loading);
+  EXPECT_EQ(a.id, id);
+  EXPECT_EQ(a.profile, "default");
+  EXPECT_FALSE(a.incognito || a.pinned || a.group || a.space != 0);
+  EXPECT_EQ(violations(h.list, keys), "");
+  EXPECT_FALSE(h.list.update_tab(4242, [](Tab& t) { t.title = "x"; }));
 }
 
 TEST(TabList, FailedCreateGroupTakesNoId) {
@@ -327,14 +354,13 @@ TEST(TabList, FailedCreateGroupTakesNoId) {
   EXPECT_FALSE(h.list.create_group({}, "x", {}));
   EXPECT_FALSE(h.list.create_group(h.ids({"i", "a"}), "x", {}));
   EXPECT_FALSE(h.list.create_group(h.ids({"nobody", "a"}), "x", {}));
-  EXPECT_EQ(h.list.next_group_id, 0u);
+  EXPECT_EQ(h.list.next_group_id(), 0u);
   EXPECT_EQ(h.list.create_group(h.ids({"a"}), "x", {}), 1u);
 }
 
 TEST(TabList, AdoptKeepsTheIdAndDropsGroupPinAndOpener) {
   ManualClock clock(5'000);
-  TabList source(clock);
-  source.next_tab_id = 2'000'000'001;
+  TabList source(clock, 2'000'000'001, 0);
   const std::uint64_t parent = source.open("work", false, "https://a.test/", {}, true);
   const std::uint64_t moving = source.open("work", false, "https://b.test/", parent, true);
   source.create_group(std::vector<std::uint64_t>{moving}, "g", {});
@@ -351,18 +377,18 @@ TEST(TabList, AdoptKeepsTheIdAndDropsGroupPinAndOpener) {
   const Tab* adopted = h.list.find(moving);
   ASSERT_NE(adopted, nullptr);
   EXPECT_FALSE(adopted->group || adopted->pinned || adopted->opener);
-  EXPECT_EQ(h.list.tabs.back().id, moving);  // end of its profile key
-  EXPECT_EQ(h.list.active, h.id("b"));
-  EXPECT_EQ(h.list.next_tab_id, 4u);
+  EXPECT_EQ(h.list.tabs().back().id, moving);  // end of its profile key
+  EXPECT_EQ(h.list.active(), h.id("b"));
+  EXPECT_EQ(h.list.next_tab_id(), 4u);
 }
 
 TEST(TabList, ToggleProfileCollapsed) {
   Harness h;
   h.list.toggle_profile_collapsed("work");
   h.list.toggle_profile_collapsed("incognito");
-  EXPECT_EQ(h.list.collapsed_profiles, (std::vector<std::string>{"work", "incognito"}));
+  EXPECT_EQ(h.list.collapsed_profiles(), (std::vector<std::string>{"work", "incognito"}));
   h.list.toggle_profile_collapsed("work");
-  EXPECT_EQ(h.list.collapsed_profiles, (std::vector<std::string>{"incognito"}));
+  EXPECT_EQ(h.list.collapsed_profiles(), (std::vector<std::string>{"incognito"}));
 }
 
 TEST(TabList, Lookups) {
@@ -378,7 +404,7 @@ TEST(TabList, Lookups) {
   EXPECT_EQ(h.list.current_spaces(), (SpaceMap{{"default", 3}, {"extra", 0}, {"work", 5}}));
   h.list.activate(h.id("d1"));
   EXPECT_EQ(h.list.current_spaces().at("default"), 0u);
-  h.list.history.clear();  // falls back to the first tab of each profile
+  TabListAccess::history(h.list).clear();  // falls back to the first tab of each profile
   EXPECT_EQ(h.list.current_spaces(), (SpaceMap{{"default", 0}, {"extra", 0}, {"work", 5}}));
   h.list.activate(h.id("x1"));
   h.list.activate(h.id("i1"));
@@ -478,26 +504,27 @@ TEST(TabList, RandomOperationsKeepEveryInvariant) {
   const std::vector<std::string> profiles = {"default", "p1", "p2"};
   auto pick = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng); };
   auto any_id = [&]() -> std::uint64_t {
-    if (h.list.tabs.empty() || pick(20) == 0) return 987'654;  // now and then an unknown id
-    return h.list.tabs[pick(h.list.tabs.size())].id;
+    if (h.list.tabs().empty() || pick(20) == 0) return 987'654;  // now and then an unknown id
+    return h.list.tabs()[pick(h.list.tabs().size())].id;
   };
   auto any_group = [&]() -> std::uint64_t {
-    if (h.list.groups.empty() || pick(10) == 0) return 55'555;
-    return h.list.groups[pick(h.list.groups.size())].id;
+    if (h.list.groups().empty() || pick(10) == 0) return 55'555;
+    return h.list.groups()[pick(h.list.groups().size())].id;
   };
   for (int step = 0; step < 4000; ++step) {
     SCOPED_TRACE(step);
     auto keys_before = keys_of(h.list);
     const TabList before = h.list;
     bool changed = true;
-    const std::size_t op = h.list.tabs.size() < 4 ? 0 : pick(12);
+    const std::size_t op = h.list.tabs().size() < 4 ? 0 : pick(12);
     SCOPED_TRACE("operation " + std::to_string(op) + " on " + h.strip());
     switch (op) {
       case 0: {
         const std::optional<std::uint64_t> opener = pick(2) ? std::optional(any_id()) : std::nullopt;
         const std::uint64_t id = h.list.open(profiles[pick(3)], pick(5) == 0, "https://x.test/", opener, pick(2));
-        Tab& tab = *h.list.find(id);
-        tab.title = (tab.incognito ? "i" : tab.profile.substr(0, 2)) + std::to_string(id);
+        h.list.update_tab(id, [&](Tab& tab) {
+          tab.title = (tab.incognito ? "i" : tab.profile.substr(0, 2)) + std::to_string(id);
+        });
         break;
       }
       case 1: changed = h.list.close(any_id()).has_value(); break;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <type_traits>
+
 #include "core/clock.h"
 
 namespace talvo_browser::platform {
@@ -56,8 +58,18 @@ struct Fixture : ::testing::Test {
   std::shared_ptr<WebEnvironment> env(const std::string& name = "talvo-ui") {
     return platform.web().environment({name, "/data/" + name}).value();
   }
+  // A view in a window of its own, reporting to the observer: the engine's side of it.
+  fake::FakeWebView& observed_view(std::shared_ptr<WebViewObserver> observer) {
+    windows.push_back(make_window());
+    WebViewOptions o;
+    o.observer = std::move(observer);
+    views.push_back(env("talvo-p1")->create_view(*windows.back(), std::move(o)).value());
+    return *platform.web().views().back();
+  }
   core::ManualClock clock;
   FakePlatform platform;
+  std::vector<std::unique_ptr<Window>> windows;
+  std::vector<std::unique_ptr<WebView>> views;  // dropped before their windows
 };
 
 TEST_F(Fixture, RecordsCallsAndFailsWhatTheTestPlans) {
@@ -81,12 +93,8 @@ TEST_F(Fixture, RecordsCallsAndFailsWhatTheTestPlans) {
 }
 
 TEST_F(Fixture, RequestsReportWhatTheObserverAnswered) {
-  auto window = make_window();
   auto observer = std::make_shared<Observer>();
-  WebViewOptions o;
-  o.observer = observer;
-  auto view_ptr = env("talvo-p1")->create_view(*window, std::move(o)).value();
-  auto& view = *platform.web().views().front();
+  auto& view = observed_view(observer);
 
   EXPECT_FALSE(view.fire_navigation_starting("http://plain.example/"));
   EXPECT_TRUE(view.fire_navigation_starting("https://safe.example/"));
@@ -151,6 +159,47 @@ TEST_F(Fixture, DeferredNewWindowIsAdoptedOrDropped) {
   EXPECT_TRUE(again->adopted);
   EXPECT_FALSE(again->dropped);
   EXPECT_EQ(popup->url(), "https://login.example/");
+}
+
+// An observer that keeps the requests themselves, to answer them after the call.
+class Hoarder final : public WebViewObserver {
+ public:
+  void on_new_window_requested(NewWindowRequested& r) override { window = std::move(r); }
+  void on_permission_requested(PermissionRequested& r) override { permission = std::move(r); }
+  void on_download_starting(DownloadStarting& r) override { download = std::move(r); }
+  void on_context_menu_requested(ContextMenuRequested& r) override { menu = std::move(r); }
+
+  NewWindowRequested window;
+  PermissionRequested permission;
+  DownloadStarting download;
+  ContextMenuRequested menu;
+};
+
+static_assert(!std::is_copy_constructible_v<NewWindowRequested> && !std::is_copy_assignable_v<NewWindowRequested>);
+static_assert(!std::is_copy_constructible_v<PermissionRequested> && !std::is_copy_assignable_v<PermissionRequested>);
+static_assert(!std::is_copy_constructible_v<DownloadStarting> && !std::is_copy_assignable_v<DownloadStarting>);
+static_assert(!std::is_copy_constructible_v<ContextMenuRequested> && !std::is_copy_assignable_v<ContextMenuRequested>);
+
+TEST_F(Fixture, ARequestKeptPastItsCallAnswersNothing) {
+  auto observer = std::make_shared<Hoarder>();
+  auto& view = observed_view(observer);
+
+  auto opened = view.fire_new_window("https://login.example/");
+  auto asked = view.fire_permission("https://x.example", PermissionKind::Camera);
+  auto fetched = view.fire_download("https://x.example/a.pdf", "/home/u/Downloads/a.pdf");
+  auto menu = view.fire_context_menu({ContextKind::Page, "https://x.example/", "https://y.example/"});
+
+  // The hooks went with the requests, but the calls they belonged to are over.
+  EXPECT_EQ(observer->window.defer(), nullptr);
+  EXPECT_EQ(observer->permission.defer(), nullptr);
+  EXPECT_EQ(observer->download.accept("/dl/a.pdf", nullptr), nullptr);
+  EXPECT_EQ(observer->menu.defer(), nullptr);
+  EXPECT_FALSE(opened->deferred);
+  EXPECT_FALSE(asked->deferred);
+  EXPECT_EQ(asked->allowed, false);  // refused, as when left unanswered
+  EXPECT_FALSE(fetched->accepted);
+  EXPECT_EQ(fetched->path, "/home/u/Downloads/a.pdf");
+  EXPECT_FALSE(menu->deferred);
 }
 
 TEST_F(Fixture, WindowsReportGeometryChangesAndReleaseTheirViews) {

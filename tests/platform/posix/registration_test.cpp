@@ -23,7 +23,7 @@ constexpr std::string_view kHelperArg = "--talvo-test-helper";
 TEST(PosixRegistrationHelper, WaitsForItsStarter) {
   bool helper = false;
   for (const auto& a : ::testing::internal::GetArgvs()) helper = helper || a == kHelperArg;
-  if (!helper) return;  // only as the helper of HelperSeesTheEndOfItsStarter
+  if (!helper) GTEST_SKIP() << "the helper child of HelperSeesTheEndOfItsStarter, nothing on its own";
   say("helper waiting\n");
   PosixRegistration registration(nullptr);
   say(registration.wait_for_starter_exit() ? "helper saw the end\n" : "helper was not started as one\n");

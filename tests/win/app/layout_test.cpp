@@ -177,7 +177,7 @@ TEST_F(WindowLayoutTest, FullScreenOfAPageAndOfTheWindow) {
   // The other pane of a shown split pair becomes the active tab first.
   w.split_shown = std::pair<std::uint64_t, std::uint64_t>{1, 2};
   on_page_fullscreen(f_.state, 2, true);
-  EXPECT_EQ(w.tabs.active, 2u);
+  EXPECT_EQ(w.tabs.active(), 2u);
   EXPECT_EQ(w.page_fullscreen, 2u);
 }
 

@@ -98,9 +98,9 @@ TEST_F(StartTest, AFirstStartShowsTheWindowWithItsChromeAndANewTab) {
                                       "--enable-features=ThirdPartyStoragePartitioning",
                                       "--test-third-party-cookie-phaseout", "--enable-smooth-scrolling"}));
 
-  ASSERT_EQ(a.window.tabs.tabs.size(), 1u);
-  EXPECT_EQ(a.window.tabs.tabs[0].url, "https://talvo.localhost/newtab");
-  EXPECT_EQ(a.window.tabs.tabs[0].id, 1u);
+  ASSERT_EQ(a.window.tabs.tabs().size(), 1u);
+  EXPECT_EQ(a.window.tabs.tabs()[0].url, "https://talvo.localhost/newtab");
+  EXPECT_EQ(a.window.tabs.tabs()[0].id, 1u);
   EXPECT_EQ(a.window.insets, (Insets{6, 90, 6, 6}));
   EXPECT_FALSE(a.recovery);
   EXPECT_EQ(a.focus_order, std::vector<WindowId>{0});
@@ -151,9 +151,9 @@ TEST_F(StartTest, SafeModeHasNoFloatingChromeAndSetsTheSessionAside) {
   ASSERT_TRUE(a.recovery);
   EXPECT_TRUE(a.recovery->safe_mode);
   // The new tab, then the recovery page; the saved tab waits in the crashed copy.
-  ASSERT_EQ(a.window.tabs.tabs.size(), 2u);
-  EXPECT_EQ(a.window.tabs.tabs[0].url, "https://talvo.localhost/newtab");
-  EXPECT_EQ(a.window.tabs.tabs[1].url, "https://talvo.localhost/recovery");
+  ASSERT_EQ(a.window.tabs.tabs().size(), 2u);
+  EXPECT_EQ(a.window.tabs.tabs()[0].url, "https://talvo.localhost/newtab");
+  EXPECT_EQ(a.window.tabs.tabs()[1].url, "https://talvo.localhost/recovery");
 }
 
 TEST_F(StartTest, AfterACrashOnlyPinnedTabsComeBack) {
@@ -172,9 +172,9 @@ TEST_F(StartTest, AfterACrashOnlyPinnedTabsComeBack) {
   AppState& a = **app;
   EXPECT_EQ(a.crash_restore, 3u);
   EXPECT_EQ(core::tabs::load_session(data_.path() / "session.crashed.json"), saved);
-  ASSERT_EQ(a.window.tabs.tabs.size(), 2u);
-  EXPECT_EQ(a.window.tabs.tabs[0].url, "https://pinned.example/");
-  EXPECT_EQ(a.window.tabs.tabs[1].url, "https://talvo.localhost/newtab");
+  ASSERT_EQ(a.window.tabs.tabs().size(), 2u);
+  EXPECT_EQ(a.window.tabs.tabs()[0].url, "https://pinned.example/");
+  EXPECT_EQ(a.window.tabs.tabs()[1].url, "https://talvo.localhost/newtab");
   EXPECT_TRUE(a.window_requests.empty());
 
   // The same saved session without a crash comes back whole, its other window queued.
@@ -183,8 +183,8 @@ TEST_F(StartTest, AfterACrashOnlyPinnedTabsComeBack) {
   core::runstate::mark_clean_exit(data_.path() / "run-state.json");
   auto clean = start_now();
   ASSERT_TRUE(clean);
-  EXPECT_EQ((*clean)->window.tabs.tabs.size(), 3u);
-  EXPECT_EQ((*clean)->window.tabs.active, (*clean)->window.tabs.tabs[1].id);
+  EXPECT_EQ((*clean)->window.tabs.tabs().size(), 3u);
+  EXPECT_EQ((*clean)->window.tabs.active(), (*clean)->window.tabs.tabs()[1].id);
   ASSERT_EQ((*clean)->window_requests.size(), 1u);
   EXPECT_EQ((*clean)->window_requests[0].kind, WindowRequest::Kind::Restore);
   EXPECT_FALSE(fs::exists(data_.path() / "session.crashed.json"));
@@ -202,7 +202,7 @@ TEST_F(StartTest, WhatsNewOpensAfterAnUpgradeOnly) {
     logs_.clear();
     auto app = start_now();
     ASSERT_TRUE(app);
-    const auto& tabs = (*app)->window.tabs.tabs;
+    const auto& tabs = (*app)->window.tabs.tabs();
     const bool opened = std::ranges::any_of(tabs, [](const auto& t) { return t.url == "https://talvo.localhost/whatsnew"; });
     EXPECT_EQ(opened, c.opens) << c.last;
     EXPECT_EQ((*app)->settings.last_run_version, "0.1.29");

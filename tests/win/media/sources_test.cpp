@@ -6,6 +6,7 @@
 
 #include "app_state_fixture.h"
 #include "core/json/json.h"
+#include "tab_list_access.h"
 
 namespace talvo_browser::win::media {
 namespace {
@@ -16,8 +17,8 @@ TEST(MediaSources, OwnersOrderAndSkippedIds) {
   testing::AppStateFixture f;
   auto& s = f.state;
   f.park_window();
-  s.windows[0].tabs.tabs = {tab_at(1, "https://www.youtube.com/watch?v=x", 7, true), tab_at(2, "https://a.vn/")};
-  s.window.tabs.tabs = {tab_at(3, "https://talvo.localhost/settings"), tab_at(1, "https://shadow.example/")};
+  core::tabs::testing::TabListAccess::tabs(s.windows[0].tabs) = {tab_at(1, "https://www.youtube.com/watch?v=x", 7, true), tab_at(2, "https://a.vn/")};
+  core::tabs::testing::TabListAccess::tabs(s.window.tabs) = {tab_at(3, "https://talvo.localhost/settings"), tab_at(1, "https://shadow.example/")};
   const std::uint64_t zalo = side::kSideViewIdBase + 1, gone_app = side::kSideViewIdBase + 2;
   s.side.apps["zalo"] = {.view_id = zalo, .url = "https://chat.zalo.me/c", .favicon = 2, .muted = true};
   s.side.apps["removed"] = {.view_id = gone_app, .url = "about:blank"};
@@ -45,7 +46,7 @@ TEST(MediaSources, OwnersOrderAndSkippedIds) {
   EXPECT_EQ(sources[3]["favicon"], "/favicon/281474976710657?v=2");
   EXPECT_EQ(sources[3]["muted"], true);
 
-  s.window.tabs.tabs.pop_back();
+  core::tabs::testing::TabListAccess::tabs(s.window.tabs).pop_back();
   auto again = media_sources_json(std::vector<std::uint64_t>{1}, s);
   ASSERT_EQ(again.size(), 1u);
   EXPECT_EQ(again[0]["host"], "www.youtube.com");

@@ -66,7 +66,7 @@ TEST(WindowSwitch, SwitchingThereAndBackLeavesBothWindowsAsTheyWere) {
   ASSERT_TRUE(activate_window(f.state, b));
   EXPECT_EQ(f.state.window.values(), b_values);
   EXPECT_EQ(f.state.window.shell_view.get(), b_shell);
-  EXPECT_EQ(f.state.window.tabs.tabs[0].id, 1000000001u);
+  EXPECT_EQ(f.state.window.tabs.tabs()[0].id, 1000000001u);
   EXPECT_TRUE(f.state.window.views.empty());
 
   ASSERT_TRUE(activate_window(f.state, 0));

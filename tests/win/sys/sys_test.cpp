@@ -5,7 +5,6 @@
 #include "platform/fake/fake_system.h"
 #include "test_support.h"
 #include "win/com.h"
-#include "win/downloads/zone_identifier.h"
 
 namespace talvo_browser::win {
 namespace {
@@ -13,22 +12,6 @@ namespace {
 using platform::MessageAnswer;
 using platform::fake::FakeDesktop;
 using platform::fake::FakeDialogs;
-
-TEST(ZoneIdentifier, AddressesThatQualifyAndHowTheyAreWritten) {
-  EXPECT_EQ(downloads::zone_identifier("https://cdn.example/f.zip?x=1#top", "https://user:pw@site.example/page?q#frag"),
-            "[ZoneTransfer]\r\nZoneId=3\r\nReferrerUrl=https://site.example/page?q\r\n"
-            "HostUrl=https://cdn.example/f.zip?x=1\r\n");
-  EXPECT_EQ(downloads::zone_identifier("data:text/plain,x", "file:///tmp/a"), "[ZoneTransfer]\r\nZoneId=3\r\n");
-  const std::pair<std::string_view, std::optional<std::string>> cases[] = {
-      {"HTTP://Example.COM:80/a b", "http://example.com/a%20b"},
-      {"https://user@h.example/?", "https://h.example/?"},
-      {"https://h.example/p#", "https://h.example/p"},
-      {"ftp://h.example/", std::nullopt},
-      {"/relative", std::nullopt},
-      {"", std::nullopt},
-  };
-  for (const auto& [in, out] : cases) EXPECT_EQ(downloads::marked_address(in), out) << in;
-}
 
 TEST(MarkFromInternet, WritesTheAddressAttributesOrWarns) {
   FakeDesktop desktop;

@@ -19,7 +19,7 @@ constexpr std::string_view kHelperArg = "--talvo-test-removal-helper";
 TEST(UninstallRemovalHelper, HelperSide) {
   auto argv = ::testing::internal::GetArgvs();
   auto marker = std::find(argv.begin(), argv.end(), kHelperArg);
-  if (marker == argv.end()) return;
+  if (marker == argv.end()) GTEST_SKIP() << "the helper child of the test below, nothing on its own";
   testing::say("helper waiting\n");
   platform::fake::FakeRegistry registry;
   platform::posix::PosixRegistration system(&registry);

@@ -1,10 +1,10 @@
-#include "win/downloads/zone_identifier.h"
+#include "core/downloads/zone.h"
 
 #include "url/url.h"
 
-namespace talvo_browser::win::downloads {
+namespace talvo_browser::core::downloads {
 
-std::optional<std::string> marked_address(std::string_view address) {
+std::optional<std::string> zone_url(std::string_view address) {
   std::optional<url::Url> parsed = url::Url::parse(address);
   if (!parsed || (parsed->scheme_type() != url::SchemeType::Http && parsed->scheme_type() != url::SchemeType::Https)) {
     return std::nullopt;
@@ -15,11 +15,11 @@ std::optional<std::string> marked_address(std::string_view address) {
   return std::string(parsed->protocol()) + "//" + std::string(href.substr(host_at));
 }
 
-std::string zone_identifier(std::string_view host_url, std::string_view referrer_url) {
+std::string zone_identifier(std::string_view file_address, std::string_view page_address) {
   std::string text = "[ZoneTransfer]\r\nZoneId=3\r\n";
-  if (std::optional<std::string> referrer = marked_address(referrer_url)) text += "ReferrerUrl=" + *referrer + "\r\n";
-  if (std::optional<std::string> host = marked_address(host_url)) text += "HostUrl=" + *host + "\r\n";
+  if (std::optional<std::string> page = zone_url(page_address)) text += "ReferrerUrl=" + *page + "\r\n";
+  if (std::optional<std::string> file = zone_url(file_address)) text += "HostUrl=" + *file + "\r\n";
   return text;
 }
 
-}  // namespace talvo_browser::win::downloads
+}  // namespace talvo_browser::core::downloads
