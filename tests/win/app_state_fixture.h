@@ -53,12 +53,10 @@ struct AppStateFixture {
   // A further window of that kind, parked; its id comes from the state's counter and its tab
   // counter starts at its own first id.
   app::WindowId park_window(app::WindowKind kind = app::WindowKind::Normal) {
-    app::BrowserWindow w(clock);
-    w.window_id = state.next_window_id++;
+    app::BrowserWindow w(clock, state.next_window_id++);
     w.window_kind = kind;
     w.wake_at = clock.monotonic();
     w.sleep_scan_at = clock.monotonic();
-    w.tabs = core::tabs::TabList(clock, app::first_tab_id(w.window_id), 1);
     dress(w);
     state.windows.push_back(std::move(w));
     return state.windows.back().window_id;

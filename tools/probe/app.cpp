@@ -92,9 +92,7 @@ Outcome window_switch(const std::string& input, const std::vector<std::string>&)
     const std::size_t comma = parked.find(',');
     auto id = window_id(parked.substr(0, comma));
     if (!id) return {"error: not a window id"};
-    win::app::BrowserWindow w(clock);
-    w.window_id = *id;
-    app.windows.push_back(std::move(w));
+    app.windows.emplace_back(clock, *id);
     parked = comma == std::string_view::npos ? std::string_view() : parked.substr(comma + 1);
   }
   const bool current_now = win::multiwin::activate_window(app, *target);

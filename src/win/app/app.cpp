@@ -234,6 +234,7 @@ Result<std::unique_ptr<AppState>> start(platform::Platform& platform, AppProxy p
 }
 
 Result<void> run(Switches switches, RunServices s) {
+  RESTORE_SESSION.store(switches.restore_session);
   std::unique_ptr<platform::Platform> platform = TRY(s.create_platform());
   // Only whether the engine can run matters; why it cannot is not the user's to read.
   if (!platform->web().runtime()) return std::unexpected(Error(std::string(kMissingRuntimeText)));

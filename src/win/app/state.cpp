@@ -29,11 +29,10 @@ BrowserWindow::~BrowserWindow() {
 }
 
 AppState::AppState(const core::Clock& time, AppProxy loop_proxy)
-    : clock(time), window(time), proxy(std::move(loop_proxy)) {
+    : clock(time), window(time, 0), proxy(std::move(loop_proxy)) {
   const Instant now = clock.monotonic();
   window.wake_at = now + 1s;
   window.sleep_scan_at = now;
-  window.tabs = core::tabs::TabList(time, first_tab_id(0), 1);
   started_at = saved_at = history_flushed_at = downloads_polled_at = now;
   downloads_saved_at = downloads_listed_at = progress_pushed_at = now;
   update_not_before = now + 10s;

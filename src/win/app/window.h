@@ -94,7 +94,8 @@ struct WindowValues {
 };
 
 struct BrowserWindow : WindowValues {
-  explicit BrowserWindow(const core::Clock& clock) : tabs(clock) {}
+  // The record of window `id`: its tab ids count from its own first id.
+  BrowserWindow(const core::Clock& clock, WindowId id) : tabs(clock, first_tab_id(id), 0) { window_id = id; }
   BrowserWindow(BrowserWindow&&) = default;
   BrowserWindow& operator=(BrowserWindow&&) = default;
   // Releases what it owns in the order of the members below, the native window first.
