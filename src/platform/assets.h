@@ -3,8 +3,11 @@
 // pages), as tables made by the CMake function talvo_embed_assets.
 
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <string_view>
+
+#include "platform/web_engine.h"
 
 namespace talvo_browser::platform {
 
@@ -25,5 +28,17 @@ class AssetTable {
  private:
   std::span<const UiAsset> assets_;
 };
+
+// A page address answered with an embedded file.
+struct ServedAsset {
+  std::string_view path;  // as the page asks for it
+  std::string_view mime_type;
+  std::string_view file;  // in the embedded table
+};
+
+// The listed file for the address path; nothing when the path is not listed or its file is
+// not in the table.
+std::optional<SchemeResponse> serve_listed(std::span<const ServedAsset> served, const AssetTable& table,
+                                           std::string_view path);
 
 }  // namespace talvo_browser::platform

@@ -64,18 +64,14 @@ std::shared_ptr<platform::WebViewObserver> chrome_observer(AppProxy proxy, Windo
 namespace talvo_browser::win::sys {
 namespace {
 
-struct Served {
-  std::string_view path;  // as the page asks for it
-  std::string_view mime_type;
-  std::string_view file;  // in the embedded table
-};
+using platform::ServedAsset;
 
 constexpr std::array kServed{
-    Served{"/shell", "text/html; charset=utf-8", "ui/shell.html"},
-    Served{"/popup", "text/html; charset=utf-8", "ui/popup.html"},
-    Served{"/ui/common.css", "text/css", "ui/common.css"},
-    Served{"/ui/icons.js", "text/javascript", "ui/icons.js"},
-    Served{"/ui/brand/logo.svg", "image/svg+xml", "ui/brand/logo.svg"},
+    ServedAsset{"/shell", "text/html; charset=utf-8", "ui/shell.html"},
+    ServedAsset{"/popup", "text/html; charset=utf-8", "ui/popup.html"},
+    ServedAsset{"/ui/common.css", "text/css", "ui/common.css"},
+    ServedAsset{"/ui/icons.js", "text/javascript", "ui/icons.js"},
+    ServedAsset{"/ui/brand/logo.svg", "image/svg+xml", "ui/brand/logo.svg"},
 };
 
 }  // namespace
@@ -83,13 +79,7 @@ constexpr std::array kServed{
 platform::SchemeHandler serve_internal_scheme(std::shared_ptr<app::ImageStore>) {
   return [](const platform::SchemeRequest& request) -> std::optional<platform::SchemeResponse> {
     if (request.host != "localhost") return std::nullopt;
-    for (const Served& s : kServed) {
-      if (s.path != request.path) continue;
-      const platform::UiAsset* asset = assets::browser_ui().find(s.file);
-      if (asset == nullptr) return std::nullopt;
-      return platform::SchemeResponse{std::string(s.mime_type), asset->body, nullptr};
-    }
-    return std::nullopt;
+    return platform::serve_listed(kServed, assets::browser_ui(), request.path);
   };
 }
 

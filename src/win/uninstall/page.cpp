@@ -9,19 +9,15 @@ namespace talvo_browser::win::uninstall {
 
 namespace {
 
-struct Served {
-  std::string_view path;  // as the page asks for it
-  std::string_view mime_type;
-  std::string_view file;  // in the embedded table
-};
+using platform::ServedAsset;
 
 constexpr std::array kServed{
-    Served{"/uninstall", "text/html; charset=utf-8", "ui/uninstall/uninstall.html"},
-    Served{"/ui/uninstall/uninstall.css", "text/css", "ui/uninstall/uninstall.css"},
-    Served{"/ui/uninstall/uninstall.js", "text/javascript", "ui/uninstall/uninstall.js"},
-    Served{"/ui/common.css", "text/css", "ui/common.css"},
-    Served{"/ui/icons.js", "text/javascript", "ui/icons.js"},
-    Served{"/ui/brand/logo.svg", "image/svg+xml", "ui/brand/logo.svg"},
+    ServedAsset{"/uninstall", "text/html; charset=utf-8", "ui/uninstall/uninstall.html"},
+    ServedAsset{"/ui/uninstall/uninstall.css", "text/css", "ui/uninstall/uninstall.css"},
+    ServedAsset{"/ui/uninstall/uninstall.js", "text/javascript", "ui/uninstall/uninstall.js"},
+    ServedAsset{"/ui/common.css", "text/css", "ui/common.css"},
+    ServedAsset{"/ui/icons.js", "text/javascript", "ui/icons.js"},
+    ServedAsset{"/ui/brand/logo.svg", "image/svg+xml", "ui/brand/logo.svg"},
 };
 
 constexpr std::string_view kLogoPixels = "ui/brand/logo-64.rgba";
@@ -36,13 +32,7 @@ core::json::Value typed(std::string_view type) {
 }  // namespace
 
 std::optional<platform::SchemeResponse> serve_asset(const platform::SchemeRequest& request) {
-  for (const Served& s : kServed) {
-    if (s.path != request.path) continue;
-    const platform::UiAsset* asset = assets::uninstall_ui().find(s.file);
-    if (asset == nullptr) return std::nullopt;
-    return platform::SchemeResponse{std::string(s.mime_type), asset->body, nullptr};
-  }
-  return std::nullopt;
+  return platform::serve_listed(kServed, assets::uninstall_ui(), request.path);
 }
 
 bool is_uninstall_page(std::string_view url) {

@@ -65,7 +65,9 @@ TEST_F(RecoveryTest, TheCrashLoopRule) {
     EXPECT_EQ(r.unclean, c.unclean);
     EXPECT_EQ(r.safe_mode, c.safe_mode);
     ASSERT_EQ(r.notice.has_value(), c.notice);
-    if (r.notice) EXPECT_EQ(r.notice->disabled, c.disabled);
+    if (r.notice) {
+      EXPECT_EQ(r.notice->disabled, c.disabled);
+    }
     // A switch-off is saved at once.
     EXPECT_EQ(fs::exists(dir() / "settings.json"), !c.disabled.empty());
     RunState now = core::runstate::load(dir() / "run-state.json");
