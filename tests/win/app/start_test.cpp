@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "core/runstate.h"
 #include "core/settings/store.h"
 #include "core/tabs/session.h"
@@ -16,6 +19,28 @@ namespace talvo_browser::win::app {
 namespace {
 
 namespace fs = std::filesystem;
+
+// Start-up's own waits move the manual clock; the watchdog thread that start-up leaves
+// running is parked for good, so that it cannot move the clock under the test.
+// The threads sleep through the rest of the process, so it lives as long as the process.
+class StartSleeper final : public platform::Sleeper {
+ public:
+  static StartSleeper& on(core::ManualClock& clock) {
+    static StartSleeper sleeper;
+    sleeper.clock_ = &clock;
+    return sleeper;
+  }
+  void sleep_ms(std::int64_t ms) override {
+    if (std::this_thread::get_id() != ui_) {
+      for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+    }
+    clock_->advance(ms);
+  }
+
+ private:
+  core::ManualClock* clock_ = nullptr;
+  std::thread::id ui_ = std::this_thread::get_id();
+};
 
 class StartTest : public ::testing::Test {
  protected:
@@ -46,7 +71,7 @@ class StartTest : public ::testing::Test {
   platform::fake::FakeDialogs dialogs_;
   platform::fake::FakeDesktop desktop_;
   platform::fake::FakeProcesses processes_;
-  platform::fake::FakeSleeper sleeper_{clock_};
+  StartSleeper& sleeper_ = StartSleeper::on(clock_);
   platform::fake::FakeInstanceHost instances_;
   Services services_{dialogs_, desktop_, processes_, sleeper_, clock_, instances_};
   platform::fake::FakePlatform platform_{clock_};
