@@ -3,6 +3,14 @@
 
 add_library(talvo_options INTERFACE)
 target_compile_options(talvo_options INTERFACE -Wall -Wextra -Wno-missing-field-initializers)
+# Every test is its own executable with the libraries linked in: compressed debug sections keep
+# a build tree several times smaller.
+include(CheckCXXCompilerFlag)
+check_cxx_compiler_flag(-gz TALVO_HAVE_GZ)
+if(TALVO_HAVE_GZ)
+  target_compile_options(talvo_options INTERFACE -gz)
+  target_link_options(talvo_options INTERFACE -gz)
+endif()
 if(TALVO_WERROR)
   target_compile_options(talvo_options INTERFACE -Werror)
 endif()
