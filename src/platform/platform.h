@@ -6,6 +6,7 @@
 #include "platform/event_loop.h"
 #include "platform/web_engine.h"
 #include "platform/window.h"
+#include "platform/window_effects.h"
 
 namespace talvo_browser::platform {
 
@@ -15,6 +16,7 @@ class Platform {
   virtual EventLoop& loop() = 0;
   virtual WindowSystem& windows() = 0;
   virtual WebEngine& web() = 0;
+  virtual WindowEffects& effects() = 0;
 };
 
 }  // namespace talvo_browser::platform

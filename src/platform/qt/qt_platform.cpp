@@ -23,6 +23,14 @@ namespace {
 // One platform at a time: its loop runs the application object's event loop.
 bool g_platform_alive = false;
 
+// Qt has no reach into the compositor's corner rounding: every request is refused.
+class QtWindowEffects final : public WindowEffects {
+ public:
+  Result<void> set_corner_preference(Window&, CornerPreference) override {
+    return std::unexpected(Error("bo góc cửa sổ không được hỗ trợ"));
+  }
+};
+
 class QtPlatform final : public Platform {
  public:
   QtPlatform(std::shared_ptr<QApplication> app, const core::Clock& clock) : app_(std::move(app)) {
@@ -44,8 +52,10 @@ class QtPlatform final : public Platform {
   EventLoop& loop() override { return *loop_; }
   WindowSystem& windows() override { return *windows_; }
   WebEngine& web() override { return *web_; }
+  WindowEffects& effects() override { return effects_; }
 
  private:
+  QtWindowEffects effects_;
   std::shared_ptr<QApplication> app_;
   std::unique_ptr<QtEventLoop> loop_;
   std::unique_ptr<QtWindowSystem> windows_;

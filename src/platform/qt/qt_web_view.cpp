@@ -50,6 +50,17 @@ const QString kIpcScriptName = QStringLiteral("talvo-ipc");
 const QString kDocScriptPrefix = QStringLiteral("talvo-doc-");
 constexpr std::size_t kParkedMessageLimit = 64;
 
+// The engine runs document-creation scripts before the document has its root element, where
+// the program's scripts expect one (they tag <html> at once). Such a script waits for the
+// root, which the parser inserts before it runs any script of the page; it runs as a
+// function body, so a script sets its globals on window.
+QString script_at_root(const std::string& source) {
+  return QStringLiteral("(function(){var run=function(){\n") + to_qt(source) +
+         QStringLiteral("\n};if(document.documentElement){run();return;}"
+                        "var o=new MutationObserver(function(){if(document.documentElement){o.disconnect();run();}});"
+                        "o.observe(document,{childList:true});})();");
+}
+
 std::optional<NavigationCompleted> completed_from(const QWebEngineLoadingInfo& info) {
   NavigationCompleted nc;
   nc.url = from_engine_text(info.url());
@@ -268,7 +279,7 @@ void TalvoPage::set_document_scripts(const std::vector<DocumentScript>& list, st
     s.setInjectionPoint(QWebEngineScript::DocumentCreation);
     s.setWorldId(QWebEngineScript::MainWorld);
     s.setRunsOnSubFrames(d.all_frames);
-    s.setSourceCode(to_qt(d.source));
+    s.setSourceCode(script_at_root(d.source));
     scripts().insert(s);
     if (names != nullptr) (*names)[id] = s.name();
   }
@@ -569,7 +580,7 @@ DocumentScriptId QtWebView::add_document_script(DocumentScript script) {
   s.setInjectionPoint(QWebEngineScript::DocumentCreation);
   s.setWorldId(QWebEngineScript::MainWorld);
   s.setRunsOnSubFrames(script.all_frames);
-  s.setSourceCode(to_qt(script.source));
+  s.setSourceCode(script_at_root(script.source));
   page_->scripts().insert(s);
   script_names_[id] = s.name();
   return id;

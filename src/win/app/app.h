@@ -3,6 +3,7 @@
 // the single-instance pipe server, builds the application state, applies the command line
 // and gives the state to the loop for the rest of the process's life.
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -24,6 +25,11 @@ struct Switches {
   std::optional<std::string> restarted;  // the value of the "--restarted=" removed
   bool restore_session = false;          // "--restore-session" was given
 };
+
+// "--restore-session" was given (set by the run from its switches).
+extern std::atomic<bool> RESTORE_SESSION;
+// The devTools setting as web views are created with it.
+extern std::atomic<bool> DEV_TOOLS;
 
 inline constexpr std::string_view kMainWindowTitle = "Talvo Browser";
 
@@ -47,11 +53,16 @@ struct RunServices {
 // so it never counts as a crash at the next start.
 Result<void> run(Switches switches, RunServices services);
 
-// Builds the application state: for now its main window, shown, and the watchdog over it.
+// Builds the application state: the settings, crash recovery, the first window with its
+// chrome views, the saved session, the watchdog and the first tab. Never half a state.
 Result<std::unique_ptr<AppState>> start(platform::Platform& platform, AppProxy proxy, const Services& services);
 
+// The time-limit tracker from usage.json (decrypted; plain text passes unchanged): an empty
+// record when the file is missing or cannot be read; its start and accounting times are now.
+UsageTracker load_usage(Instant now);
+
 // Applies a command line: the arguments of this start (at_start) or those a second start
-// handed over. For now it only logs them.
+// handed over.
 void handle_args(AppState& app, const std::vector<std::string>& args, bool at_start);
 
 }  // namespace talvo_browser::win::app

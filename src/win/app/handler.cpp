@@ -1,86 +1,231 @@
 #include "win/app/handler.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "core/log/log.h"
+#include "win/app/layout.h"
 #include "win/app/loop.h"
-#include "win/single.h"
+#include "win/app/popup.h"
+#include "win/app/standin.h"
+#include "win/app/theme.h"
+#include "win/multiwin/multiwin.h"
+#include "win/multiwin/standin.h"
+#include "win/side/standin.h"
+#include "win/sys/sys.h"
 
 namespace talvo_browser::win::app {
 namespace {
 
 using namespace std::chrono_literals;
+namespace we = platform::window_event;
 
-// How long an idle window sleeps between two ticks.
-constexpr auto kIdleWake = 500ms;
+constexpr auto kPeekForegroundPoll = 150ms;
+constexpr auto kForegroundPoll = 220ms;
 
-template <class... F>
-struct Overload : F... {
-  using F::operator()...;
+enum class Part { Main, Popup, Float };
+
+struct Found {
+  WindowId window = 0;
+  Part part = Part::Main;
 };
 
-void on_app_event(AppState& app, AppEvent& event) {
-  std::visit(Overload{
-                 [&](AppEvent::ExternalOpen& open) {
-                   core::log::info(kLogTarget, "nhận tham số từ lần mở khác: {}", single::encode_args(open.args));
-                   if (platform::Window* w = app.window.main_window.get()) {
-                     w->show();
-                     w->raise();
-                     w->focus();
-                   }
-                 },
-                 [&](AppEvent::WatchdogActed& acted) {
-                   core::log::info(kLogTarget, "bộ canh chừng đã dừng tiến trình trang {}", acted.pid);
-                 },
-                 // Answered here and nowhere noted: it only proves that the UI thread handles events.
-                 [&](AppEvent::Ping& ping) {
-                   if (ping.reply) ping.reply->answer();
-                 },
-                 [&](AppEvent::Quit&) {
-                   core::log::info(kLogTarget, "hệ thống yêu cầu thoát");
-                   app.quit = true;
-                 },
-                 [](auto&) {},
-             },
-             event.kind);
+std::optional<Part> part_of(const BrowserWindow& w, platform::WindowId handle) {
+  if (w.main_window && w.main_window->id() == handle) return Part::Main;
+  if (w.popup_window && w.popup_window->id() == handle) return Part::Popup;
+  if (w.float_window && w.float_window->id() == handle) return Part::Float;
+  return std::nullopt;
 }
 
-void on_window_event(AppState& app, const platform::WindowEvent& event) {
-  const platform::Window* main = app.window.main_window.get();
-  if (main != nullptr && event.window == main->id() &&
-      std::holds_alternative<platform::window_event::CloseRequested>(event.kind)) {
-    app.quit = true;
+std::optional<Found> find_native(const AppState& app, platform::WindowId handle) {
+  if (auto p = part_of(app.window, handle)) return Found{app.window.window_id, *p};
+  for (const BrowserWindow& w : app.windows) {
+    if (auto p = part_of(w, handle)) return Found{w.window_id, *p};
+  }
+  return std::nullopt;
+}
+
+// Steps 1 and 2: the mini player's and the sign-in windows' own events. True when the event
+// was one of theirs.
+bool side_window_event(AppState& app, const platform::WindowEvent& e) {
+  if (app.mini_player.window && app.mini_player.window->id() == e.window) {
+    if (std::holds_alternative<we::CloseRequested>(e.kind)) {
+      media::close_mini_player(app);
+    } else if (auto* moved = std::get_if<we::Moved>(&e.kind)) {
+      const core::settings::MiniPlayerPos pos{moved->position.x, moved->position.y};
+      if (app.settings.mini_player_pos != pos) {
+        app.settings.mini_player_pos = pos;
+        app.settings_dirty = true;
+      }
+    }
+    return true;
+  }
+  for (auto it = app.sign_in_windows.begin(); it != app.sign_in_windows.end(); ++it) {
+    if (!it->window || it->window->id() != e.window) continue;
+    if (std::holds_alternative<we::CloseRequested>(e.kind) || std::holds_alternative<we::Destroyed>(e.kind)) {
+      SignInWindowRecord record = std::move(*it);
+      app.sign_in_windows.erase(it);
+      record.view.reset();
+      record.window.reset();
+    }
+    return true;
+  }
+  return false;
+}
+
+// Step 3 for an application event: false when it must be dropped.
+bool route_app_event(AppState& app, const AppEvent& event) {
+  if (auto* m = std::get_if<AppEvent::ShellIpc>(&event.kind)) return multiwin::activate_window(app, m->window);
+  if (auto* m = std::get_if<AppEvent::PopupIpc>(&event.kind)) return multiwin::activate_window(app, m->window);
+  if (std::holds_alternative<AppEvent::SideIpc>(event.kind)) {
+    (void)multiwin::activate_window(app, app.side.host_window);
+    return true;
+  }
+  if (std::holds_alternative<AppEvent::MiniIpc>(event.kind) || std::holds_alternative<AppEvent::ExternalOpen>(event.kind) ||
+      std::holds_alternative<AppEvent::MenuCommand>(event.kind)) {
+    (void)multiwin::activate_window(app, multiwin::main_window(app));
+    return true;
+  }
+  if (auto* s = std::get_if<AppEvent::Shortcut>(&event.kind)) {
+    if (s->view) {
+      if (multiwin::WindowOfView w = multiwin::window_of_tab(app, *s->view); w.found) {
+        return multiwin::activate_window(app, w.window);
+      }
+    }
+    if (s->window) return multiwin::activate_window(app, *s->window);
+    return true;
+  }
+  if (std::optional<std::uint64_t> view = event.view_id()) {
+    if (multiwin::WindowOfView w = multiwin::window_of_tab(app, *view); w.found) {
+      (void)multiwin::activate_window(app, w.window);
+    }
+  }
+  return true;
+}
+
+void main_window_event(AppState& app, const platform::WindowEventKind& kind) {
+  if (std::holds_alternative<we::Resized>(kind)) {
+    close_popup(app, "cửa sổ đổi kích thước");
+    relayout(app);
+    app.window.ui_dirty = true;
+  } else if (std::holds_alternative<we::ScaleFactorChanged>(kind)) {
+    // A new scale moves the floating chrome and changes the glass as much as the size.
+    close_popup(app, "cửa sổ đổi kích thước");
+    relayout(app);
+    sync_float_chrome(app);
+    apply_theme(app);
+    apply_glass(app);
+    app.window.ui_dirty = true;
+  } else if (std::holds_alternative<we::Moved>(kind)) {
+    close_popup(app, "cửa sổ di chuyển");
+    move_float_chrome(app);
+  } else if (std::holds_alternative<we::CloseRequested>(kind)) {
+    app.close_requested = true;
+  } else if (auto* focus = std::get_if<we::FocusChanged>(&kind)) {
+    if (!focus->focused) arm_foreground_poll(app);
+  } else if (auto* p = std::get_if<we::PointerMoved>(&kind)) {
+    side::resize_drag(app, p->x, p->y);
+    split::divider_move(app, p->x, p->y);
+  } else if (std::holds_alternative<we::PointerLeft>(kind)) {
+    side::end_resize(app);
+    split::divider_down(app);
+  } else if (auto* b = std::get_if<we::MouseInput>(&kind)) {
+    if (b->button != we::MouseButton::Left) return;
+    side::resize_drop(app, b->pressed);
+    split::divider_up(app, b->pressed);
+  } else if (auto* t = std::get_if<we::ThemeChanged>(&kind)) {
+    const bool changed = sys::swap_window_flag(app.window.main_window->id(), t->dark);
+    if (changed && app.settings.theme == core::settings::Theme::System) {
+      apply_theme(app);
+      apply_glass(app);
+      app.window.ui_dirty = true;
+    }
   }
 }
 
-// Each window whose wake-up time has come sleeps again for the idle time; the loop sleeps
-// until the earliest wake-up time of any window.
-void end_of_batch(AppState& app, platform::LoopControl& control) {
-  const Instant now = app.clock.monotonic();
-  if (app.window.wake_at <= now) app.window.wake_at = now + kIdleWake;
-  for (BrowserWindow& w : app.windows) {
-    if (w.wake_at <= now) w.wake_at = now + kIdleWake;
+// Step 3 and 4 for a window event: false when it belongs to no window of ours.
+bool handle_window_event(AppState& app, const platform::WindowEvent& e) {
+  std::optional<Found> found = find_native(app, e.window);
+  if (!found || !multiwin::activate_window(app, found->window)) return false;
+  if (auto* focus = std::get_if<we::FocusChanged>(&e.kind);
+      focus != nullptr && focus->focused && found->part != Part::Popup && app.window.window_kind == WindowKind::Normal) {
+    multiwin::note_focus(app, found->window);
   }
-  control.wait_until(deadline_ms(earliest_wake(app)));
-}
-
-void quit(AppState& app, platform::LoopControl& control) {
-  // The watchdog must not count the end of the loop as a hang.
-  app.watchdog->window.store(0, std::memory_order_relaxed);
-  control.exit(0);
+  switch (found->part) {
+    case Part::Float:
+    case Part::Popup:
+      if (std::holds_alternative<we::CloseRequested>(e.kind)) {
+        if (found->part == Part::Float) {
+          app.close_requested = true;
+        } else {
+          close_popup(app, "Alt+F4 trên popup");
+        }
+      } else if (auto* focus = std::get_if<we::FocusChanged>(&e.kind); focus != nullptr && !focus->focused) {
+        arm_foreground_poll(app);
+      }
+      break;
+    case Part::Main:
+      main_window_event(app, e.kind);
+      break;
+  }
+  return true;
 }
 
 }  // namespace
 
-void handle_event(AppState& app, platform::Event<AppEvent> event, platform::Platform&, platform::LoopControl& control) {
-  if (auto* e = std::get_if<AppEvent>(&event)) {
-    on_app_event(app, *e);
-  } else if (auto* w = std::get_if<platform::WindowEvent>(&event)) {
-    on_window_event(app, *w);
-  } else if (std::holds_alternative<platform::EndOfBatch>(event)) {
-    end_of_batch(app, control);
+void arm_foreground_poll(AppState& app) {
+  BrowserWindow& w = app.window;
+  const bool peek = w.window_kind == WindowKind::Peek;
+  if (!peek && !w.popup.open) return;
+  const Instant deadline = app.clock.monotonic() + (peek ? kPeekForegroundPoll : kForegroundPoll);
+  w.foreground_check_at = deadline;
+  w.wake_at = std::min(w.wake_at, deadline);
+}
+
+void move_float_chrome(AppState& app) {
+  BrowserWindow& w = app.window;
+  if (!w.float_window || !w.shell_in_float || w.main_window->minimized() || w.page_fullscreen || w.window_fullscreen) {
+    return;
   }
-  if (app.quit) quit(app, control);
+  const platform::PhysicalPoint origin = w.main_window->client_origin();
+  const platform::PhysicalSize size = w.float_window->client_size();
+  w.float_window->set_client_rect({origin.x, origin.y, size.width, size.height});
+}
+
+void handle_event(AppState& app, platform::Event<AppEvent> event, platform::Platform& target,
+                  platform::LoopControl& control) {
+  if (auto* e = std::get_if<AppEvent>(&event)) {
+    if (!route_app_event(app, *e)) return;
+    handle_app_event(app, std::move(*e));
+  } else if (auto* w = std::get_if<platform::WindowEvent>(&event)) {
+    if (side_window_event(app, *w)) return;
+    if (!handle_window_event(app, *w)) return;
+  } else if (std::holds_alternative<platform::EndOfBatch>(event)) {
+    tick(app);
+  }
+
+  if (app.close_requested) multiwin::close_current_window(app);
+  if (!app.window_requests.empty()) {
+    std::vector<WindowRequest> requests = std::exchange(app.window_requests, {});
+    for (WindowRequest& r : requests) open_window(app, target, std::move(r));
+    tasks::publish_watchdog_target(app);
+  }
+  if (app.mini_player.wanted) {
+    app.mini_player.wanted = false;
+    if (!app.mini_player.window) open_mini_player(app, target);
+  }
+  if (!app.sign_in_requests.empty()) {
+    std::vector<SignInRequest> requests = std::exchange(app.sign_in_requests, {});
+    for (SignInRequest& r : requests) open_sign_in_window(app, target, std::move(r));
+  }
+  if (app.quit) {
+    quit(app, control);
+    if (!app.quit) {
+      control.wait_until(deadline_ms(earliest_wake(app)));
+    }
+    return;
+  }
+  control.wait_until(deadline_ms(earliest_wake(app)));
 }
 
 }  // namespace talvo_browser::win::app

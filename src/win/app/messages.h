@@ -11,7 +11,7 @@
 
 namespace talvo_browser::win::app {
 
-// The address is on the internal origin: exactly it, or it followed by "/", "?" or "#".
+// The address is on the internal origin (core::omnibox::is_internal_url).
 bool is_internal_page(std::string_view url);
 
 // The plain page call; a view that does not exist drops the message.

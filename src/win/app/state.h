@@ -17,12 +17,14 @@
 #include <vector>
 
 #include "core/clock.h"
+#include "core/downloads/list.h"
 #include "core/extensions/extension.h"
 #include "core/ipc/media_report.h"
 #include "core/profiles.h"
 #include "core/settings/settings.h"
 #include "core/tabs/session.h"
 #include "platform/web_engine.h"
+#include "platform/window_effects.h"
 #include "win/app/events.h"
 #include "win/app/extension_list.h"
 #include "win/app/records.h"
@@ -92,14 +94,21 @@ struct HistoryDb {};
 // A bookmark tree of one profile, read on first use.
 struct Bookmarks {};
 // The download list, newest first.
-struct DownloadList {};
-// The blocking counters.
-struct PrivacyStats {};
+using DownloadList = core::downloads::DownloadList;
+// The blocking counters (stats.json).
+struct PrivacyStats {
+  std::uint64_t total_blocked = 0;
+  std::uint64_t total_cookies_blocked = 0;
+  std::uint64_t total_https_upgrades = 0;
+  std::uint64_t day = 0;  // days since 1970-01-01 UTC
+  std::uint64_t today_blocked = 0;
+  std::uint64_t today_cookies_blocked = 0;
+};
 // What start-up learnt about an unclean previous run.
 struct RecoveryNotice {
-  std::vector<std::string> switched_off;
-  std::string crash_report;
-  std::string risk;
+  std::vector<std::string> disabled;  // feature names switched off at this start
+  std::optional<std::string> report;  // the crash report from the log
+  std::string risk;                   // the previous run's risk word
   bool safe_mode = false;
 };
 
@@ -167,11 +176,15 @@ struct AppState {
   // run; tests set the fakes).
   const core::Clock& clock;
   const Services* services = nullptr;
+  // The compositor's window effects (set by start-up; tests set the fake's).
+  platform::WindowEffects* effects = nullptr;
 
   // ---- Owned values, in the order they are released.
   std::vector<BrowserWindow> windows;  // parked; their order carries no meaning
   std::vector<WindowId> focus_order{0};  // normal windows, the most recently focused last
   std::vector<WindowRequest> window_requests;
+  // Saved windows not reopened in this run, written back by the session save.
+  std::vector<core::tabs::SavedWindow> kept_windows;
   std::unordered_set<WindowId> peek_seen;
   SidePanel side;
   std::unordered_map<std::string, std::uint64_t> preresolve_hosts;  // host -> Unix ms
@@ -245,6 +258,7 @@ struct AppState {
   std::optional<Instant> new_window_link_at;
   TabDrag tab_drag;
   std::uint64_t crash_restore = 0;
+  bool pinned_only_start = false;  // start-up restored the pinned tabs alone
   std::uint64_t filter_rules = 0;
   PrivacyStats stats;
 

@@ -193,7 +193,7 @@ void reenable_feature(app::AppState& app, const C::ReenableFeature& c) {
   } else {
     return;
   }
-  if (app.recovery) std::erase(app.recovery->switched_off, c.name);
+  if (app.recovery) std::erase(app.recovery->disabled, c.name);
   app.settings_dirty = true;
   app.window.ui_dirty = true;
   broadcast_settings(app);
@@ -211,6 +211,7 @@ struct Dispatch {
   CmdSource source;
 
   void operator()(C::Ready&) const {
+    core::log::debug(kLogTarget, "giao diện cửa sổ {} đã sẵn sàng", app.window.window_id);
     app.window.shell_ready = true;
     app.window.ui_dirty = true;
   }

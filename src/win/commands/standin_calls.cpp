@@ -1,13 +1,9 @@
 // Stand-ins for the operations of other parts that the command handling calls, until their
 // owners land (docs/stand-ins.md). Each does the least the commands need and notes its call.
 
-#include <cmath>
-
-#include "core/ipc/scripts.h"
 #include "core/omnibox.h"
 #include "core/profiles.h"
 #include "win/app/layout.h"
-#include "win/app/messages.h"
 #include "win/app/popup.h"
 #include "win/app/tabs.h"
 #include "win/app/theme.h"
@@ -15,7 +11,6 @@
 #include "win/commands/standin_calls.h"
 #include "win/content/page_config.h"
 #include "win/limits/limits.h"
-#include "win/multiwin/multiwin.h"
 
 namespace talvo_browser::win::commands {
 
@@ -31,47 +26,7 @@ namespace {
 
 void note(std::string call) { commands::standin_calls().push_back(std::move(call)); }
 
-void send_to_internal_tabs(AppState& app, const BrowserWindow& w, const core::json::Value& message) {
-  for (const core::tabs::Tab& tab : w.tabs.tabs()) {
-    if (is_internal_page(tab.url)) send_to_view(app, tab.id, message);
-  }
-}
-
 }  // namespace
-
-// ---- Messages to pages.
-
-bool is_internal_page(std::string_view url) { return core::omnibox::is_internal_url(url); }
-
-void send_to_view(AppState& app, std::uint64_t view_id, const core::json::Value& message) {
-  content::ContentView* view = multiwin::webview_by_id(app, view_id);
-  if (view == nullptr || !view->web) return;
-  view->web->execute_script(core::ipc::page_call_script<core::ipc::PageFunction::Receive>(message));
-}
-
-void send_to_shell(AppState& app, const core::json::Value& message) {
-  if (app.window.shell_view) app.window.shell_view->execute_script(core::ipc::receive_script(message));
-}
-
-void broadcast_to_internal_pages(AppState& app, const core::json::Value& message) {
-  send_to_internal_tabs(app, app.window, message);
-  for (std::size_t i = 0; i < app.windows.size(); ++i) send_to_internal_tabs(app, app.windows[i], message);
-}
-
-// ---- Layout.
-
-platform::LogicalSize client_size(const AppState& app) {
-  if (!app.window.main_window) return {};
-  const double scale = app.window.main_window->scale_factor();
-  const auto size = app.window.main_window->client_size();
-  const double s = scale > 0 && std::isfinite(scale) ? scale : 1.0;
-  return {size.width / s, size.height / s};
-}
-
-std::uint32_t float_chrome_height(const AppState&) { return 0; }
-void sync_float_chrome(AppState&) { note("syncFloatChrome"); }
-void relayout(AppState&) { note("relayout"); }
-void toggle_fullscreen(AppState&) { note("toggleFullscreen"); }
 
 // ---- Popup layer, theme and glass.
 

@@ -45,6 +45,8 @@ TEST_F(HandlerTest, LogsHandedOverArgumentsShowsTheWindowAndAnswersPings) {
 }
 
 TEST(Handler, ATerminationRequestOrClosingTheMainWindowQuits) {
+  talvo_browser::testing::TempDir data;
+  talvo_browser::testing::ScopedEnv env{"TALVO_DATA_DIR", data.path().string()};
   for (bool by_signal : {true, false}) {
     testing::AppStateFixture f;
     f.state.watchdog->window = 7;

@@ -11,6 +11,7 @@
 #include "core/ipc/scripts.h"
 #include "core/json/json.h"
 #include "test_support.h"
+#include "win/app/layout.h"
 #include "win/commands/standin_calls.h"
 
 namespace talvo_browser::win::commands {
@@ -214,7 +215,7 @@ TEST_F(Dispatcher, SetSettingEffectsAndBroadcast) {
     std::vector<std::string> calls;
   };
   const Case cases[] = {
-      {"tabLayout", "vertical", {"hidePopup", "syncFloatChrome", "relayout"}},
+      {"tabLayout", "vertical", {"hidePopup"}},
       {"theme", "dark", {"applyTheme", "applyGlass"}},
       {"glass", "mica", {"applyGlass"}},
       {"timeLimitsOn", false, {"limitsApply "}},
@@ -237,6 +238,8 @@ TEST_F(Dispatcher, SetSettingEffectsAndBroadcast) {
   }
   EXPECT_TRUE(scripts(web_tab).empty());
   EXPECT_EQ(f.state.settings.tab_layout, core::settings::TabLayout::Vertical);
+  // The layout change laid the window out again: the shell covers the client area.
+  EXPECT_EQ(f.state.window.shell_view->bounds().width, app::client_size(f.state).width);
   EXPECT_FALSE(f.state.settings.motion);
 
   // A page configuration key reaches every content view.

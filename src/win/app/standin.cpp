@@ -1,0 +1,128 @@
+#include "win/app/standin.h"
+
+#include "core/ipc/cmd.h"
+#include "core/log/log.h"
+#include "core/omnibox.h"
+#include "core/runstate.h"
+#include "win/app/loop.h"
+#include "win/app/popup.h"
+#include "win/app/tabs.h"
+#include "win/commands/commands.h"
+#include "win/single.h"
+
+namespace talvo_browser::win::app {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kIdleWake = 500ms;
+
+template <class... F>
+struct Overload : F... {
+  using F::operator()...;
+};
+
+}  // namespace
+
+void handle_app_event(AppState& app, AppEvent event) {
+  std::visit(Overload{
+                 [&](AppEvent::ShellIpc& m) {
+                   if (auto cmd = core::ipc::parse_cmd(m.message)) {
+                     commands::handle_cmd(app, std::move(*cmd), commands::CmdSource::Shell);
+                   }
+                 },
+                 [&](AppEvent::PopupIpc& m) {
+                   if (auto cmd = core::ipc::parse_cmd(m.message)) {
+                     commands::handle_cmd(app, std::move(*cmd), commands::CmdSource::Popup);
+                   }
+                 },
+                 [&](AppEvent::ExternalOpen& open) {
+                   core::log::info(kLogTarget, "nhận tham số từ lần mở khác: {}", single::encode_args(open.args));
+                   if (platform::Window* w = app.window.main_window.get()) {
+                     w->show();
+                     w->raise();
+                     w->focus();
+                   }
+                 },
+                 [&](AppEvent::WatchdogActed& acted) {
+                   core::log::info(kLogTarget, "bộ canh chừng đã dừng tiến trình trang {}", acted.pid);
+                 },
+                 // Answered here and nowhere noted: it only proves that the UI thread handles events.
+                 [&](AppEvent::Ping& ping) {
+                   if (ping.reply) ping.reply->answer();
+                 },
+                 [&](AppEvent::Quit&) {
+                   core::log::info(kLogTarget, "hệ thống yêu cầu thoát");
+                   app.quit = true;
+                 },
+                 [](auto&) {},
+             },
+             event.kind);
+}
+
+void handle_args(AppState&, const std::vector<std::string>& args, bool at_start) {
+  if (at_start && !args.empty()) core::log::info(kLogTarget, "tham số khởi động: {}", single::encode_args(args));
+}
+
+void tick(AppState& app) {
+  const Instant now = app.clock.monotonic();
+  if (app.window.wake_at <= now) app.window.wake_at = now + kIdleWake;
+  for (BrowserWindow& w : app.windows) {
+    if (w.wake_at <= now) w.wake_at = now + kIdleWake;
+  }
+}
+
+void quit(AppState& app, platform::LoopControl& control) {
+  app.quitting = true;
+  core::runstate::mark_clean_exit(core::runstate::path());
+  // The watchdog must not count the end of the loop as a hang.
+  app.watchdog->window.store(0, std::memory_order_relaxed);
+  core::log::info(kLogTarget, "Talvo thoát");
+  control.exit(0);
+}
+
+void open_window(AppState& app, platform::Platform&, WindowRequest request) {
+  switch (request.kind) {
+    case WindowRequest::Kind::NewWindow:
+    case WindowRequest::Kind::OpenUrl:
+    case WindowRequest::Kind::Small:
+    case WindowRequest::Kind::Peek:
+      open_tab(app, request.url.empty() ? std::nullopt : std::optional(request.url),
+               request.profile.empty() ? std::nullopt : std::optional(request.profile), request.incognito,
+               std::nullopt, true);
+      break;
+    case WindowRequest::Kind::DetachTab:
+      if (request.tab) app.window.tabs.adopt(std::move(*request.tab), true);
+      break;
+    case WindowRequest::Kind::Restore:
+      if (request.saved) app.kept_windows.push_back(std::move(*request.saved));
+      break;
+  }
+}
+
+void open_mini_player(AppState&, platform::Platform&) {}
+
+void open_sign_in_window(AppState&, platform::Platform&, SignInRequest request) {
+  core::log::info(kLogTarget, "chưa hỗ trợ cửa sổ đăng nhập: từ chối yêu cầu {} của tab {}", request.request,
+                  request.tab);
+}
+
+void close_popup(AppState& app, std::string_view reason) {
+  if (!app.window.popup.open) return;
+  core::log::info(kLogTarget, "đóng popup: {}", reason);
+  hide_popup(app);
+}
+
+void start_first_workers(AppState&) {}
+
+PrivacyStats load_privacy_stats(const core::Clock&) { return {}; }
+
+std::shared_ptr<const adblock::Engine> builtin_filter_engine(std::span<const std::string>, bool, bool) {
+  return nullptr;
+}
+
+content::ShieldConfig shield_config_of(const core::settings::Settings&) { return {}; }
+
+limits::Usage usage_from_text(std::string_view) { return {}; }
+
+}  // namespace talvo_browser::win::app

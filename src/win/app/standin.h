@@ -1,0 +1,49 @@
+#pragma once
+// The application core's operations that later work builds in full. Each keeps the name and
+// the arguments of the real one and does the least that the first window needs.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/event_loop.h"
+#include "platform/platform.h"
+#include "win/app/events.h"
+#include "win/app/state.h"
+
+namespace talvo_browser::win::app {
+
+// The dispatcher: the chrome pages' messages go to the command handler; the rest is dropped.
+void handle_app_event(AppState& app, AppEvent event);
+// Each window whose wake-up time has come sleeps another 500 ms.
+void tick(AppState& app);
+// Writes run-state.json as a clean exit, logs "Talvo thoát" and ends the loop with 0.
+void quit(AppState& app, platform::LoopControl& control);
+
+// A further window: its tab goes into the current window; a saved window is kept for the
+// session save to write back.
+void open_window(AppState& app, platform::Platform& target, WindowRequest request);
+void open_mini_player(AppState& app, platform::Platform& target);
+// Sign-in windows are not offered yet: the request is refused.
+void open_sign_in_window(AppState& app, platform::Platform& target, SignInRequest request);
+
+void close_popup(AppState& app, std::string_view reason);
+
+// The first worker threads of start-up.
+void start_first_workers(AppState& app);
+
+// What start-up reads and builds for content filtering, until filtering itself lands: the
+// counters of stats.json (its record's reader comes with them), the engine of the built-in
+// lists for the list ids and switches, and the shield's switches from the settings.
+PrivacyStats load_privacy_stats(const core::Clock& clock);
+std::shared_ptr<const adblock::Engine> builtin_filter_engine(std::span<const std::string> lists, bool adblock,
+                                                             bool cookie_banners);
+content::ShieldConfig shield_config_of(const core::settings::Settings& settings);
+
+// The time-limit record read from usage.json's text; empty until the limits' own reader lands.
+limits::Usage usage_from_text(std::string_view text);
+
+}  // namespace talvo_browser::win::app

@@ -1,0 +1,113 @@
+#pragma once
+// The real program, offscreen, started the way a user's desktop starts it, each test with its
+// own data and runtime folders.
+
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "test_support.h"
+
+namespace talvo_browser {
+
+namespace fs = std::filesystem;
+
+class ProgramTest : public ::testing::Test {
+ protected:
+  ProgramTest() {
+    fs::create_directories(run_dir());
+    ::chmod(run_dir().c_str(), 0700);
+  }
+  ~ProgramTest() override {
+    for (pid_t pid : started_) {
+      if (::kill(pid, 0) == 0) ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+    }
+  }
+
+  fs::path data_dir() const { return tmp_ / "data"; }
+  fs::path run_dir() const { return tmp_ / "run"; }
+  fs::path socket() const { return run_dir() / "TalvoBrowser" / ("TalvoBrowser-" + std::to_string(::geteuid()) + ".sock"); }
+  std::string log() const {
+    std::error_code ec;
+    return fs::exists(tmp_ / "data" / "Logs" / "talvo.log", ec) ? testing::read_file(tmp_ / "data" / "Logs" / "talvo.log")
+                                                                  : std::string();
+  }
+
+  pid_t launch(std::vector<std::string> args, std::vector<std::pair<std::string, std::string>> env = {}) {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      for (const auto& [name, value] : env) ::setenv(name.c_str(), value.c_str(), 1);
+      ::setenv("TALVO_DATA_DIR", (tmp_ / "data").c_str(), 1);
+      ::setenv("XDG_RUNTIME_DIR", run_dir().c_str(), 1);
+      ::setenv("XDG_CONFIG_HOME", (tmp_ / "config").c_str(), 1);
+      ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+      if (::geteuid() == 0) ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
+      std::vector<char*> argv{const_cast<char*>(TALVO_BROWSER_PROGRAM)};
+      for (std::string& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      ::execv(argv[0], argv.data());
+      ::_exit(127);
+    }
+    started_.push_back(pid);
+    return pid;
+  }
+
+  // Waits for something the program does (not for time to pass): gives up after a minute.
+  static bool eventually(const std::function<bool()>& done) {
+    for (int i = 0; i < 3000; ++i) {
+      if (done()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+  bool log_has(const std::string& text) const { return log().find(text) != std::string::npos; }
+
+  static int wait_status(pid_t pid) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return status;
+  }
+  // The status once the process ends, or nothing when it keeps running (it is then killed).
+  static std::optional<int> end_status(pid_t pid) {
+    int status = 0;
+    if (eventually([&] { return ::waitpid(pid, &status, WNOHANG) == pid; })) return status;
+    ::kill(pid, SIGKILL);
+    return std::nullopt;
+  }
+
+  // A connection to the running instance's hand-over socket, or -1.
+  int connect_to_instance() const {
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::string path = socket().string();
+    if (path.size() >= sizeof addr.sun_path) return -1;
+    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
+      ::close(fd);
+      fd = -1;
+    }
+    return fd;
+  }
+
+  testing::TempDir tmp_;
+  std::vector<pid_t> started_;
+};
+
+}  // namespace talvo_browser
