@@ -144,9 +144,9 @@ void start_filter_update(AppState&, bool download, bool force) {
 
 void start_update_check(AppState&, bool manual) { note(manual ? "startUpdateCheck manual" : "startUpdateCheck"); }
 
-void start_import(AppState&, std::string browser, std::string path, bool bookmarks, bool history,
+void start_import(AppState&, std::string_view browser, std::string path, bool bookmarks, bool history,
                   std::string target_profile, std::optional<std::uint64_t> reply) {
-  note("startImport " + browser + " " + path + (bookmarks ? " bookmarks" : "") + (history ? " history" : "") + " -> " +
+  note("startImport " + std::string(browser) + " " + path + (bookmarks ? " bookmarks" : "") + (history ? " history" : "") + " -> " +
        target_profile + (reply ? " reply " + std::to_string(*reply) : ""));
 }
 
