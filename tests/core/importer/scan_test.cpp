@@ -96,7 +96,7 @@ TEST_F(ImportScan, TableOrderWithOperaAndFirefoxLast) {
              "[Profile3]\nName=Không có places\nPath=empty\n"
              "[Profile4]\nName=Không có đường dẫn\n"
              "[InstallABC]\nDefault=Profiles/abc.default\n"
-             "[Profile]\nName=Tên quá ngắn\nPath=Profiles/abc.default\n");
+             "[profile5]\nName=Chữ thường\nPath=Profiles/abc.default\n");
   touch(home_ / ".config/opera/Bookmarks");
   touch(home_ / ".config/microsoft-edge/Default/History");
   fs::create_directories(home_ / ".config/vivaldi/Default");  // nothing to read
