@@ -16,18 +16,8 @@ using talvo_browser::testing::TempDir;
 using talvo_browser::testing::write_file;
 using testing::folder;
 using testing::link;
+using testing::outline;
 using testing::write_chromium_bookmarks;
-
-// "title" for a link, "title[…]" for a folder, its entries inside.
-std::string outline(const std::vector<Bookmark>& nodes) {
-  std::string out;
-  for (const Bookmark& n : nodes) {
-    if (!out.empty()) out += ", ";
-    out += n.title;
-    if (n.is_folder()) out += "[" + outline(n.children) + "]";
-  }
-  return out;
-}
 
 class ChromiumBookmarks : public ::testing::Test {
  protected:

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "importer_fixture.h"
 #include "scoped_env.h"
 #include "test_support.h"
 
@@ -18,9 +19,7 @@ using talvo_browser::testing::write_file;
 
 class DatabaseCopies : public ::testing::Test {
  protected:
-  std::size_t leftovers() const {
-    return static_cast<std::size_t>(std::distance(fs::directory_iterator(tmp_.path()), fs::directory_iterator()));
-  }
+  std::size_t leftovers() const { return testing::entries(tmp_.path()); }
   static unsigned mode(const fs::path& p) {
     struct stat st {};
     EXPECT_EQ(::stat(p.c_str(), &st), 0) << p;

@@ -15,17 +15,8 @@ namespace {
 using bookmarks::Bookmark;
 using talvo_browser::testing::ScopedEnv;
 using talvo_browser::testing::TempDir;
+using testing::outline;
 using testing::write_places;
-
-std::string outline(const std::vector<Bookmark>& nodes) {
-  std::string out;
-  for (const Bookmark& n : nodes) {
-    if (!out.empty()) out += ", ";
-    out += n.title;
-    if (n.is_folder()) out += "[" + outline(n.children) + "]";
-  }
-  return out;
-}
 
 class FirefoxBookmarks : public ::testing::Test {
  protected:
@@ -33,9 +24,7 @@ class FirefoxBookmarks : public ::testing::Test {
     NodeBudget budget;
     return read_firefox_bookmarks(profile_.path(), clock_, budget);
   }
-  std::size_t leftovers() const {
-    return static_cast<std::size_t>(std::distance(fs::directory_iterator(tmp_.path()), fs::directory_iterator()));
-  }
+  std::size_t leftovers() const { return testing::entries(tmp_.path()); }
   TempDir profile_;
   TempDir tmp_;
   ScopedEnv tmpdir_{"TMPDIR", tmp_.path().string()};

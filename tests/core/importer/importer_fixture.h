@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/bookmarks/bookmarks.h"
 #include "core/json/value.h"
 #include "test_support.h"
 
@@ -36,6 +37,22 @@ class Db {
  private:
   sqlite3* db_ = nullptr;
 };
+
+// "title" for a link, "title[…]" for a folder with its entries inside.
+inline std::string outline(const std::vector<bookmarks::Bookmark>& nodes) {
+  std::string out;
+  for (const bookmarks::Bookmark& n : nodes) {
+    if (!out.empty()) out += ", ";
+    out += n.title;
+    if (n.is_folder()) out += "[" + outline(n.children) + "]";
+  }
+  return out;
+}
+
+// The entries of a folder (the import copies' temporary folder in the tests).
+inline std::size_t entries(const fs::path& dir) {
+  return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
+}
 
 inline void touch(const fs::path& file) {
   fs::create_directories(file.parent_path());

@@ -40,9 +40,7 @@ TEST(ImportTimes, DivideFirstAndNeverOverflow) {
 
 class ImportRun : public ::testing::Test {
  protected:
-  std::size_t leftovers() const {
-    return static_cast<std::size_t>(std::distance(fs::directory_iterator(tmp_.path()), fs::directory_iterator()));
-  }
+  std::size_t leftovers() const { return testing::entries(tmp_.path()); }
   fs::path chrome_profile() const { return home_ / ".config/google-chrome/Default"; }
   ScanRoots roots() const { return {home_ / ".config", home_.path()}; }
   ImportFinished thread(const ImportJob& job) {
