@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fmt/format.h>
+#include <utility>
 
 namespace talvo_browser::core::files {
 namespace {
@@ -93,6 +94,44 @@ Result<std::string> read_all(const fs::path& path, std::size_t max_bytes) {
   }
   if (out.size() > max_bytes) return too_large();
   return out;
+}
+
+Result<void> copy_regular(const fs::path& from, const fs::path& to, std::uintmax_t max_bytes) {
+  struct stat st {};
+  Fd source{TRY(open_regular(from, st))};
+  auto too_large = [&] { return fail(fmt::format("tệp lớn hơn {} byte", max_bytes), ErrorKind::InvalidData); };
+  if (static_cast<std::uintmax_t>(st.st_size) > max_bytes) return too_large();
+  Fd target{::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600)};
+  if (target.fd < 0) return std::unexpected(io_error(last_error()));
+  auto failed = [&](Error e) -> Result<void> {
+    ::unlink(to.c_str());
+    return std::unexpected(std::move(e));
+  };
+  char buf[65536];
+  std::uintmax_t copied = 0;
+  while (true) {
+    ssize_t n = ::read(source.fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return failed(io_error(last_error()));
+    }
+    if (n == 0) break;
+    copied += static_cast<std::uintmax_t>(n);
+    // The file may grow while it is copied.
+    if (copied > max_bytes) return failed(too_large().error());
+    std::size_t done = 0;
+    while (done < static_cast<std::size_t>(n)) {
+      ssize_t w = ::write(target.fd, buf + done, static_cast<std::size_t>(n) - done);
+      if (w < 0) {
+        if (errno == EINTR) continue;
+        return failed(io_error(last_error()));
+      }
+      done += static_cast<std::size_t>(w);
+    }
+  }
+  int fd = std::exchange(target.fd, -1);
+  if (::close(fd) != 0) return failed(io_error(last_error()));
+  return {};
 }
 
 std::string read_prefix(const fs::path& path, std::size_t n) {

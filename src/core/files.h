@@ -3,6 +3,7 @@
 // Files and folders made here are private to the user (0600 and 0700): they hold the
 // user's browsing data.
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -29,6 +30,11 @@ inline constexpr std::size_t kMaxReadBytes = std::size_t{64} << 20;
 // place (a FIFO, a device, a folder, or a link to one) and a larger file are refused at once
 // with InvalidData, without waiting for a writer and without reading on.
 Result<std::string> read_all(const fs::path& path, std::size_t max_bytes = kMaxReadBytes);
+
+// Copies a regular file of at most max_bytes (the same refusals as read_all) to a new file
+// of the user's alone (0600), never over an existing one or through a link; a copy that
+// fails midway is removed.
+Result<void> copy_regular(const fs::path& from, const fs::path& to, std::uintmax_t max_bytes);
 
 // The first n bytes of the file (fewer when it is shorter), or nothing when it cannot be
 // read or is not a regular file.

@@ -3,6 +3,8 @@
 // file manager, who has the foreground, how long the user has been idle, the local date.
 
 #include <cstdint>
+#include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -16,6 +18,13 @@ enum class Foreground {
   Other = 0,  // a window of another program
   Ours = 1,
   None = 2,   // no window has the foreground
+};
+
+// Where other programs keep the user's data: the configuration home ($XDG_CONFIG_HOME when
+// absolute, else ~/.config) and the home folder itself.
+struct UserFolders {
+  std::filesystem::path config_home;
+  std::filesystem::path home;
 };
 
 struct LocalDate {
@@ -43,6 +52,8 @@ class Desktop {
   // Milliseconds since the user's last input; 0 when it cannot be told.
   virtual std::uint64_t idle_ms() = 0;
   virtual LocalDate local_date(std::int64_t unix_ms) = 0;
+  // The user's data folders; none when the user has no home.
+  virtual std::optional<UserFolders> user_folders() = 0;
   // Puts the text on the clipboard; false when the system refuses.
   virtual bool set_clipboard_text(std::string_view text) = 0;
 };

@@ -9,6 +9,9 @@
 #include "core/unicode.h"
 
 namespace talvo_browser::core::history::sqlite {
+static_assert(kOpenFlags == (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX));
+static_assert(kOpenExistingFlags == (SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX));
+
 namespace {
 
 Error error_of(sqlite3* db) { return Error(db ? sqlite3_errmsg(db) : "out of memory"); }
@@ -108,6 +111,8 @@ Result<std::string> Statement::text(int column) const {
   return unicode::lossy_utf8(view);
 }
 
+bool Statement::is_null(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
+
 Result<std::int64_t> Statement::integer(int column) const {
   if (sqlite3_column_type(stmt_, column) != SQLITE_INTEGER) {
     return std::unexpected(column_error(column, "an integer"));
@@ -128,9 +133,9 @@ CachedStatement::~CachedStatement() {
 
 // ---- Connection
 
-Result<Connection> Connection::open(const std::string& filename) {
+Result<Connection> Connection::open(const std::string& filename, int flags) {
   auto shared = std::make_shared<Shared>();
-  int rc = sqlite3_open_v2(filename.c_str(), &shared->db, kOpenFlags, nullptr);
+  int rc = sqlite3_open_v2(filename.c_str(), &shared->db, flags, nullptr);
   if (rc != SQLITE_OK) return std::unexpected(error_of(shared->db));
   sqlite3* db = shared->db;
   sqlite3_extended_result_codes(db, 1);

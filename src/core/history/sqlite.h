@@ -20,6 +20,8 @@ namespace talvo_browser::core::history::sqlite {
 
 // The flags of every connection here: read-write, create, URI names, no mutex (0x8046).
 inline constexpr int kOpenFlags = 0x8046;
+// The flags for a file that must already be there: read-write, no mutex (0x8002).
+inline constexpr int kOpenExistingFlags = 0x8002;
 // Prepared statements kept per connection.
 inline constexpr std::size_t kCacheSize = 16;
 
@@ -47,6 +49,8 @@ class Statement {
   // The column as text (ill-formed UTF-8 replaced by U+FFFD); an error for a column that
   // does not hold text.
   Result<std::string> text(int column) const;
+  // Whether the column holds NULL.
+  bool is_null(int column) const;
   // The column as a 64-bit integer; an error for a column that does not hold an integer.
   Result<std::int64_t> integer(int column) const;
 
@@ -85,9 +89,9 @@ class CachedStatement {
 
 class Connection {
  public:
-  // sqlite3_open_v2 with kOpenFlags. The connection is defensive: no triggers, no views, the
+  // sqlite3_open_v2 with these flags. The connection is defensive: no triggers, no views, the
   // schema of a loaded file is not trusted, and writes that could corrupt it are refused.
-  static Result<Connection> open(const std::string& filename);
+  static Result<Connection> open(const std::string& filename, int flags = kOpenFlags);
 
   Connection(Connection&&) noexcept = default;
   Connection& operator=(Connection&&) noexcept = default;

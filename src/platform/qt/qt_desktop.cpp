@@ -16,6 +16,7 @@
 
 #include "platform/posix/file_attributes.h"
 #include "platform/posix/processes.h"
+#include "platform/posix/xdg.h"
 #include "platform/qt/qt_application.h"
 #include "platform/qt/qt_windows.h"
 #include "platform/qt/x11_session.h"
@@ -138,5 +139,11 @@ std::uint64_t QtDesktop::idle_ms() {
 }
 
 LocalDate QtDesktop::local_date(std::int64_t unix_ms) { return posix::local_date(unix_ms); }
+
+std::optional<UserFolders> QtDesktop::user_folders() {
+  std::filesystem::path home = posix::home_dir();
+  if (home.empty()) return std::nullopt;
+  return UserFolders{posix::config_home(), std::move(home)};
+}
 
 }  // namespace talvo_browser::platform::qt

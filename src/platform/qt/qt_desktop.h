@@ -27,6 +27,7 @@ class QtDesktop final : public QObject, public Desktop {
   std::uint64_t idle_ms() override;
   bool set_clipboard_text(std::string_view text) override;
   LocalDate local_date(std::int64_t unix_ms) override;
+  std::optional<UserFolders> user_folders() override;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -237,6 +237,9 @@ struct AppState {
   std::string snoozed_update;
   UsageTracker usage;
   std::optional<PendingContextMenu> context_menu;
+  // The (browser id, profile path) pairs each internal page's last import scan offered: the
+  // only imports that page may ask for. By view id.
+  std::unordered_map<std::uint64_t, std::vector<std::pair<std::string, std::string>>> import_offers;
 
   // ---- Plain values.
   WindowId next_window_id = 1;

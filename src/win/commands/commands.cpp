@@ -296,6 +296,8 @@ struct Dispatch {
     if (app.services != nullptr) app.services->desktop.open_with_default(core::paths::logs_dir().string());
   }
   void operator()(C::ReenableFeature& c) const { reenable_feature(app, c); }
+  void operator()(C::ImportScan&) const { import_scan(app, source); }
+  void operator()(C::ImportRun& c) const { import_run(app, c, source); }
 
   // Reached only by a variant that neither has a case above nor a row in the pending table,
   // which the dispatcher's tests refuse.

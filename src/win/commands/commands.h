@@ -13,6 +13,7 @@
 #include <utility>
 #include <variant>
 
+#include "core/importer/sources.h"
 #include "core/ipc/cmd.h"
 #include "core/json/value.h"
 #include "core/profiles.h"
@@ -108,6 +109,17 @@ std::optional<std::string> existing_profile(const std::optional<std::string>& id
 // The previous result when set; else, from a page, the profile of its tab in these tabs.
 std::optional<std::string> page_tab_profile(std::optional<std::string> previous, bool from_page,
                                             std::uint64_t view, const core::tabs::TabList& tabs);
+
+// Where the import scan looks: the platform's user folders; none without a home.
+std::optional<core::importer::ScanRoots> import_roots(const app::AppState& app);
+// Scans for other browsers and answers the page {"browsers":[...],"type":"importSources"},
+// keeping what it offered as the imports that page may ask for.
+void import_scan(app::AppState& app, CmdSource source);
+// Starts the import into the profile it names (else the sending page's, else the default
+// one), remembering it for every start when asked to.
+void import_run(app::AppState& app, const core::ipc::Cmd::ImportRun& c, CmdSource source);
+// Whether the page's last scan offered this browser's profile at exactly this path.
+bool import_offered(const app::AppState& app, std::uint64_t view, std::string_view browser, std::string_view path);
 
 // The news items as the pages take them: {image, link, published, source, summary, title}.
 core::json::Value news_items_json(std::span<const app::NewsItem> items);

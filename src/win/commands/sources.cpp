@@ -62,9 +62,11 @@ Admission admit(const app::AppState& app, const core::ipc::Cmd& cmd, CmdSource s
   if (source.kind != CmdSource::Page && holds(kPageOnly, index)) return Admission::Drop;
   if (source.kind != CmdSource::Popup && holds(kPopupOnly, index)) return Admission::Drop;
   if (index == index_of<C::PopupKey>() && !app.window.popup.open) return Admission::Drop;
-  // A page may start an import only of a browser and path that its last scan answered; no
-  // scan answers yet, so no page may.
-  if (index == index_of<C::ImportRun>() && source.kind == CmdSource::Page) return Admission::Drop;
+  // A page may start an import only of a browser and path that its last scan answered.
+  if (const auto* run = std::get_if<C::ImportRun>(&cmd.value); run != nullptr && source.kind == CmdSource::Page &&
+                                                               !import_offered(app, source.view, run->browser, run->path)) {
+    return Admission::Drop;
+  }
   return Admission::Run;
 }
 

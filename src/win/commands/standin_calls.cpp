@@ -99,6 +99,12 @@ void start_filter_update(AppState&, bool download, bool force) {
 
 void start_update_check(AppState&, bool manual) { note(manual ? "startUpdateCheck manual" : "startUpdateCheck"); }
 
+void start_import(AppState&, std::string_view browser, std::string path, bool bookmarks, bool history,
+                  std::string target_profile, std::optional<std::uint64_t> reply) {
+  note("startImport " + std::string(browser) + " " + path + (bookmarks ? " bookmarks" : "") + (history ? " history" : "") + " -> " +
+       target_profile + (reply ? " reply " + std::to_string(*reply) : ""));
+}
+
 content::ContentViewOptions content_view_options(const AppState& app) {
   content::ContentViewOptions options;
   options.inset = float_chrome_height(app);
