@@ -109,9 +109,6 @@ std::optional<std::string> existing_profile(const std::optional<std::string>& id
 std::optional<std::string> page_tab_profile(std::optional<std::string> previous, bool from_page,
                                             std::uint64_t view, const core::tabs::TabList& tabs);
 
-// The news items as the pages take them: {image, link, published, source, summary, title}.
-core::json::Value news_items_json(std::span<const app::NewsItem> items);
-
 // The suggestions for typed text: {"type":"suggestions","inline","items","query"}.
 core::json::Value suggestions(const app::AppState& app, std::string_view query);
 

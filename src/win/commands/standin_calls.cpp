@@ -11,7 +11,6 @@
 #include "win/app/popup.h"
 #include "win/app/tabs.h"
 #include "win/app/theme.h"
-#include "win/app/workers.h"
 #include "win/commands/standin_calls.h"
 #include "win/content/page_config.h"
 #include "win/limits/limits.h"
@@ -129,20 +128,6 @@ void navigate_active_tab(AppState& app, std::string_view address) {
   app.window.ui_dirty = true;
   app.session_dirty = true;
 }
-
-// ---- Worker starts.
-
-std::optional<std::vector<NewsItem>> refresh_news(AppState& app, bool force) {
-  note(force ? "refreshNews force" : "refreshNews");
-  if (app.news && !force) return app.news->items;
-  return std::nullopt;
-}
-
-void start_filter_update(AppState&, bool download, bool force) {
-  note(std::string("startFilterUpdate") + (download ? " download" : "") + (force ? " force" : ""));
-}
-
-void start_update_check(AppState&, bool manual) { note(manual ? "startUpdateCheck manual" : "startUpdateCheck"); }
 
 content::ContentViewOptions content_view_options(const AppState& app) {
   content::ContentViewOptions options;
