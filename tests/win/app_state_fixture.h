@@ -15,6 +15,7 @@
 #include "platform/fake/fake_instance.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/fake/fake_system.h"
+#include "platform/fake/fake_threads.h"
 #include "win/app/state.h"
 
 namespace talvo_browser::win::testing {
@@ -35,7 +36,9 @@ struct AppStateFixture {
   platform::fake::FakeProcesses processes;
   platform::fake::FakeSleeper sleeper{clock};
   platform::fake::FakeInstanceHost instances;
-  app::Services services{dialogs, desktop, processes, sleeper, clock, instances};
+  // Worker threads keep their bodies until a test runs them.
+  platform::fake::FakeThreads threads;
+  app::Services services{dialogs, desktop, processes, sleeper, clock, instances, threads};
   // Before the state: every window and view must go before the platform.
   platform::fake::FakePlatform platform{clock};
   // holder.reset() destroys the state; a loop state may take the holder over.

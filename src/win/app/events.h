@@ -17,6 +17,8 @@
 #include <variant>
 #include <vector>
 
+#include "core/bookmarks/bookmarks.h"
+#include "core/history/operations.h"
 #include "platform/event_loop.h"
 #include "win/app/records.h"
 
@@ -280,8 +282,8 @@ struct AppEventKinds {
     std::string profile;
     std::string label;
     std::vector<std::string> errors;
-    std::optional<ImportedBookmark> bookmarks;
-    std::optional<std::vector<ImportedVisit>> history;
+    std::optional<std::vector<core::bookmarks::Bookmark>> bookmarks;  // the imported roots
+    std::optional<std::vector<core::history::ImportedVisit>> history;
   };
   // ---- The program's own two, after the others.
   // Does nothing but answer: tells a waiting thread that the UI thread handles events.

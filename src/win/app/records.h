@@ -8,37 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "core/news/news.h"
+#include "core/update/status.h"
+
 namespace talvo_browser::win::app {
 
-// Where the updater stands, in this order (the number is the position).
-enum class UpdatePhase : std::uint8_t { Idle, Checking, Available, Downloading, Ready, UpToDate, Error, Unsupported };
-
-inline constexpr std::string_view kProgramVersion = "0.1.29";
-
-// What every status report of the updater carries.
-struct UpdateStatus {
-  UpdatePhase phase = UpdatePhase::Idle;
-  std::string current{kProgramVersion};  // the running program's version
-  std::string version;                   // the manifest's, once a check succeeded
-  std::string notes;
-  std::uint64_t received = 0;  // bytes of the release received so far
-  std::uint64_t total = 0;     // sum of the release's file sizes once the download starts
-  std::string message;         // for the user, with error, unsupported and a manual available
-  std::uint64_t checked_at = 0;  // Unix ms of the last successful manifest check
-  bool manual = false;           // available, but the user must download it
-  friend bool operator==(const UpdateStatus&, const UpdateStatus&) = default;
-};
-
-// One headline of the news feed.
-struct NewsItem {
-  std::string title;
-  std::string link;
-  std::string image;  // empty when none
-  std::string source;  // the source's display name
-  std::string summary;
-  std::int64_t published = 0;  // Unix ms; 0 when unknown
-  friend bool operator==(const NewsItem&, const NewsItem&) = default;
-};
+// The records of the updater and the news feed, as the events carry them.
+using core::news::NewsItem;
+using core::update::UpdatePhase;
+using core::update::UpdateStatus;
 
 // A fetched picture of a link card.
 struct LinkPicture {
@@ -92,25 +70,6 @@ struct ContextTarget {
   std::string selection;
   bool editable = false;
   friend bool operator==(const ContextTarget&, const ContextTarget&) = default;
-};
-
-// A bookmark or a folder read from another browser.
-struct ImportedBookmark {
-  std::string title;
-  std::string url;  // empty for a folder
-  std::vector<ImportedBookmark> children;
-  bool folder = false;
-  std::uint64_t added = 0;  // Unix ms
-  friend bool operator==(const ImportedBookmark&, const ImportedBookmark&) = default;
-};
-
-// A history entry read from another browser.
-struct ImportedVisit {
-  std::string url;
-  std::string title;
-  std::uint64_t visited = 0;  // Unix ms of the last visit
-  std::uint32_t visits = 0;
-  friend bool operator==(const ImportedVisit&, const ImportedVisit&) = default;
 };
 
 }  // namespace talvo_browser::win::app

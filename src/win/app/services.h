@@ -3,10 +3,13 @@
 // of being reached for: the program passes the real ones, tests the fakes.
 
 #include "core/clock.h"
+#include "core/linkcard/linkcard.h"
 #include "platform/desktop.h"
 #include "platform/dialogs.h"
 #include "platform/instance.h"
 #include "platform/processes.h"
+#include "platform/threads.h"
+#include "win/app/jobs.h"
 
 namespace talvo_browser::win::app {
 
@@ -17,6 +20,11 @@ struct Services {
   platform::Sleeper& sleeper;
   const core::Clock& clock;
   platform::InstanceHost& instances;
+  // The worker threads: how they start, the name resolver that warms the system's cache, and
+  // the bodies the jobs run. The program's own unless a test hands others.
+  platform::ThreadStarter& threads = platform::system_threads();
+  const core::linkcard::Resolver& resolver = core::linkcard::system_resolver();
+  const WorkerJobs& jobs = program_jobs();
 };
 
 }  // namespace talvo_browser::win::app

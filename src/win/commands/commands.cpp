@@ -16,6 +16,7 @@
 #include "win/app/shortcut.h"
 #include "win/app/state.h"
 #include "win/app/tabs.h"
+#include "win/app/update_status.h"
 #include "win/app/workers.h"
 #include "win/multiwin/multiwin.h"
 
@@ -177,7 +178,7 @@ void open_blocked_popup(app::AppState& app, const C::OpenBlockedPopup& c) {
 void news_request(app::AppState& app, const C::NewsRequest& c, CmdSource source) {
   auto items = app::refresh_news(app, c.force.value_or(false));
   if (!items || source.kind != CmdSource::Page) return;
-  app::send_to_view(app, source.view, Value{{"type", "news"}, {"items", news_items_json(*items)}});
+  app::send_to_view(app, source.view, Value{{"type", "news"}, {"items", app::news_items_json(*items)}});
 }
 
 void reenable_feature(app::AppState& app, const C::ReenableFeature& c) {

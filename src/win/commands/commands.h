@@ -121,9 +121,6 @@ void import_run(app::AppState& app, const core::ipc::Cmd::ImportRun& c, CmdSourc
 // Whether the page's last scan offered this browser's profile at exactly this path.
 bool import_offered(const app::AppState& app, std::uint64_t view, std::string_view browser, std::string_view path);
 
-// The news items as the pages take them: {image, link, published, source, summary, title}.
-core::json::Value news_items_json(std::span<const app::NewsItem> items);
-
 // The suggestions for typed text: {"type":"suggestions","inline","items","query"}.
 core::json::Value suggestions(const app::AppState& app, std::string_view query);
 

@@ -10,6 +10,7 @@
 #include "core/version.h"
 #include "win/app/messages.h"
 #include "win/app/state.h"
+#include "win/app/update_status.h"
 #include "win/app/workers.h"
 #include "win/commands/commands.h"
 #include "win/commands/lists.h"
@@ -18,21 +19,6 @@ namespace talvo_browser::win::commands {
 namespace {
 
 using core::json::Value;
-
-constexpr std::string_view kPhaseWords[] = {"idle",     "checking", "available", "downloading",
-                                            "ready",    "upToDate", "error",     "unsupported"};
-
-Value update_json(const app::UpdateStatus& u) {
-  return Value{{"phase", kPhaseWords[static_cast<std::size_t>(u.phase)]},
-               {"current", u.current},
-               {"version", u.version},
-               {"notes", u.notes},
-               {"received", u.received},
-               {"total", u.total},
-               {"message", u.message},
-               {"checkedAt", u.checked_at},
-               {"manual", u.manual}};
-}
 
 Value stats_json(const app::AppState&) {
   // The blocking counters come with the privacy statistics; until then all are 0.
@@ -84,7 +70,7 @@ Value settings_data(const app::AppState& app, std::uint64_t view) {
                {"version", core::kVersion},
                {"webview2", nullptr},
                {"dataDir", core::paths::data_dir().string()},
-               {"update", update_json(app.update)},
+               {"update", app::update_status_json(app.update)},
                {"stats", stats_json(app)}};
 }
 
@@ -102,7 +88,7 @@ Value newtab_data(app::AppState& app, std::uint64_t view) {
   }
   Value news = nullptr;
   if (app.settings.newtab_news && !incognito) {
-    if (auto items = app::refresh_news(app, false)) news = news_items_json(*items);
+    if (auto items = app::refresh_news(app, false)) news = app::news_items_json(*items);
   }
   return Value{{"type", "newtab"},
                {"topSites", Value::array()},
@@ -121,15 +107,6 @@ Value newtab_data(app::AppState& app, std::uint64_t view) {
 
 }  // namespace
 
-Value news_items_json(std::span<const app::NewsItem> items) {
-  Value list = Value::array();
-  for (const auto& item : items) {
-    list.push_back(Value{{"title", item.title},     {"link", item.link},       {"image", item.image},
-                         {"source", item.source},   {"summary", item.summary}, {"published", item.published}});
-  }
-  return list;
-}
-
 void page_ready(app::AppState& app, std::string_view page, std::uint64_t view) {
   app::send_to_view(app, view, Value{{"type", "ui"}, {"motion", app.settings.motion}});
   if (page == "settings") {
@@ -145,7 +122,7 @@ void page_ready(app::AppState& app, std::string_view page, std::uint64_t view) {
                                        {"version", core::kVersion},
                                        {"webview2", nullptr},
                                        {"stats", stats_json(app)},
-                                       {"update", update_json(app.update)},
+                                       {"update", app::update_status_json(app.update)},
                                        {"autoUpdate", app.settings.auto_update}});
   }
 }

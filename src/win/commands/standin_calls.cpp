@@ -7,7 +7,6 @@
 #include "win/app/popup.h"
 #include "win/app/tabs.h"
 #include "win/app/theme.h"
-#include "win/app/workers.h"
 #include "win/commands/standin_calls.h"
 #include "win/content/page_config.h"
 #include "win/limits/limits.h"
@@ -83,26 +82,6 @@ void navigate_active_tab(AppState& app, std::string_view address) {
   }
   app.window.ui_dirty = true;
   app.session_dirty = true;
-}
-
-// ---- Worker starts.
-
-std::optional<std::vector<NewsItem>> refresh_news(AppState& app, bool force) {
-  note(force ? "refreshNews force" : "refreshNews");
-  if (app.news && !force) return app.news->items;
-  return std::nullopt;
-}
-
-void start_filter_update(AppState&, bool download, bool force) {
-  note(std::string("startFilterUpdate") + (download ? " download" : "") + (force ? " force" : ""));
-}
-
-void start_update_check(AppState&, bool manual) { note(manual ? "startUpdateCheck manual" : "startUpdateCheck"); }
-
-void start_import(AppState&, std::string_view browser, std::string path, bool bookmarks, bool history,
-                  std::string target_profile, std::optional<std::uint64_t> reply) {
-  note("startImport " + std::string(browser) + " " + path + (bookmarks ? " bookmarks" : "") + (history ? " history" : "") + " -> " +
-       target_profile + (reply ? " reply " + std::to_string(*reply) : ""));
 }
 
 content::ContentViewOptions content_view_options(const AppState& app) {

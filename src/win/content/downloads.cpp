@@ -74,6 +74,8 @@ bool register_download_handlers(platform::DownloadStarting& request, std::uint64
 
 void hold_download_ask(std::uint64_t id, HeldDownload held) { held_asks()[id] = std::move(held); }
 
+bool download_ask_held(std::uint64_t id) { return held_asks().contains(id); }
+
 std::optional<app::AppEvent::DownloadStarted> finish_download_ask(std::uint64_t id,
                                                                   std::optional<std::string> chosen,
                                                                   app::AppProxy proxy) {

@@ -50,6 +50,8 @@ struct HeldDownload {
   std::function<std::unique_ptr<platform::Download>(std::string, std::shared_ptr<platform::DownloadObserver>)> accept;
 };
 void hold_download_ask(std::uint64_t id, HeldDownload held);
+// Whether a request is still held under the id.
+bool download_ask_held(std::uint64_t id);
 
 // With a path: the download goes there and the data of its start is returned. Without: it is
 // refused. None also when no request is held under the id.

@@ -213,25 +213,29 @@ TEST_F(Dispatcher, SetSettingEffectsAndBroadcast) {
     const char* key;
     Value value;
     std::vector<std::string> calls;
+    std::vector<std::string> threads;  // the worker threads started
   };
   const Case cases[] = {
-      {"tabLayout", "vertical", {"hidePopup"}},
-      {"theme", "dark", {"applyTheme", "applyGlass"}},
-      {"glass", "mica", {"applyGlass"}},
-      {"timeLimitsOn", false, {"limitsApply "}},
-      {"timeLimitsOn", false, {}},
-      {"newsSources", Value::array({"dantri"}), {"refreshNews force"}},
-      {"newsSources", Value::array({"dantri"}), {}},
-      {"adblock", false, {"startFilterUpdate download"}},
-      {"filterLists", Value::array({"easylist"}), {"startFilterUpdate download"}},
-      {"motion", false, {}},
+      {"tabLayout", "vertical", {"hidePopup"}, {}},
+      {"theme", "dark", {"applyTheme", "applyGlass"}, {}},
+      {"glass", "mica", {"applyGlass"}, {}},
+      {"timeLimitsOn", false, {"limitsApply "}, {}},
+      {"timeLimitsOn", false, {}, {}},
+      {"newsSources", Value::array({"dantri"}), {}, {"news"}},
+      {"newsSources", Value::array({"dantri"}), {}, {}},
+      {"adblock", false, {}, {"filters"}},
+      {"filterLists", Value::array({"easylist"}), {}, {"filters"}},
+      {"motion", false, {}, {}},
   };
   for (const Case& c : cases) {
     standin_calls().clear();
+    f.threads.started.clear();
+    f.state.news_loading = f.state.filters_updating = false;
     f.state.settings_dirty = false;
     const std::size_t page_before = scripts(page_tab).size();
     set_setting(f.state, c.key, c.value);
     EXPECT_EQ(standin_calls(), c.calls) << c.key;
+    EXPECT_EQ(f.threads.names(), c.threads) << c.key;
     EXPECT_TRUE(f.state.settings_dirty) << c.key;
     ASSERT_EQ(scripts(page_tab).size(), page_before + 1) << c.key;
     EXPECT_NE(scripts(page_tab).back().find(R"("type":"settings")"), std::string::npos);
@@ -307,7 +311,7 @@ TEST_F(Dispatcher, FirstMessagesOfThePages) {
 TEST_F(Dispatcher, NewsAnswersOnlyThePageThatAsked) {
   run(R"({"cmd":"newsRequest"})", CmdSource::page(page_tab));
   EXPECT_TRUE(scripts(page_tab).empty());
-  f.state.news = app::CachedNews{f.clock.monotonic(), {{"Tin", "https://n.example/1", "", "VnExpress", "Tóm tắt", 5}}};
+  f.state.news = app::CachedNews{f.clock.monotonic(), {{"Tin", "https://n.example/1", "", "VnExpress", 5, "Tóm tắt"}}};
   run(R"({"cmd":"newsRequest"})", CmdSource::Shell);
   EXPECT_TRUE(scripts(page_tab).empty());
   run(R"({"cmd":"newsRequest"})", CmdSource::page(page_tab));
@@ -316,7 +320,8 @@ TEST_F(Dispatcher, NewsAnswersOnlyThePageThatAsked) {
             to_page(core::json::parse(R"({"items":[{"image":"","link":"https://n.example/1","published":5,)"
                                       R"("source":"VnExpress","summary":"Tóm tắt","title":"Tin"}],"type":"news"})")
                         .value()));
-  EXPECT_EQ(standin_calls(), (std::vector<std::string>{"refreshNews", "refreshNews", "refreshNews"}));
+  // Only the first request, with no news yet, fetches.
+  EXPECT_EQ(f.threads.names(), std::vector<std::string>{"news"});
 }
 
 TEST_F(Dispatcher, NavigateAndOpenUrl) {

@@ -80,24 +80,24 @@ TEST_F(ImportCommands, TheScanAnswersThePageThatAsked) {
 }
 
 TEST_F(ImportCommands, APageImportsOnlyWhatItsLastScanOffered) {
-  const std::string started = "startImport chrome " + chrome_default + " bookmarks history -> default reply ";
+  const std::vector<std::string> started{"import"};
   run(import_json("chrome", chrome_default), CmdSource::page(page));
-  EXPECT_TRUE(standin_calls().empty()) << "no scan yet";
+  EXPECT_TRUE(f.threads.names().empty()) << "no scan yet";
 
   run(R"({"cmd":"importScan"})", CmdSource::page(page));
   run(import_json("chrome", chrome_default), CmdSource::page(other_page));
   run(import_json("edge", chrome_default), CmdSource::page(page));
   run(import_json("chrome", "/etc"), CmdSource::page(page));
-  EXPECT_TRUE(standin_calls().empty()) << "another page, another browser, another path";
+  EXPECT_TRUE(f.threads.names().empty()) << "another page, another browser, another path";
 
   run(import_json("chrome", chrome_default), CmdSource::page(page));
-  EXPECT_EQ(standin_calls(), std::vector<std::string>{started + std::to_string(page)});
+  EXPECT_EQ(f.threads.names(), started);
 
   // A later scan that no longer finds the profile takes the offer back.
   fs::remove_all(home / ".config/google-chrome");
   run(R"({"cmd":"importScan"})", CmdSource::page(page));
   run(import_json("chrome", chrome_default), CmdSource::page(page));
-  EXPECT_EQ(standin_calls().size(), 1u);
+  EXPECT_EQ(f.threads.names(), started);
 }
 
 TEST_F(ImportCommands, RememberingKeepsTheResolvedTargetProfile) {
@@ -110,9 +110,9 @@ TEST_F(ImportCommands, RememberingKeepsTheResolvedTargetProfile) {
   EXPECT_TRUE(f.state.settings_dirty);
 
   // The program's own request (no page) needs no scan and answers no one.
-  standin_calls().clear();
+  f.threads.started.clear();
   run(import_json("firefox", "/x"), CmdSource::Shell);
-  EXPECT_EQ(standin_calls(), std::vector<std::string>{"startImport firefox /x bookmarks history -> default"});
+  EXPECT_EQ(f.threads.names(), std::vector<std::string>{"import"});
 }
 
 }  // namespace

@@ -1,0 +1,77 @@
+// Stand-ins for the calls of pending.h, until their owners land.
+
+#include "win/app/pending.h"
+
+#include "core/log/log.h"
+#include "win/app/loop.h"
+
+namespace talvo_browser::win {
+namespace {
+
+void note(std::string_view name) { core::log::debug(app::kLogTarget, "chưa hỗ trợ: {}", name); }
+
+}  // namespace
+
+namespace app {
+
+void apply_extension_list(AppState&, const std::string&, const std::vector<ExtensionInfo>&) {
+  note("apply_extension_list");
+}
+
+void extension_loaded(AppState&, const std::string&, const std::string&,
+                      const std::expected<std::string, std::string>&) {
+  note("extension_loaded");
+}
+
+void broadcast_extensions(AppState&, std::string_view) { note("broadcast_extensions"); }
+
+Result<std::string> install_extension(AppState&, std::string_view, std::string_view) {
+  note("install_extension");
+  return fail("Chưa cài được tiện ích từ gói này");
+}
+
+std::optional<std::vector<std::string>> external_open_urls(AppState&, const std::vector<std::string>&) {
+  note("external_open_urls");
+  return std::nullopt;
+}
+
+void run_shortcut_action(AppState&, core::ipc::ShortcutAction) { note("run_shortcut_action"); }
+
+}  // namespace app
+
+namespace downloads {
+
+void on_download_started(app::AppState&, std::uint64_t, std::uint64_t, const std::string&, const std::string&,
+                         std::int64_t) {
+  note("on_download_started");
+}
+
+void on_download_progress(app::AppState&, std::uint64_t, std::int64_t, std::int64_t) { note("on_download_progress"); }
+
+void on_download_state(app::AppState&, std::uint64_t, const std::string&, std::uint32_t, const std::string&) {
+  note("on_download_state");
+}
+
+void on_image_saved(app::AppState&, std::uint64_t, const std::string&, const std::string&, std::uint64_t, bool) {
+  note("on_image_saved");
+}
+
+}  // namespace downloads
+
+namespace mediasave {
+
+void on_media_saving(app::AppState&, std::uint64_t, std::uint64_t, std::uint64_t, std::uint8_t, const std::string&) {
+  note("on_media_saving");
+}
+
+}  // namespace mediasave
+
+namespace tasks {
+
+void on_process_infos(app::AppState&, const std::vector<app::ProcessInfo>&) { note("on_process_infos"); }
+
+void watchdog_stopped_page(app::AppState&, std::uint32_t) { note("watchdog_stopped_page"); }
+
+}  // namespace tasks
+
+}  // namespace talvo_browser::win

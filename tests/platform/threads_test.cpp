@@ -1,0 +1,28 @@
+#include "platform/threads.h"
+
+#include <gtest/gtest.h>
+#include <pthread.h>
+
+#include <future>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace talvo_browser::platform {
+namespace {
+
+TEST(SystemThreads, RunsTheBodyOnANamedThreadOfItsOwn) {
+  auto ran = std::make_shared<std::promise<std::pair<std::thread::id, std::string>>>();
+  auto seen = ran->get_future();
+  ASSERT_TRUE(system_threads().start("site-icons-and-more", [ran] {
+    char name[16] = {};
+    ::pthread_getname_np(::pthread_self(), name, sizeof name);
+    ran->set_value({std::this_thread::get_id(), name});
+  }));
+  const auto [id, name] = seen.get();
+  EXPECT_NE(id, std::this_thread::get_id());
+  EXPECT_EQ(name, "site-icons-and-");
+}
+
+}  // namespace
+}  // namespace talvo_browser::platform
