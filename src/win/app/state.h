@@ -16,8 +16,10 @@
 #include <unordered_set>
 #include <vector>
 
+#include "core/bookmarks/bookmarks.h"
 #include "core/clock.h"
 #include "core/extensions/extension.h"
+#include "core/history/database.h"
 #include "core/ipc/media_report.h"
 #include "core/profiles.h"
 #include "core/settings/settings.h"
@@ -87,10 +89,6 @@ struct ImageStore {
   std::unordered_map<std::uint64_t, Bytes> thumbnails;  // by tab id
 };
 
-// A history store of one profile, opened on first use.
-struct HistoryDb {};
-// A bookmark tree of one profile, read on first use.
-struct Bookmarks {};
 // The download list, newest first.
 struct DownloadList {};
 // The blocking counters.
@@ -188,9 +186,9 @@ struct AppState {
   std::shared_ptr<ImageStore> images = std::make_shared<ImageStore>();
   core::profiles::ProfileStore profiles;
   core::settings::Settings settings;
-  std::unordered_map<std::string, HistoryDb> history;  // by profile id
+  core::history::HistoryMap history;  // by profile id, opened on first use
   std::unordered_map<std::uint64_t, AppEvent::MediaSaving> media_saves;  // the last report, by download id
-  std::unordered_map<std::string, Bookmarks> bookmarks;  // by profile id
+  std::unordered_map<std::string, core::bookmarks::Bookmarks> bookmarks;  // by profile id, read on first use
   std::vector<ClosedTab> closed_tabs;  // newest last, at most 25
   std::unordered_map<WindowId, Instant> ui_pushed_at;
   std::unordered_set<WindowId> stats_windows;

@@ -17,6 +17,7 @@
 #include "win/app/state.h"
 #include "win/app/tabs.h"
 #include "win/app/workers.h"
+#include "win/commands/browsing_data.h"
 #include "win/multiwin/multiwin.h"
 
 namespace talvo_browser::win::commands {
@@ -295,6 +296,14 @@ struct Dispatch {
     if (app.services != nullptr) app.services->desktop.open_with_default(core::paths::logs_dir().string());
   }
   void operator()(C::ReenableFeature& c) const { reenable_feature(app, c); }
+  void operator()(C::ToggleBookmark&) const { toggle_bookmark(app); }
+  void operator()(C::HistoryQuery& c) const { history_query(app, c, source); }
+  void operator()(C::HistoryDelete& c) const { history_delete(app, c, source); }
+  void operator()(C::HistoryClear& c) const { history_clear(app, c, source); }
+  void operator()(C::BookmarksQuery&) const { bookmarks_query(app, source); }
+  void operator()(C::BookmarkAdd& c) const { bookmark_add(app, c, source); }
+  void operator()(C::BookmarkRemove& c) const { bookmark_remove(app, c, source); }
+  void operator()(C::BookmarkRename& c) const { bookmark_rename(app, c, source); }
 
   // Reached only by a variant that neither has a case above nor a row in the pending table,
   // which the dispatcher's tests refuse.
