@@ -11,4 +11,8 @@ core::bookmarks::Bookmarks& bookmarks_for(AppState& app, std::string_view profil
   return app.bookmarks.emplace(std::move(key), core::bookmarks::load_for_profile(profile_id)).first->second;
 }
 
+void save_all_bookmarks(const AppState& app) {
+  for (const auto& [profile, tree] : app.bookmarks) core::bookmarks::save(tree);
+}
+
 }  // namespace talvo_browser::win::app

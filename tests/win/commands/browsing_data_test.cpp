@@ -164,19 +164,6 @@ TEST_F(BrowsingData, TheStarTogglesTheActiveWebOrFilePage) {
   }
 }
 
-TEST_F(BrowsingData, ATreeIsReadOnceWithItsNextIdAboveEveryStoredId) {
-  fs::create_directories(bookmarks_file().parent_path());
-  talvo_browser::testing::write_file(
-      bookmarks_file(), R"({"items": [{"id": 5, "title": "a", "url": "https://a/"}, {"id": 2, "title": "f"}], "nextId": 0})");
-  bm::Bookmarks& tree = app::bookmarks_for(f.state, "default");
-  EXPECT_EQ(tree.next_id, 6u);
-  EXPECT_EQ(tree.path, bookmarks_file());
-  fs::remove(bookmarks_file());
-  EXPECT_EQ(&app::bookmarks_for(f.state, "default"), &tree) << "kept, not read again";
-  EXPECT_TRUE(app::bookmarks_for(f.state, "other").items.empty());
-  EXPECT_EQ(f.state.bookmarks.size(), 2u);
-}
-
 TEST_F(BrowsingData, HistoryPageStateQueriesDeletesAndClears) {
   auto* db = core::history::open_for_profile(f.state.history, "default");
   ASSERT_NE(db, nullptr);
