@@ -30,7 +30,9 @@ struct BookmarksPage {
   BookmarksPage() : page(options()) {
     auto ready = page.take_commands();
     EXPECT_EQ(ready.size(), 1u);
-    if (!ready.empty()) EXPECT_EQ(ready[0], Value({{"cmd", "pageReady"}, {"page", "bookmarks"}}));
+    if (!ready.empty()) {
+      EXPECT_EQ(ready[0], Value({{"cmd", "pageReady"}, {"page", "bookmarks"}}));
+    }
   }
   static PageOptions options() {
     PageOptions o;
@@ -154,7 +156,9 @@ TEST(BookmarksPage, AddRenameDeleteAndAnImportElsewhere) {
     EXPECT_EQ(b.page.value("window.__asked"), Value({"Tên mới cho dấu trang:", "Báo Mới"}));
     auto sent = b.page.take_commands("bookmarkRename");
     ASSERT_EQ(sent.size(), r.sent ? 1u : 0u) << (r.answer ? r.answer : "cancelled");
-    if (r.sent) EXPECT_EQ(sent[0], Value({{"cmd", "bookmarkRename"}, {"id", 1}, {"title", "Báo Mới hôm nay"}}));
+    if (r.sent) {
+      EXPECT_EQ(sent[0], Value({{"cmd", "bookmarkRename"}, {"id", 1}, {"title", "Báo Mới hôm nay"}}));
+    }
   }
   EXPECT_EQ(b.page.text(".link[data-id='1'] .name"), "Báo Mới hôm nay") << "shown at once";
   // An untitled link is offered its address.

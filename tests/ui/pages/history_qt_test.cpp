@@ -15,6 +15,14 @@ namespace {
 using core::json::Value;
 
 constexpr std::int64_t kHour = 3600000;
+
+// Every page of this program runs in one time zone, set before the engine starts: Ho Chi Minh
+// City's (UTC+7, no summer time), so that local days differ from UTC ones.
+const bool kInVietnamTime = [] {
+  ::setenv("TZ", "Asia/Ho_Chi_Minh", 1);
+  ::tzset();
+  return true;
+}();
 constexpr std::int64_t kDay = 24 * kHour;
 
 Value item(const std::string& url, const std::string& title, std::int64_t visits, std::int64_t at) {
@@ -39,7 +47,9 @@ struct HistoryPage {
   explicit HistoryPage(std::int64_t clock_ms = kClockStartMs) : page(options(clock_ms)) {
     auto ready = page.take_commands();
     EXPECT_EQ(ready.size(), 1u);
-    if (!ready.empty()) EXPECT_EQ(ready[0], Value({{"cmd", "pageReady"}, {"page", "history"}}));
+    if (!ready.empty()) {
+      EXPECT_EQ(ready[0], Value({{"cmd", "pageReady"}, {"page", "history"}}));
+    }
   }
   static PageOptions options(std::int64_t clock_ms) {
     PageOptions o;
@@ -78,7 +88,7 @@ TEST(HistoryPage, FirstPageMoreAndAShortLastPage) {
   h.page.deliver(reply(items(30, 100), "", 100, true));
   EXPECT_EQ(h.rows(), 130) << "a later page is appended";
   EXPECT_FALSE(h.more_shown());
-  EXPECT_EQ(h.page.text("#list .entry:last-child .name"), "Trang 129");
+  EXPECT_EQ(h.page.value("[].slice.call(document.querySelectorAll('#list .entry .name')).pop().textContent"), "Trang 129");
 
   // Offset 0 replaces what is shown.
   h.page.deliver(reply(items(2), "", 0, true));
@@ -183,8 +193,7 @@ TEST(HistoryPage, EachClearChoiceSendsItsSpan) {
 constexpr std::int64_t kLocalMidnight = 1767546000000;
 
 TEST(HistoryPage, DayHeadingsFollowTheLocalCalendarDay) {
-  ::setenv("TZ", "Asia/Ho_Chi_Minh", 1);
-  ::tzset();
+  ASSERT_TRUE(kInVietnamTime);
   HistoryPage h(kLocalMidnight + 30 * 60000);
   Value list = Value::array();
   list.push_back(item("https://a.example/", "A", 1, kLocalMidnight + 10 * 60000));
@@ -193,7 +202,7 @@ TEST(HistoryPage, DayHeadingsFollowTheLocalCalendarDay) {
   list.push_back(item("https://d.example/", "D", 1, kLocalMidnight - 3 * kDay));
   h.page.deliver(reply(list, "", 0, true));
   EXPECT_EQ(h.page.value("[].map.call(document.querySelectorAll('#list .day'), function (d) { return d.textContent; })"),
-            Value({"Hôm nay", "Hôm qua", "Thứ Săm, 1 tháng 1, 2026"}));
+            Value({"Hôm nay", "Hôm qua", "Thứ Sáu, 2 tháng 1, 2026"}));
   EXPECT_EQ(h.page.count("#list .card"), 3);
   EXPECT_EQ(h.page.value("[].map.call(document.querySelectorAll('#list .time'), function (d) { return d.textContent; })"),
             Value({"00:10", "23:50", "23:40", "00:00"}));
