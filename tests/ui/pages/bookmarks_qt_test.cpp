@@ -1,6 +1,10 @@
 // The bookmarks page in the real engine, with the test answering as the program would.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QInputDialog>
+#include <QTimer>
+
 #include <string>
 
 #include "core/json/json.h"
@@ -195,6 +199,40 @@ TEST(BookmarksPage, TitlesAreTextNeverMarkup) {
   b.page.click(".link[data-id='3'] .name");
   EXPECT_EQ(b.page.value("window.__hit === undefined"), true);
   EXPECT_EQ(b.page.take_commands("openUrl").size(), 1u);
+}
+
+// The engine's own prompt: a modal dialog over the page's window, in a loop of its own, whose
+// answer reaches the page.
+TEST(BookmarksPage, TheEnginesPromptShowsOverThePageAndAnswers) {
+  BookmarksPage b;
+  b.show(R"([{"id": 9, "title": "Tin & Báo <mới>", "url": "https://tin.example/", "added": 1}])");
+  QString label;
+  QString offered;
+  bool modal = false;
+  bool over_window = false;
+  QTimer poll;
+  poll.setInterval(10);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+    if (dialog == nullptr) return;
+    poll.stop();
+    label = dialog->labelText();
+    offered = dialog->textValue();
+    modal = dialog->isModal() || dialog->windowModality() != Qt::NonModal;
+    over_window = dialog->parentWidget() != nullptr && dialog->parentWidget()->window()->isVisible();
+    dialog->setTextValue(QStringLiteral("  Tin mới  "));
+    dialog->accept();
+  });
+  poll.start();
+  b.page.click(".link[data-id='9'] .rename");
+  EXPECT_EQ(label.toStdString(), "Tên mới cho dấu trang:");
+  EXPECT_EQ(offered.toStdString(), "Tin & Báo <mới>");
+  EXPECT_TRUE(modal);
+  EXPECT_TRUE(over_window);
+  auto sent = b.page.take_commands("bookmarkRename");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0]["title"], "Tin mới");
+  EXPECT_EQ(b.page.text(".link[data-id='9'] .name"), "Tin mới");
 }
 
 TEST(BookmarksPage, Look) {
