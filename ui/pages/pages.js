@@ -133,6 +133,14 @@
     return d.toLocaleDateString('vi-VN', { weekday: 'long', day: 'numeric', month: 'long', year: 'numeric' });
   }
 
+  // Puts the named icon in place of every element of the markup that asks for one with
+  // data-icon, so static markup can carry icons too.
+  function fillIcons(root) {
+    root.querySelectorAll('[data-icon]').forEach(function (el) {
+      el.outerHTML = icon(el.getAttribute('data-icon'));
+    });
+  }
+
   function dropdownOpen() {
     return !!document.querySelector('.dropdown.open, select:focus');
   }
@@ -178,6 +186,10 @@
     };
   }
 
+  // The pages run in Qt WebEngine on this system, never in WebView2.
+  var linux = !(window.chrome && window.chrome.webview);
+  if (linux && document.documentElement) document.documentElement.classList.add('on-linux');
+
   window.__talvoReceive = receive;
   window.Talvo = Object.freeze({
     send: send,
@@ -188,6 +200,7 @@
     num: num,
     esc: esc,
     icon: icon,
+    fillIcons: fillIcons,
     hostOf: hostOf,
     colorFor: colorFor,
     tile: tile,
@@ -195,7 +208,6 @@
     fmtDay: fmtDay,
     dropdownOpen: dropdownOpen,
     mountUpdate: mountUpdate,
-    // The pages run in Qt WebEngine on this system, never in WebView2.
-    linux: !(window.chrome && window.chrome.webview)
+    linux: linux
   });
 })();

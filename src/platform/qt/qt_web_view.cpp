@@ -6,10 +6,12 @@
 #include <QFileInfo>
 #include <QFutureWatcher>
 #include <QIcon>
+#include <QInputDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QLabel>
 #include <QMenu>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -298,6 +300,18 @@ void TalvoPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, co
   if (level == WarningMessageLevel) kind = ConsoleLevel::Warning;
   if (level == ErrorMessageLevel) kind = ConsoleLevel::Error;
   view_->console_message({kind, message.toStdString(), from_engine_text(QUrl(source)), line});
+}
+
+bool TalvoPage::javaScriptPrompt(const QUrl&, const QString& message, const QString& suggested, QString* answer) {
+  QInputDialog dialog(QWebEngineView::forPage(this));
+  dialog.setWindowTitle(title());
+  dialog.setLabelText(message);
+  // A page's message is text, never markup for the label to render.
+  if (auto* label = dialog.findChild<QLabel*>()) label->setTextFormat(Qt::PlainText);
+  dialog.setTextValue(suggested);
+  if (dialog.exec() != QDialog::Accepted) return false;
+  if (answer != nullptr) *answer = dialog.textValue();
+  return true;
 }
 
 // ---- ViewWidget

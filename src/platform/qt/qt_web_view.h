@@ -59,6 +59,10 @@ class TalvoPage final : public QWebEnginePage {
   bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool main_frame) override;
   void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int line,
                                 const QString& source) override;
+  // The engine's own prompt shows the suggested answer HTML-escaped ("&" as "&amp;"), so an
+  // answer taken as offered would come back changed: this one offers the text as it is.
+  bool javaScriptPrompt(const QUrl& origin, const QString& message, const QString& suggested,
+                        QString* answer) override;
 
  private:
   QtWebView* view_ = nullptr;

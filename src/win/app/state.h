@@ -16,9 +16,9 @@
 #include <unordered_set>
 #include <vector>
 
+#include "core/bookmarks/bookmarks.h"
 #include "core/clock.h"
 #include "core/downloads/list.h"
-#include "core/bookmarks/bookmarks.h"
 #include "core/extensions/extension.h"
 #include "core/history/database.h"
 #include "core/ipc/media_report.h"

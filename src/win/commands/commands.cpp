@@ -18,6 +18,7 @@
 #include "win/app/tabs.h"
 #include "win/app/update_status.h"
 #include "win/app/workers.h"
+#include "win/commands/browsing_data.h"
 #include "win/multiwin/multiwin.h"
 
 namespace talvo_browser::win::commands {
@@ -299,6 +300,14 @@ struct Dispatch {
   void operator()(C::ReenableFeature& c) const { reenable_feature(app, c); }
   void operator()(C::ImportScan&) const { import_scan(app, source); }
   void operator()(C::ImportRun& c) const { import_run(app, c, source); }
+  void operator()(C::ToggleBookmark&) const { toggle_bookmark(app); }
+  void operator()(C::HistoryQuery& c) const { history_query(app, c, source); }
+  void operator()(C::HistoryDelete& c) const { history_delete(app, c, source); }
+  void operator()(C::HistoryClear& c) const { history_clear(app, c, source); }
+  void operator()(C::BookmarksQuery&) const { bookmarks_query(app, source); }
+  void operator()(C::BookmarkAdd& c) const { bookmark_add(app, c, source); }
+  void operator()(C::BookmarkRemove& c) const { bookmark_remove(app, c, source); }
+  void operator()(C::BookmarkRename& c) const { bookmark_rename(app, c, source); }
 
   // Reached only by a variant that neither has a case above nor a row in the pending table,
   // which the dispatcher's tests refuse.

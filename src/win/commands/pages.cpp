@@ -12,6 +12,7 @@
 #include "win/app/state.h"
 #include "win/app/update_status.h"
 #include "win/app/workers.h"
+#include "win/commands/browsing_data.h"
 #include "win/commands/commands.h"
 #include "win/commands/lists.h"
 
@@ -90,11 +91,13 @@ Value newtab_data(app::AppState& app, std::uint64_t view) {
   if (app.settings.newtab_news && !incognito) {
     if (auto items = app::refresh_news(app, false)) news = app::news_items_json(*items);
   }
+  std::optional<std::string> profile;
+  if (tab != nullptr) profile = tab->profile;
   return Value{{"type", "newtab"},
-               {"topSites", Value::array()},
-               {"bookmarks", Value::array()},
+               {"topSites", top_sites_json(app, incognito ? std::nullopt : profile)},
+               {"bookmarks", flat_bookmarks_json(app, profile)},
                {"stats", stats_json(app)},
-               {"profile", profile_json(app, tab != nullptr ? std::optional(tab->profile) : std::nullopt)},
+               {"profile", profile_json(app, profile)},
                {"profiles", profiles_json(app)},
                {"incognito", incognito},
                {"engine", engine},
@@ -117,6 +120,12 @@ void page_ready(app::AppState& app, std::string_view page, std::uint64_t view) {
     Value from = app.updated_from ? Value(*app.updated_from) : Value(nullptr);
     app::send_to_view(app, view, Value{{"type", "whatsnew"}, {"version", core::kVersion}, {"from", from},
                                        {"justUpdated", app.updated_from.has_value()}});
+  } else if (page == "history" || page == "bookmarks") {
+    auto from = sender_profile(app, CmdSource::page(view));
+    if (!from) return;
+    Value profile = profile_json(app, from->second);
+    app::send_to_view(app, view, page == "history" ? history_first_state(app, from->second, std::move(profile))
+                                                   : bookmarks_first_state(app, from->second, std::move(profile)));
   } else if (page == "about") {
     app::send_to_view(app, view, Value{{"type", "about"},
                                        {"version", core::kVersion},

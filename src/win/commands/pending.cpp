@@ -33,10 +33,6 @@ constexpr auto kPending = std::to_array<PendingCommand>({
     row<C::ToggleShield>(28), row<C::ClearSiteData>(28), row<C::HttpFallback>(28), row<C::ToggleReader>(28),
     row<C::ZapStart>(28), row<C::ZapReset>(28), row<C::SetBoost>(28), row<C::RemoveBoost>(28),
     row<C::OpenBoost>(28), row<C::DeleteProfile>(28), row<C::ClearBrowsingData>(28),
-    // History and bookmarks.
-    row<C::ToggleBookmark>(31), row<C::HistoryQuery>(31), row<C::HistoryDelete>(31), row<C::HistoryClear>(31),
-    row<C::BookmarksQuery>(31), row<C::BookmarkAdd>(31), row<C::BookmarkRemove>(31),
-    row<C::BookmarkRename>(31),
     // Windows, split view and spaces.
     row<C::Split>(37), row<C::SpaceGo>(37), row<C::SpaceNew>(37), row<C::SpaceEdit>(37), row<C::SpaceUpdate>(37),
     row<C::SpaceDelete>(37), row<C::TabToSpace>(37), row<C::SwitchSpace>(37),

@@ -10,6 +10,7 @@
 #include "app_state_fixture.h"
 #include "core/ipc/scripts.h"
 #include "core/json/json.h"
+#include "scoped_env.h"
 #include "test_support.h"
 #include "win/app/layout.h"
 #include "win/commands/standin_calls.h"
@@ -31,6 +32,9 @@ C default_cmd(std::size_t index) {
 
 // The state with a web page tab and an internal page tab, each with a fake view.
 struct Dispatcher : ::testing::Test {
+  // Commands that keep bookmarks or history write into the profile folders.
+  talvo_browser::testing::TempDir data;
+  talvo_browser::testing::ScopedEnv data_env{"TALVO_DATA_DIR", data.path().string()};
   testing::AppStateFixture f;
   std::uint64_t web_tab = 0;
   std::uint64_t page_tab = 0;
@@ -100,8 +104,8 @@ TEST_F(Dispatcher, EveryVariantFromEverySource) {
 // A variant either has its handler or sits in the pending table; a pending one says so once.
 TEST_F(Dispatcher, PendingVariantsLogOnceAndHandledOnesNever) {
   const std::pair<std::string_view, std::uint32_t> owners[] = {
-      {"split", 37},        {"media", 47},         {"sidePanel", 46},     {"toggleBookmark", 31},
-      {"historyQuery", 31}, {"downloadMedia", 44}, {"extRemove", 50},     {"toggleShield", 28},
+      {"split", 37},        {"media", 47},         {"sidePanel", 46},     {"zapReset", 28},
+      {"overview", 40},     {"downloadMedia", 44}, {"extRemove", 50},     {"toggleShield", 28},
       {"tasksRequest", 48}, {"newtabUpload", 51},  {"contextAction", 39}, {"clearBrowsingData", 28},
   };
   for (const auto& [tag, issue] : owners) {

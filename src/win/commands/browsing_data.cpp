@@ -1,0 +1,183 @@
+#include "win/commands/browsing_data.h"
+
+#include <string>
+#include <vector>
+
+#include "core/history/operations.h"
+#include "core/json/json.h"
+#include "core/json/record.h"
+#include "core/omnibox.h"
+#include "core/unicode.h"
+#include "win/app/bookmarks.h"
+#include "win/app/messages.h"
+#include "win/app/state.h"
+
+namespace talvo_browser::win::commands {
+namespace {
+
+using C = core::ipc::Cmd;
+using core::json::Value;
+namespace bm = core::bookmarks;
+namespace history = core::history;
+
+// The value of what a core writer writes, so each record keeps the one form its writer
+// gives it; `empty` when the writer refuses (text that is not UTF-8).
+template <class Write>
+Value written(Write&& write, Value empty) {
+  core::json::Writer out;
+  write(out);
+  auto text = std::move(out).finish();
+  if (!text) return empty;
+  auto value = core::json::parse(*text);
+  return value ? std::move(*value) : empty;
+}
+
+Value items_json(const std::vector<history::HistoryItem>& items) {
+  return written(
+      [&](core::json::Writer& out) {
+        out.begin_array();
+        for (const auto& item : items) history::write_json(out, item);
+        out.end_array();
+      },
+      Value::array());
+}
+
+Value tree_json(const bm::Bookmarks& tree) {
+  return written([&](core::json::Writer& out) { (void)bm::serialize_nodes(out, tree.items); }, Value::array());
+}
+
+Value history_message(const std::optional<std::vector<history::HistoryItem>>& items, std::string_view query,
+                      std::uint64_t offset) {
+  const bool done = !items || items->size() < static_cast<std::size_t>(history::kPageSize);
+  return Value{{"type", "history"},
+               {"items", items ? items_json(*items) : Value::array()},
+               {"query", query},
+               {"offset", offset},
+               {"done", done}};
+}
+
+Value bookmarks_message(const bm::Bookmarks& tree) {
+  return Value{{"type", "bookmarks"}, {"items", tree_json(tree)}};
+}
+
+// Every window's bookmarks bar and star may show the changed tree.
+void mark_shells(app::AppState& app) {
+  app.window.ui_dirty = true;
+  for (auto& w : app.windows) w.ui_dirty = true;
+}
+
+struct Sender {
+  std::uint64_t view;
+  std::string profile;
+};
+
+std::optional<Sender> sender(const app::AppState& app, CmdSource source) {
+  auto found = sender_profile(app, source);
+  if (!found) return std::nullopt;
+  return Sender{found->first, std::move(found->second)};
+}
+
+}  // namespace
+
+void history_query(app::AppState& app, const C::HistoryQuery& c, CmdSource source) {
+  auto from = sender(app, source);
+  if (!from) return;
+  std::optional<std::vector<history::HistoryItem>> items;
+  if (auto* db = history::open_for_profile(app.history, from->profile)) {
+    items = history::query_page(*db, c.query, c.offset);
+  }
+  app::send_to_view(app, from->view, history_message(items, c.query, c.offset));
+}
+
+void history_delete(app::AppState& app, const C::HistoryDelete& c, CmdSource source) {
+  auto from = sender(app, source);
+  if (!from) return;
+  if (auto* db = history::open_for_profile(app.history, from->profile)) (void)history::delete_url(*db, c.url);
+}
+
+void history_clear(app::AppState& app, const C::HistoryClear& c, CmdSource source) {
+  auto from = sender(app, source);
+  if (!from) return;
+  if (auto* db = history::open_for_profile(app.history, from->profile)) {
+    (void)history::clear_since(*db, c.since < 1 ? 0 : c.since);
+  }
+  app::send_to_view(app, from->view, history_message(std::vector<history::HistoryItem>{}, "", 0));
+}
+
+void bookmarks_query(app::AppState& app, CmdSource source) {
+  auto from = sender(app, source);
+  if (!from) return;
+  app::send_to_view(app, from->view, bookmarks_message(app::bookmarks_for(app, from->profile)));
+}
+
+void bookmark_add(app::AppState& app, const C::BookmarkAdd& c, CmdSource source) {
+  auto from = sender(app, source);
+  if (!from) return;
+  auto address = core::omnibox::resolve_input(c.url, app.settings.search_engine);
+  if (!address) return;
+  bm::Bookmarks& tree = app::bookmarks_for(app, from->profile);
+  tree.add(c.title, *address, app.clock);
+  bm::save(tree);
+  app::send_to_view(app, from->view, bookmarks_message(tree));
+  mark_shells(app);
+}
+
+void bookmark_remove(app::AppState& app, const C::BookmarkRemove& c, CmdSource source) {
+  auto from = sender(app, source);
+  if (!from) return;
+  bm::Bookmarks& tree = app::bookmarks_for(app, from->profile);
+  bm::remove(tree.items, c.id);
+  bm::save(tree);
+  app::send_to_view(app, from->view, bookmarks_message(tree));
+  mark_shells(app);
+}
+
+void bookmark_rename(app::AppState& app, const C::BookmarkRename& c, CmdSource source) {
+  auto from = sender(app, source);
+  if (!from) return;
+  bm::Bookmarks& tree = app::bookmarks_for(app, from->profile);
+  bm::rename(tree.items, c.id, core::unicode::trim_white_space(c.title));
+  bm::save(tree);
+}
+
+void toggle_bookmark(app::AppState& app) {
+  auto active = app.window.tabs.active();
+  const core::tabs::Tab* tab = active ? app.window.tabs.find(*active) : nullptr;
+  if (tab == nullptr || !(tab->url.starts_with("http") || tab->url.starts_with("file:"))) return;
+  bm::Bookmarks& tree = app::bookmarks_for(app, tab->profile);
+  tree.toggle(tab->title.empty() ? tab->url : tab->title, tab->url, app.clock);
+  bm::save(tree);
+  mark_shells(app);
+}
+
+Value history_first_state(app::AppState& app, std::string_view profile_id, Value profile) {
+  std::optional<std::vector<history::HistoryItem>> items;
+  if (auto* db = history::open_for_profile(app.history, profile_id)) items = history::first_page(*db);
+  Value message = history_message(items, "", 0);
+  message["profile"] = std::move(profile);
+  return message;
+}
+
+Value bookmarks_first_state(app::AppState& app, std::string_view profile_id, Value profile) {
+  Value message = bookmarks_message(app::bookmarks_for(app, profile_id));
+  message["profile"] = std::move(profile);
+  return message;
+}
+
+Value top_sites_json(app::AppState& app, const std::optional<std::string>& profile_id) {
+  if (!profile_id) return Value::array();
+  auto* db = history::open_for_profile(app.history, *profile_id);
+  if (db == nullptr) return Value::array();
+  auto sites = history::top_sites(*db);
+  return sites ? items_json(*sites) : Value::array();
+}
+
+Value flat_bookmarks_json(app::AppState& app, const std::optional<std::string>& profile_id) {
+  if (!profile_id) return Value::array();
+  std::vector<bm::FlatBookmark> flat;
+  bm::flatten(app::bookmarks_for(app, *profile_id).items, "", flat);
+  return written([&](core::json::Writer& out) { core::json::Codec<std::vector<bm::FlatBookmark>>::write(out, flat); },
+                 Value::array());
+}
+
+}  // namespace talvo_browser::win::commands

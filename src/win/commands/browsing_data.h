@@ -1,0 +1,36 @@
+#pragma once
+// The commands of the history and bookmarks pages and of the star, and what the internal
+// pages first receive of a profile's history and bookmarks. Every page command answers only
+// the page that sent it, for the profile of that page's tab; from anywhere else it is ignored.
+
+#include <optional>
+#include <string_view>
+
+#include "core/ipc/cmd.h"
+#include "core/json/value.h"
+#include "win/commands/commands.h"
+
+namespace talvo_browser::win::commands {
+
+void history_query(app::AppState& app, const core::ipc::Cmd::HistoryQuery& c, CmdSource source);
+void history_delete(app::AppState& app, const core::ipc::Cmd::HistoryDelete& c, CmdSource source);
+void history_clear(app::AppState& app, const core::ipc::Cmd::HistoryClear& c, CmdSource source);
+void bookmarks_query(app::AppState& app, CmdSource source);
+void bookmark_add(app::AppState& app, const core::ipc::Cmd::BookmarkAdd& c, CmdSource source);
+void bookmark_remove(app::AppState& app, const core::ipc::Cmd::BookmarkRemove& c, CmdSource source);
+void bookmark_rename(app::AppState& app, const core::ipc::Cmd::BookmarkRename& c, CmdSource source);
+// The star: bookmarks the current window's active web or file page, or takes its bookmark away.
+void toggle_bookmark(app::AppState& app);
+
+// {"type":"history"} with the newest page of the profile's history, or {"type":"bookmarks"}
+// with its whole tree; both with `profile` (the profile's object, or null).
+core::json::Value history_first_state(app::AppState& app, std::string_view profile_id, core::json::Value profile);
+core::json::Value bookmarks_first_state(app::AppState& app, std::string_view profile_id, core::json::Value profile);
+
+// The new-tab page's most visited sites of the profile: empty without a profile (a private
+// tab) or when its history cannot be read.
+core::json::Value top_sites_json(app::AppState& app, const std::optional<std::string>& profile_id);
+// The profile's links flattened, each {"id", "title", "url", "folder"}; empty without a profile.
+core::json::Value flat_bookmarks_json(app::AppState& app, const std::optional<std::string>& profile_id);
+
+}  // namespace talvo_browser::win::commands

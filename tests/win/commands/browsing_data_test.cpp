@@ -1,0 +1,257 @@
+#include "win/commands/browsing_data.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app_state_fixture.h"
+#include "core/history/operations.h"
+#include "core/json/json.h"
+#include "core/paths/paths.h"
+#include "core/vault/vault.h"
+#include "scoped_env.h"
+#include "test_support.h"
+#include "win/app/bookmarks.h"
+
+namespace talvo_browser::win::commands {
+namespace {
+
+using core::json::Value;
+namespace bm = core::bookmarks;
+namespace fs = std::filesystem;
+
+constexpr std::string_view kReceive = "window.__talvoReceive && window.__talvoReceive(";
+
+// A window with a web page tab, a bookmarks page tab and a history page tab of profile "default",
+// each with a fake view, and a data folder of its own.
+struct BrowsingData : ::testing::Test {
+  talvo_browser::testing::TempDir data;
+  talvo_browser::testing::ScopedEnv data_env{"TALVO_DATA_DIR", data.path().string()};
+  testing::AppStateFixture f;
+  std::uint64_t web_tab = 0;
+  std::uint64_t bookmarks_tab = 0;
+  std::uint64_t history_tab = 0;
+
+  void SetUp() override {
+    core::vault::VaultKey::set_for_testing(std::nullopt);
+    f.state.profiles = core::profiles::ProfileStore::make_default();
+    web_tab = f.state.window.tabs.open("default", false, "https://a.example/", std::nullopt, true);
+    bookmarks_tab = f.state.window.tabs.open("default", false, "https://talvo.localhost/bookmarks", std::nullopt, false);
+    history_tab = f.state.window.tabs.open("default", false, "https://talvo.localhost/history", std::nullopt, false);
+    for (auto tab : {web_tab, bookmarks_tab, history_tab}) {
+      auto view = f.state.environment->create_view(*f.state.window.main_window, {.url = "about:blank"}).value();
+      f.state.window.views[tab] = content::ContentView{tab, std::move(view)};
+    }
+    f.state.window.ui_dirty = false;
+  }
+  void TearDown() override { core::vault::VaultKey::unload_for_testing(); }
+
+  void run(const std::string& json, CmdSource source) { handle_cmd(f.state, core::ipc::decode_cmd(json).value(), source); }
+
+  // The messages each view received, as values.
+  std::vector<Value> received(std::uint64_t tab) {
+    auto* view = dynamic_cast<platform::fake::FakeWebView*>(f.state.window.views.at(tab).web.get());
+    std::vector<Value> out;
+    for (const std::string& s : view->scripts_run()) {
+      EXPECT_TRUE(s.starts_with(kReceive) && s.ends_with(");")) << s;
+      out.push_back(core::json::parse(std::string_view(s).substr(kReceive.size(), s.size() - kReceive.size() - 2)).value());
+    }
+    return out;
+  }
+  fs::path bookmarks_file() const { return core::paths::profile_dir("default") / "bookmarks.json"; }
+  bm::Bookmarks stored() const { return bm::load(bookmarks_file()); }
+  std::vector<std::string> titles() { return titles_of(app::bookmarks_for(f.state, "default").items); }
+  static std::vector<std::string> titles_of(const std::vector<bm::Bookmark>& nodes) {
+    std::vector<std::string> out;
+    for (const auto& n : nodes) out.push_back(n.title);
+    return out;
+  }
+};
+
+TEST_F(BrowsingData, BookmarkCommandsChangeTheTreeSaveItAndAnswerThePage) {
+  const CmdSource page = CmdSource::page(bookmarks_tab);
+  run(R"({"cmd":"bookmarkAdd","title":"  Trang ví dụ ","url":" example.com "})", page);
+  run(R"({"cmd":"bookmarkAdd","title":"   ","url":"https://b.example/x"})", page);
+  auto& tree = app::bookmarks_for(f.state, "default");
+  ASSERT_EQ(tree.items.size(), 2u);
+  EXPECT_EQ(tree.items[0].title, "  Trang ví dụ ");
+  EXPECT_EQ(tree.items[0].url, "https://example.com/");
+  EXPECT_EQ(tree.items[1].title, "https://b.example/x");
+  EXPECT_EQ(stored().items, tree.items);
+  EXPECT_TRUE(f.state.window.ui_dirty);
+
+  // Every change but a rename answers with the whole tree, in the file's own form.
+  auto replies = received(bookmarks_tab);
+  ASSERT_EQ(replies.size(), 2u);
+  EXPECT_EQ(replies[1]["type"], "bookmarks");
+  EXPECT_FALSE(replies[1].contains("profile"));
+  ASSERT_EQ(replies[1]["items"].size(), 2u);
+  EXPECT_EQ(replies[1]["items"][0],
+            core::json::parse(R"({"id":1,"title":"  Trang ví dụ ","url":"https://example.com/","added":1700000000000})")
+                .value());
+
+  const std::uint64_t first = tree.items[0].id;
+  run(R"({"cmd":"bookmarkRename","id":)" + std::to_string(first) + R"(,"title":"  Mới  "})", page);
+  EXPECT_EQ(titles(), (std::vector<std::string>{"Mới", "https://b.example/x"}));
+  EXPECT_EQ(stored().items[0].title, "Mới");
+  EXPECT_EQ(received(bookmarks_tab).size(), 2u);
+
+  f.state.window.ui_dirty = false;
+  run(R"({"cmd":"bookmarkRemove","id":)" + std::to_string(first) + "}", page);
+  EXPECT_EQ(titles(), std::vector<std::string>{"https://b.example/x"});
+  EXPECT_EQ(stored().items.size(), 1u);
+  EXPECT_TRUE(f.state.window.ui_dirty);
+  run(R"({"cmd":"bookmarksQuery"})", page);
+  replies = received(bookmarks_tab);
+  ASSERT_EQ(replies.size(), 4u);
+  EXPECT_EQ(replies[2], replies[3]);
+  EXPECT_EQ(replies[3]["items"].size(), 1u);
+
+  // A text that gives no address adds nothing and answers nothing.
+  run(R"({"cmd":"bookmarkAdd","title":"x","url":"   "})", page);
+  EXPECT_EQ(received(bookmarks_tab).size(), 4u);
+  EXPECT_TRUE(received(web_tab).empty());
+  EXPECT_TRUE(received(history_tab).empty());
+}
+
+TEST_F(BrowsingData, OnlyAnInternalPageInATabIsAnswered) {
+  for (CmdSource source : {CmdSource(CmdSource::Shell), CmdSource(CmdSource::Popup), CmdSource::page(999)}) {
+    for (const char* cmd : {R"({"cmd":"bookmarkAdd","title":"","url":"a.example.com"})", R"({"cmd":"bookmarksQuery"})",
+                            R"({"cmd":"bookmarkRemove","id":1})", R"({"cmd":"historyQuery","query":"","offset":0})",
+                            R"({"cmd":"historyClear","since":0})"}) {
+      run(cmd, source);
+    }
+    page_ready(f.state, "bookmarks", 999);
+  }
+  EXPECT_TRUE(f.state.bookmarks.empty());
+  EXPECT_TRUE(f.state.history.empty());
+  EXPECT_FALSE(fs::exists(core::paths::profile_dir("default")));
+  for (auto tab : {web_tab, bookmarks_tab, history_tab}) EXPECT_TRUE(received(tab).empty());
+}
+
+TEST_F(BrowsingData, TheStarTogglesTheActiveWebOrFilePage) {
+  f.state.window.tabs.update_tab(web_tab, [](core::tabs::Tab& t) { t.title = "Trang A"; });
+  run(R"({"cmd":"toggleBookmark"})", CmdSource::Shell);
+  ASSERT_EQ(stored().items.size(), 1u);
+  EXPECT_EQ(stored().items[0].title, "Trang A");
+  EXPECT_EQ(stored().items[0].url, "https://a.example/");
+  EXPECT_TRUE(f.state.window.ui_dirty);
+  run(R"({"cmd":"toggleBookmark"})", CmdSource::Shell);
+  EXPECT_TRUE(stored().items.empty());
+
+  struct Case {
+    std::string url;
+    bool toggles;
+  };
+  const Case cases[] = {{"file:///home/a/b.html", true},
+                        {"http://plain.example/", true},
+                        {"https://talvo.localhost/bookmarks", true},
+                        {"about:blank", false},
+                        {"", false}};
+  for (const Case& c : cases) {
+    f.state.window.tabs.update_tab(web_tab, [&](core::tabs::Tab& t) {
+      t.url = c.url;
+      t.title.clear();
+    });
+    run(R"({"cmd":"toggleBookmark"})", CmdSource::Shell);
+    auto& items = app::bookmarks_for(f.state, "default").items;
+    EXPECT_EQ(items.size(), c.toggles ? 1u : 0u) << c.url;
+    if (c.toggles && !items.empty()) {
+      EXPECT_EQ(items[0].title, c.url) << "an untitled page is named by its address";
+    }
+    if (!items.empty()) run(R"({"cmd":"toggleBookmark"})", CmdSource::Shell);
+  }
+}
+
+TEST_F(BrowsingData, HistoryPageStateQueriesDeletesAndClears) {
+  auto* db = core::history::open_for_profile(f.state.history, "default");
+  ASSERT_NE(db, nullptr);
+  for (int i = 0; i < 130; ++i) {
+    std::string url = "https://s" + std::to_string(i) + ".example/";
+    ASSERT_TRUE(core::history::record_visit(*db, url, "Trang " + std::to_string(i), 1000 + i).has_value());
+  }
+  ASSERT_TRUE(core::history::record_visit(*db, "https://s7.example/", "Trang 7", 5000).has_value());
+
+  page_ready(f.state, "history", history_tab);
+  auto replies = received(history_tab);
+  ASSERT_EQ(replies.size(), 2u);
+  EXPECT_EQ(replies[0]["type"], "ui");
+  const Value& first = replies[1];
+  EXPECT_EQ(first["type"], "history");
+  EXPECT_EQ(first["query"], "");
+  EXPECT_EQ(first["offset"], 0);
+  EXPECT_EQ(first["done"], false);
+  EXPECT_EQ(first["profile"]["id"], "default");
+  ASSERT_EQ(first["items"].size(), 100u);
+  EXPECT_EQ(first["items"][0],
+            core::json::parse(R"({"url":"https://s7.example/","title":"Trang 7","visitCount":2,"lastVisit":5000})").value());
+
+  const CmdSource page = CmdSource::page(history_tab);
+  run(R"({"cmd":"historyQuery","query":"","offset":100})", page);
+  run(R"({"cmd":"historyQuery","query":" Trang 12 ","offset":0})", page);
+  replies = received(history_tab);
+  ASSERT_EQ(replies.size(), 4u);
+  EXPECT_EQ(replies[2]["items"].size(), 30u);
+  EXPECT_EQ(replies[2]["offset"], 100);
+  EXPECT_EQ(replies[2]["done"], true);
+  EXPECT_FALSE(replies[2].contains("profile"));
+  EXPECT_EQ(replies[3]["query"], " Trang 12 ") << "the query goes back as it came";
+  EXPECT_EQ(replies[3]["items"].size(), 11u);  // "Trang 12" and "Trang 120" to "Trang 129"
+
+  run(R"({"cmd":"historyDelete","url":"https://s7.example/"})", page);
+  EXPECT_EQ(received(history_tab).size(), 4u) << "no answer";
+  EXPECT_EQ(core::history::query_page(*db, "s7.example", 0)->size(), 0u);
+  EXPECT_TRUE(db->dirty);
+
+  run(R"({"cmd":"historyClear","since":1100})", page);
+  EXPECT_EQ(core::history::query_page(*db, "", 0)->size(), 99u) << "visits from 1100 on go; s7 went before";
+  run(R"({"cmd":"historyClear","since":-5})", page);
+  EXPECT_TRUE(core::history::query_page(*db, "", 0)->empty());
+  replies = received(history_tab);
+  ASSERT_EQ(replies.size(), 6u);
+  EXPECT_EQ(replies[5], core::json::parse(R"({"type":"history","items":[],"query":"","offset":0,"done":true})").value());
+}
+
+TEST_F(BrowsingData, FirstStatesOfTheBookmarksAndNewTabPages) {
+  auto& tree = app::bookmarks_for(f.state, "default");
+  tree.add("Tin", "https://tin.example/", f.clock);
+  bm::Bookmark folder;
+  folder.title = "Việc";
+  folder.children.push_back(bm::Bookmark::create("Thư", "https://mail.example/", f.clock));
+  bm::assign_ids(tree, folder);
+  tree.items.push_back(std::move(folder));
+  auto* db = core::history::open_for_profile(f.state.history, "default");
+  ASSERT_TRUE(core::history::record_visit(*db, "https://www.tin.example/a", "Tin", 10).has_value());
+
+  page_ready(f.state, "bookmarks", bookmarks_tab);
+  auto replies = received(bookmarks_tab);
+  ASSERT_EQ(replies.size(), 2u);
+  EXPECT_EQ(replies[1]["profile"]["id"], "default");
+  EXPECT_EQ(replies[1]["items"][1],
+            core::json::parse(R"({"id":2,"title":"Việc","added":0,"children":[)"
+                              R"({"id":3,"title":"Thư","url":"https://mail.example/","added":1700000000000}]})")
+                .value())
+      << "a folder has no url; a link no children";
+
+  const std::uint64_t newtab = f.state.window.tabs.open("default", false, "https://talvo.localhost/newtab", std::nullopt, false);
+  const std::uint64_t private_tab = f.state.window.tabs.open("default", true, "https://talvo.localhost/newtab", std::nullopt, false);
+  for (auto tab : {newtab, private_tab}) {
+    auto view = f.state.environment->create_view(*f.state.window.main_window, {.url = "about:blank"}).value();
+    f.state.window.views[tab] = content::ContentView{tab, std::move(view)};
+    page_ready(f.state, "newtab", tab);
+  }
+  const Value flat = core::json::parse(R"([{"id":1,"title":"Tin","url":"https://tin.example/","folder":""},)"
+                                       R"({"id":3,"title":"Thư","url":"https://mail.example/","folder":"Việc"}])")
+                         .value();
+  const Value shown = received(newtab).at(1);
+  EXPECT_EQ(shown["bookmarks"], flat);
+  ASSERT_EQ(shown["topSites"].size(), 1u);
+  EXPECT_EQ(shown["topSites"][0]["url"], "https://www.tin.example/a");
+  const Value in_private = received(private_tab).at(1);
+  EXPECT_EQ(in_private["topSites"], Value::array()) << "a private tab sees no history";
+  EXPECT_EQ(in_private["bookmarks"], flat);
+}
+
+}  // namespace
+}  // namespace talvo_browser::win::commands

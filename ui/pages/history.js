@@ -1,0 +1,116 @@
+// The history page: the profile's visited pages, newest first under day headings, a search
+// that asks the program, "Xem thêm" for the next page of results and the clearing menu.
+(function () {
+  'use strict';
+
+  var T = window.Talvo;
+  var SEARCH_DELAY_MS = 150;
+
+  var items = [];
+  var query = '';
+  var timer = null;
+
+  var box = document.getElementById('q');
+  var list = document.getElementById('list');
+  var more = document.getElementById('more');
+  var clear = document.getElementById('clear');
+  var menu = document.getElementById('clear-menu');
+
+  function dayOf(ms) {
+    var d = new Date(ms);
+    return d.getFullYear() + '-' + d.getMonth() + '-' + d.getDate();
+  }
+
+  function row(item, index) {
+    var count = Number(item.visitCount) > 1 ? ' · ' + Number(item.visitCount) + ' lần' : '';
+    return '<div class="entry" data-index="' + index + '">' +
+      '<span class="time">' + T.esc(T.fmtTime(item.lastVisit)) + '</span>' +
+      T.tile(item.url, item.title, 28) +
+      '<div class="grow"><div class="name">' + T.esc(item.title || item.url) + '</div>' +
+      '<div class="sub">' + T.esc(T.hostOf(item.url) + count) + '</div></div>' +
+      '<div class="acts"><button class="btn-icon del" type="button" title="Xoá khỏi lịch sử">' +
+      T.icon('close') + '</button></div></div>';
+  }
+
+  function draw() {
+    if (!items.length) {
+      list.innerHTML = '<div class="empty">' + T.icon('history') + '<div>' +
+        (query ? 'Không tìm thấy kết quả' : 'Lịch sử trống') + '</div></div>';
+      return;
+    }
+    var html = '';
+    var day = null;
+    items.forEach(function (item, i) {
+      var d = dayOf(item.lastVisit);
+      if (d !== day) {
+        if (day !== null) html += '</div>';
+        html += '<h2 class="day">' + T.esc(T.fmtDay(item.lastVisit)) + '</h2><div class="card entries">';
+        day = d;
+      }
+      html += row(item, i);
+    });
+    list.innerHTML = html + '</div>';
+  }
+
+  function closeMenu() {
+    menu.classList.remove('open');
+  }
+
+  T.on('history', function (m) {
+    // A late answer for an earlier text, or to a clearing made while a text is searched.
+    if (String(m.query == null ? '' : m.query) !== query) return;
+    var got = Array.isArray(m.items) ? m.items : [];
+    items = Number(m.offset) ? items.concat(got) : got;
+    more.hidden = !!m.done;
+    draw();
+  });
+
+  box.addEventListener('input', function () {
+    clearTimeout(timer);
+    timer = setTimeout(function () {
+      query = box.value;
+      T.send({ cmd: 'historyQuery', query: query, offset: 0 });
+    }, SEARCH_DELAY_MS);
+  });
+
+  more.addEventListener('click', function () {
+    T.send({ cmd: 'historyQuery', query: query, offset: items.length });
+  });
+
+  list.addEventListener('click', function (e) {
+    var el = e.target.closest('.entry');
+    if (!el) return;
+    var item = items[Number(el.getAttribute('data-index'))];
+    if (!item) return;
+    if (e.target.closest('.del')) {
+      T.send({ cmd: 'historyDelete', url: item.url });
+      items = items.filter(function (other) { return other.url !== item.url; });
+      draw();
+      return;
+    }
+    T.send({ cmd: 'openUrl', url: item.url, newTab: !!e.ctrlKey });
+  });
+
+  clear.addEventListener('click', function (e) {
+    e.stopPropagation();
+    menu.classList.toggle('open');
+  });
+
+  menu.addEventListener('click', function (e) {
+    var choice = e.target.closest('[data-span]');
+    if (!choice) return;
+    e.stopPropagation();
+    var span = Number(choice.getAttribute('data-span'));
+    T.send({ cmd: 'historyClear', since: span ? Date.now() - span : 0 });
+    T.toast('Đã xoá lịch sử');
+    closeMenu();
+  });
+
+  document.addEventListener('click', closeMenu);
+  document.addEventListener('keydown', function (e) {
+    if (e.key === 'Escape') closeMenu();
+  });
+
+  T.fillIcons(document);
+  T.ready('history');
+})();
