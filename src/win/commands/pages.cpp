@@ -10,6 +10,7 @@
 #include "core/version.h"
 #include "win/app/messages.h"
 #include "win/app/state.h"
+#include "win/app/ui_state.h"
 #include "win/app/workers.h"
 #include "win/commands/commands.h"
 #include "win/commands/lists.h"
@@ -18,21 +19,6 @@ namespace talvo_browser::win::commands {
 namespace {
 
 using core::json::Value;
-
-constexpr std::string_view kPhaseWords[] = {"idle",     "checking", "available", "downloading",
-                                            "ready",    "upToDate", "error",     "unsupported"};
-
-Value update_json(const app::UpdateStatus& u) {
-  return Value{{"phase", kPhaseWords[static_cast<std::size_t>(u.phase)]},
-               {"current", u.current},
-               {"version", u.version},
-               {"notes", u.notes},
-               {"received", u.received},
-               {"total", u.total},
-               {"message", u.message},
-               {"checkedAt", u.checked_at},
-               {"manual", u.manual}};
-}
 
 Value stats_json(const app::AppState&) {
   // The blocking counters come with the privacy statistics; until then all are 0.
@@ -84,7 +70,7 @@ Value settings_data(const app::AppState& app, std::uint64_t view) {
                {"version", core::kVersion},
                {"webview2", nullptr},
                {"dataDir", core::paths::data_dir().string()},
-               {"update", update_json(app.update)},
+               {"update", app::update_status_json(app.update)},
                {"stats", stats_json(app)}};
 }
 
@@ -145,7 +131,7 @@ void page_ready(app::AppState& app, std::string_view page, std::uint64_t view) {
                                        {"version", core::kVersion},
                                        {"webview2", nullptr},
                                        {"stats", stats_json(app)},
-                                       {"update", update_json(app.update)},
+                                       {"update", app::update_status_json(app.update)},
                                        {"autoUpdate", app.settings.auto_update}});
   }
 }
