@@ -408,8 +408,14 @@ void PageHarness::resize(double width, double height) {
   impl_->window->set_client_rect({origin.x, origin.y, static_cast<std::int32_t>(std::lround(width * scale)),
                                   static_cast<std::int32_t>(std::lround(height * scale))});
   impl_->view->set_bounds({0, 0, width, height});
-  const std::string want = std::to_string(static_cast<int>(width));
-  EXPECT_TRUE(run_until([&] { return eval("window.innerWidth") == want; }, 5000)) << "the page did not take the width";
+  // The page needs the loop to answer, so this polls rather than waits inside run_until.
+  const std::string want = std::to_string(static_cast<int>(width)) + "," + std::to_string(static_cast<int>(height));
+  bool taken = false;
+  for (int i = 0; i < 250 && !taken; ++i) {
+    taken = value("window.innerWidth + ',' + window.innerHeight") == want;
+    if (!taken) run_for(20);
+  }
+  EXPECT_TRUE(taken) << "the page did not take the size " << want;
   settle();
 }
 

@@ -271,7 +271,8 @@
       dragging = { width: null };
       document.body.classList.add('sidebar-resizing');
     });
-    resizer.addEventListener('pointermove', function (e) {
+    // Moves and the release are followed on the document: a captured pointer's events reach it too.
+    document.addEventListener('pointermove', function (e) {
       if (!dragging) return;
       dragging.width = Math.max(200, Math.min(420, e.clientX));
       root.style.setProperty('--sidebar-w', dragging.width + 'px');
@@ -284,8 +285,8 @@
       if (dragging.width !== null) send({ cmd: 'setSetting', key: 'sidebarWidth', value: Math.round(dragging.width) });
       dragging = null;
     };
-    resizer.addEventListener('pointerup', end);
-    resizer.addEventListener('pointercancel', end);
+    document.addEventListener('pointerup', end);
+    document.addEventListener('pointercancel', end);
 
     $('v-collapse').addEventListener('click', function () {
       send({ cmd: 'setSetting', key: 'sidebarCollapsed', value: !(settings().sidebarCollapsed === true) });
@@ -378,7 +379,7 @@
       capture(edge, e);
       S.panelDrag = { x: e.clientX, start: Math.max(0, (Number(sideState().reserve) || 0) - 6), moved: false, want: 0 };
     });
-    edge.addEventListener('pointermove', function (e) {
+    document.addEventListener('pointermove', function (e) {
       var d = S.panelDrag;
       if (!d) return;
       d.want = d.start + (d.x - e.clientX);
@@ -392,8 +393,8 @@
       release(edge, e);
       if (d.moved) send({ cmd: 'sidePanel', action: 'resize', value: Math.round(d.want), app: 'done' });
     };
-    edge.addEventListener('pointerup', end);
-    edge.addEventListener('pointercancel', end);
+    document.addEventListener('pointerup', end);
+    document.addEventListener('pointercancel', end);
     edge.addEventListener('dblclick', function () { send({ cmd: 'sidePanel', action: 'resize', value: 380, app: 'done' }); });
   }
 
@@ -437,7 +438,7 @@
       capture(divider, e);
       S.splitDrag = { x: e.clientX, moved: false };
     });
-    divider.addEventListener('pointermove', function (e) {
+    document.addEventListener('pointermove', function (e) {
       var d = S.splitDrag;
       if (!d) return;
       if (!d.moved && Math.abs(e.clientX - d.x) > 1) d.moved = true;
@@ -451,8 +452,8 @@
       release(divider, e);
       if (d.moved) send({ cmd: 'split', action: 'divider', x: d.last, done: true });
     };
-    divider.addEventListener('pointerup', end);
-    divider.addEventListener('pointercancel', end);
+    document.addEventListener('pointerup', end);
+    document.addEventListener('pointercancel', end);
     divider.addEventListener('dblclick', function () { send({ cmd: 'split', action: 'even' }); });
   }
 
