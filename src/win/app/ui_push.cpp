@@ -16,13 +16,17 @@ using core::json::Value;
 Value filters_json(const AppState& app) {
   Value lists = Value::array();
   for (const auto& id : app.filter_lists) lists.push_back(id);
-  return Value{{"status", app.filter_status}, {"rules", app.filter_rules}, {"lists", std::move(lists)},
+  return Value{{"status", app.filter_status},
+               {"rules", app.filter_rules},
+               {"lists", std::move(lists)},
                {"busy", app.filters_updating}};
 }
 
 // The media object until the media list builds its own: nothing plays.
 Value media_json(const AppState& app) {
-  return Value{{"sources", Value::array()}, {"current", nullptr}, {"mini", app.mini_player.window != nullptr},
+  return Value{{"sources", Value::array()},
+               {"current", nullptr},
+               {"mini", app.mini_player.window != nullptr},
                {"now", app.clock.now_ms()}};
 }
 
@@ -77,7 +81,8 @@ bool push_ui_state_if_due(AppState& app) {
   const Instant now = app.clock.monotonic();
   std::optional<Instant> last;
   if (auto it = app.ui_pushed_at.find(id); it != app.ui_pushed_at.end()) last = it->second;
-  const PushDecision d = ui_push_due(app.window.ui_dirty, app.window.shell_ready, app.stats_windows.contains(id), last, now);
+  const PushDecision d =
+      ui_push_due(app.window.ui_dirty, app.window.shell_ready, app.stats_windows.contains(id), last, now);
   if (d.wake && (app.window.wake_at == Instant{} || *d.wake < app.window.wake_at)) app.window.wake_at = *d.wake;
   if (!d.push) return false;
   app.stats_windows.erase(id);

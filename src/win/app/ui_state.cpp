@@ -55,9 +55,7 @@ void make_texts_valid(Value& v) {
 
 double scale_of(double s) { return std::isfinite(s) && s > 0 ? s : 1.0; }
 
-std::string without_www(std::string_view host) {
-  return std::string(host.starts_with("www.") ? host.substr(4) : host);
-}
+std::string without_www(std::string_view host) { return std::string(host.starts_with("www.") ? host.substr(4) : host); }
 
 bool shield_applies(const Settings& settings, std::string_view host) {
   const std::string key = without_www(host);
@@ -94,7 +92,8 @@ Value store_offer(const UiInputs& in, const Tab& tab) {
   if (!id) return nullptr;
   bool installed = false;
   for (const auto& e : extensions_of(in, tab.profile)) installed = installed || e.id == *id;
-  return Value{{"id", *id}, {"installed", installed}, {"busy", in.store_install_busy}, {"name", store_name(valid(tab.title))}};
+  return Value{
+      {"id", *id}, {"installed", installed}, {"busy", in.store_install_busy}, {"name", store_name(valid(tab.title))}};
 }
 
 Value ambient_of(const UiInputs& in, const Tab& tab, bool float_shown) {
@@ -251,8 +250,8 @@ Value split_json(const UiInputs& in, const std::optional<core::tabs::SplitPair>&
   const double top = std::isnan(in.layout.top_inset) ? c.y : std::max(c.y, in.layout.top_inset);
   split["drop"] = rect_json({c.x, top, c.width, std::max(0.0, c.y + c.height - top)}, scale);
   const double sc = scale_of(scale);
-  split["win"] = Value{{"w", finite_or_null(in.layout.client.width / sc)},
-                       {"h", finite_or_null(in.layout.client.height / sc)}};
+  split["win"] =
+      Value{{"w", finite_or_null(in.layout.client.width / sc)}, {"h", finite_or_null(in.layout.client.height / sc)}};
 
   if (shown_pair) {
     const double width = c.width;
@@ -307,8 +306,8 @@ Value update_status_json(const UpdateStatus& u) {
 }
 
 Value empty_stats_json() {
-  return Value{{"totalBlocked", 0},  {"totalCookiesBlocked", 0}, {"totalHttpsUpgrades", 0},
-               {"day", ""},          {"todayBlocked", 0},        {"todayCookiesBlocked", 0}};
+  return Value{{"totalBlocked", 0}, {"totalCookiesBlocked", 0}, {"totalHttpsUpgrades", 0},
+               {"day", ""},         {"todayBlocked", 0},        {"todayCookiesBlocked", 0}};
 }
 
 PushDecision ui_push_due(bool ui_dirty, bool shell_ready, bool stats_grew, std::optional<Instant> last_push,

@@ -85,25 +85,45 @@ TEST(ShellPage, BodyClassesAndRootProperties) {
     std::string scheme;
   } cases[] = {
       {[](ShellState&) {}, "glass-blur layout-h url-short", "light"},
-      {[](ShellState& s) { s.settings.tab_layout = core::settings::TabLayout::Vertical; s.settings.sidebar_collapsed = true; },
+      {[](ShellState& s) {
+         s.settings.tab_layout = core::settings::TabLayout::Vertical;
+         s.settings.sidebar_collapsed = true;
+       },
        "glass-blur layout-v side-collapsed url-short", "light"},
-      {[](ShellState& s) { s.settings.tab_layout = core::settings::TabLayout::Unified; s.settings.url_display = core::settings::UrlDisplay::Full; },
+      {[](ShellState& s) {
+         s.settings.tab_layout = core::settings::TabLayout::Unified;
+         s.settings.url_display = core::settings::UrlDisplay::Full;
+       },
        "glass-blur layout-u", "light"},
-      {[](ShellState& s) { s.in.window.kind = win::app::WindowKind::Small; s.settings.compact = true; },
+      {[](ShellState& s) {
+         s.in.window.kind = win::app::WindowKind::Small;
+         s.settings.compact = true;
+       },
        "compact glass-blur layout-c url-short win-small", "light"},
-      {[](ShellState& s) { s.in.window.kind = win::app::WindowKind::Peek; }, "glass-blur layout-c url-short win-peek", "light"},
-      {[](ShellState& s) { s.settings.theme = core::settings::Theme::Dark; s.settings.glass = core::settings::GlassEffect::None; s.settings.motion = false; },
+      {[](ShellState& s) { s.in.window.kind = win::app::WindowKind::Peek; }, "glass-blur layout-c url-short win-peek",
+       "light"},
+      {[](ShellState& s) {
+         s.settings.theme = core::settings::Theme::Dark;
+         s.settings.glass = core::settings::GlassEffect::None;
+         s.settings.motion = false;
+       },
        "glass-none layout-h no-motion url-short", "dark"},
-      {[](ShellState& s) { s.in.window.maximized = true; s.in.window.window_fullscreen = true; s.in.window.float_window = true; },
+      {[](ShellState& s) {
+         s.in.window.maximized = true;
+         s.in.window.window_fullscreen = true;
+         s.in.window.float_window = true;
+       },
        "float-chrome fullscreen glass-blur layout-h maximized url-short", "light"},
-      {[](ShellState& s) { s.open("https://a.example/", "", true); }, "glass-blur incog-active layout-h url-short", "light"},
+      {[](ShellState& s) { s.open("https://a.example/", "", true); }, "glass-blur incog-active layout-h url-short",
+       "light"},
   };
   for (const auto& c : cases) {
     ShellState s;
     s.open("https://example.com/");
     c.set(s);
     page.deliver(s.build());
-    EXPECT_EQ(page.value("Array.from(document.body.classList).filter(c => c !== 'split-on').sort().join(' ')"), c.classes);
+    EXPECT_EQ(page.value("Array.from(document.body.classList).filter(c => c !== 'split-on').sort().join(' ')"),
+              c.classes);
     EXPECT_EQ(page.attribute("html", "data-scheme"), c.scheme) << c.classes;
   }
   EXPECT_TRUE(page.has_class("html", "no-motion") == false);
@@ -114,7 +134,8 @@ TEST(ShellPage, BodyClassesAndRootProperties) {
   s.settings.sidebar_width = 300;
   page.deliver(s.build());
   EXPECT_EQ(page.value("document.documentElement.style.getPropertyValue('--accent')"), "#E8668F");
-  EXPECT_EQ(page.value("document.documentElement.style.getPropertyValue('--accent-soft')"), "rgba(232, 102, 143, 0.16)");
+  EXPECT_EQ(page.value("document.documentElement.style.getPropertyValue('--accent-soft')"),
+            "rgba(232, 102, 143, 0.16)");
   EXPECT_EQ(page.value("document.documentElement.style.getPropertyValue('--sidebar-w')"), "300px");
   s.settings.accent = "red;background:url(x)";
   page.deliver(s.build());
@@ -138,7 +159,7 @@ TEST(ShellPage, WindowButtonsDragAreasAndEdges) {
   page.advance(400);
   page.pointer("pointerdown", ".drag-fill");
   page.pointer("pointerdown", ".drag-fill", 0, 0, 2, 2);  // not the primary button
-  page.pointer("pointerdown", "#tabs-h .tab");             // a tab is not a drag area
+  page.pointer("pointerdown", "#tabs-h .tab");            // a tab is not a drag area
   page.pointer("pointerup", "#tabs-h .tab", 0, 0, 0, 0);
   page.pointer("pointerdown", ".rz[data-dir='se']");
   std::vector<std::string> got;
@@ -189,12 +210,12 @@ TEST(ShellPage, TheSidebarsButtons) {
   for (const auto& c : page.take_commands()) {
     if (c["cmd"] != "contentInsets") got.push_back(c.dump());  // the page area follows the sidebar
   }
-  EXPECT_EQ(got, (std::vector<std::string>{
-                     R"({"cmd":"setSetting","key":"sidebarCollapsed","value":true})",
-                     R"({"cmd":"setSetting","key":"tabLayout","value":"horizontal"})",
-                     R"({"cmd":"shortcut","name":"settings"})", R"({"cmd":"newTab","incognito":false})",
-                     R"({"cmd":"newTab","incognito":true})",
-                     R"({"cmd":"setSetting","key":"sidebarWidth","value":333})"}));
+  EXPECT_EQ(
+      got, (std::vector<std::string>{R"({"cmd":"setSetting","key":"sidebarCollapsed","value":true})",
+                                     R"({"cmd":"setSetting","key":"tabLayout","value":"horizontal"})",
+                                     R"({"cmd":"shortcut","name":"settings"})", R"({"cmd":"newTab","incognito":false})",
+                                     R"({"cmd":"newTab","incognito":true})",
+                                     R"({"cmd":"setSetting","key":"sidebarWidth","value":333})"}));
   s.settings.sidebar_collapsed = true;
   page.deliver(s.build());
   EXPECT_EQ(page.attribute("#v-collapse", "title"), "Mở rộng thanh bên");
@@ -231,9 +252,15 @@ TEST(ShellPage, WhatATabShows) {
   const auto letter = s.open("https://www.example.com/", "");
   const auto internal = s.open("https://talvo.localhost/settings", "");
   const auto muted = s.open("https://music.example/", "Nhạc");
-  s.edit(muted, [](core::tabs::Tab& t) { t.audible = true; t.muted = true; });
+  s.edit(muted, [](core::tabs::Tab& t) {
+    t.audible = true;
+    t.muted = true;
+  });
   const auto loud = s.open("https://video.example/", "Phim");
-  s.edit(loud, [](core::tabs::Tab& t) { t.audible = true; t.theme = "#0b3d91"; });
+  s.edit(loud, [](core::tabs::Tab& t) {
+    t.audible = true;
+    t.theme = "#0b3d91";
+  });
   page.deliver(s.build());
   auto sel = [](std::uint64_t id, const char* part) {
     return "#tabs-h .tab[data-key='t:" + std::to_string(id) + "'] " + part;
@@ -271,7 +298,8 @@ struct Strip {
   ShellState s;
   std::vector<std::uint64_t> ids;
   explicit Strip(int n = 3) {
-    for (int i = 0; i < n; ++i) ids.push_back(s.open("https://site" + std::to_string(i) + ".example/", "Trang " + std::to_string(i)));
+    for (int i = 0; i < n; ++i)
+      ids.push_back(s.open("https://site" + std::to_string(i) + ".example/", "Trang " + std::to_string(i)));
     s.tabs.activate(ids[0]);
     page.deliver(s.build());
     page.take_commands();
@@ -295,7 +323,7 @@ TEST(ShellPage, PressingAndClickingTabs) {
   const std::string b = std::to_string(t.ids[1]);
   t.page.click(t.tab(1));
   t.page.click(t.tab(0) + " .x");
-  t.page.pointer("pointerdown", t.tab(2) + " .x");  // a press on a button never activates
+  t.page.pointer("pointerdown", t.tab(2) + " .x");    // a press on a button never activates
   t.page.pointer("pointerup", t.tab(1), 0, 0, 1, 0);  // the middle button
   EXPECT_EQ(t.page.take_commands("activateTab").size(), 1u);
   EXPECT_EQ(t.sent(), (std::vector<std::string>{R"({"cmd":"focusContent"})",
@@ -304,7 +332,8 @@ TEST(ShellPage, PressingAndClickingTabs) {
   t.s.edit(t.ids[2], [](core::tabs::Tab& x) { x.audible = true; });
   t.page.deliver(t.s.build());
   t.page.click(t.tab(2) + " .snd");
-  EXPECT_EQ(t.sent(), (std::vector<std::string>{R"({"cmd":"muteTab","id":)" + std::to_string(t.ids[2]) + R"(,"muted":true})"}));
+  EXPECT_EQ(t.sent(),
+            (std::vector<std::string>{R"({"cmd":"muteTab","id":)" + std::to_string(t.ids[2]) + R"(,"muted":true})"}));
   t.page.pointer("contextmenu", t.tab(1));
   const auto popups = t.page.take_commands("popup");
   ASSERT_EQ(popups.size(), 1u);
@@ -335,15 +364,18 @@ TEST(ShellPage, DraggingTabs) {
   t.page.pointer("pointerup", t.tab(1), w * 0.3, 0, 0, 0);
   EXPECT_FALSE(t.page.has_class("body", "tab-dragging"));
   // The click that follows the release, right after the drag: swallowed.
-  t.page.eval("document.querySelector(\"" + t.tab(1) + "\").dispatchEvent(new MouseEvent('click', {bubbles: true})); true");
+  t.page.eval("document.querySelector(\"" + t.tab(1) +
+              "\").dispatchEvent(new MouseEvent('click', {bubbles: true})); true");
   t.page.advance(301);
-  EXPECT_EQ(t.sent(), (std::vector<std::string>{R"({"after":true,"cmd":"moveTab","id":)" + id0 + R"(,"target":)" + id1 + "}"}));
+  EXPECT_EQ(t.sent(),
+            (std::vector<std::string>{R"({"after":true,"cmd":"moveTab","id":)" + id0 + R"(,"target":)" + id1 + "}"}));
 
   // A merge makes a group of the two; a pinned tab is never merged into.
   t.page.pointer("pointerdown", t.tab(0));
   t.page.pointer("pointermove", t.tab(1));
   t.page.pointer("pointerup", t.tab(1), 0, 0, 0, 0);
-  EXPECT_EQ(t.sent(), (std::vector<std::string>{R"({"cmd":"createGroup","name":"","tabIds":[)" + id1 + "," + id0 + "]}"}));
+  EXPECT_EQ(t.sent(),
+            (std::vector<std::string>{R"({"cmd":"createGroup","name":"","tabIds":[)" + id1 + "," + id0 + "]}"}));
   t.s.tabs.set_pinned(t.ids[2], true);
   t.page.deliver(t.s.build());
   t.page.advance(301);
@@ -376,15 +408,14 @@ TEST(ShellPage, DraggingATabOverThePageSplits) {
   t.page.pointer_at("pointermove", 300, 400);  // the left half of the drop area
   t.page.pointer_at("pointermove", 310, 400);
   t.page.pointer_at("pointermove", 900, 400);
-  t.page.pointer_at("pointermove", 900, 60);   // back over the chrome
+  t.page.pointer_at("pointermove", 900, 60);  // back over the chrome
   t.page.pointer_at("pointermove", 200, 500);
   t.page.pointer_at("pointerup", 200, 500, 0, 0);
-  EXPECT_EQ(t.sent(), (std::vector<std::string>{
-                          R"({"action":"drag","cmd":"split","id":)" + id + R"(,"side":"left"})",
-                          R"({"action":"drag","cmd":"split","id":)" + id + R"(,"side":"right"})",
-                          R"({"action":"drag","cmd":"split","id":)" + id + "}",
-                          R"({"action":"drag","cmd":"split","id":)" + id + R"(,"side":"left"})",
-                          R"({"action":"drop","cmd":"split","id":)" + id + "}"}));
+  EXPECT_EQ(t.sent(), (std::vector<std::string>{R"({"action":"drag","cmd":"split","id":)" + id + R"(,"side":"left"})",
+                                                R"({"action":"drag","cmd":"split","id":)" + id + R"(,"side":"right"})",
+                                                R"({"action":"drag","cmd":"split","id":)" + id + "}",
+                                                R"({"action":"drag","cmd":"split","id":)" + id + R"(,"side":"left"})",
+                                                R"({"action":"drop","cmd":"split","id":)" + id + "}"}));
   // Ending without a drop takes the preview back; outside the window the tab leaves.
   t.page.advance(301);
   t.page.pointer("pointerdown", t.tab(1));
@@ -464,7 +495,8 @@ TEST(ShellPage, GroupsCollapseOnAClickAndEditOnADoubleClick) {
   auto popups = page.take_commands("popup");
   ASSERT_EQ(popups.size(), 1u);
   EXPECT_EQ(popups[0]["kind"], "group");
-  EXPECT_EQ(page.attribute("#tabs-h .grp", "title"), "Đọc — bấm để thu gọn · kéo để di chuyển · chuột phải để đổi tên, màu");
+  EXPECT_EQ(page.attribute("#tabs-h .grp", "title"),
+            "Đọc — bấm để thu gọn · kéo để di chuyển · chuột phải để đổi tên, màu");
 }
 
 TEST(ShellPage, NarrowTabsShowOnlyTheirIcon) {
@@ -489,7 +521,10 @@ void long_titles(ShellState& s) {
   s.open("https://mail.google.com/mail/u/0/", "Hộp thư đến (1.234) - ban@gmail.com - Gmail");
   s.open("https://talvo.localhost/settings", "Cài đặt");
   const auto yt = s.open("https://www.youtube.com/watch?v=1", "Nhạc Trịnh Công Sơn tuyển chọn hay nhất — YouTube");
-  s.edit(yt, [](core::tabs::Tab& t) { t.audible = true; t.theme = "#c4302b"; });
+  s.edit(yt, [](core::tabs::Tab& t) {
+    t.audible = true;
+    t.theme = "#c4302b";
+  });
   s.open("https://vnexpress.net/", "Đường sắt cao tốc Bắc – Nam: những điều cần biết");
   s.tabs.activate(yt);
   (void)fb;
@@ -513,14 +548,42 @@ void groups_and_sections(ShellState& s) {
 TEST(ShellPageQt, Look) {
   const Scene scenes[] = {
       {"horizontal", long_titles},
-      {"vertical", [](ShellState& s) { s.settings.tab_layout = core::settings::TabLayout::Vertical; long_titles(s); }},
-      {"unified", [](ShellState& s) { s.settings.tab_layout = core::settings::TabLayout::Unified; long_titles(s); }},
-      {"compact", [](ShellState& s) { s.settings.compact = true; long_titles(s); }},
-      {"small-window", [](ShellState& s) { s.in.window.kind = win::app::WindowKind::Small; long_titles(s); }, 520, 420},
-      {"private", [](ShellState& s) { long_titles(s); s.tabs.activate(s.open("https://a.example/", "Trang ẩn danh", true)); }},
+      {"vertical",
+       [](ShellState& s) {
+         s.settings.tab_layout = core::settings::TabLayout::Vertical;
+         long_titles(s);
+       }},
+      {"unified",
+       [](ShellState& s) {
+         s.settings.tab_layout = core::settings::TabLayout::Unified;
+         long_titles(s);
+       }},
+      {"compact",
+       [](ShellState& s) {
+         s.settings.compact = true;
+         long_titles(s);
+       }},
+      {"small-window",
+       [](ShellState& s) {
+         s.in.window.kind = win::app::WindowKind::Small;
+         long_titles(s);
+       },
+       520, 420},
+      {"private",
+       [](ShellState& s) {
+         long_titles(s);
+         s.tabs.activate(s.open("https://a.example/", "Trang ẩn danh", true));
+       }},
       {"groups", groups_and_sections},
-      {"groups-vertical", [](ShellState& s) { s.settings.tab_layout = core::settings::TabLayout::Vertical; groups_and_sections(s); }},
-      {"many-tabs", [](ShellState& s) { for (int i = 0; i < 24; ++i) s.open("https://s" + std::to_string(i) + ".vn/", "Trang số " + std::to_string(i)); }},
+      {"groups-vertical",
+       [](ShellState& s) {
+         s.settings.tab_layout = core::settings::TabLayout::Vertical;
+         groups_and_sections(s);
+       }},
+      {"many-tabs",
+       [](ShellState& s) {
+         for (int i = 0; i < 24; ++i) s.open("https://s" + std::to_string(i) + ".vn/", "Trang số " + std::to_string(i));
+       }},
   };
   for (const auto& scene : scenes) {
     for (bool dark : {false, true}) {

@@ -54,10 +54,14 @@ TEST(UiState, AWindowWithNoTabs) {
   const Value s = b.build();
   std::vector<std::string> keys;
   for (const auto& [k, v] : s.items()) keys.push_back(k);
-  EXPECT_EQ(keys, (std::vector<std::string>{"active", "bookmarksBar", "collapsedProfiles", "crashRestore", "downloads",
-                                            "extensions", "filters", "groups", "limit", "media", "overview", "page",
-                                            "profiles", "safeMode", "settings", "side", "spaceShown", "split",
-                                            "stats", "tabs", "type", "update", "updateSnoozed", "window"}));
+  EXPECT_EQ(keys, (std::vector<std::string>{"active",       "bookmarksBar",  "collapsedProfiles",
+                                            "crashRestore", "downloads",     "extensions",
+                                            "filters",      "groups",        "limit",
+                                            "media",        "overview",      "page",
+                                            "profiles",     "safeMode",      "settings",
+                                            "side",         "spaceShown",    "split",
+                                            "stats",        "tabs",          "type",
+                                            "update",       "updateSnoozed", "window"}));
   EXPECT_EQ(s["type"], "state");
   EXPECT_TRUE(s["active"].is_null());
   EXPECT_TRUE(s["page"].is_null());
@@ -123,8 +127,9 @@ TEST(UiState, StoreOffersShieldsAndSiteLists) {
       EXPECT_EQ(s["extensions"], Value::array()) << "no extensions for a private tab";
       continue;
     }
-    EXPECT_EQ(s["page"]["storeExt"], (Value{{"id", "cjpalhdlnbpafiamejdnhcphjbkeiagm"}, {"installed", true}, {"busy", true},
-                                            {"name", c.name}}))
+    EXPECT_EQ(
+        s["page"]["storeExt"],
+        (Value{{"id", "cjpalhdlnbpafiamejdnhcphjbkeiagm"}, {"installed", true}, {"busy", true}, {"name", c.name}}))
         << c.title;
     ASSERT_EQ(s["extensions"].size(), 1u);
     EXPECT_EQ(s["extensions"][0]["dir"], "ub");
