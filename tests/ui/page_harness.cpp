@@ -50,7 +50,8 @@ std::string clock_script(std::int64_t start_ms) {
   if (window.__talvoClock) return;
   var realSetTimeout = window.setTimeout.bind(window);
   var RealDate = window.Date;
-  var start = )JS" + std::to_string(start_ms) +
+  var start = )JS" +
+         std::to_string(start_ms) +
          R"JS(;
   var mono0 = Math.floor(performance.now());
   var mono = mono0;
@@ -318,8 +319,8 @@ json::Value PageHarness::value(std::string_view script) {
 }
 
 std::string PageHarness::text(std::string_view selector) {
-  json::Value v = value("(function(){var e=document.querySelector(" + quoted(selector) +
-                        ");return e?e.textContent:null;})()");
+  json::Value v =
+      value("(function(){var e=document.querySelector(" + quoted(selector) + ");return e?e.textContent:null;})()");
   if (!v.is_string()) {
     ADD_FAILURE() << "no element for " << selector;
     return {};
@@ -384,7 +385,9 @@ void PageHarness::advance(int ms) { eval("window.__talvoClock.advance(" + std::t
 
 void PageHarness::settle(int ms) { run_for(ms); }
 
-void PageHarness::click(std::string_view selector) { eval("window.__harnessInput.click(" + quoted(selector) + ");true"); }
+void PageHarness::click(std::string_view selector) {
+  eval("window.__harnessInput.click(" + quoted(selector) + ");true");
+}
 
 void PageHarness::pointer(std::string_view type, std::string_view selector, double dx, double dy, int button,
                           int buttons) {
@@ -408,8 +411,14 @@ void PageHarness::resize(double width, double height) {
   impl_->window->set_client_rect({origin.x, origin.y, static_cast<std::int32_t>(std::lround(width * scale)),
                                   static_cast<std::int32_t>(std::lround(height * scale))});
   impl_->view->set_bounds({0, 0, width, height});
-  const std::string want = std::to_string(static_cast<int>(width));
-  EXPECT_TRUE(run_until([&] { return eval("window.innerWidth") == want; }, 5000)) << "the page did not take the width";
+  // The page needs the loop to answer, so this polls rather than waits inside run_until.
+  const std::string want = std::to_string(static_cast<int>(width)) + "," + std::to_string(static_cast<int>(height));
+  bool taken = false;
+  for (int i = 0; i < 250 && !taken; ++i) {
+    taken = value("window.innerWidth + ',' + window.innerHeight") == want;
+    if (!taken) run_for(20);
+  }
+  EXPECT_TRUE(taken) << "the page did not take the size " << want;
   settle();
 }
 

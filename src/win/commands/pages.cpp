@@ -11,6 +11,7 @@
 #include "win/app/messages.h"
 #include "win/app/state.h"
 #include "win/app/update_status.h"
+#include "win/app/ui_state.h"
 #include "win/app/workers.h"
 #include "win/commands/browsing_data.h"
 #include "win/commands/commands.h"

@@ -23,7 +23,7 @@ struct ChromeDocument {
 };
 
 constexpr std::array<ChromeDocument, 4> kChromeDocuments{{
-    {"/shell", "ui/shell.html"},
+    {"/shell", "ui/shell/shell.html"},
     {"/popup", "ui/popup.html"},
     {"/sidepanel", "ui/sidepanel.html"},
     {"/mini", "ui/mini.html"},

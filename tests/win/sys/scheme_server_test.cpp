@@ -20,7 +20,7 @@ constexpr std::array<platform::UiAsset, 5> kFiles{{
     {"ui/pages/settings.html", "text/html; charset=utf-8", "<p>settings</p>"},
     {"ui/pages/settings.js", "text/javascript", "1"},
     {"ui/popup.html", "text/html; charset=utf-8", "<p>popup</p>"},
-    {"ui/shell.html", "text/html; charset=utf-8", "<p>shell</p>"},
+    {"ui/shell/shell.html", "text/html; charset=utf-8", "<p>shell</p>"},
 }};
 
 class SchemeServer : public ::testing::Test {
@@ -66,8 +66,9 @@ TEST_F(SchemeServer, EachEnvironmentGetsItsOwnDocuments) {
       {"/ui/pages/settings.js", "talvo-default", "1"},
       {"/ui/common.css", "talvo-work", "body{}"},
       {"/shell", "talvo-default", std::nullopt},  // no chrome document in a tab
-      {"/ui/shell.html", "talvo-default", std::nullopt},
-      {"/ui/shell.html", "talvo-ui", "<p>shell</p>"},
+      {"/ui/shell/shell.html", "talvo-default", std::nullopt},
+      {"/ui/shell/shell.html", "talvo-ui", "<p>shell</p>"},
+      {"/ui/shell.html", "talvo-ui", std::nullopt},
       {"/missing", "talvo-default", std::nullopt},
       {"/", "talvo-default", std::nullopt},
       {"/settings/x", "talvo-default", std::nullopt},
