@@ -19,6 +19,7 @@
 #include "core/clock.h"
 #include "core/extensions/extension.h"
 #include "core/ipc/media_report.h"
+#include "core/privacy.h"
 #include "core/profiles.h"
 #include "core/settings/settings.h"
 #include "core/tabs/session.h"
@@ -94,7 +95,7 @@ struct Bookmarks {};
 // The download list, newest first.
 struct DownloadList {};
 // The blocking counters.
-struct PrivacyStats {};
+using PrivacyStats = core::privacy::PrivacyStats;
 // What start-up learnt about an unclean previous run.
 struct RecoveryNotice {
   std::vector<std::string> switched_off;

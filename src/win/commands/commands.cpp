@@ -17,6 +17,7 @@
 #include "win/app/state.h"
 #include "win/app/tabs.h"
 #include "win/app/workers.h"
+#include "win/commands/shield.h"
 #include "win/multiwin/multiwin.h"
 
 namespace talvo_browser::win::commands {
@@ -295,6 +296,9 @@ struct Dispatch {
     if (app.services != nullptr) app.services->desktop.open_with_default(core::paths::logs_dir().string());
   }
   void operator()(C::ReenableFeature& c) const { reenable_feature(app, c); }
+  void operator()(C::ToggleShield& c) const { toggle_shield(app, c.host); }
+  void operator()(C::ClearSiteData& c) const { clear_site_data(app, c.id); }
+  void operator()(C::HttpFallback& c) const { http_fallback(app, c.tab); }
 
   // Reached only by a variant that neither has a case above nor a row in the pending table,
   // which the dispatcher's tests refuse.

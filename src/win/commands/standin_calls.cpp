@@ -147,6 +147,7 @@ void start_update_check(AppState&, bool manual) { note(manual ? "startUpdateChec
 content::ContentViewOptions content_view_options(const AppState& app) {
   content::ContentViewOptions options;
   options.inset = float_chrome_height(app);
+  options.cosmetic = app.content && app.content->shield->get()->cosmetic;
   return options;
 }
 
