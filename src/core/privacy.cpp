@@ -42,6 +42,7 @@ void SharedShield::set(ShieldConfig config) {
   auto next = std::make_shared<const ShieldConfig>(std::move(config));
   std::unique_lock hold(lock_);
   config_ = std::move(next);
+  version_.fetch_add(1, std::memory_order_release);
 }
 
 std::shared_ptr<const ShieldConfig> SharedShield::get() const {

@@ -3,6 +3,7 @@
 // the HTTPS-only upgrade, the browser brands pages are told, and the blocking counters of
 // stats.json.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -55,8 +56,11 @@ class SharedShield {
   void set(ShieldConfig config);
   std::shared_ptr<const ShieldConfig> get() const;
   bool applies(std::string_view host) const;
+  // Raised by every set, so a reader can tell that its copy is old without the lock.
+  std::uint64_t version() const { return version_.load(std::memory_order_acquire); }
 
  private:
+  std::atomic<std::uint64_t> version_{0};
   mutable std::shared_mutex lock_;
   std::shared_ptr<const ShieldConfig> config_;
 };

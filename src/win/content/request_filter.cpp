@@ -43,6 +43,7 @@ void privacy_headers(platform::InterceptedRequest& r, bool gpc, const std::strin
 // configuration changes.
 struct ShieldCache {
   std::string page_host;
+  std::uint64_t version = 0;
   std::shared_ptr<const core::privacy::ShieldConfig> config;
   bool applies = true;
 };
@@ -113,8 +114,10 @@ platform::RequestInterceptor request_filter(std::shared_ptr<ContentViewState> st
     const std::int64_t started = clock.monotonic_ns();
     const std::string_view page = r.first_party_url.empty() ? std::string_view(state->document) : r.first_party_url;
     const std::string_view host = quick_host(page);
-    if (cache->page_host != host || !cache->config) {
+    const std::uint64_t version = shared->shield->version();
+    if (cache->page_host != host || !cache->config || cache->version != version) {
       cache->page_host.assign(host);
+      cache->version = version;
       cache->config = shared->shield->get();
       cache->applies = cache->config->applies(host);
     }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "core/filters/catalogue.h"
@@ -59,7 +60,8 @@ TEST(Filters, BuiltInEngineFollowsTheSwitchesAndLists) {
     ASSERT_TRUE(engine) << c.name;
     EXPECT_EQ(blocks(*engine, "https://securepubads.doubleclick.net/tag/js/gpt.js"), c.ads_blocked) << c.name;
     auto rules = engine->cosmetic("https://news.example/");
-    const bool hidden = std::ranges::find(rules.hide, std::string_view("#onetrust-banner-sdk")) != rules.hide.end();
+    const bool hidden =
+        std::ranges::find(rules.hide, std::string_view(R"(div[id^="sp_message_container_"])")) != rules.hide.end();
     EXPECT_EQ(hidden, c.banner_hidden) << c.name;
   }
   // The page's own host and request method decide too: a POST goes through the same rules.

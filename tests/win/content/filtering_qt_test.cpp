@@ -31,7 +31,8 @@ class FilteringQt : public ::testing::Test {
     window_ = talvo_browser::testing::qt::make_window(800, 600);
     state_.content = make_content_shared(state_.settings, state_.images,
                                          std::make_shared<const adblock::Engine>(adblock::Engine::build(
-                                             "/adserve/*\n127.0.0.1##.promo\n##.sponsor\n")),
+                                             "/adserve/*\n127.0.0.1##.promo\n##.sponsor\n127.0.0.1##div.card:has-text(Tài trợ)\n"
+                                             "127.0.0.1##+js(set-constant, showAds, false)\n")),
                                          "102");
     environment_->set_cookie_rule(cookie_rule(state_.content->shield, state_.content->cookies));
   }
@@ -86,6 +87,8 @@ TEST_F(FilteringQt, AdsAndHiddenElementsUnderTheShield) {
   LoopbackServer other({{"/adserve/a.gif", {"image/gif", "GIF89a"}}, {"/ok.gif", {"image/gif", "GIF89a"}}});
   const std::string page = "<!doctype html><body><div class=\"promo\" id=\"promo\">quảng cáo</div>"
                            "<div class=\"sponsor\" id=\"sponsor\">tài trợ</div><p id=\"text\">bài viết</p>"
+                           "<div class=\"card\" id=\"card\">Tài trợ</div><div class=\"card\" id=\"plain\">tin</div>"
+                           "<script>window.showAds = true;</script>"
                            "<img src=\"" + other.url("/adserve/a.gif") + "\"><img src=\"" + other.url("/ok.gif") +
                            "\"></body>";
   LoopbackServer site({{"/", {"text/html; charset=utf-8", page}}});
@@ -97,6 +100,10 @@ TEST_F(FilteringQt, AdsAndHiddenElementsUnderTheShield) {
   ASSERT_TRUE(pump_until([&] { return display("promo") == "\"none\"" && display("sponsor") == "\"none\""; }, 10000))
       << "promo " << display("promo") << ", sponsor " << display("sponsor");
   EXPECT_EQ(display("text"), "\"block\"");
+  // The procedural selector and the scriptlet of the site.
+  EXPECT_TRUE(pump_until([&] { return display("card") == "\"none\""; }, 5000));
+  EXPECT_EQ(display("plain"), "\"block\"");
+  EXPECT_EQ(eval(*view.web, "window.showAds"), "false");
   EXPECT_FALSE(other.saw("/adserve/a.gif"));
   EXPECT_EQ(view.state->blocked, 1u);
   EXPECT_TRUE(state_.content->counters_changed);

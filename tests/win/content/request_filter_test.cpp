@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+
+#include <fmt/format.h>
 
 #include "app_state_fixture.h"
 #include "core/ipc/scripts.h"
@@ -31,7 +34,7 @@ news.example##+js(set-constant, showAds, false)
 class RequestFilterTest : public ::testing::Test {
  protected:
   RequestFilterTest() {
-    f_.state.settings.shield_exceptions = {"www.calm.example"};
+    f_.state.settings.shield_exceptions = {"calm.example"};
     f_.state.content = make_content_shared(f_.state.settings, f_.state.images,
                                            std::make_shared<const adblock::Engine>(adblock::Engine::build(kList)), "102");
     shared_ = f_.state.content;
@@ -39,8 +42,8 @@ class RequestFilterTest : public ::testing::Test {
     request_time_window() = {};
   }
 
-  ContentView& open(std::uint64_t id, const std::string& address) {
-    f_.state.window.tabs.open("default", false, address, std::nullopt, true);
+  ContentView& open(const std::string& address) {
+    const std::uint64_t id = f_.state.window.tabs.open("default", false, address, std::nullopt, true);
     ContentViewRequest r;
     r.address = address;
     r.tab_id = id;
@@ -83,9 +86,8 @@ TEST_F(RequestFilterTest, TheEngineDecidesUnderTheShieldAndBlocksCountOnTheView)
       {"https://calm.example/", "https://ads.example/banner.js", ResourceType::Script, "GET", false},
       {"https://www.calm.example/", "https://ads.example/banner.js", ResourceType::Script, "GET", false},
   };
-  std::uint64_t id = 10;
   for (const Case& c : cases) {
-    ContentView& v = open(++id, c.page);
+    ContentView& v = open(c.page);
     shared_->counters_changed = false;
     auto r = fake(v).fire_request(c.url, c.type, c.method);
     EXPECT_EQ(r.blocked, c.blocked) << c.page << " " << c.url;
@@ -99,12 +101,12 @@ TEST_F(RequestFilterTest, TheEngineDecidesUnderTheShieldAndBlocksCountOnTheView)
 
   // adblock off: nothing is blocked anywhere.
   set("adblock", false);
-  ContentView& off = open(99, "https://news.example/");
+  ContentView& off = open("https://news.example/");
   EXPECT_FALSE(fake(off).fire_request("https://ads.example/banner.js", ResourceType::Script).blocked);
 }
 
 TEST_F(RequestFilterTest, CountsSaturateAndHeadersFollowTheSwitches) {
-  ContentView& v = open(7, "https://news.example/");
+  ContentView& v = open("https://news.example/");
   v.state->blocked = UINT32_MAX - 1;
   for (int i = 0; i < 3; ++i) fake(v).fire_request("https://ads.example/a.js", ResourceType::Script);
   EXPECT_EQ(v.state->blocked, UINT32_MAX);
@@ -140,8 +142,8 @@ TEST_F(RequestFilterTest, CookiesOfOtherSitesAreRefusedAndCountedOnTheirSite) {
   for (const Case& c : cases) {
     EXPECT_EQ(rule({c.page, "https://tracker.example/", c.third_party}), c.allowed) << c.page;
   }
-  ContentView& news = open(8, "https://news.example/");
-  ContentView& other = open(9, "https://calm.example/");
+  ContentView& news = open("https://news.example/");
+  ContentView& other = open("https://calm.example/");
   fake(other).fire_request("https://calm.example/x.css", ResourceType::Stylesheet);
   EXPECT_EQ(other.state->cookies_blocked, 0u);
   shared_->counters_changed = false;
@@ -162,7 +164,7 @@ TEST_F(RequestFilterTest, PrivacyScriptCarriesItsDataAsJson) {
   const std::string brands_only = brand_script("102", false);
   EXPECT_EQ(brands_only.find("globalPrivacyControl"), std::string::npos);
   EXPECT_EQ(brand_script("", true).find("userAgentData"), std::string::npos);
-  ContentView& v = open(7, "https://news.example/");
+  ContentView& v = open("https://news.example/");
   auto scripts = fake(v).document_scripts();
   ASSERT_EQ(scripts.size(), 1u);
   EXPECT_TRUE(scripts[0].all_frames);
@@ -182,7 +184,7 @@ class CosmeticTest : public RequestFilterTest {
 TEST_F(CosmeticTest, ThePageGetsItsRulesAsData) {
   f_.state.settings.hidden_elements["news.example"] = {"#mine"};
   f_.state.settings.popup_allow = {"news.example"};
-  ContentView& v = open(7, "https://news.example/a");
+  ContentView& v = open("https://news.example/a");
   auto scripts = scripts_after(v, R"({"t":"cosmetic","url":"https://news.example/a"})");
   core::ipc::CosmeticPayload expected;
   expected.hide = {".promo"};
@@ -197,14 +199,14 @@ TEST_F(CosmeticTest, ThePageGetsItsRulesAsData) {
 
   // Another host's address, or the shield off for the site: no engine rules.
   EXPECT_TRUE(scripts_after(v, R"({"t":"cosmetic","url":"https://evil.example/"})").empty());
-  ContentView& calm = open(8, "https://calm.example/");
+  ContentView& calm = open("https://calm.example/");
   EXPECT_TRUE(scripts_after(calm, R"({"t":"cosmetic","url":"https://calm.example/"})").empty());
   set("cosmeticFiltering", false);
   EXPECT_EQ(scripts_after(v, R"({"t":"cosmetic","url":"https://news.example/a"})").size(), 2u);
 }
 
 TEST_F(CosmeticTest, ClassAndIdNamesGetTheirGenericRulesWithinTheCap) {
-  ContentView& v = open(7, "https://news.example/a");
+  ContentView& v = open("https://news.example/a");
   EXPECT_EQ(scripts_after(v, R"({"t":"classIds","classes":["x","banner"],"ids":["y"]})"),
             (std::vector<std::string>{
                 core::ipc::page_call_script<core::ipc::PageFunction::CosmeticGeneric>({".banner"})}));
@@ -216,8 +218,8 @@ TEST_F(CosmeticTest, ClassAndIdNamesGetTheirGenericRulesWithinTheCap) {
 }
 
 TEST_F(RequestFilterTest, SiteCommands) {
-  ContentView& news = open(7, "https://www.news.example/a");
-  ContentView& other = open(8, "https://other.example/");
+  ContentView& news = open("https://www.news.example/a");
+  ContentView& other = open("https://other.example/");
   f_.platform.recorder().clear_calls();
   commands::handle_cmd(f_.state, core::ipc::parse_cmd(R"({"cmd":"toggleShield","host":"www.news.example"})").value(),
                        commands::CmdSource::Shell);
@@ -230,7 +232,7 @@ TEST_F(RequestFilterTest, SiteCommands) {
   EXPECT_EQ(f_.state.settings.shield_exceptions, (std::vector<std::string>{"calm.example"}));
   EXPECT_TRUE(shield_applies(*shared_, "news.example"));
 
-  commands::handle_cmd(f_.state, core::ipc::parse_cmd(R"({"cmd":"clearSiteData","id":7})").value(),
+  commands::handle_cmd(f_.state, core::ipc::parse_cmd(fmt::format(R"({{"cmd":"clearSiteData","id":{}}})", news.id)).value(),
                        commands::CmdSource::Popup);
   auto& env = static_cast<platform::fake::FakeEnvironment&>(*f_.state.environment);
   EXPECT_EQ(env.deleted_cookies(), (std::vector<std::string>{"news.example"}));
@@ -238,7 +240,9 @@ TEST_F(RequestFilterTest, SiteCommands) {
 
 TEST_F(RequestFilterTest, HttpsOnlyUpgradesFallsBackAndRemembers) {
   shared_->https_only = true;
-  ContentView& v = open(7, "https://start.example/");
+  ContentView& v = open("https://start.example/");
+  // Local addresses are never upgraded.
+  EXPECT_TRUE(fake(v).fire_navigation_starting("http://192.168.1.1/", platform::NavigationKind::Link));
   posted_.take();
   EXPECT_FALSE(fake(v).fire_navigation_starting("http://legacy.example/p", platform::NavigationKind::Link));
   auto up = posted_.take_of<app::AppEvent::HttpsUpgrade>();
@@ -246,8 +250,6 @@ TEST_F(RequestFilterTest, HttpsOnlyUpgradesFallsBackAndRemembers) {
   EXPECT_EQ(up[0].url, "https://legacy.example/p");
   EXPECT_EQ(shared_->https_upgrades, 1u);
   EXPECT_TRUE(shared_->counters_changed);
-  // Local addresses are never upgraded.
-  EXPECT_TRUE(fake(v).fire_navigation_starting("http://192.168.1.1/", platform::NavigationKind::Link));
 
   // The upgraded load fails to connect: back to http, the host remembered.
   EXPECT_TRUE(fake(v).fire_navigation_starting("https://legacy.example/p", platform::NavigationKind::Other));
@@ -267,12 +269,12 @@ TEST_F(RequestFilterTest, HttpsOnlyUpgradesFallsBackAndRemembers) {
   auto blocked = posted_.take_of<app::AppEvent::HttpsBlocked>();
   ASSERT_EQ(blocked.size(), 1u);
   EXPECT_EQ(blocked[0].url, "http://strict.example/");
-  f_.state.window.tabs.update_tab(7, [](core::tabs::Tab& t) { t.https_failed = "http://strict.example/"; });
-  commands::handle_cmd(f_.state, core::ipc::parse_cmd(R"({"cmd":"httpFallback","tab":7})").value(),
+  f_.state.window.tabs.update_tab(v.id, [](core::tabs::Tab& t) { t.https_failed = "http://strict.example/"; });
+  commands::handle_cmd(f_.state, core::ipc::parse_cmd(fmt::format(R"({{"cmd":"httpFallback","tab":{}}})", v.id)).value(),
                        commands::CmdSource::Shell);
   EXPECT_TRUE(shared_->https_failed_hosts.contains("strict.example"));
   EXPECT_EQ(fake(v).url(), "http://strict.example/");
-  EXPECT_TRUE(f_.state.window.tabs.find(7)->https_failed.empty());
+  EXPECT_TRUE(f_.state.window.tabs.find(v.id)->https_failed.empty());
 }
 
 }  // namespace
