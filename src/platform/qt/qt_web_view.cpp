@@ -279,9 +279,14 @@ bool TalvoPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bo
   return view_->navigation_requested(url, type);
 }
 
-void TalvoPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString& message, int line,
+void TalvoPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int line,
                                          const QString& source) {
   core::log::debug(kLog, "trang: {} ({}:{})", message.toStdString(), from_engine_text(QUrl(source)), line);
+  if (view_ == nullptr) return;
+  ConsoleLevel kind = ConsoleLevel::Info;
+  if (level == WarningMessageLevel) kind = ConsoleLevel::Warning;
+  if (level == ErrorMessageLevel) kind = ConsoleLevel::Error;
+  view_->console_message({kind, message.toStdString(), from_engine_text(QUrl(source)), line});
 }
 
 // ---- ViewWidget
@@ -719,6 +724,10 @@ bool QtWebView::navigation_requested(const QUrl& url, QWebEnginePage::Navigation
 
 void QtWebView::message_received(PageMessage message) {
   notify([this, m = std::move(message)] { observer_->on_message(m); });
+}
+
+void QtWebView::console_message(ConsoleMessage message) {
+  notify([this, m = std::move(message)] { observer_->on_console_message(m); });
 }
 
 void QtWebView::focused() {
