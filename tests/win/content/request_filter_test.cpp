@@ -189,8 +189,8 @@ TEST_F(CosmeticTest, ThePageGetsItsRulesAsData) {
   core::ipc::CosmeticPayload expected;
   expected.hide = {".promo"};
   expected.script =
-      R"(window.__talvoRunCosmetic && window.__talvoRunCosmetic({"procedural":["div.card:has-text(Tài trợ)"],)"
-      R"("scriptlets":[["set-constant","showAds","false"]]});)";
+      R"js(window.__talvoRunCosmetic && window.__talvoRunCosmetic({"procedural":["div.card:has-text(Tài trợ)"],)js"
+      R"js("scriptlets":[["set-constant","showAds","false"]]});)js";
   EXPECT_EQ(scripts, (std::vector<std::string>{
                          "window.__talvoPopupsAllowed = true;",
                          core::ipc::page_call_script<core::ipc::PageFunction::CosmeticGeneric>({"#mine"}),
