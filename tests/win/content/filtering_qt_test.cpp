@@ -69,6 +69,15 @@ class FilteringQt : public ::testing::Test {
         timeout_ms);
   }
 
+  // Polls the page (each poll runs the loop itself) until the condition holds.
+  bool poll(const std::function<bool()>& done, int tries = 100) {
+    for (int i = 0; i < tries; ++i) {
+      if (done()) return true;
+      pump_until([] { return false; }, 100);
+    }
+    return done();
+  }
+
   std::string eval(platform::WebView& view, const std::string& source) {
     std::optional<Result<std::string>> got;
     view.evaluate_script(source, [&](Result<std::string> r) { got = std::move(r); });
@@ -97,11 +106,11 @@ TEST_F(FilteringQt, AdsAndHiddenElementsUnderTheShield) {
     return eval(*view.web, std::string("getComputedStyle(document.getElementById('") + id + "')).display");
   };
   ASSERT_TRUE(pump_until([&] { return other.saw("/ok.gif"); })) << "the page did not load";
-  ASSERT_TRUE(pump_until([&] { return display("promo") == "\"none\"" && display("sponsor") == "\"none\""; }, 10000))
+  ASSERT_TRUE(poll([&] { return display("promo") == "\"none\"" && display("sponsor") == "\"none\""; }))
       << "promo " << display("promo") << ", sponsor " << display("sponsor");
   EXPECT_EQ(display("text"), "\"block\"");
   // The procedural selector and the scriptlet of the site.
-  EXPECT_TRUE(pump_until([&] { return display("card") == "\"none\""; }, 5000));
+  EXPECT_TRUE(poll([&] { return display("card") == "\"none\""; }, 50));
   EXPECT_EQ(display("plain"), "\"block\"");
   EXPECT_EQ(eval(*view.web, "window.showAds"), "false");
   EXPECT_FALSE(other.saw("/adserve/a.gif"));
@@ -116,7 +125,7 @@ TEST_F(FilteringQt, AdsAndHiddenElementsUnderTheShield) {
   commands::handle_cmd(state_, core::ipc::parse_cmd(R"({"cmd":"toggleShield","host":"127.0.0.1"})").value(),
                        commands::CmdSource::Shell);
   ASSERT_TRUE(pump_until([&] { return other.saw("/adserve/a.gif"); })) << "the ad was still blocked";
-  ASSERT_TRUE(pump_until([&] { return eval(*view.web, "document.readyState") == "\"complete\""; }));
+  ASSERT_TRUE(poll([&] { return eval(*view.web, "document.readyState") == "\"complete\""; }));
   run_for(300);
   EXPECT_EQ(display("promo"), "\"block\"");
   EXPECT_EQ(display("sponsor"), "\"block\"");
