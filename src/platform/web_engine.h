@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/result.h"
+#include "platform/request.h"
 #include "platform/web_view.h"
 
 namespace talvo_browser::platform {
@@ -52,52 +53,6 @@ struct SchemeResponse {
 // Runs on the UI thread.
 using SchemeHandler = std::function<std::optional<SchemeResponse>(const SchemeRequest&)>;
 
-// ---- Request interception, per environment. Runs on the UI thread for every request, so it
-// must be fast. Requests for the program's own pages never reach it.
-
-enum class ResourceType {
-  Document,
-  SubDocument,
-  Stylesheet,
-  Script,
-  Image,
-  Font,
-  Object,
-  Media,
-  Worker,
-  SharedWorker,
-  ServiceWorker,
-  Favicon,
-  Xhr,
-  Ping,
-  CspReport,
-  Prefetch,
-  WebSocket,
-  Other,
-};
-
-struct InterceptedRequest {
-  // Valid during the call only.
-  std::string_view url;
-  std::string_view first_party_url;
-  std::string_view initiator;  // origin of the document that asked; empty for the browser
-  std::string_view method;
-  ResourceType resource_type = ResourceType::Other;
-  NavigationKind navigation_kind = NavigationKind::Other;
-
-  void block() { blocked = true; }
-  void redirect(std::string url_to) { redirect_to = std::move(url_to); }
-  void set_header(std::string name, std::string value) {
-    headers.emplace_back(std::move(name), std::move(value));
-  }
-
-  bool blocked = false;
-  std::optional<std::string> redirect_to;
-  std::vector<std::pair<std::string, std::string>> headers;
-};
-
-using RequestInterceptor = std::function<void(InterceptedRequest&)>;
-
 // ---- Environments.
 
 struct EnvironmentOptions {
@@ -118,10 +73,10 @@ class WebEnvironment {
   virtual Result<std::unique_ptr<WebView>> create_view(Window& window, WebViewOptions options) = 0;
   // Replaces the interceptor; an empty function removes it.
   virtual void set_request_interceptor(RequestInterceptor interceptor) = 0;
-  // Cookies of other sites than the page's own are refused while on.
-  virtual void set_block_third_party_cookies(bool block) = 0;
-  // How many cookie uses were refused so far.
-  virtual std::uint64_t third_party_cookies_blocked() const = 0;
+  // Decides every cookie the engine would send or store; an empty rule lets all through.
+  virtual void set_cookie_rule(CookieRule rule) = 0;
+  // Deletes the stored cookies of the host and of its subdomains.
+  virtual void delete_cookies(std::string_view host) = 0;
 };
 
 struct RuntimeInfo {

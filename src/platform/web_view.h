@@ -11,6 +11,7 @@
 
 #include "core/result.h"
 #include "platform/geometry.h"
+#include "platform/request.h"
 #include "platform/web_view_events.h"
 #include "platform/window_event.h"
 
@@ -30,6 +31,9 @@ struct WebViewOptions {
   bool zoom_control = true;           // Ctrl+wheel zooms the page
   bool script_windows = true;         // window.open reaches on_new_window_requested
   std::shared_ptr<WebViewObserver> observer;
+  // Sees every request of this view's page, after the environment's interceptor and only
+  // when that one let the request through.
+  RequestInterceptor request_filter;
   // Shows the page of a deferred new-window request instead of a new page; it must come from
   // the same environment as the view.
   std::unique_ptr<PendingNewWindow> adopt;

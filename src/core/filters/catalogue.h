@@ -15,21 +15,22 @@ struct FilterList {
   std::string_view id;
   ListKind kind;
   bool default_on;
-  // What the settings page shows and where the list is downloaded from; the filter
-  // updater fills them in with its download addresses.
-  std::string_view title = {};
-  std::string_view url = {};
+  std::string_view title;  // what the settings page shows
+  std::string_view url;    // where the list is downloaded from (https only)
 };
 
 inline constexpr std::array<FilterList, 8> kCatalogue = {{
-    {"easylist", ListKind::Ads, true},
-    {"easyprivacy", ListKind::Privacy, true},
-    {"quintor", ListKind::Ads, true},
-    {"ublock", ListKind::Ads, true},
-    {"ublock-privacy", ListKind::Privacy, true},
-    {"abpvn", ListKind::Regional, true},
-    {"easylist-cookie", ListKind::Cookies, true},
-    {"drovel-annoyance", ListKind::Annoyances, false},
+    {"easylist", ListKind::Ads, true, "EasyList", "https://easylist.to/easylist/easylist.txt"},
+    {"easyprivacy", ListKind::Privacy, true, "EasyPrivacy", "https://easylist.to/easylist/easyprivacy.txt"},
+    {"quintor", ListKind::Ads, true, "Quintor", "https://filters.quintor.net/quintor.txt"},
+    {"ublock", ListKind::Ads, true, "uBlock filters", "https://ublockorigin.github.io/uAssets/filters/filters.txt"},
+    {"ublock-privacy", ListKind::Privacy, true, "uBlock filters – Privacy",
+     "https://ublockorigin.github.io/uAssets/filters/privacy.txt"},
+    {"abpvn", ListKind::Regional, true, "ABPVN", "https://abpvn.com/filter/abpvn.txt"},
+    {"easylist-cookie", ListKind::Cookies, true, "EasyList Cookie",
+     "https://secure.fanboy.co.nz/fanboy-cookiemonster.txt"},
+    {"drovel-annoyance", ListKind::Annoyances, false, "Drovel Annoyances",
+     "https://filters.drovel.org/annoyances.txt"},
 }};
 
 // The catalogue entry with exactly this id.

@@ -391,6 +391,10 @@ void FakeWebView::fire_message(std::string text, std::string source, std::string
   observer_->on_message(PageMessage{std::move(text), std::move(source), std::move(origin)});
 }
 
+InterceptedRequest FakeWebView::fire_request(std::string url, ResourceType type, std::string method) {
+  return environment_.run_request(url, type, url_, method, options_.request_filter);
+}
+
 bool FakeWebView::finish_evaluation(Result<std::string> result) {
   if (evaluations_.empty()) return false;
   auto done = std::move(evaluations_.front());
@@ -431,21 +435,39 @@ void FakeEnvironment::set_request_interceptor(RequestInterceptor interceptor) {
   interceptor_ = std::move(interceptor);
 }
 
-void FakeEnvironment::set_block_third_party_cookies(bool block) {
-  engine_.recorder_.record(fmt::format("environment {} third-party cookies {}", options_.name,
-                                       block ? "blocked" : "allowed"));
-  block_cookies_ = block;
+void FakeEnvironment::set_cookie_rule(CookieRule rule) {
+  engine_.recorder_.record(fmt::format("environment {} cookie rule {}", options_.name, rule ? "set" : "removed"));
+  cookie_rule_ = std::move(rule);
+}
+
+void FakeEnvironment::delete_cookies(std::string_view host) {
+  engine_.recorder_.record(fmt::format("environment {} delete cookies {}", options_.name, host));
+  deleted_cookies_.emplace_back(host);
+}
+
+bool FakeEnvironment::check_cookie(std::string first_party_url, std::string origin, bool third_party) const {
+  if (!cookie_rule_) return true;
+  return cookie_rule_(CookieAccess{first_party_url, origin, third_party});
 }
 
 InterceptedRequest FakeEnvironment::intercept(std::string url, ResourceType type, std::string first_party) {
+  return run_request(url, type, first_party, "GET", {});
+}
+
+InterceptedRequest FakeEnvironment::run_request(const std::string& url, ResourceType type,
+                                                const std::string& first_party, const std::string& method,
+                                                const RequestInterceptor& view_filter) {
   InterceptedRequest request;
   request.url = url;
   request.first_party_url = first_party;
-  request.method = "GET";
+  request.method = method;
   request.resource_type = type;
-  // The program's own pages are served by the scheme and never reach the interceptor.
+  // The program's own pages are served by the scheme and never reach the interceptors.
   auto internal = scheme_request_for(url);
-  if (interceptor_ && !(internal && internal->host == "localhost")) interceptor_(request);
+  if (!(internal && internal->host == "localhost")) {
+    if (interceptor_) interceptor_(request);
+    if (view_filter && !request.blocked && !request.redirect_to) view_filter(request);
+  }
   // The views handed out point into the locals; clear them before they dangle.
   request.url = {};
   request.first_party_url = {};

@@ -150,6 +150,9 @@ class FakeWebView final : public WebView {
   std::shared_ptr<ContextMenuOutcome> fire_context_menu(ContextTarget target,
                                                         std::vector<ContextMenuItem> items = {});
   void fire_message(std::string text, std::string source, std::string origin);
+  // A request of the page: the environment's interceptor, then the view's own filter when
+  // the first let it through. The page's address is the first party.
+  InterceptedRequest fire_request(std::string url, ResourceType type, std::string method = "GET");
 
   std::size_t pending_evaluations() const { return evaluations_.size(); }
   // Answers the oldest evaluation; false when none is waiting.
@@ -196,8 +199,8 @@ class FakeEnvironment final : public WebEnvironment {
   const EnvironmentOptions& options() const override { return options_; }
   Result<std::unique_ptr<WebView>> create_view(Window& window, WebViewOptions options) override;
   void set_request_interceptor(RequestInterceptor interceptor) override;
-  void set_block_third_party_cookies(bool block) override;
-  std::uint64_t third_party_cookies_blocked() const override { return cookies_blocked_; }
+  void set_cookie_rule(CookieRule rule) override;
+  void delete_cookies(std::string_view host) override;
 
   // ---- For tests.
   // Runs the interceptor over a request as the engine would; returns the request with its
@@ -205,16 +208,23 @@ class FakeEnvironment final : public WebEnvironment {
   InterceptedRequest intercept(std::string url, ResourceType type,
                                std::string first_party_url = {});
   bool has_interceptor() const { return static_cast<bool>(interceptor_); }
-  bool blocking_third_party_cookies() const { return block_cookies_; }
-  void count_blocked_cookie() { ++cookies_blocked_; }
+  // Asks the cookie rule as the engine would; true (let through) when there is none.
+  bool check_cookie(std::string first_party_url, std::string origin, bool third_party) const;
+  bool has_cookie_rule() const { return static_cast<bool>(cookie_rule_); }
+  // The hosts whose cookies were deleted, in order.
+  const std::vector<std::string>& deleted_cookies() const { return deleted_cookies_; }
   FakeWebEngine& engine() const { return engine_; }
 
  private:
+  friend class FakeWebView;
+  InterceptedRequest run_request(const std::string& url, ResourceType type, const std::string& first_party,
+                                 const std::string& method, const RequestInterceptor& view_filter);
+
   FakeWebEngine& engine_;
   EnvironmentOptions options_;
   RequestInterceptor interceptor_;
-  bool block_cookies_ = false;
-  std::uint64_t cookies_blocked_ = 0;
+  CookieRule cookie_rule_;
+  std::vector<std::string> deleted_cookies_;
 };
 
 class FakeWebEngine final : public WebEngine {

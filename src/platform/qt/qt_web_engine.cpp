@@ -246,17 +246,30 @@ QtEnvironment::QtEnvironment(QtWebEngine& engine, EnvironmentOptions options, st
       options_(std::move(options)),
       interceptor_(std::make_unique<QtInterceptor>()),
       scheme_(std::make_unique<QtSchemeHandler>(engine.scheme_handler(), options_.name)),
-      cookies_(std::make_shared<CookieRule>()),
+      cookies_(std::make_shared<CookieGate>()),
       profile_(std::move(profile)) {
   profile_->installUrlSchemeHandler(QByteArrayLiteral("talvo"), scheme_.get());
   profile_->setUrlRequestInterceptor(interceptor_.get());
-  profile_->cookieStore()->setCookieFilter([rule = cookies_](const QWebEngineCookieStore::FilterRequest& r) {
-    if (r.thirdParty && rule->block.load(std::memory_order_relaxed)) {
-      rule->refused.fetch_add(1, std::memory_order_relaxed);
-      return false;
+  profile_->cookieStore()->setCookieFilter([gate = cookies_](const QWebEngineCookieStore::FilterRequest& r) {
+    std::shared_ptr<const CookieRule> rule;
+    {
+      std::lock_guard hold(gate->lock);
+      rule = gate->rule;
     }
-    return true;
+    if (!rule || !*rule) return true;
+    const QByteArray first_party = r.firstPartyUrl.toEncoded();
+    const QByteArray origin = r.origin.toEncoded();
+    return (*rule)(CookieAccess{std::string_view(first_party.constData(), static_cast<std::size_t>(first_party.size())),
+                                std::string_view(origin.constData(), static_cast<std::size_t>(origin.size())),
+                                r.thirdParty});
   });
+  QWebEngineCookieStore* store = profile_->cookieStore();
+  QObject::connect(store, &QWebEngineCookieStore::cookieAdded, profile_.get(),
+                   [this](const QNetworkCookie& c) { known_cookies_.push_back(c); });
+  QObject::connect(store, &QWebEngineCookieStore::cookieRemoved, profile_.get(), [this](const QNetworkCookie& c) {
+    std::erase_if(known_cookies_, [&](const QNetworkCookie& k) { return k.hasSameIdentifier(c); });
+  });
+  store->loadAllCookies();
   QObject::connect(profile_.get(), &QWebEngineProfile::downloadRequested, profile_.get(),
                    [this](QWebEngineDownloadRequest* d) { on_download(d); });
 }
@@ -271,9 +284,23 @@ void QtEnvironment::set_request_interceptor(RequestInterceptor interceptor) {
   interceptor_->interceptor = std::move(interceptor);
 }
 
-void QtEnvironment::set_block_third_party_cookies(bool block) { cookies_->block.store(block); }
+void QtEnvironment::set_cookie_rule(CookieRule rule) {
+  auto next = rule ? std::make_shared<const CookieRule>(std::move(rule)) : nullptr;
+  std::lock_guard hold(cookies_->lock);
+  cookies_->rule = std::move(next);
+}
 
-std::uint64_t QtEnvironment::third_party_cookies_blocked() const { return cookies_->refused.load(); }
+void QtEnvironment::delete_cookies(std::string_view host) {
+  const QString wanted = QString::fromUtf8(host.data(), static_cast<qsizetype>(host.size())).toLower();
+  if (wanted.isEmpty()) return;
+  QWebEngineCookieStore* store = profile_->cookieStore();
+  const std::vector<QNetworkCookie> cookies = known_cookies_;
+  for (const QNetworkCookie& c : cookies) {
+    QString domain = c.domain().toLower();
+    if (domain.startsWith('.')) domain.remove(0, 1);
+    if (domain == wanted || domain.endsWith(QLatin1Char('.') + wanted)) store->deleteCookie(c);
+  }
+}
 
 Result<std::unique_ptr<WebView>> QtEnvironment::create_view(Window& window, WebViewOptions options) {
   return QtWebView::create(shared_from_this(), window, std::move(options));

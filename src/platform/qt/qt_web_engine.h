@@ -3,12 +3,14 @@
 // cookie filter of each, and the engine as a whole.
 
 #include <QByteArray>
+#include <QNetworkCookie>
 #include <QUrl>
 #include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineUrlSchemeHandler>
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -62,16 +64,17 @@ class QtEnvironment final : public WebEnvironment, public std::enable_shared_fro
   const EnvironmentOptions& options() const override { return options_; }
   Result<std::unique_ptr<WebView>> create_view(Window& window, WebViewOptions options) override;
   void set_request_interceptor(RequestInterceptor interceptor) override;
-  void set_block_third_party_cookies(bool block) override;
-  std::uint64_t third_party_cookies_blocked() const override;
+  void set_cookie_rule(CookieRule rule) override;
+  void delete_cookies(std::string_view host) override;
 
   QWebEngineProfile* profile() const { return profile_.get(); }
   QtWebEngine& engine() const { return engine_; }
 
  private:
-  struct CookieRule {
-    std::atomic<bool> block{false};
-    std::atomic<std::uint64_t> refused{0};
+  // Read by the engine's cookie thread: the rule is swapped and copied under the lock.
+  struct CookieGate {
+    std::mutex lock;
+    std::shared_ptr<const CookieRule> rule;
   };
 
   void on_download(QWebEngineDownloadRequest* download);
@@ -80,7 +83,9 @@ class QtEnvironment final : public WebEnvironment, public std::enable_shared_fro
   EnvironmentOptions options_;
   std::unique_ptr<QtInterceptor> interceptor_;
   std::unique_ptr<QtSchemeHandler> scheme_;
-  std::shared_ptr<CookieRule> cookies_;
+  std::shared_ptr<CookieGate> cookies_;
+  // What the store holds, as it reports it, so that one host's cookies can be deleted.
+  std::vector<QNetworkCookie> known_cookies_;
   std::unique_ptr<QWebEngineProfile> profile_;
 };
 

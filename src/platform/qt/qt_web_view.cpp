@@ -402,6 +402,11 @@ Result<std::unique_ptr<WebView>> QtWebView::create(std::shared_ptr<QtEnvironment
   settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, options.script_windows);
   settings->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, true);
   view->page_->set_document_scripts(options.document_scripts, view->next_script_id_, &view->script_names_);
+  if (options.request_filter) {
+    view->page_interceptor_ = std::make_unique<QtInterceptor>();
+    view->page_interceptor_->interceptor = std::move(options.request_filter);
+    view->page_->setUrlRequestInterceptor(view->page_interceptor_.get());
+  }
   view->set_background(options.background);
   view->widget_->setPage(view->page_);
   view->connect_page();
@@ -421,6 +426,7 @@ QtWebView::~QtWebView() {
   if (page_ != nullptr) {
     page_->set_view(nullptr);
     page_->setDevToolsPage(nullptr);
+    if (page_interceptor_) page_->setUrlRequestInterceptor(nullptr);
   }
   dev_tools_view_.reset();
   delete widget_.data();

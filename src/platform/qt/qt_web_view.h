@@ -20,6 +20,7 @@ class QWebEngineDownloadRequest;
 namespace talvo_browser::platform::qt {
 
 class QtEnvironment;
+class QtInterceptor;
 class QtWebView;
 
 // Takes the messages of window.ipc.postMessage off the page's web channel.
@@ -169,6 +170,8 @@ class QtWebView final : public WebView {
   std::uint64_t next_script_id_ = 1;
   std::unique_ptr<QWebEngineView> dev_tools_view_;
   std::unique_ptr<QPrinter> printer_;
+  // The view's own request filter; outlives the page, which the destructor deletes first.
+  std::unique_ptr<QtInterceptor> page_interceptor_;
 };
 
 }  // namespace talvo_browser::platform::qt

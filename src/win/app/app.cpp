@@ -5,7 +5,9 @@
 #include "core/downloads/list.h"
 #include "core/files.h"
 #include "core/log/log.h"
+#include "core/filters/filters.h"
 #include "core/paths/paths.h"
+#include "core/paths/store.h"
 #include "core/runstate.h"
 #include "core/settings/store.h"
 #include "core/tabs/session.h"
@@ -22,6 +24,7 @@
 #include "win/app/theme.h"
 #include "win/app/ui_pages.h"
 #include "win/content/content_view.h"
+#include "win/content/request_filter.h"
 #include "win/single.h"
 #include "win/watchdog.h"
 
@@ -184,7 +187,7 @@ Result<std::unique_ptr<AppState>> start(platform::Platform& platform, AppProxy p
 
   app->profiles = core::profiles::load();
   core::log::info(kLogTarget, "khởi động: đã đọc hồ sơ");
-  app->stats = load_privacy_stats(services.clock);
+  app->stats = core::paths::load_stats<PrivacyStats>(services.clock);
   app->windows11 = false;
 
   const core::settings::WindowState& placement = app->settings.window;
@@ -206,7 +209,6 @@ Result<std::unique_ptr<AppState>> start(platform::Platform& platform, AppProxy p
   (void)platform.web().set_browser_arguments(split_arguments(browser_arguments(app->settings)));
   platform.web().set_scheme_handler(sys::serve_internal_scheme(app->images));
   app->window.shell_view = TRY(first_shell_view(*app, platform, services));
-  app->environment->set_block_third_party_cookies(app->settings.block_third_party_cookies);
 
   app->window.popup_window = TRY(build_popup_window(platform, *app->window.main_window));
   (void)platform.effects().set_corner_preference(
@@ -217,13 +219,17 @@ Result<std::unique_ptr<AppState>> start(platform::Platform& platform, AppProxy p
   app->filter_lists = app->settings.filter_lists;
   std::ranges::sort(app->filter_lists);
   app->filter_lists.erase(std::ranges::unique(app->filter_lists).begin(), app->filter_lists.end());
-  auto shared = std::make_shared<content::ContentShared>();
-  shared->images = app->images;
-  shared->engine =
-      builtin_filter_engine(app->filter_lists, app->settings.adblock, app->settings.block_cookie_banners);
-  shared->shield = shield_config_of(app->settings);
-  shared->https_only = app->settings.https_only;
-  shared->ask_download = app->settings.ask_download;
+  // The built-in lists block from the first page on; the downloaded ones replace them when the
+  // list update has built their engine.
+  std::string brand_version;
+  if (Result<platform::RuntimeInfo> runtime = platform.web().runtime()) {
+    brand_version = runtime->chromium_version.substr(0, runtime->chromium_version.find('.'));
+  }
+  auto shared = content::make_content_shared(
+      app->settings, app->images,
+      core::filters::builtin_engine(app->filter_lists, app->settings.adblock, app->settings.block_cookie_banners),
+      std::move(brand_version));
+  app->environment->set_cookie_rule(content::cookie_rule(shared->shield, shared->cookies));
   app->content = std::move(shared);
   core::log::info(kLogTarget, "khởi động: cửa sổ và WebView2 đã sẵn sàng");
 

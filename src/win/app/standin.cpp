@@ -115,14 +115,6 @@ void close_popup(AppState& app, std::string_view reason) {
 
 void start_first_workers(AppState&) {}
 
-PrivacyStats load_privacy_stats(const core::Clock&) { return {}; }
-
-std::shared_ptr<const adblock::Engine> builtin_filter_engine(std::span<const std::string>, bool, bool) {
-  return nullptr;
-}
-
-content::ShieldConfig shield_config_of(const core::settings::Settings&) { return {}; }
-
 limits::Usage usage_from_text(std::string_view) { return {}; }
 
 }  // namespace talvo_browser::win::app

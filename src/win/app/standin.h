@@ -35,14 +35,6 @@ void close_popup(AppState& app, std::string_view reason);
 // The first worker threads of start-up.
 void start_first_workers(AppState& app);
 
-// What start-up reads and builds for content filtering, until filtering itself lands: the
-// counters of stats.json (its record's reader comes with them), the engine of the built-in
-// lists for the list ids and switches, and the shield's switches from the settings.
-PrivacyStats load_privacy_stats(const core::Clock& clock);
-std::shared_ptr<const adblock::Engine> builtin_filter_engine(std::span<const std::string> lists, bool adblock,
-                                                             bool cookie_banners);
-content::ShieldConfig shield_config_of(const core::settings::Settings& settings);
-
 // The time-limit record read from usage.json's text; empty until the limits' own reader lands.
 limits::Usage usage_from_text(std::string_view text);
 

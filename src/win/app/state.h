@@ -22,6 +22,7 @@
 #include "core/extensions/extension.h"
 #include "core/history/database.h"
 #include "core/ipc/media_report.h"
+#include "core/privacy.h"
 #include "core/profiles.h"
 #include "core/settings/settings.h"
 #include "core/tabs/session.h"
@@ -94,14 +95,7 @@ struct ImageStore {
 // The download list, newest first.
 using DownloadList = core::downloads::DownloadList;
 // The blocking counters (stats.json).
-struct PrivacyStats {
-  std::uint64_t total_blocked = 0;
-  std::uint64_t total_cookies_blocked = 0;
-  std::uint64_t total_https_upgrades = 0;
-  std::uint64_t day = 0;  // days since 1970-01-01 UTC
-  std::uint64_t today_blocked = 0;
-  std::uint64_t today_cookies_blocked = 0;
-};
+using PrivacyStats = core::privacy::PrivacyStats;
 // What start-up learnt about an unclean previous run.
 struct RecoveryNotice {
   std::vector<std::string> disabled;  // feature names switched off at this start

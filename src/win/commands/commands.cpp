@@ -19,6 +19,7 @@
 #include "win/app/update_status.h"
 #include "win/app/workers.h"
 #include "win/commands/browsing_data.h"
+#include "win/commands/shield.h"
 #include "win/multiwin/multiwin.h"
 
 namespace talvo_browser::win::commands {
@@ -308,6 +309,9 @@ struct Dispatch {
   void operator()(C::BookmarkAdd& c) const { bookmark_add(app, c, source); }
   void operator()(C::BookmarkRemove& c) const { bookmark_remove(app, c, source); }
   void operator()(C::BookmarkRename& c) const { bookmark_rename(app, c, source); }
+  void operator()(C::ToggleShield& c) const { toggle_shield(app, c.host); }
+  void operator()(C::ClearSiteData& c) const { clear_site_data(app, c.id); }
+  void operator()(C::HttpFallback& c) const { http_fallback(app, c.tab); }
 
   // Reached only by a variant that neither has a case above nor a row in the pending table,
   // which the dispatcher's tests refuse.

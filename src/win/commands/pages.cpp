@@ -22,9 +22,12 @@ namespace {
 
 using core::json::Value;
 
-Value stats_json(const app::AppState&) {
-  // The blocking counters come with the privacy statistics; until then all are 0.
-  return Value{{"todayBlocked", 0}, {"totalBlocked", 0}, {"totalCookiesBlocked", 0}, {"totalHttpsUpgrades", 0}};
+Value stats_json(const app::AppState& app) {
+  const auto& s = app.stats;
+  return Value{{"todayBlocked", s.today_blocked},
+               {"totalBlocked", s.total_blocked},
+               {"totalCookiesBlocked", s.total_cookies_blocked},
+               {"totalHttpsUpgrades", s.total_https_upgrades}};
 }
 
 Value profiles_json(const app::AppState& app) {

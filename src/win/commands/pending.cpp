@@ -30,7 +30,7 @@ constexpr auto kPending = std::to_array<PendingCommand>({
     // Session restore after a crash.
     row<C::RestoreCrashedSession>(25),
     // Filtering, privacy and the profile data.
-    row<C::ToggleShield>(28), row<C::ClearSiteData>(28), row<C::HttpFallback>(28), row<C::ToggleReader>(28),
+    row<C::ToggleReader>(28),
     row<C::ZapStart>(28), row<C::ZapReset>(28), row<C::SetBoost>(28), row<C::RemoveBoost>(28),
     row<C::OpenBoost>(28), row<C::DeleteProfile>(28), row<C::ClearBrowsingData>(28),
     // Windows, split view and spaces.

@@ -13,6 +13,7 @@
 #include "win/app/workers.h"
 #include "win/commands/commands.h"
 #include "win/content/page_config.h"
+#include "win/content/request_filter.h"
 #include "win/commands/standin_calls.h"
 #include "win/limits/limits.h"
 #include "win/multiwin/multiwin.h"
@@ -90,6 +91,7 @@ void set_setting(app::AppState& app, std::string_view key, Value value) {
   } else if (one_of(kFilterKeys, key)) {
     app::start_filter_update(app, true, false);
   }
+  if (app.content) content::apply_shield_settings(*app.content, now);
   if (one_of(kPageConfigKeys, key)) push_page_config_everywhere(app);
   broadcast_settings(app);
 }

@@ -87,6 +87,7 @@ void navigate_active_tab(AppState& app, std::string_view address) {
 content::ContentViewOptions content_view_options(const AppState& app) {
   content::ContentViewOptions options;
   options.inset = float_chrome_height(app);
+  options.cosmetic = app.content && app.content->shield->get()->cosmetic;
   return options;
 }
 

@@ -10,6 +10,7 @@
 #include "core/log/log.h"
 #include "core/omnibox.h"
 #include "win/content/handlers.h"
+#include "win/content/request_filter.h"
 
 namespace talvo_browser::win::content {
 namespace {
@@ -87,12 +88,18 @@ Result<ContentView> create_content_view(platform::Window& window, platform::WebE
   if (!request.page_helper_script.empty()) {
     options.document_scripts.push_back({request.page_helper_script, false});
   }
+  const bool gpc = shared->shield->get()->global_privacy_control;
+  if (!shared->brand_version.empty() || gpc) {
+    options.document_scripts.push_back({brand_script(shared->brand_version, gpc), true});
+  }
+  options.request_filter = request_filter(view.state, shared);
   options.observer = content_observer(
       {request.tab_id, proxy, view.state, std::move(shared), request.is_private, std::move(folder), request.dialogs});
   // The first address goes through navigate so that it counts as the browser's own.
   auto web = environment.create_view(window, std::move(options));
   if (!web) return std::unexpected(web.error());
   view.web = std::move(*web);
+  view.environment = &environment;
   view.frame_id = frame_id(*view.web);
   set_profile_prefs(*view.web, request.colour_scheme, request.tracking_prevention);
   set_autofill(*view.web, request.save_passwords && !request.is_private, request.autofill && !request.is_private);

@@ -1,12 +1,17 @@
 #pragma once
 // The content web view of one tab: its record, how it is made and what the core does to it.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 
+#include "core/clock.h"
+#include "core/privacy.h"
 #include "core/result.h"
 #include "core/settings/settings.h"
 #include "platform/desktop.h"
@@ -25,21 +30,36 @@ struct ImageStore;
 
 namespace talvo_browser::win::content {
 
-// The switches of the shield that the views read.
-struct ShieldConfig {
-  bool cosmetic = true;  // cosmetic filtering of pages
+using ShieldConfig = core::privacy::ShieldConfig;
+
+// Cookies of other sites refused by the engine's cookie thread, by the host of the page they
+// were refused for, until a view showing that site takes them over.
+class CookieTally {
+ public:
+  void add(std::string_view page_host);
+  // The count kept for the host, now reset; 0 at once when nothing is kept for any host.
+  std::uint32_t take(std::string_view page_host);
+
+ private:
+  std::atomic<bool> pending_{false};
+  std::mutex lock_;
+  std::unordered_map<std::string, std::uint32_t> counts_;
 };
 
-// What every content web view shares with the application core; UI thread only.
+// What every content web view shares with the application core; UI thread only, except the
+// shield and the cookie tally, which the cookie rule reads on the engine's thread.
 struct ContentShared {
   std::shared_ptr<app::ImageStore> images;
   std::shared_ptr<const adblock::Engine> engine;  // replaced when a new engine is ready
-  ShieldConfig shield;
+  std::shared_ptr<core::privacy::SharedShield> shield = std::make_shared<core::privacy::SharedShield>();
+  std::shared_ptr<CookieTally> cookies = std::make_shared<CookieTally>();
   bool https_only = false;
   bool ask_download = false;
   std::unordered_set<std::string> https_failed_hosts;  // the HTTPS upgrade failed there
   std::uint64_t https_upgrades = 0;                    // read and reset by the tick
   bool counters_changed = false;                       // read and cleared by the tick
+  std::string brand_version;  // the engine's major version for the brand hints; empty: none
+  const core::Clock* clock = &core::system_clock();
 };
 
 // Per view, shared by the record and the view's handlers.
@@ -58,6 +78,8 @@ struct ContentViewState {
 struct ContentView {
   std::uint64_t id = 0;  // the tab's id
   std::unique_ptr<platform::WebView> web;
+  // Where the view's cookies live; the engine keeps every environment for the run.
+  platform::WebEnvironment* environment = nullptr;
   std::shared_ptr<ContentViewState> state = std::make_shared<ContentViewState>();
   std::uint32_t frame_id = 0;
   bool visible = false;

@@ -26,10 +26,6 @@ bool upgrade_blocked(WebErrorStatus s) {
   return (n >= 1 && n <= 5) || (n >= 8 && n <= 11) || n == 15 || n == 16;
 }
 
-bool is_loopback(std::string_view host) {
-  return host == "localhost" || host.ends_with(".localhost") || host.starts_with("127.") || host == "[::1]";
-}
-
 class ContentObserver final : public platform::WebViewObserver {
  public:
   explicit ContentObserver(ObserverSetup s) : s_(std::move(s)) {}
@@ -213,10 +209,8 @@ class ContentObserver final : public platform::WebViewObserver {
   }
 
   std::optional<std::string> https_upgrade(const std::string& url) const {
-    if (!s_.shared->https_only || !url.starts_with("http://")) return std::nullopt;
-    auto host = core::privacy::url_host(url);
-    if (!host || is_loopback(*host) || s_.shared->https_failed_hosts.contains(*host)) return std::nullopt;
-    return "https://" + url.substr(7);
+    if (!s_.shared->https_only) return std::nullopt;
+    return core::privacy::https_upgrade(url, s_.shared->https_failed_hosts);
   }
 
   ObserverSetup s_;

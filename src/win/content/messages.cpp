@@ -1,9 +1,14 @@
 #include "win/content/messages.h"
 
+#include "adblock/engine.h"
+#include "core/ipc/scripts.h"
 #include "core/log/log.h"
+#include "core/privacy.h"
+#include "core/settings/site_lists.h"
 #include "win/app/state.h"
 #include "win/commands/commands.h"
 #include "win/content/content_view.h"
+#include "win/content/cosmetic.h"
 
 namespace talvo_browser::win::content {
 namespace {
@@ -36,6 +41,34 @@ std::optional<core::ipc::ContentMsg> accept_content_msg(core::ipc::ContentMsg ms
       msg.value);
   if (!ok) return std::nullopt;
   return msg;
+}
+
+void answer_cosmetic(app::AppState& app, ContentView& view, std::string_view url) {
+  if (!view.web || !app.content) return;
+  // Only the page the tab shows asks for its own rules.
+  auto host = core::privacy::url_host(url);
+  if (!host || host != core::privacy::url_host(view.state->document)) return;
+  if (core::settings::popups_allowed(app.settings, *host)) view.web->execute_script("window.__talvoPopupsAllowed = true;");
+  const auto& hidden = core::settings::hidden_selectors(app.settings, *host);
+  if (!hidden.empty()) {
+    view.web->execute_script(core::ipc::page_call_script<core::ipc::PageFunction::CosmeticGeneric>(hidden));
+  }
+  const auto shield = app.content->shield->get();
+  if (!shield->cosmetic || !shield->applies(*host) || !app.content->engine) return;
+  const auto payload = cosmetic_payload(app.content->engine->cosmetic(url));
+  view.web->execute_script(core::ipc::page_call_script<core::ipc::PageFunction::Cosmetic>(payload));
+}
+
+void answer_class_ids(app::AppState& app, ContentView& view, std::span<const std::string> classes,
+                      std::span<const std::string> ids) {
+  if (!view.web || !app.content || !app.content->engine) return;
+  const std::string& page = view.state->document;
+  auto host = core::privacy::url_host(page);
+  const auto shield = app.content->shield->get();
+  if (!host || !shield->cosmetic || !shield->applies(*host)) return;
+  auto selectors = generic_selectors_for(*app.content->engine, page, classes, ids);
+  if (selectors.empty()) return;
+  view.web->execute_script(core::ipc::page_call_script<core::ipc::PageFunction::CosmeticGeneric>(selectors));
 }
 
 }  // namespace talvo_browser::win::content
@@ -73,7 +106,16 @@ void handle_content_message(AppState& app, std::uint64_t view, std::string_view 
   content::ContentViewState& state = *record->second.state;
   msg = content::accept_content_msg(std::move(*msg), state.warm_hosts, state.media_found);
   if (!msg) return;
-  // The routes to the media, link-preview, menu and filtering handlers come with those parts.
+  using M = core::ipc::ContentMsg;
+  if (auto* c = std::get_if<M::Cosmetic>(&msg->value)) {
+    content::answer_cosmetic(app, record->second, c->url);
+    return;
+  }
+  if (auto* c = std::get_if<M::ClassIds>(&msg->value)) {
+    content::answer_class_ids(app, record->second, c->classes, c->ids);
+    return;
+  }
+  // The routes to the media, link-preview and menu handlers come with those parts.
   core::log::debug("talvo_browser::win::content", "tin nhắn của tab {} chưa có nơi nhận", view);
 }
 

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <string>
 #include <string_view>
 
 #include "core/ipc/content_msg.h"
@@ -22,6 +24,15 @@ inline constexpr std::string_view kPopupBlockedReason = "bấm nhầm quảng c�
 // and media reports are counted against their limits (in `warm` and `media`).
 std::optional<core::ipc::ContentMsg> accept_content_msg(core::ipc::ContentMsg msg, std::uint32_t& warm,
                                                         std::uint32_t& media);
+
+struct ContentView;
+// A page's `cosmetic` message: the site's own pop-up and hidden-element settings, then the
+// engine's rules while cosmetic filtering is on and the shield applies. Only for the address
+// the tab shows.
+void answer_cosmetic(app::AppState& app, ContentView& view, std::string_view url);
+// A page's `classIds` message: the generic selectors keyed by those names.
+void answer_class_ids(app::AppState& app, ContentView& view, std::span<const std::string> classes,
+                      std::span<const std::string> ids);
 
 }  // namespace talvo_browser::win::content
 

@@ -47,6 +47,11 @@ std::string page_helper_script(const ContentViewOptions& options) {
   std::string script(asset->body);
   const std::size_t at = script.find(kConfigMarker);
   if (at != std::string::npos) script.replace(at, kConfigMarker.size(), page_config_json(options));
+  constexpr std::string_view kCosmeticMarker = "/*__TALVO_COSMETIC__*/\n";
+  const platform::UiAsset* cosmetic = assets::page_scripts().find("scripts/cosmetic.js");
+  if (const std::size_t c = script.find(kCosmeticMarker); c != std::string::npos) {
+    script.replace(c, kCosmeticMarker.size(), cosmetic != nullptr ? std::string(cosmetic->body) : std::string());
+  }
   return script;
 }
 

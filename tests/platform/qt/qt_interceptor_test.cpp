@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 
 #include "loopback_server.h"
@@ -116,7 +117,12 @@ TEST(QtInterceptor, CookiesOfOtherSitesAreRefusedWhileBlocked) {
   }
   LoopbackServer site({{"/", {"text/html", page}}});
   auto env = make_environment("talvo-test-cookies");
-  env->set_block_third_party_cookies(true);
+  auto refused = std::make_shared<std::atomic<int>>(0);
+  env->set_cookie_rule([refused](const CookieAccess& c) {
+    if (!c.third_party) return true;
+    ++*refused;
+    return false;
+  });
   auto window = make_window();
   auto observer = std::make_shared<RecordingObserver>();
   WebViewOptions o;
@@ -128,7 +134,7 @@ TEST(QtInterceptor, CookiesOfOtherSitesAreRefusedWhileBlocked) {
   auto check = std::find_if(requests.begin(), requests.end(), [](auto& r) { return r.path == "/check"; });
   ASSERT_NE(check, requests.end());
   EXPECT_EQ(check->headers.count("cookie"), 0u);
-  EXPECT_GT(env->third_party_cookies_blocked(), 0u);
+  EXPECT_GT(refused->load(), 0);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "win/content/context_menu.h"
 #include "win/content/downloads.h"
 #include "win/content/new_window.h"
+#include "win/content/request_filter.h"
 
 namespace talvo_browser::win::content {
 namespace {
@@ -40,8 +41,9 @@ class ContentViewTest : public ::testing::Test {
 TEST_F(ContentViewTest, CreationAddsTheHelperAndNavigatesAsTheBrowser) {
   ContentView v = make();
   auto scripts = fake(v).document_scripts();
-  ASSERT_EQ(scripts.size(), 1u);
+  ASSERT_EQ(scripts.size(), 2u);
   EXPECT_EQ(scripts[0].source, "helper()");
+  EXPECT_EQ(scripts[1].source, brand_script("", true)) << "the privacy signal, with no brand version known";
   EXPECT_EQ(fake(v).url(), "https://a.example/");
   EXPECT_TRUE(v.state->user_navigation);
   // The mark is taken over by the navigation it announced: the tab shows the address at once.

@@ -18,6 +18,8 @@
     if (next && typeof next === 'object') config = next;
   };
 
+/*__TALVO_COSMETIC__*/
+
   // ---- Context menu: the picture under the pointer, and dismissing the menu.
   var lastRightClick = 0;
   window.__talvoCtxImage = '';
