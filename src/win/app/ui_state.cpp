@@ -291,20 +291,6 @@ std::vector<const core::downloads::Download*> panel_downloads(std::span<const co
   return out;
 }
 
-Value update_status_json(const UpdateStatus& u) {
-  static constexpr std::string_view kPhaseWords[] = {"idle",  "checking", "available", "downloading",
-                                                     "ready", "upToDate", "error",     "unsupported"};
-  return Value{{"phase", kPhaseWords[static_cast<std::size_t>(u.phase)]},
-               {"current", u.current},
-               {"version", u.version},
-               {"notes", u.notes},
-               {"received", u.received},
-               {"total", u.total},
-               {"message", u.message},
-               {"checkedAt", u.checked_at},
-               {"manual", u.manual}};
-}
-
 Value empty_stats_json() {
   return Value{{"totalBlocked", 0}, {"totalCookiesBlocked", 0}, {"totalHttpsUpgrades", 0},
                {"day", ""},         {"todayBlocked", 0},        {"todayCookiesBlocked", 0}};

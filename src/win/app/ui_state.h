@@ -25,6 +25,7 @@
 #include "core/tabs/tab_list.h"
 #include "platform/geometry.h"
 #include "win/app/records.h"
+#include "win/app/update_status.h"
 #include "win/app/window.h"
 #include "win/limits/usage.h"
 
@@ -106,9 +107,6 @@ core::json::Value rect_json(const platform::LogicalRect& rect, double shell_scal
 // list order, at most `limit`.
 std::vector<const core::downloads::Download*> panel_downloads(std::span<const core::downloads::Download> list,
                                                               std::size_t limit = 12);
-
-// The updater's status as the pages receive it.
-core::json::Value update_status_json(const UpdateStatus& status);
 
 // A privacy-counter object with every count 0, for a run that has none yet.
 core::json::Value empty_stats_json();

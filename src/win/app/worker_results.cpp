@@ -186,13 +186,6 @@ Value import_result_json(const ImportSummary& summary) {
   return Value{{"bookmarks", summary.bookmarks}, {"history", summary.history}, {"errors", summary.errors}};
 }
 
-core::bookmarks::Bookmarks& bookmarks_for(AppState& app, std::string_view profile) {
-  const std::string id(profile);
-  auto it = app.bookmarks.find(id);
-  if (it == app.bookmarks.end()) it = app.bookmarks.emplace(id, core::bookmarks::load_for_profile(id)).first;
-  return it->second;
-}
-
 bool handle_worker_result(AppState& app, AppEvent& event) {
   return std::visit(
       Overload{

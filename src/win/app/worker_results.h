@@ -12,6 +12,7 @@
 #include "core/bookmarks/bookmarks.h"
 #include "core/json/value.h"
 #include "win/app/events.h"
+#include "win/app/bookmarks.h"
 #include "win/app/state.h"
 
 namespace talvo_browser::win::app {
@@ -28,9 +29,6 @@ struct ImportSummary {
 
 // {"bookmarks", "errors", "history"}.
 core::json::Value import_result_json(const ImportSummary& summary);
-
-// The profile's bookmark tree, read from its bookmarks.json on first use.
-core::bookmarks::Bookmarks& bookmarks_for(AppState& app, std::string_view profile);
 
 // Handles the event when it is one of this half's 18 kinds (News, IconsFetched, ExtListed,
 // ExtAdded, ExtPackage, Update, the four download events, ExternalOpen, MenuCommand, Memory,
