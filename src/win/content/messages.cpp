@@ -1,6 +1,7 @@
 #include "win/content/messages.h"
 
 #include "core/log/log.h"
+#include "win/app/messages.h"
 #include "win/app/state.h"
 #include "win/commands/commands.h"
 #include "win/content/content_view.h"
@@ -73,6 +74,10 @@ void handle_content_message(AppState& app, std::uint64_t view, std::string_view 
   content::ContentViewState& state = *record->second.state;
   msg = content::accept_content_msg(std::move(*msg), state.warm_hosts, state.media_found);
   if (!msg) return;
+  if (auto* blocked = std::get_if<core::ipc::ContentMsg::PopupBlocked>(&msg->value)) {
+    note_blocked_popup(app, view, std::move(blocked->url), content::kPopupBlockedReason);
+    return;
+  }
   // The routes to the media, link-preview, menu and filtering handlers come with those parts.
   core::log::debug("talvo_browser::win::content", "tin nhắn của tab {} chưa có nơi nhận", view);
 }
