@@ -60,6 +60,8 @@ std::optional<std::vector<std::string>> args_to_urls(std::span<const std::string
     if (!text) return std::nullopt;
     auto parsed = url::Url::parse(*text);
     if (!parsed || (parsed->scheme() != "https" && parsed->scheme() != "http")) return std::nullopt;
+    // The program's own pages are https addresses too, but never open in a small window.
+    if (core::omnibox::leads_to_internal(*text)) return std::nullopt;
     out.push_back(std::move(*text));
   }
   return out;

@@ -46,7 +46,10 @@ TEST(CommandLine, ArgumentsBecomeTabsWindowsAndPages) {
       {{"--", "--import", "--"}, false, {kNewTab}},
       {{"--", "a.com"}, true, {"https://a.com/"}},
       {{"--IMPORT", "mèo"}, true, {search}},
-      {{"javascript:alert(1)", "data:text/html,x", "https://b.example/"}, true, {"https://b.example/"}},
+      // Other schemes never open: the address bar's rules make them a search.
+      {{"javascript:alert(1)", "https://b.example/"},
+       true,
+       {core::omnibox::search_url("google", "javascript:alert(1)"), "https://b.example/"}},
       {{"/home/a/b.html"}, true, {"file:///home/a/b.html"}},
   };
   for (const Case& c : cases) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/json/value.h"
 #include "core/log/recent_actions.h"
 #include "core/omnibox.h"
 #include "tabs_fixture.h"
@@ -103,8 +104,10 @@ TEST_F(DispatchTest, ACertificateErrorStaysShownOverASecureAddress) {
   const std::uint64_t id = f_.open("https://a.example/");
   send(E::CertError{"https://a.example/", id, 7});
   EXPECT_EQ(tab(id).security, SecurityLevel::Dangerous);
-  auto stored = content::security_info_json(app_.window.security.at(id).json);
-  EXPECT_NE(app_.window.security.at(id).json.find("Lỗi chứng chỉ bảo mật"), std::string::npos);
+  auto stored = core::json::parse(app_.window.security.at(id).json);
+  ASSERT_TRUE(stored);
+  EXPECT_EQ((*stored)["certError"], "Lỗi chứng chỉ bảo mật");
+  EXPECT_EQ((*stored)["level"], "dangerous");
   send(E::SourceChanged{"https://a.example/next", id});
   EXPECT_EQ(tab(id).security, SecurityLevel::Dangerous);
   EXPECT_EQ(tab(id).url, "https://a.example/next");

@@ -112,6 +112,7 @@ TEST_F(TabsTest, ASmallWindowHandsItsNewTabsToTheLastFocusedNormalWindow) {
   const WindowId second = f_.park_window();
   const WindowId small = f_.park_window(WindowKind::Small);
   app_.focus_order = {0, second, first};
+  for (BrowserWindow& w : app_.windows) w.main_window->show();
   ASSERT_TRUE(multiwin::activate_window(app_, small));
   // Without tabs of its own the small window takes the tab itself.
   f_.open("https://s.example/");
@@ -121,7 +122,7 @@ TEST_F(TabsTest, ASmallWindowHandsItsNewTabsToTheLastFocusedNormalWindow) {
   EXPECT_EQ(app_.window.window_id, first);
   ASSERT_EQ(app_.window.tabs.tabs().size(), 1u);
   EXPECT_EQ(app_.window.tabs.tabs()[0].opener, std::nullopt);  // the opener stays behind
-  EXPECT_GE(f_.native(app_.window).focus_count(), 1);
+  EXPECT_EQ(f_.native(app_.window).focus_count(), 1);  // brought forward for a foreground tab
   // With no normal window anywhere else, the tab stays in the small window.
   ASSERT_TRUE(multiwin::activate_window(app_, small));
   app_.windows.erase(std::remove_if(app_.windows.begin(), app_.windows.end(),
