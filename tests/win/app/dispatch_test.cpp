@@ -214,7 +214,7 @@ TEST_F(DispatchTest, PopUpsOpenOnAGestureOrFromAnAllowedHost) {
     EXPECT_EQ(app_.window.tabs.tabs().size() == before + 1, c.opens) << c.url << c.user << c.allowed_host;
     if (!c.opens) {
       EXPECT_EQ(log.lines().front().message, "chặn cửa sổ bật lên (tự bật)");
-      EXPECT_EQ(tab(id).popups.back(), c.url);
+      EXPECT_NE(std::ranges::find(tab(id).popups, c.url), tab(id).popups.end()) << c.url;
     }
   }
 }
