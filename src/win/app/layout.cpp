@@ -6,7 +6,6 @@
 
 #include "core/log/log.h"
 #include "win/app/loop.h"
-#include "win/app/standin.h"
 #include "win/app/popup.h"
 #include "win/commands/standin_calls.h"
 #include "win/content/page_config.h"
