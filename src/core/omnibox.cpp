@@ -125,6 +125,12 @@ std::optional<std::string> url_from_argument(std::string_view argument, std::str
   std::string_view t = unicode::trim_white_space(argument);
   if (t.empty() || t.starts_with("--") || t.starts_with("\\\\") || t.starts_with("//")) return std::nullopt;
   if (is_drive_path(t)) return file_address(t);
+  // This system's drive path: an absolute path, as a desktop entry passes a file.
+  if (t.starts_with('/')) {
+    auto parsed = url::Url::parse("file://" + std::string(t));
+    if (!parsed) return std::nullopt;
+    return parsed->href();
+  }
   auto address = resolve_input(t, engine_id);
   if (!address) return std::nullopt;
   if (is_internal_url(*address)) return address;

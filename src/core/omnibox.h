@@ -47,8 +47,9 @@ std::string search_url(std::string_view engine_id, std::string_view query);
 std::optional<std::string> resolve_input(std::string_view text, std::string_view engine_id);
 
 // What a command-line argument opens: none for blank text and for text beginning with "--",
-// "\\" or "//"; a drive path becomes a file address; otherwise the address-bar rules, as long
-// as they give an http, https, file or internal address.
+// "\\" or "//"; a drive path or an absolute path ("/home/a/b.html") becomes a file address;
+// otherwise the address-bar rules, as long as they give an http, https, file or internal
+// address.
 std::optional<std::string> url_from_argument(std::string_view argument, std::string_view engine_id);
 
 // The internal-origin address of a page text such as "settings#import" (a leading "talvo://"

@@ -103,6 +103,9 @@ TEST(UrlFromArgument, Table) {
       {"\\\\server\\share", std::nullopt},
       {"//host/x", std::nullopt},
       {"D:/docs/a.pdf", "file:///D:/docs/a.pdf"},
+      // An absolute path is a file, never a search that would send the path to the engine.
+      {"/home/a/b.html", "file:///home/a/b.html"},
+      {"/home/a/tệp có dấu cách.html", "file:///home/a/t%E1%BB%87p%20c%C3%B3%20d%E1%BA%A5u%20c%C3%A1ch.html"},
       {"example.com", "https://example.com/"},
       {"talvo://history", "https://talvo.localhost/history"},
       {"about:blank", std::nullopt},

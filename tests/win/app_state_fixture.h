@@ -49,6 +49,9 @@ struct AppStateFixture {
     state.services = &services;
     state.web_context = {.name = "talvo-ui", .data_dir = "/data/WebView"};
     state.environment = platform.web().environment(state.web_context).value();
+    state.web_engine = &platform.web();
+    state.content = std::make_shared<content::ContentShared>();
+    state.content->images = state.images;
     dress(state.window);
     state.settings.side_apps = {{"zalo", "Zalo", "https://chat.zalo.me/"}, {"local", "Ghi chú", "notes"}};
   }

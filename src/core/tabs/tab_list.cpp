@@ -209,6 +209,12 @@ bool TabList::activate(std::uint64_t id) {
   return true;
 }
 
+bool TabList::reselect(std::uint64_t id) {
+  if (find_tab(id) == nullptr) return false;
+  active_ = id;
+  return true;
+}
+
 std::uint64_t TabList::adopt(Tab tab, bool activate) {
   tab.group.reset();
   tab.pinned = false;

@@ -95,6 +95,9 @@ class TabList {
   // Hands the removed record back; picks the next active tab when it was the active one.
   std::optional<Tab> close(std::uint64_t id);
   bool activate(std::uint64_t id);
+  // Makes the tab the active one again without touching its last-active time or the activation
+  // history, so that a switch that follows sees it as the tab being left.
+  bool reselect(std::uint64_t id);
   // Takes in a tab from another window; it keeps its id but loses group, pin and opener.
   std::uint64_t adopt(Tab tab, bool activate);
   bool set_pinned(std::uint64_t id, bool pinned);

@@ -51,6 +51,8 @@ constexpr std::string_view kLog = "talvo_browser::platform::qt";
 const QString kIpcScriptName = QStringLiteral("talvo-ipc");
 const QString kDocScriptPrefix = QStringLiteral("talvo-doc-");
 constexpr std::size_t kParkedMessageLimit = 64;
+// A page that leaves the heartbeat script unanswered this long is reported unresponsive.
+constexpr int kHangProbeMs = 5000;
 
 // The engine runs document-creation scripts before the document has its root element, where
 // the program's scripts expect one (they tag <html> at once). Such a script waits for the
@@ -435,7 +437,14 @@ QtWebView::~QtWebView() {
 void QtWebView::connect_page() {
   ViewWidget* ctx = widget_.data();
   TalvoPage* page = page_;
+  if (!heartbeat_) {
+    heartbeat_ = new QTimer(ctx);
+    heartbeat_->setInterval(kHangProbeMs);
+    QObject::connect(heartbeat_, &QTimer::timeout, ctx, [this] { heartbeat(); });
+    heartbeat_->start();
+  }
   QObject::connect(page, &QWebEnginePage::loadingChanged, ctx, [this](const QWebEngineLoadingInfo& info) {
+    if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) renderer_gone_ = false;
     if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus || !page_->last_completed()) return;
     NavigationCompleted nc = *page_->last_completed();
     notify([this, nc] { observer_->on_navigation_completed(nc); });
@@ -478,6 +487,8 @@ void QtWebView::connect_page() {
                        case QWebEnginePage::CrashedTerminationStatus: failure.exit = ProcessExit::Crashed; break;
                        case QWebEnginePage::KilledTerminationStatus: failure.exit = ProcessExit::Killed; break;
                      }
+                     renderer_gone_ = true;
+                     probe_waiting_ = false;
                      notify([this, failure] { observer_->on_process_failed(failure); });
                    });
   QObject::connect(page, &QWebEnginePage::windowCloseRequested, ctx,
@@ -487,6 +498,29 @@ void QtWebView::connect_page() {
     notify([this, result] { observer_->on_find_result(result); });
   });
   QObject::connect(page, &QWebEnginePage::printRequested, ctx, [this] { print(); });
+}
+
+void QtWebView::heartbeat() {
+  // A page without a renderer, or one put to sleep, runs no script: silence means nothing then.
+  if (renderer_gone_ || page_->lifecycleState() != QWebEnginePage::LifecycleState::Active) {
+    probe_waiting_ = false;
+    return;
+  }
+  if (probe_waiting_) {
+    if (hung_told_) return;
+    hung_told_ = true;
+    ProcessFailed failure;
+    failure.kind = ProcessFailureKind::RenderProcessUnresponsive;
+    notify([this, failure] { observer_->on_process_failed(failure); });
+    return;
+  }
+  probe_waiting_ = true;
+  page_->runJavaScript(QStringLiteral("1"), QWebEngineScript::ApplicationWorld,
+                       [this, alive = std::weak_ptr<bool>(alive_)](const QVariant&) {
+                         if (!alive.lock()) return;
+                         probe_waiting_ = false;
+                         hung_told_ = false;
+                       });
 }
 
 void QtWebView::replay_state() {

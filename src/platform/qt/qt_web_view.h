@@ -3,6 +3,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
@@ -150,6 +151,9 @@ class QtWebView final : public WebView {
   void notify(F&& report);
   void history_maybe_changed(bool force);
   void new_window_requested(QWebEngineNewWindowRequest& request);
+  // Every 5 s a trivial script; one still unanswered 5 s later reports the page unresponsive,
+  // once, until the page answers again.
+  void heartbeat();
   void permission_requested(const QUrl& origin, QWebEnginePage::Feature feature);
 
   struct CallScope;
@@ -165,6 +169,10 @@ class QtWebView final : public WebView {
   bool default_context_menus_ = true;
   bool zoom_control_ = true;
   int calls_ = 0;
+  QPointer<QTimer> heartbeat_;
+  bool probe_waiting_ = false;
+  bool hung_told_ = false;
+  bool renderer_gone_ = false;  // until the next load starts
   std::optional<std::pair<bool, bool>> last_history_;
   std::map<std::uint64_t, QString> script_names_;
   std::uint64_t next_script_id_ = 1;

@@ -206,6 +206,7 @@ Result<std::unique_ptr<AppState>> start(platform::Platform& platform, AppProxy p
   const std::filesystem::path webview = core::paths::webview_dir();
   (void)core::files::create_dirs(webview);
   app->web_context = {std::string(kUiProfile), webview, false};
+  app->web_engine = &platform.web();
   (void)platform.web().set_browser_arguments(split_arguments(browser_arguments(app->settings)));
   platform.web().set_scheme_handler(sys::serve_internal_scheme(app->images));
   app->window.shell_view = TRY(first_shell_view(*app, platform, services));

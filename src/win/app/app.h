@@ -13,6 +13,7 @@
 
 #include "core/result.h"
 #include "platform/platform.h"
+#include "win/app/command_line.h"
 #include "win/app/events.h"
 #include "win/app/services.h"
 #include "win/app/state.h"
@@ -60,9 +61,5 @@ Result<std::unique_ptr<AppState>> start(platform::Platform& platform, AppProxy p
 // The time-limit tracker from usage.json (decrypted; plain text passes unchanged): an empty
 // record when the file is missing or cannot be read; its start and accounting times are now.
 UsageTracker load_usage(Instant now);
-
-// Applies a command line: the arguments of this start (at_start) or those a second start
-// handed over.
-void handle_args(AppState& app, const std::vector<std::string>& args, bool at_start);
 
 }  // namespace talvo_browser::win::app

@@ -7,6 +7,7 @@
 #include "win/app/layout.h"
 #include "win/app/loop.h"
 #include "win/app/popup.h"
+#include "win/app/dispatch.h"
 #include "win/app/standin.h"
 #include "win/app/theme.h"
 #include "win/multiwin/multiwin.h"

@@ -1,14 +1,11 @@
 #include "win/app/standin.h"
 
-#include "core/ipc/cmd.h"
 #include "core/log/log.h"
 #include "core/omnibox.h"
 #include "core/runstate.h"
 #include "win/app/loop.h"
 #include "win/app/popup.h"
 #include "win/app/tabs.h"
-#include "win/commands/commands.h"
-#include "win/single.h"
 
 namespace talvo_browser::win::app {
 namespace {
@@ -17,52 +14,7 @@ using namespace std::chrono_literals;
 
 constexpr auto kIdleWake = 500ms;
 
-template <class... F>
-struct Overload : F... {
-  using F::operator()...;
-};
-
 }  // namespace
-
-void handle_app_event(AppState& app, AppEvent event) {
-  std::visit(Overload{
-                 [&](AppEvent::ShellIpc& m) {
-                   if (auto cmd = core::ipc::parse_cmd(m.message)) {
-                     commands::handle_cmd(app, std::move(*cmd), commands::CmdSource::Shell);
-                   }
-                 },
-                 [&](AppEvent::PopupIpc& m) {
-                   if (auto cmd = core::ipc::parse_cmd(m.message)) {
-                     commands::handle_cmd(app, std::move(*cmd), commands::CmdSource::Popup);
-                   }
-                 },
-                 [&](AppEvent::ExternalOpen& open) {
-                   core::log::info(kLogTarget, "nhận tham số từ lần mở khác: {}", single::encode_args(open.args));
-                   if (platform::Window* w = app.window.main_window.get()) {
-                     w->show();
-                     w->raise();
-                     w->focus();
-                   }
-                 },
-                 [&](AppEvent::WatchdogActed& acted) {
-                   core::log::info(kLogTarget, "bộ canh chừng đã dừng tiến trình trang {}", acted.pid);
-                 },
-                 // Answered here and nowhere noted: it only proves that the UI thread handles events.
-                 [&](AppEvent::Ping& ping) {
-                   if (ping.reply) ping.reply->answer();
-                 },
-                 [&](AppEvent::Quit&) {
-                   core::log::info(kLogTarget, "hệ thống yêu cầu thoát");
-                   app.quit = true;
-                 },
-                 [](auto&) {},
-             },
-             event.kind);
-}
-
-void handle_args(AppState&, const std::vector<std::string>& args, bool at_start) {
-  if (at_start && !args.empty()) core::log::info(kLogTarget, "tham số khởi động: {}", single::encode_args(args));
-}
 
 void tick(AppState& app) {
   const Instant now = app.clock.monotonic();

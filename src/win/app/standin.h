@@ -16,8 +16,6 @@
 
 namespace talvo_browser::win::app {
 
-// The dispatcher: the chrome pages' messages go to the command handler; the rest is dropped.
-void handle_app_event(AppState& app, AppEvent event);
 // Each window whose wake-up time has come sleeps another 500 ms.
 void tick(AppState& app);
 // Writes run-state.json as a clean exit, logs "Talvo thoát" and ends the loop with 0.

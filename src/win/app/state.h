@@ -170,6 +170,9 @@ struct AppState {
   const Services* services = nullptr;
   // The compositor's window effects (set by start-up; tests set the fake's).
   platform::WindowEffects* effects = nullptr;
+  // The engine the tabs' environments come from (set by start-up; tests set the fake's). Without
+  // one every tab uses `environment`.
+  platform::WebEngine* web_engine = nullptr;
 
   // ---- Owned values, in the order they are released.
   std::vector<BrowserWindow> windows;  // parked; their order carries no meaning
@@ -189,6 +192,8 @@ struct AppState {
   AppProxy proxy;
   platform::EnvironmentOptions web_context;
   std::shared_ptr<platform::WebEnvironment> environment;
+  // The tabs' environments, one per browser profile and one off the record, by name.
+  std::unordered_map<std::string, std::shared_ptr<platform::WebEnvironment>> profile_environments;
   std::shared_ptr<content::ContentShared> content;
   std::shared_ptr<ImageStore> images = std::make_shared<ImageStore>();
   core::profiles::ProfileStore profiles;

@@ -10,14 +10,26 @@
 
 namespace talvo_browser::win::app {
 
-std::uint64_t open_tab(AppState& app, std::optional<std::string> address, std::optional<std::string> profile,
-                       bool incognito, std::optional<std::uint64_t> opener, bool activate);
+// The new tab's id; none when the tab was dropped again because its view could not be made.
+std::optional<std::uint64_t> open_tab(AppState& app, std::optional<std::string> address,
+                                      std::optional<std::string> profile, bool incognito,
+                                      std::optional<std::uint64_t> opener, bool activate);
 void activate_tab(AppState& app, std::uint64_t tab);
-void open_address(AppState& app, std::string_view page);
 void close_tab(AppState& app, std::uint64_t tab);
+// Keyboard focus into the active page, or into the address bar on the new-tab page.
+void focus_active_tab(AppState& app);
+void focus_omnibox(AppState& app);
 // A tab of that profile (absent: a private tab) made active or opened.
 void open_tab_in_profile(AppState& app, std::optional<std::string> profile);
+// An internal page ("downloads", "settings#privacy"), reusing a tab that shows it.
+void open_address(AppState& app, std::string_view page);
 // Loads the address in the active tab, or in a new tab when there is none.
 void navigate_active_tab(AppState& app, std::string_view address);
+// The active tab's content web view, or null.
+content::ContentView* active_view(AppState& app);
+
+// The page that a hung tab's close may end: its renderer's id, when only that tab uses it, the
+// last process sample is under 30 s old and names it a renderer of no chrome view.
+std::optional<std::uint32_t> hung_renderer_to_end(const AppState& app, std::uint64_t tab);
 
 }  // namespace talvo_browser::win::app

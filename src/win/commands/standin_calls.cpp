@@ -1,14 +1,9 @@
 // Stand-ins for the operations of other parts that the command handling calls, until their
 // owners land (docs/stand-ins.md). Each does the least the commands need and notes its call.
 
-#include "core/omnibox.h"
-#include "core/profiles.h"
-#include "win/app/layout.h"
 #include "win/app/popup.h"
-#include "win/app/tabs.h"
 #include "win/app/theme.h"
 #include "win/commands/standin_calls.h"
-#include "win/content/page_config.h"
 #include "win/limits/limits.h"
 
 namespace talvo_browser::win::commands {
@@ -40,56 +35,6 @@ void hide_popup(AppState& app) {
 void apply_theme(AppState&) { note("applyTheme"); }
 void apply_glass(AppState&) { note("applyGlass"); }
 
-// ---- Tabs.
-
-std::uint64_t open_tab(AppState& app, std::optional<std::string> address, std::optional<std::string> profile,
-                       bool incognito, std::optional<std::uint64_t> opener, bool activate) {
-  const std::string url = address.value_or(core::omnibox::internal_page_url("newtab"));
-  const std::string who = profile.value_or(core::profiles::default_profile_id(app.profiles));
-  const std::uint64_t id = app.window.tabs.open(who, incognito, url, opener, activate);
-  app.window.ui_dirty = true;
-  app.session_dirty = true;
-  return id;
-}
-
-void activate_tab(AppState& app, std::uint64_t tab) {
-  if (app.window.tabs.activate(tab)) app.window.ui_dirty = true;
-}
-
-void open_address(AppState& app, std::string_view page) {
-  open_tab(app, core::omnibox::internal_page_url(page), std::nullopt, false, std::nullopt, true);
-}
-
-void close_tab(AppState& app, std::uint64_t tab) {
-  if (!app.window.tabs.close(tab)) return;
-  app.window.views.erase(tab);
-  app.window.ui_dirty = true;
-  app.session_dirty = true;
-}
-
-void open_tab_in_profile(AppState& app, std::optional<std::string> profile) {
-  open_tab(app, std::nullopt, profile, !profile.has_value(), std::nullopt, true);
-}
-
-void navigate_active_tab(AppState& app, std::string_view address) {
-  const auto active = app.window.tabs.active();
-  if (!active || !app.window.tabs.update_tab(*active, [&](core::tabs::Tab& t) { t.url = std::string(address); })) {
-    open_tab(app, std::string(address), std::nullopt, false, std::nullopt, true);
-    return;
-  }
-  if (auto it = app.window.views.find(*active); it != app.window.views.end() && it->second.web) {
-    (void)it->second.web->navigate(address);
-  }
-  app.window.ui_dirty = true;
-  app.session_dirty = true;
-}
-
-content::ContentViewOptions content_view_options(const AppState& app) {
-  content::ContentViewOptions options;
-  options.inset = float_chrome_height(app);
-  options.cosmetic = app.content && app.content->shield->get()->cosmetic;
-  return options;
-}
 
 }  // namespace talvo_browser::win::app
 

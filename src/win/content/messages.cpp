@@ -5,6 +5,7 @@
 #include "core/log/log.h"
 #include "core/privacy.h"
 #include "core/settings/site_lists.h"
+#include "win/app/messages.h"
 #include "win/app/state.h"
 #include "win/commands/commands.h"
 #include "win/content/content_view.h"
@@ -115,7 +116,11 @@ void handle_content_message(AppState& app, std::uint64_t view, std::string_view 
     content::answer_class_ids(app, record->second, c->classes, c->ids);
     return;
   }
-  // The routes to the media, link-preview and menu handlers come with those parts.
+  if (auto* blocked = std::get_if<core::ipc::ContentMsg::PopupBlocked>(&msg->value)) {
+    note_blocked_popup(app, view, std::move(blocked->url), content::kPopupBlockedReason);
+    return;
+  }
+  // The routes to the media, link-preview, and menu handlers come with those parts.
   core::log::debug("talvo_browser::win::content", "tin nhắn của tab {} chưa có nơi nhận", view);
 }
 

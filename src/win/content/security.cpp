@@ -5,6 +5,7 @@
 #include "core/json/value.h"
 #include "core/json/writer.h"
 #include "core/privacy.h"
+#include "core/tabs/tab.h"
 #include "win/content/content_view.h"
 
 namespace talvo_browser::win::content {
@@ -37,9 +38,24 @@ bool is_loopback_host(std::string_view host) {
   return host == "localhost" || host.ends_with(".localhost") || host.starts_with("127.") || host == "[::1]";
 }
 
+static_assert(static_cast<int>(SecurityLevel::Dangerous) == static_cast<int>(core::tabs::SecurityLevel::Dangerous));
+static_assert(static_cast<int>(SecurityLevel::Internal) == static_cast<int>(core::tabs::SecurityLevel::Internal));
+static_assert(static_cast<int>(SecurityLevel::Insecure) == static_cast<int>(core::tabs::SecurityLevel::Insecure));
+
 }  // namespace
 
 std::string_view security_level_name(SecurityLevel level) { return kLevelNames[static_cast<std::size_t>(level)]; }
+
+SecurityLevel security_level_for_url(std::string_view url) {
+  // The two enumerations list the levels in one order.
+  return static_cast<SecurityLevel>(core::tabs::security_of_address(url));
+}
+
+PageSecurity initial_security(std::string_view url) {
+  PageSecurity out;
+  out.level = security_level_for_url(url);
+  return out;
+}
 
 std::optional<PageSecurity> security_info_json(std::string_view json) {
   auto parsed = core::json::parse(json);

@@ -26,6 +26,12 @@ struct PageSecurity {
   bool mixed_content = false;
 };
 
+// Decided on the address alone: the internal origin (tested first), https, http, file:, else
+// unknown.
+SecurityLevel security_level_for_url(std::string_view url);
+// Every text empty, no issues, the level of the address.
+PageSecurity initial_security(std::string_view url);
+
 // The parameters of the engine's visible-security-state report; none when they do not parse.
 std::optional<PageSecurity> security_info_json(std::string_view json);
 std::string serialize_security_info(const PageSecurity& info);

@@ -2,6 +2,7 @@
 
 #include "win/app/layout.h"
 #include "win/app/state.h"
+#include "win/content/content_view.h"
 
 namespace talvo_browser::win::side {
 
@@ -22,8 +23,7 @@ void layout(app::AppState& app) {
   if (app.window.overview_open || !app.window.tabs.active()) return;
   auto view = app.window.views.find(*app.window.tabs.active());
   if (view == app.window.views.end() || !view->second.web) return;
-  view->second.web->set_bounds(app::content_rect(app));
-  view->second.web->set_visible(true);
+  content::show_view_at(view->second, app::content_rect(app));
 }
 
 }  // namespace talvo_browser::win::split

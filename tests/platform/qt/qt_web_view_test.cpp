@@ -258,5 +258,18 @@ TEST(QtWebView, KilledRendererIsReported) {
   EXPECT_NE(v.observer->failures.front().exit, ProcessExit::Normal);
 }
 
+TEST(QtWebView, APageThatStopsAnsweringIsReportedOnce) {
+  auto env = make_environment("talvo-test-hang");
+  auto window = make_window();
+  View v = open(*env, *window, std::string(kPage));
+  ASSERT_TRUE(run_until([&] { return loaded(v); }));
+  // Busy for longer than two heartbeats: one report, and none for the healthy page before.
+  v.view->execute_script("setTimeout(() => { const end = Date.now() + 16000; while (Date.now() < end) {} }, 0)");
+  ASSERT_TRUE(run_until([&] { return !v.observer->failures.empty(); }, 30000)) << "no hang report";
+  EXPECT_EQ(v.observer->failures.front().kind, ProcessFailureKind::RenderProcessUnresponsive);
+  run_for(6000);
+  EXPECT_EQ(v.observer->failures.size(), 1u);
+}
+
 }  // namespace
 }  // namespace talvo_browser::platform

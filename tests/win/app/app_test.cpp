@@ -31,14 +31,14 @@ class HandlerTest : public ::testing::Test {
   talvo_browser::testing::LogCapture logs_;
 };
 
-TEST_F(HandlerTest, LogsHandedOverArgumentsShowsTheWindowAndAnswersPings) {
+TEST_F(HandlerTest, HandedOverArgumentsOpenInTheShownWindowAndPingsAreAnswered) {
   auto reply = std::make_shared<PingReply>();
   f_.state.window.main_window->hide();
   post(AppEvent{AppEvent::ExternalOpen{{"https://a.example/", "--"}}});
   post(AppEvent{AppEvent::Ping{reply}});
   f_.platform.loop().pump();
-  ASSERT_EQ(logs_.lines().size(), 1u);
-  EXPECT_EQ(logs_.lines()[0].message, R"(nhận tham số từ lần mở khác: ["https://a.example/","--"])");
+  ASSERT_EQ(f_.state.window.tabs.tabs().size(), 1u);
+  EXPECT_EQ(f_.state.window.tabs.tabs()[0].url, "https://a.example/");
   EXPECT_TRUE(reply->wait(0));
   EXPECT_TRUE(f_.state.window.main_window->visible());
   EXPECT_FALSE(f_.platform.loop().exited());

@@ -107,9 +107,14 @@ TEST_F(StartTest, AFirstStartShowsTheWindowWithItsChromeAndANewTab) {
   EXPECT_TRUE(platform_.recorder().called("corner " + std::to_string(popup.id()) + " 1"));
 
   auto views = platform_.web().views();
-  ASSERT_EQ(views.size(), 2u);
+  ASSERT_EQ(views.size(), 3u);
   EXPECT_EQ(views[0]->options().url, "talvo://localhost/shell");
   EXPECT_EQ(views[1]->options().url, "talvo://localhost/popup");
+  // The first tab shows the new-tab page in the default profile's own environment.
+  EXPECT_EQ(views[2]->environment().options().name, "talvo-default");
+  EXPECT_EQ(views[2]->url(), "https://talvo.localhost/newtab");
+  EXPECT_TRUE(views[2]->visible());
+  views.pop_back();
   for (auto* v : views) {
     ASSERT_EQ(v->document_scripts().size(), 1u);
     EXPECT_TRUE(v->document_scripts()[0].source.starts_with(
@@ -144,7 +149,7 @@ TEST_F(StartTest, TheShellIsTriedFifteenTimes) {
   EXPECT_EQ(warnings(), (std::vector<std::string>{"chưa tạo được khung trang (lần 1): hết bộ nhớ; thử lại",
                                                   "chưa tạo được khung trang (lần 2): hết bộ nhớ; thử lại"}));
   EXPECT_EQ(clock_.monotonic() - before, std::chrono::milliseconds(1000));
-  EXPECT_EQ(platform_.web().views().size(), 2u);  // a failed try leaves no view behind
+  EXPECT_EQ(platform_.web().views().size(), 3u);  // a failed try leaves no view behind
 }
 
 TEST_F(StartTest, AShellThatFailsFifteenTimesFailsTheStart) {

@@ -36,5 +36,17 @@ TEST(ContentMessage, ACommandOnlyFromAnInternalPage) {
   }
 }
 
+TEST(ContentMessage, APagesBlockedPopUpIsNotedOnItsTab) {
+  testing::AppStateFixture f;
+  BrowserWindow& w = f.state.window;
+  const std::uint64_t id = w.tabs.open("default", false, "https://a.example/", std::nullopt, true);
+  w.views[id] = {id, f.state.environment->create_view(*w.main_window, {}).value()};
+  for (std::string_view url : {"https://ad.example/x", "javascript:alert(1)", "data:text/html,x"}) {
+    handle_content_message(f.state, id, "https://a.example/",
+                           std::string(R"({"t":"popupBlocked","url":")") + std::string(url) + "\"}");
+  }
+  EXPECT_EQ(w.tabs.find(id)->popups, std::vector<std::string>{"https://ad.example/x"});
+}
+
 }  // namespace
 }  // namespace talvo_browser::win::app

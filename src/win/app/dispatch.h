@@ -1,0 +1,25 @@
+#pragma once
+// Where every application event ends: the chrome pages' messages, the page views' reports and
+// the hand-over of a second start, acted on in the current window.
+
+#include <cstdint>
+
+#include "win/app/events.h"
+#include "win/app/state.h"
+
+namespace talvo_browser::win::app {
+
+void handle_app_event(AppState& app, AppEvent event);
+
+// A picture's change counter one on: it wraps to 1, never to 0 (0 means no picture).
+std::uint32_t step_counter(std::uint32_t value);
+
+// The text shown for a certificate error of the engine's status.
+std::string_view cert_error_text(std::uint32_t status);
+
+// A popup shown this recently survives the page taking the focus.
+inline constexpr auto kPopupFocusGrace = std::chrono::milliseconds(300);
+// The active page's picture is taken this long after its load completed.
+inline constexpr auto kCaptureAfterLoad = std::chrono::milliseconds(900);
+
+}  // namespace talvo_browser::win::app

@@ -1,0 +1,80 @@
+#pragma once
+// Operations of other parts that tabs and the dispatcher call, whose owners are not built yet.
+// Each keeps its owner's name and arguments; tab_hooks_standin.cpp holds what they do now
+// (docs/stand-ins.md).
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "core/json/value.h"
+#include "win/app/events.h"
+#include "win/app/state.h"
+
+namespace talvo_browser::win::app {
+
+// Pictures and the overview.
+void capture_tab_thumbnail(AppState& app, std::uint64_t tab);
+void schedule_tab_timer(AppState& app, std::uint64_t tab, std::chrono::nanoseconds delay);
+void save_thumbnail(AppState& app, std::uint64_t view, ImageStore::Bytes bytes);
+void overview_ready(AppState& app);
+core::json::Value tab_preview_json(AppState& app, std::uint64_t tab);
+void update_popup(AppState& app, core::json::Value data);
+
+// Brings the profile's installed extensions into its web profile, once per profile and run.
+void sync_extensions(AppState& app, std::string_view profile);
+
+void on_link_card(AppState& app, std::string url, std::optional<LinkPreview> card);
+void run_shortcut_action(AppState& app, std::uint8_t action, std::uint8_t argument);
+
+// The history and site-icon stores of a profile (never called for private tabs).
+void record_history_visit(AppState& app, std::string_view profile, std::string_view url, std::string_view title);
+void record_history_title(AppState& app, std::string_view profile, std::string_view url, std::string_view title);
+void store_site_icon(AppState& app, std::string_view host, std::span<const std::uint8_t> png);
+
+// Whether the filter engine blocks a pop-up of the page at `source` as an advertisement.
+bool popup_is_ad(const AppState& app, std::string_view host, std::string_view url, std::string_view source);
+
+}  // namespace talvo_browser::win::app
+
+namespace talvo_browser::win::side {
+// True when the event belonged to one of the side panel's app views and was handled.
+bool on_panel_event(app::AppState& app, app::AppEvent& event);
+}  // namespace talvo_browser::win::side
+
+namespace talvo_browser::win::split {
+// The active tab, or one of the two tabs of the shown split pair.
+bool view_on_screen(const app::AppState& app, std::uint64_t view);
+void focus_pane(app::AppState& app, std::uint64_t view);
+}  // namespace talvo_browser::win::split
+
+namespace talvo_browser::win::tasks {
+void forget_tab(app::AppState& app, std::uint64_t tab);
+void on_process_failed(app::AppState& app, std::uint64_t view);
+void on_unresponsive(app::AppState& app, std::uint64_t view);
+void on_responsive(app::AppState& app, std::uint64_t view);
+}  // namespace talvo_browser::win::tasks
+
+namespace talvo_browser::win::media {
+void touch_tab_media(app::AppState& app, std::uint64_t view, bool playing);
+void forget_tab_media(app::AppState& app, std::uint64_t view);
+void push_media_state(app::AppState& app);
+}  // namespace talvo_browser::win::media
+
+namespace talvo_browser::win::limits {
+void forget_tab(app::AppState& app, std::uint64_t view);
+void push_state(app::AppState& app, std::uint64_t view);
+}  // namespace talvo_browser::win::limits
+
+namespace talvo_browser::win::downloads {
+// Keeps a closed tab's view while a download it started runs, else closes it.
+void park_view_with_downloads(app::AppState& app, content::ContentView view);
+}  // namespace talvo_browser::win::downloads
+
+namespace talvo_browser::win::menu {
+void on_context_menu(app::AppState& app, app::AppEvent::ContextMenu& menu);
+void show_context_menu(app::AppState& app, app::AppEvent::ContextMenuProbed& menu);
+}  // namespace talvo_browser::win::menu

@@ -1,0 +1,105 @@
+// Tabs of the real program showing real pages: the command line, a second start's hand-over,
+// what a web page may not do, and the shell closing a tab, driven through the debugging port.
+
+#include "devtools_client.h"
+#include "loopback_server.h"
+#include "program_fixture.h"
+
+namespace talvo_browser {
+namespace {
+
+// A page that tries what a web page must not: the chrome's commands and a pop-up at load.
+constexpr std::string_view kPage = R"(<!doctype html><html><head><title>Trang thử</title></head><body>
+<script>
+  window.ipc.postMessage(JSON.stringify({cmd: 'window', action: 'quit'}));
+  window.ipc.postMessage(JSON.stringify({cmd: 'newTab'}));
+  window.open('https://example.com/popup');
+</script></body></html>)";
+
+class TabsProgramTest : public ProgramTest {
+ protected:
+  TabsProgramTest()
+      : server_({{"/", {"text/html; charset=utf-8", std::string(kPage)}},
+                 {"/second", {"text/html; charset=utf-8", "<title>Trang hai</title>"}}}) {
+    fs::create_directories(data_dir());
+    testing::write_file(data_dir() / "settings.json",
+                        R"({"lastRunVersion":"0.1.29","smallWindowLinks":false,"floatChrome":false,)"
+                        R"("window":{"x":-1,"y":-1,"width":780,"height":560,"maximized":false}})");
+  }
+
+  pid_t start(std::vector<std::string> args) {
+    port_ = testing::free_loopback_port();
+    return launch(std::move(args), {{"QTWEBENGINE_REMOTE_DEBUGGING", "127.0.0.1:" + std::to_string(port_)}});
+  }
+  std::size_t count_in_log(const std::string& text) const {
+    const std::string all = log();
+    std::size_t n = 0;
+    for (std::size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + 1)) ++n;
+    return n;
+  }
+  bool page_listed(const std::string& url) const {
+    for (const testing::DevToolsTarget& t : testing::DevTools(port_).targets()) {
+      if (t.url == url) return true;
+    }
+    return false;
+  }
+
+  testing::LoopbackServer server_;
+  std::uint16_t port_ = 0;
+};
+
+TEST_F(TabsProgramTest, CommandLineAndSecondStartsOpenRealPagesThatCannotCommandTheChrome) {
+  const std::string first = server_.url("/");
+  pid_t program = start({first});
+  ASSERT_TRUE(eventually([&] { return server_.saw("/"); })) << log();
+  testing::DevTools tools(port_);
+  auto target = tools.wait_for_page(first, 60000);
+  ASSERT_TRUE(target) << log();
+  auto page = tools.attach(*target);
+  ASSERT_TRUE(page);
+  ASSERT_TRUE(eventually([&] { return page->evaluate("document.title") == nlohmann::json("Trang thử"); }));
+  // The view fills the content rectangle of a 780×560 window.
+  EXPECT_EQ(page->evaluate("innerWidth + 'x' + innerHeight"), nlohmann::json("768x464"));
+  EXPECT_TRUE(eventually([&] { return log_has("chặn cửa sổ bật lên (tự bật)"); })) << log();
+
+  // A second start with another address opens a second tab and ends at once.
+  const std::string second = server_.url("/second");
+  pid_t handing = launch({second});
+  const int status = wait_status(handing);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  ASSERT_TRUE(tools.wait_for_page(second, 60000)) << log();
+  EXPECT_EQ(count_in_log("(trang web) kích hoạt=true"), 2u) << log();
+
+  // A second start with nothing to open opens one new-tab page.
+  const std::size_t new_tabs = count_in_log("(tab mới) kích hoạt=true");
+  pid_t empty = launch({});
+  ASSERT_TRUE(WIFEXITED(wait_status(empty)));
+  EXPECT_TRUE(eventually([&] { return count_in_log("(tab mới) kích hoạt=true") == new_tabs + 1; })) << log();
+
+  // The page's chrome commands changed nothing: the program runs, with no tab of its asking.
+  EXPECT_EQ(::kill(program, 0), 0);
+  EXPECT_EQ(count_in_log("mở tab "), new_tabs + 3) << log();
+  EXPECT_FALSE(log_has("https://example.com/popup")) << log();
+
+  // The shell closes the first page's tab; its target goes.
+  auto shell = tools.attach(*tools.wait_for_page("talvo://localhost/shell", 10000));
+  ASSERT_TRUE(shell);
+  const std::string first_id = [&] {
+    const std::string all = log();
+    const std::size_t at = all.find(" (trang web) kích hoạt=true");
+    const std::size_t from = all.rfind("mở tab ", at) + std::string("mở tab ").size();
+    return all.substr(from, at - from);
+  }();
+  shell->evaluate("window.ipc.postMessage(JSON.stringify({cmd: 'closeTab', id: " + first_id + "})), 1");
+  EXPECT_TRUE(eventually([&] { return !page_listed(first); })) << log();
+  EXPECT_TRUE(page_listed(second));
+
+  ::kill(program, SIGTERM);
+  const int end = wait_status(program);
+  ASSERT_TRUE(WIFEXITED(end)) << log();
+  EXPECT_EQ(WEXITSTATUS(end), 0);
+}
+
+}  // namespace
+}  // namespace talvo_browser
