@@ -9,6 +9,7 @@
 #include "win/app/layout.h"
 #include "win/app/loop.h"
 #include "win/app/tab_hooks.h"
+#include "win/content/request_filter.h"
 
 namespace talvo_browser::win::app {
 namespace {
@@ -28,7 +29,7 @@ std::string_view preload_word(core::settings::Preload preload) {
 
 ContentViewOptions content_view_options(const AppState& app) {
   return options_of(app.settings, app.safe_mode, app.window.window_kind, float_chrome_height(app),
-                    app.content ? app.content->shield.cosmetic : false);
+                    app.content && app.content->shield->get()->cosmetic);
 }
 
 ContentViewOptions options_of(const core::settings::Settings& s, bool safe_mode, WindowKind kind,
@@ -70,6 +71,8 @@ std::shared_ptr<platform::WebEnvironment> profile_environment(AppState& app, std
     return nullptr;
   }
   kept = std::move(*made);
+  // Every profile's cookies follow the same third-party rule as the chrome's.
+  if (app.content) kept->set_cookie_rule(content::cookie_rule(app.content->shield, app.content->cookies));
   return kept;
 }
 
