@@ -54,15 +54,17 @@ constexpr std::size_t kParkedMessageLimit = 64;
 // A page that leaves the heartbeat script unanswered this long is reported unresponsive.
 constexpr int kHangProbeMs = 5000;
 
-// The engine runs document-creation scripts before the document has its root element, where
-// the program's scripts expect one (they tag <html> at once). Such a script waits for the
-// root, which the parser inserts before it runs any script of the page; it runs as a
-// function body, so a script sets its globals on window.
+// The engine runs document-creation scripts before the document has its root element. Most
+// scripts must run at once, before any script of the page (a page's timers, bridges and
+// helpers); one that needs the root (the chrome's start script tags <html> first thing)
+// fails and runs again when the parser inserts the root. A script runs as a function body,
+// so it sets its globals on window.
 QString script_at_root(const std::string& source) {
   return QStringLiteral("(function(){var run=function(){\n") + to_qt(source) +
          QStringLiteral("\n};if(document.documentElement){run();return;}"
+                        "try{run();}catch(e){if(document.documentElement)throw e;"
                         "var o=new MutationObserver(function(){if(document.documentElement){o.disconnect();run();}});"
-                        "o.observe(document,{childList:true});})();");
+                        "o.observe(document,{childList:true});}})();");
 }
 
 std::optional<NavigationCompleted> completed_from(const QWebEngineLoadingInfo& info) {
