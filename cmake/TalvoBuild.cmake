@@ -45,6 +45,15 @@ if(talvo_heavy_jobs LESS 1)
   set(talvo_heavy_jobs 1)
 endif()
 set_property(GLOBAL APPEND PROPERTY JOB_POOLS talvo_heavy=${talvo_heavy_jobs})
+# Links of the sanitizer build take more than a GiB each; without a pool of their own a build
+# on every core runs the machine out of memory at the end, when every test links at once.
+set(TALVO_LINK_GIB 4 CACHE STRING "Memory one link may take, in GiB")
+math(EXPR talvo_link_jobs "${talvo_mem_mib} / (${TALVO_LINK_GIB} * 1024)")
+if(talvo_link_jobs LESS 1)
+  set(talvo_link_jobs 1)
+endif()
+set_property(GLOBAL APPEND PROPERTY JOB_POOLS talvo_link=${talvo_link_jobs})
+set(CMAKE_JOB_POOL_LINK talvo_link)
 
 # talvo_library(<target> DIR <dir> [RECURSE] [LIBS ...] [HEAVY regex...])
 # One static library from every .cpp under <dir>; headers are included as "<layer>/<file>.h".

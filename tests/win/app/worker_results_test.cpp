@@ -115,7 +115,7 @@ TEST_F(WorkerResults, EveryBusyFlagClearsWhenItsJobAnswers) {
   EXPECT_EQ(app.filter_status, kBuiltInFilterStatus);
   EXPECT_EQ(app.update.phase, UpdatePhase::Idle);
 
-  // The import stand-in answers the page that asked with an error.
+  // An import of a profile the scan no longer finds answers the page that asked with an error.
   take(page_tab);
   start_import(app, "chrome", "/nowhere", true, true, "default", page_tab);
   f.threads.run_all();
@@ -124,7 +124,8 @@ TEST_F(WorkerResults, EveryBusyFlagClearsWhenItsJobAnswers) {
   ASSERT_EQ(sent.size(), 2u);
   EXPECT_EQ(sent[0], to_page({{"type", "bookmarksChanged"}}));
   EXPECT_NE(sent[1].find(R"("type":"importDone")"), std::string::npos);
-  EXPECT_NE(sent[1].find(R"("errors":["Chưa nhập được dữ liệu từ trình duyệt khác"])"), std::string::npos);
+  EXPECT_NE(sent[1].find(R"("errors":["Không còn tìm thấy hồ sơ này trên máy: /nowhere"])"), std::string::npos)
+      << sent[1];
 }
 
 TEST_F(WorkerResults, NewsKeepTheCacheAgainstAnEmptyResult) {
