@@ -57,6 +57,11 @@ class TalvoPage final : public QWebEnginePage {
 
  protected:
   bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool main_frame) override;
+  // The page's own dialogs hold its script: the hang check waits while one is shown.
+  void javaScriptAlert(const QUrl& origin, const QString& message) override;
+  bool javaScriptConfirm(const QUrl& origin, const QString& message) override;
+  bool javaScriptPrompt(const QUrl& origin, const QString& message, const QString& value, QString* result) override;
+  QStringList chooseFiles(FileSelectionMode mode, const QStringList& old_files, const QStringList& mime_types) override;
   void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int line,
                                 const QString& source) override;
 
@@ -133,6 +138,8 @@ class QtWebView final : public WebView {
   void wheel_zoom(int delta);
   void download_requested(QWebEngineDownloadRequest* download);
   bool zoom_control() const { return zoom_control_; }
+  // A dialog of the page opens (+1) or closes (-1).
+  void page_dialog(int change) { dialogs_ += change; }
 
  private:
   QtWebView(std::shared_ptr<QtEnvironment> environment, WebViewOptions& options);
@@ -145,6 +152,10 @@ class QtWebView final : public WebView {
   void history_maybe_changed(bool force);
   void new_window_requested(QWebEngineNewWindowRequest& request);
   void permission_requested(const QUrl& origin, QWebEnginePage::Feature feature);
+  // The hang check: while the page is shown, active and shows no dialog, a trivial script
+  // every second; one left unanswered for 5 s reports the page as not answering, once a hang.
+  void heartbeat();
+  void restart_heartbeat();
 
   struct CallScope;
 
@@ -164,6 +175,10 @@ class QtWebView final : public WebView {
   std::uint64_t next_script_id_ = 1;
   std::unique_ptr<QWebEngineView> dev_tools_view_;
   std::unique_ptr<QPrinter> printer_;
+  int dialogs_ = 0;
+  std::uint64_t beat_generation_ = 0;
+  std::optional<std::int64_t> beat_sent_ms_;  // the unanswered beat, on the steady clock
+  bool hang_reported_ = false;
 };
 
 }  // namespace talvo_browser::platform::qt

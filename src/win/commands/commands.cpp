@@ -18,6 +18,9 @@
 #include "win/app/tabs.h"
 #include "win/app/workers.h"
 #include "win/multiwin/multiwin.h"
+#include "win/tasks/actions.h"
+#include "win/tasks/report.h"
+#include "win/tasks/standin_recovery.h"
 
 namespace talvo_browser::win::commands {
 namespace {
@@ -190,6 +193,7 @@ void reenable_feature(app::AppState& app, const C::ReenableFeature& c) {
     s.tab_memory = true;
   } else if (c.name == "pageFrames") {
     s.frames_off_runtime.clear();
+    app::PAGE_FRAMES.store(0, std::memory_order_relaxed);
   } else {
     return;
   }
@@ -197,6 +201,7 @@ void reenable_feature(app::AppState& app, const C::ReenableFeature& c) {
   app.settings_dirty = true;
   app.window.ui_dirty = true;
   broadcast_settings(app);
+  if (c.name != "tabPreviews") tasks::request_tasks(app, std::nullopt);
 }
 
 void update_snooze(app::AppState& app) {
@@ -295,6 +300,13 @@ struct Dispatch {
     if (app.services != nullptr) app.services->desktop.open_with_default(core::paths::logs_dir().string());
   }
   void operator()(C::ReenableFeature& c) const { reenable_feature(app, c); }
+  void operator()(C::TasksRequest&) const {
+    tasks::request_tasks(app, source.kind == CmdSource::Page ? std::optional(source.view) : std::nullopt);
+  }
+  void operator()(C::TaskEndProcess& c) const { tasks::end_process(app, c.pid); }
+  void operator()(C::StopTab& c) const {
+    if (to_window_of(app, c.id)) tasks::stop_tab(app, c.id, c.reload.value_or(false));
+  }
 
   // Reached only by a variant that neither has a case above nor a row in the pending table,
   // which the dispatcher's tests refuse.

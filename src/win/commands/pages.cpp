@@ -13,6 +13,8 @@
 #include "win/app/workers.h"
 #include "win/commands/commands.h"
 #include "win/commands/lists.h"
+#include "win/tasks/report.h"
+#include "win/tasks/sampling.h"
 
 namespace talvo_browser::win::commands {
 namespace {
@@ -140,6 +142,9 @@ void page_ready(app::AppState& app, std::string_view page, std::uint64_t view) {
     Value from = app.updated_from ? Value(*app.updated_from) : Value(nullptr);
     app::send_to_view(app, view, Value{{"type", "whatsnew"}, {"version", core::kVersion}, {"from", from},
                                        {"justUpdated", app.updated_from.has_value()}});
+  } else if (page == "tasks") {
+    app::send_to_view(app, view, tasks::build_rows(app));
+    (void)tasks::measure(app, std::chrono::milliseconds(300));
   } else if (page == "about") {
     app::send_to_view(app, view, Value{{"type", "about"},
                                        {"version", core::kVersion},

@@ -16,6 +16,7 @@
 #include "win/content/page_config.h"
 #include "win/limits/limits.h"
 #include "win/multiwin/multiwin.h"
+#include "win/tasks/actions.h"
 
 namespace talvo_browser::win::commands {
 
@@ -108,6 +109,7 @@ void open_address(AppState& app, std::string_view page) {
 
 void close_tab(AppState& app, std::uint64_t tab) {
   if (!app.window.tabs.close(tab)) return;
+  tasks::end_closed_tab_renderer(app, tab);
   app.window.views.erase(tab);
   app.window.ui_dirty = true;
   app.session_dirty = true;

@@ -101,7 +101,7 @@ TEST_F(Dispatcher, PendingVariantsLogOnceAndHandledOnesNever) {
   const std::pair<std::string_view, std::uint32_t> owners[] = {
       {"split", 37},        {"media", 47},         {"sidePanel", 46},     {"toggleBookmark", 31},
       {"historyQuery", 31}, {"downloadMedia", 44}, {"extRemove", 50},     {"toggleShield", 28},
-      {"tasksRequest", 48}, {"importScan", 49},    {"contextAction", 39}, {"clearBrowsingData", 28},
+      {"importRun", 49},    {"importScan", 49},    {"contextAction", 39}, {"clearBrowsingData", 28},
   };
   for (const auto& [tag, issue] : owners) {
     EXPECT_EQ(pending_owner(core::ipc::cmd_variant_from_name(tag).value()), issue) << tag;
