@@ -10,6 +10,7 @@
 #include "app_state_fixture.h"
 #include "core/ipc/scripts.h"
 #include "core/json/json.h"
+#include "scoped_env.h"
 #include "test_support.h"
 #include "win/commands/standin_calls.h"
 
@@ -30,6 +31,9 @@ C default_cmd(std::size_t index) {
 
 // The state with a web page tab and an internal page tab, each with a fake view.
 struct Dispatcher : ::testing::Test {
+  // Commands that write the data folder (the task manager's risk marker among them) write here.
+  talvo_browser::testing::TempDir data;
+  talvo_browser::testing::ScopedEnv data_env{"TALVO_DATA_DIR", data.path().string()};
   testing::AppStateFixture f;
   std::uint64_t web_tab = 0;
   std::uint64_t page_tab = 0;

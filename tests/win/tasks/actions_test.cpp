@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tasks/tasks_fixture.h"
+#include "win/content/messages.h"
 #include "win/multiwin/multiwin.h"
 
 namespace talvo_browser::win::tasks {
@@ -211,6 +212,13 @@ TEST_F(Actions, TheWatchdogsStopShowsTheTabsCrashedAndTellsTheirWindow) {
   EXPECT_EQ(fake_view(*app.window.views.at(a).web).reloads(), 0);
   EXPECT_TRUE(tab_of(a).crashed && tab_of(b).crashed);
   (void)second;
+}
+
+TEST_F(Actions, AnyMessageOfThePageEndsItsHang) {
+  const std::uint64_t a = tab("https://a.vn/", 300, true);
+  on_unresponsive(app, a);
+  app::handle_content_message(app, a, "https://a.vn/", R"({"t":"dismiss"})");
+  EXPECT_FALSE(tab_of(a).unresponsive);
 }
 
 TEST_F(Actions, ForgettingATabDropsItEverywhere) {

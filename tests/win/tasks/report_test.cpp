@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "core/ipc/cmd.h"
 #include "core/json/json.h"
 #include "tasks/tasks_fixture.h"
+#include "win/commands/commands.h"
 
 namespace talvo_browser::win::tasks {
 namespace {
@@ -168,6 +170,29 @@ TEST_F(Report, DeliveredOnceBuiltToEveryTasksPageWithAView) {
   request_tasks(app, page2);
   EXPECT_EQ(fake_view(*app.window.views.at(page1).web).scripts_run().size(), 1u);
   EXPECT_EQ(fake_view(*app.window.views.at(page2).web).scripts_run().size(), 2u);
+}
+
+TEST_F(Report, TheTasksCommandsReachTheTaskManager) {
+  using commands::CmdSource;
+  auto run = [&](std::string_view text, CmdSource source = CmdSource::Shell) {
+    commands::handle_cmd(app, core::ipc::parse_cmd(text).value(), source);
+  };
+  const std::uint64_t page = tab("https://talvo.localhost/tasks", 0, true);
+  f.processes.tree = {{.pid = f.processes.self, .parent = 1, .image = "talvo-browser"}};
+  run(R"({"cmd":"pageReady","page":"tasks"})", CmdSource::page(page));
+  const auto& scripts = fake_view(*app.window.views.at(page).web).scripts_run();
+  ASSERT_EQ(scripts.size(), 2u);
+  EXPECT_NE(scripts[0].find(R"("type":"ui")"), std::string::npos);
+  EXPECT_NE(scripts[1].find(R"("type":"tasks")"), std::string::npos);
+  EXPECT_EQ(f.processes.listed, 1);  // and a measurement asked for
+  EXPECT_EQ(posted.take_of<app::AppEvent::Memory>().size(), 1u);
+
+  run(R"({"cmd":"taskEndProcess","pid":0})");
+  EXPECT_EQ(messages().back(), "từ chối dừng tiến trình 0: không phải tiến trình trang đang chạy");
+  const std::uint64_t other = tab("https://a.vn/", 300);
+  app.settings.tab_memory = false;
+  run(fmt::format(R"({{"cmd":"stopTab","id":{}}})", other));
+  EXPECT_TRUE(tab_of(other).sleeping);
 }
 
 }  // namespace
