@@ -98,6 +98,16 @@ struct PageMessage {
   std::string origin;  // scheme://host[:port]
 };
 
+// What the page wrote to its console, or the engine wrote there about the page (a file that
+// failed to load, a refused script).
+enum class ConsoleLevel { Info, Warning, Error };
+struct ConsoleMessage {
+  ConsoleLevel level = ConsoleLevel::Info;
+  std::string text;
+  std::string source;  // the script's address, empty when none
+  int line = 0;
+};
+
 // ---- Deferrable requests. A pending object answers later; dropping it unanswered refuses.
 //
 // A request lives for the observer call only: its hooks reach into the backend's frame of
@@ -361,6 +371,7 @@ class WebViewObserver {
   // The view took the keyboard focus.
   virtual void on_focused() {}
   virtual void on_message(const PageMessage& /*message*/) {}
+  virtual void on_console_message(const ConsoleMessage& /*message*/) {}
 };
 
 }  // namespace talvo_browser::platform

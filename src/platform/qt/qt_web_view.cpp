@@ -317,9 +317,14 @@ QStringList TalvoPage::chooseFiles(FileSelectionMode mode, const QStringList& ol
   return QWebEnginePage::chooseFiles(mode, old_files, mime_types);
 }
 
-void TalvoPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString& message, int line,
+void TalvoPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int line,
                                          const QString& source) {
   core::log::debug(kLog, "trang: {} ({}:{})", message.toStdString(), from_engine_text(QUrl(source)), line);
+  if (view_ == nullptr) return;
+  ConsoleLevel kind = ConsoleLevel::Info;
+  if (level == WarningMessageLevel) kind = ConsoleLevel::Warning;
+  if (level == ErrorMessageLevel) kind = ConsoleLevel::Error;
+  view_->console_message({kind, message.toStdString(), from_engine_text(QUrl(source)), line});
 }
 
 // ---- ViewWidget
@@ -802,6 +807,10 @@ bool QtWebView::navigation_requested(const QUrl& url, QWebEnginePage::Navigation
 
 void QtWebView::message_received(PageMessage message) {
   notify([this, m = std::move(message)] { observer_->on_message(m); });
+}
+
+void QtWebView::console_message(ConsoleMessage message) {
+  notify([this, m = std::move(message)] { observer_->on_console_message(m); });
 }
 
 void QtWebView::focused() {

@@ -133,6 +133,7 @@ class QtWebView final : public WebView {
   // ---- From the page and the widget.
   bool navigation_requested(const QUrl& url, QWebEnginePage::NavigationType type);
   void message_received(PageMessage message);
+  void console_message(ConsoleMessage message);
   void context_menu_requested();
   void focused();
   void wheel_zoom(int delta);
