@@ -74,6 +74,24 @@ void media_changed(app::AppState& app, std::uint64_t tab) {
   if (std::ranges::find(app.media_order, tab) != app.media_order.end()) app.window.ui_dirty = true;
 }
 
+// The tab's page is gone (crashed, or closed to sleep, keeping the address it had reached): it
+// no longer hangs, plays or loads, and no renderer serves it.
+void page_gone(app::AppState& app, std::uint64_t tab, bool crashed, std::string_view url) {
+  app.window.tabs.update_tab(tab, [&](core::tabs::Tab& t) {
+    if (!url.empty() && url != "about:blank") t.url = std::string(url);
+    if (crashed) {
+      t.crashed = true;
+    } else {
+      t.sleeping = true;
+    }
+    t.unresponsive = false;
+    t.audible = false;
+    t.loading = false;
+  });
+  app.tasks.tab_renderers.erase(tab);
+  media_changed(app, tab);
+}
+
 // Runs `f` with the tab's window current, then makes the earlier window current again.
 // False when no window holds the tab.
 template <class F>
@@ -151,15 +169,7 @@ void stop_tab_now(app::AppState& app, std::uint64_t tab, bool reload) {
   app.window.views.erase(view);
   const std::string url = closing.web ? closing.web->url() : std::string();
   closing.web.reset();
-  app.window.tabs.update_tab(tab, [&](core::tabs::Tab& t) {
-    if (!url.empty() && url != "about:blank") t.url = url;
-    t.sleeping = true;
-    t.unresponsive = false;
-    t.audible = false;
-    t.loading = false;
-  });
-  t.tab_renderers.erase(tab);
-  media_changed(app, tab);
+  page_gone(app, tab, false, url);
   if (reload) app::activate_tab(app, tab);
   publish_watchdog_target(app);
   app.window.ui_dirty = true;
@@ -196,14 +206,7 @@ void on_process_failed(app::AppState& app, std::uint64_t tab) {
     t.stopped_tabs.erase(mark);
   }
   if (app.window.tabs.find(tab) == nullptr) return;
-  app.window.tabs.update_tab(tab, [](core::tabs::Tab& x) {
-    x.crashed = true;
-    x.unresponsive = false;
-    x.loading = false;
-    x.audible = false;
-  });
-  t.tab_renderers.erase(tab);
-  media_changed(app, tab);
+  page_gone(app, tab, true, {});
 
   bool reload = false;
   if (planned_reload) {

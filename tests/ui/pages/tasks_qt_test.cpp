@@ -124,8 +124,9 @@ TEST(TasksPage, DrawsTheReportEscapedWithItsFiguresAndActions) {
   EXPECT_TRUE(page.has_class(".tm-row:nth-of-type(3)", "hung"));
   EXPECT_EQ(page.text(".tm-alert .what"), "“Trang treo” không phản hồi");
   // System rows: their own icons, the cpu icon for the others; only rows that may end have a button.
-  EXPECT_EQ(page.value("(() => { const I = window.TalvoIcons; const rows = [...document.querySelectorAll('.tm-row')].slice(-4);"
-                       " return rows.map(r => ['layers','monitor','bolt','cpu'].find(n => r.querySelector('.tm-pic.sys').innerHTML === I.icon(n)) || ''); })()"),
+  EXPECT_EQ(page.value("(() => { const drawn = n => { const t = document.createElement('span'); t.innerHTML = window.TalvoIcons.icon(n); return t.innerHTML; };"
+                       " const rows = [...document.querySelectorAll('.tm-row')].slice(-4);"
+                       " return rows.map(r => ['layers','monitor','bolt','cpu','globe'].find(n => r.querySelector('.tm-pic.sys').innerHTML === drawn(n)) || ''); })()"),
             Value::array({"layers", "monitor", "bolt", "cpu"}));
   EXPECT_EQ(page.value("[...document.querySelectorAll('.tm-row')].slice(-4).map(r => r.querySelectorAll('.tm-act').length)"),
             Value::array({0, 0, 1, 0}));
@@ -228,19 +229,26 @@ TEST(TasksPage, WithoutMeasuringTheNoteAndEveryTabRemain) {
 
 TEST(TasksPage, LookOfRowsAlertNoteAndNarrow) {
   for (const char* scheme : {"light", "dark"}) {
-    PageHarness page(tasks_page());
-    page.eval(std::string("document.documentElement.dataset.scheme = '") + scheme + "'");
-    page.deliver(report());
-    page.screenshot(std::string("tasks-rows-") + scheme);
-    Value off = report();
-    off["available"] = false;
-    off["reason"] = "disabled";
-    page.deliver(off);
-    page.screenshot(std::string("tasks-note-") + scheme);
-    page.resize(760, 900);
-    page.deliver(report());
-    page.screenshot(std::string("tasks-narrow-") + scheme);
-    EXPECT_TRUE(page.value("getComputedStyle(document.querySelector('.tm-cols .pid')).display === 'none'").get<bool>());
+    const std::string dark = std::string("document.documentElement.dataset.scheme = '") + scheme + "'";
+    {
+      PageHarness page(tasks_page());
+      page.eval(dark);
+      page.deliver(report());
+      page.screenshot(std::string("tasks-rows-") + scheme);
+      page.eval("window.scrollTo(0, document.body.scrollHeight)");
+      page.screenshot(std::string("tasks-rows-end-") + scheme);
+      Value off = report();
+      off["available"] = false;
+      off["reason"] = "disabled";
+      page.deliver(off);
+      page.eval("window.scrollTo(0, 0)");
+      page.screenshot(std::string("tasks-note-") + scheme);
+    }
+    PageHarness narrow(tasks_page(760));
+    narrow.eval(dark);
+    narrow.deliver(report());
+    narrow.screenshot(std::string("tasks-narrow-") + scheme);
+    EXPECT_TRUE(narrow.value("getComputedStyle(document.querySelector('.tm-cols .pid')).display === 'none'").get<bool>());
   }
 }
 
