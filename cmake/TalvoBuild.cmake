@@ -3,6 +3,14 @@
 
 add_library(talvo_options INTERFACE)
 target_compile_options(talvo_options INTERFACE -Wall -Wextra -Wno-missing-field-initializers)
+# Thin archives: the libraries name their objects instead of copying them, which halves the
+# size of a build tree (the sanitizer build's objects are large).
+if(CMAKE_AR MATCHES "(^|/)(gcc-)?ar$")
+  foreach(lang C CXX)
+    set(CMAKE_${lang}_ARCHIVE_CREATE "<CMAKE_AR> qcT <TARGET> <LINK_FLAGS> <OBJECTS>")
+    set(CMAKE_${lang}_ARCHIVE_APPEND "<CMAKE_AR> qT <TARGET> <LINK_FLAGS> <OBJECTS>")
+  endforeach()
+endif()
 # Every test is its own executable with the libraries linked in: compressed debug sections keep
 # a build tree several times smaller.
 include(CheckCXXCompilerFlag)
