@@ -6,6 +6,7 @@
 #include "core/runstate.h"
 #include "win/app/loop.h"
 #include "win/single.h"
+#include "win/tasks/sampling.h"
 #include "win/watchdog.h"
 
 namespace talvo_browser::win::app {
@@ -28,6 +29,8 @@ Result<std::unique_ptr<AppState>> start(platform::Platform& platform, AppProxy p
       static_cast<std::uint64_t>(std::max<std::int64_t>(services.clock.now_ms(), 0)) + watchdog::kStartPauseMs,
       std::memory_order_relaxed);
   watchdog::start(app->watchdog, std::move(proxy), services.processes, services.sleeper, services.clock);
+  // The task manager's measurements read /proc on a thread of their own.
+  app->tasks.start_worker = tasks::start_worker_thread;
   return app;
 }
 

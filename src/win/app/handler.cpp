@@ -4,7 +4,10 @@
 
 #include "core/log/log.h"
 #include "win/app/loop.h"
+#include "win/multiwin/multiwin.h"
 #include "win/single.h"
+#include "win/tasks/actions.h"
+#include "win/tasks/sampling.h"
 
 namespace talvo_browser::win::app {
 namespace {
@@ -19,6 +22,14 @@ struct Overload : F... {
   using F::operator()...;
 };
 
+// A tab's event is handled with the tab's window current.
+template <class F>
+void in_tab_window(AppState& app, std::uint64_t tab, F&& f) {
+  const multiwin::WindowOfView where = multiwin::window_of_tab(app, tab);
+  if (where.found && where.window != app.window.window_id && !multiwin::activate_window(app, where.window)) return;
+  f();
+}
+
 void on_app_event(AppState& app, AppEvent& event) {
   std::visit(Overload{
                  [&](AppEvent::ExternalOpen& open) {
@@ -29,9 +40,11 @@ void on_app_event(AppState& app, AppEvent& event) {
                      w->focus();
                    }
                  },
-                 [&](AppEvent::WatchdogActed& acted) {
-                   core::log::info(kLogTarget, "bộ canh chừng đã dừng tiến trình trang {}", acted.pid);
-                 },
+                 [&](AppEvent::WatchdogActed& acted) { tasks::watchdog_stopped_page(app, acted.pid); },
+                 [&](AppEvent::Memory& m) { tasks::on_process_infos(app, std::move(m.rows)); },
+                 [&](AppEvent::Unresponsive& e) { in_tab_window(app, e.view, [&] { tasks::on_unresponsive(app, e.view); }); },
+                 [&](AppEvent::Responsive& e) { in_tab_window(app, e.view, [&] { tasks::on_responsive(app, e.view); }); },
+                 [&](AppEvent::Crashed& e) { in_tab_window(app, e.view, [&] { tasks::on_process_failed(app, e.view); }); },
                  // Answered here and nowhere noted: it only proves that the UI thread handles events.
                  [&](AppEvent::Ping& ping) {
                    if (ping.reply) ping.reply->answer();
@@ -56,6 +69,7 @@ void on_window_event(AppState& app, const platform::WindowEvent& event) {
 // Each window whose wake-up time has come sleeps again for the idle time; the loop sleeps
 // until the earliest wake-up time of any window.
 void end_of_batch(AppState& app, platform::LoopControl& control) {
+  tasks::on_tick(app);
   const Instant now = app.clock.monotonic();
   if (app.window.wake_at <= now) app.window.wake_at = now + kIdleWake;
   for (BrowserWindow& w : app.windows) {
