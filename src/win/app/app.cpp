@@ -26,6 +26,7 @@
 #include "win/content/content_view.h"
 #include "win/content/request_filter.h"
 #include "win/single.h"
+#include "win/tasks/sampling.h"
 #include "win/watchdog.h"
 
 namespace talvo_browser::win::app {
@@ -242,6 +243,8 @@ Result<std::unique_ptr<AppState>> start(platform::Platform& platform, AppProxy p
       static_cast<std::uint64_t>(std::max<std::int64_t>(services.clock.now_ms(), 0)) + watchdog::kStartPauseMs,
       std::memory_order_relaxed);
   watchdog::start(app->watchdog, proxy, services.processes, services.sleeper, services.clock);
+  // The task manager's measurements read /proc on a thread of their own.
+  app->tasks.start_worker = tasks::start_worker_thread;
 
   app->downloads = core::downloads::load_download_list();
   app->usage = load_usage(now);

@@ -22,6 +22,7 @@
 #include "win/content/messages.h"
 #include "win/content/security.h"
 #include "win/app/worker_results.h"
+#include "win/tasks/actions.h"
 
 namespace talvo_browser::win::app {
 namespace {

@@ -59,12 +59,4 @@ void on_media_saving(app::AppState&, std::uint64_t, std::uint64_t, std::uint64_t
 
 }  // namespace mediasave
 
-namespace tasks {
-
-void on_process_infos(app::AppState&, const std::vector<app::ProcessInfo>&) { note("on_process_infos"); }
-
-void watchdog_stopped_page(app::AppState&, std::uint32_t) { note("watchdog_stopped_page"); }
-
-}  // namespace tasks
-
 }  // namespace talvo_browser::win

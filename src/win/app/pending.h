@@ -41,8 +41,3 @@ namespace talvo_browser::win::mediasave {
 void on_media_saving(app::AppState& app, std::uint64_t download, std::uint64_t received, std::uint64_t total,
                      std::uint8_t state, const std::string& text);
 }  // namespace talvo_browser::win::mediasave
-
-namespace talvo_browser::win::tasks {
-void on_process_infos(app::AppState& app, const std::vector<app::ProcessInfo>& rows);
-void watchdog_stopped_page(app::AppState& app, std::uint32_t pid);
-}  // namespace talvo_browser::win::tasks

@@ -15,6 +15,8 @@
 #include "win/com.h"
 #include "win/commands/commands.h"
 #include "win/content/downloads.h"
+#include "win/tasks/actions.h"
+#include "win/tasks/sampling.h"
 
 namespace talvo_browser::win::app {
 namespace {

@@ -21,6 +21,9 @@
 #include "win/commands/browsing_data.h"
 #include "win/commands/shield.h"
 #include "win/multiwin/multiwin.h"
+#include "win/tasks/actions.h"
+#include "win/tasks/report.h"
+#include "win/app/recovery.h"
 
 namespace talvo_browser::win::commands {
 namespace {
@@ -193,6 +196,7 @@ void reenable_feature(app::AppState& app, const C::ReenableFeature& c) {
     s.tab_memory = true;
   } else if (c.name == "pageFrames") {
     s.frames_off_runtime.clear();
+    app::PAGE_FRAMES.store(0, std::memory_order_relaxed);
   } else {
     return;
   }
@@ -200,6 +204,7 @@ void reenable_feature(app::AppState& app, const C::ReenableFeature& c) {
   app.settings_dirty = true;
   app.window.ui_dirty = true;
   broadcast_settings(app);
+  if (c.name != "tabPreviews") tasks::request_tasks(app, std::nullopt);
 }
 
 void update_snooze(app::AppState& app) {
@@ -312,6 +317,13 @@ struct Dispatch {
   void operator()(C::ToggleShield& c) const { toggle_shield(app, c.host); }
   void operator()(C::ClearSiteData& c) const { clear_site_data(app, c.id); }
   void operator()(C::HttpFallback& c) const { http_fallback(app, c.tab); }
+  void operator()(C::TasksRequest&) const {
+    tasks::request_tasks(app, source.kind == CmdSource::Page ? std::optional(source.view) : std::nullopt);
+  }
+  void operator()(C::TaskEndProcess& c) const { tasks::end_process(app, c.pid); }
+  void operator()(C::StopTab& c) const {
+    if (to_window_of(app, c.id)) tasks::stop_tab(app, c.id, c.reload.value_or(false));
+  }
 
   // Reached only by a variant that neither has a case above nor a row in the pending table,
   // which the dispatcher's tests refuse.
