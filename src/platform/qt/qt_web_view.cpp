@@ -322,11 +322,6 @@ bool TalvoPage::javaScriptConfirm(const QUrl& origin, const QString& message) {
   return QWebEnginePage::javaScriptConfirm(origin, message);
 }
 
-bool TalvoPage::javaScriptPrompt(const QUrl& origin, const QString& message, const QString& value, QString* result) {
-  DialogScope scope(view_);
-  return QWebEnginePage::javaScriptPrompt(origin, message, value, result);
-}
-
 QStringList TalvoPage::chooseFiles(FileSelectionMode mode, const QStringList& old_files, const QStringList& mime_types) {
   DialogScope scope(view_);
   return QWebEnginePage::chooseFiles(mode, old_files, mime_types);
@@ -343,6 +338,7 @@ void TalvoPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, co
 }
 
 bool TalvoPage::javaScriptPrompt(const QUrl&, const QString& message, const QString& suggested, QString* answer) {
+  DialogScope scope(view_);
   QInputDialog dialog(QWebEngineView::forPage(this));
   dialog.setWindowTitle(title());
   dialog.setLabelText(message);

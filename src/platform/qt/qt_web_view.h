@@ -62,7 +62,6 @@ class TalvoPage final : public QWebEnginePage {
   // The page's own dialogs hold its script: the hang check waits while one is shown.
   void javaScriptAlert(const QUrl& origin, const QString& message) override;
   bool javaScriptConfirm(const QUrl& origin, const QString& message) override;
-  bool javaScriptPrompt(const QUrl& origin, const QString& message, const QString& value, QString* result) override;
   QStringList chooseFiles(FileSelectionMode mode, const QStringList& old_files, const QStringList& mime_types) override;
   void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int line,
                                 const QString& source) override;

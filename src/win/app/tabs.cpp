@@ -105,6 +105,8 @@ void leave_tab(AppState& app, std::uint64_t p) {
   content::hide_view(view->second);
 }
 
+}  // namespace
+
 std::optional<std::uint64_t> open_tab(AppState& app, std::optional<std::string> address,
                                       std::optional<std::string> profile, bool incognito,
                                       std::optional<std::uint64_t> opener, bool activate) {
@@ -178,9 +180,9 @@ void activate_tab(AppState& app, std::uint64_t t) {
   tab = w.tabs.find(t);
   if (tab != nullptr && tab->unresponsive && p != t) {
     const Instant now = app.clock.monotonic();
-    auto noticed = app.hung_noticed.find(t);
-    if (noticed == app.hung_noticed.end() || now - noticed->second > kHungNoticeAgain) {
-      app.hung_noticed[t] = now;
+    auto noticed = app.tasks.hung_notices.find(t);
+    if (noticed == app.tasks.hung_notices.end() || now - noticed->second > kHungNoticeAgain) {
+      app.tasks.hung_notices[t] = now;
       send_to_shell(app, core::json::Value{{"type", "tabHung"}, {"id", t}});
     }
   }
