@@ -69,8 +69,6 @@ void close_popup(AppState& app, std::string_view reason) {
   hide_popup(app);
 }
 
-void start_first_workers(AppState&) {}
-
 limits::Usage usage_from_text(std::string_view) { return {}; }
 
 }  // namespace talvo_browser::win::app
