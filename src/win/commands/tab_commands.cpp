@@ -16,7 +16,6 @@
 namespace talvo_browser::win::commands {
 namespace {
 
-constexpr std::string_view kLogTarget = "talvo_browser::win::commands";
 constexpr double kMinZoom = 0.25;
 constexpr double kMaxZoom = 5.0;
 
