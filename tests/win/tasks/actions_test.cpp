@@ -115,11 +115,14 @@ TEST_F(Actions, WithoutFreshDataAStopWaitsForTheAnswerOrTwoSeconds) {
 TEST_F(Actions, MeasuringOffClosesThePageAtOnce) {
   const std::uint64_t a = tab("https://a.vn/", 300, true);
   app.settings.tab_memory = false;
+  const std::uint64_t before = fake_view(*app.window.views.at(a).web).number();
   stop_tab(app, a, false);
   EXPECT_TRUE(app.tasks.pending_stops.empty());
-  EXPECT_TRUE(tab_of(a).sleeping);
-  // The active tab is woken again (a new view loads it).
+  // The active tab is woken again: a new view loads it.
   EXPECT_EQ(app.window.tabs.active(), a);
+  ASSERT_TRUE(app.window.views.contains(a));
+  EXPECT_NE(fake_view(*app.window.views.at(a).web).number(), before);
+  EXPECT_FALSE(tab_of(a).sleeping);
 }
 
 TEST_F(Actions, UnexpectedExitsReloadTheActiveTabUntilTheThirdInAMinute) {
