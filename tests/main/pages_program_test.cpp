@@ -42,7 +42,7 @@ class PagesProgramTest : public ProgramTest {
   }
   // The shell once it has announced itself, so that its commands are heard.
   std::unique_ptr<testing::DevToolsSession> shell() {
-    if (!eventually([&] { return log_has("đã sẵn sàng"); })) return nullptr;
+    if (!eventually([&] { return log_has("giao diện cửa sổ 0 đã sẵn sàng"); })) return nullptr;
     auto found = pages("talvo://localhost/shell", 1);
     return found.empty() ? nullptr : std::move(found[0]);
   }
