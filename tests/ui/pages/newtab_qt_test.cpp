@@ -134,12 +134,12 @@ TEST(NewtabPage, ClockGreetingSearchAndShortcuts) {
   EXPECT_EQ(n.page.count("#shortcuts [href]"), 0);
   EXPECT_EQ(n.page.value("getComputedStyle(document.getElementById('shortcuts')).gridTemplateColumns.split(' ').length"), 5);
   // The icon store has none of them: letter tiles.
-  n.page.settle(200);
+  for (int i = 0; i < 100 && n.page.count("#shortcuts img") > 0; ++i) n.page.settle(50);
   EXPECT_EQ(n.page.count("#shortcuts img"), 0);
   EXPECT_EQ(n.page.count("#shortcuts .tile"), 10);
   EXPECT_EQ(n.page.value("__failed.indexOf('/site-icon/site0.example?v=1 ') >= 0"), true);
   n.page.deliver(R"({"type":"iconsUpdated","v":7})");
-  n.page.settle(200);
+  for (int i = 0; i < 100 && n.page.count("#shortcuts img") > 0; ++i) n.page.settle(50);
   EXPECT_EQ(n.page.value("__failed.indexOf('/site-icon/site1.example?v=7 ') >= 0"), true);
 
   // Plain clicks open here; Ctrl and the middle button open a new tab.
@@ -226,7 +226,7 @@ TEST(NewtabPage, NewsOffThenOnInThePanel) {
   EXPECT_FALSE(n.page.exists("[data-news='1'] img")) << "only http(s) pictures";
   EXPECT_EQ(n.page.text("[data-news='2'] .meta"), "VnExpress") << "no age when unknown";
   EXPECT_EQ(n.page.text("[data-news='3'] .ttl"), "<img src=x onerror=window.__hit=1>");
-  n.page.settle(200);
+  for (int i = 0; i < 100 && n.page.exists("[data-news='0'] img"); ++i) n.page.settle(50);
   EXPECT_FALSE(n.page.exists("[data-news='0'] img")) << "a picture that fails is removed";
   EXPECT_EQ(n.page.value("__failed"), Value::array({"http://127.0.0.1:9/1.jpg no-referrer"}));
 
