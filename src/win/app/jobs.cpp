@@ -6,12 +6,17 @@
 
 #include <utility>
 
+#include "core/news/news.h"
 #include "win/app/state.h"
 
 namespace talvo_browser::win::app {
 namespace {
 
-void no_news(NewsJob, AppProxy proxy) { proxy.send(AppEvent{AppEvent::News{}}); }
+void fetch_news(NewsJob job, AppProxy proxy) {
+  core::news::fetch_thread(std::move(job.sources), [&proxy](std::vector<core::news::NewsItem> items) {
+    proxy.send(AppEvent{AppEvent::News{std::move(items)}});
+  });
+}
 
 void import_from_browser(ImportJob job, AppProxy proxy) {
   core::importer::import_thread(job, [&proxy](core::importer::ImportFinished finished) {
@@ -45,7 +50,7 @@ void no_icons(IconJob, AppProxy proxy) { proxy.send(AppEvent{AppEvent::IconsFetc
 }  // namespace
 
 const WorkerJobs& program_jobs() {
-  static const WorkerJobs jobs{no_news, import_from_browser, no_filters, no_update, no_icons};
+  static const WorkerJobs jobs{fetch_news, import_from_browser, no_filters, no_update, no_icons};
   return jobs;
 }
 

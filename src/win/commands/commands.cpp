@@ -296,6 +296,7 @@ struct Dispatch {
   }
   void operator()(C::UpdateFilters&) const { app::start_filter_update(app, true, true); }
   void operator()(C::NewsRequest& c) const { news_request(app, c, source); }
+  void operator()(C::NewtabUpload& c) const { newtab_upload(app, c.data); }
   void operator()(C::OpenBlockedPopup& c) const { open_blocked_popup(app, c); }
   void operator()(C::AllowPopups& c) const { allow_popups(app, c); }
   void operator()(C::Restart&) const {

@@ -86,6 +86,12 @@ void run_pending(std::size_t variant);
 void set_setting(app::AppState& app, std::string_view key, core::json::Value value);
 // {"type":"settings","profiles":[...],"settings":{...}} to every internal page of every window.
 void broadcast_settings(app::AppState& app);
+// The picture bytes of a newtabUpload data URL ("data:image/...;base64," and canonical
+// Base64 of at most 16 MiB of text, a PNG, JPEG, GIF or WebP picture), or none.
+std::optional<std::string> newtab_picture(std::string_view data);
+// Stores the picture as the new-tab background and names it in `newtabBg`; a picture that
+// breaks the rules changes nothing and is not answered.
+void newtab_upload(app::AppState& app, std::string_view data);
 // Drops every side app with that id from the settings.
 void remove_side_app(app::AppState& app, std::string_view id);
 

@@ -3,12 +3,16 @@
 #include <array>
 #include <charconv>
 #include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 
 #include "browser_ui_assets.h"
 #include "core/extensions/records.h"
 #include "core/omnibox.h"
+#include "core/paths/paths.h"
 #include "core/siteicons/picture.h"
+#include "core/vault/vault.h"
 #include "win/app/state.h"
 
 namespace talvo_browser::win::sys {
@@ -109,6 +113,16 @@ std::optional<SchemeResponse> stored(app::ImageStore& images,
   return picture_response(std::move(bytes));
 }
 
+// The new-tab page's own picture, kept encrypted in the data folder.
+std::optional<SchemeResponse> newtab_background() {
+  std::ifstream in(core::paths::data_dir() / core::paths::kNewTabBackgroundFile, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto plain = core::vault::decrypt(stored);
+  if (!plain) return std::nullopt;
+  return text_picture_response(std::move(*plain));
+}
+
 // The picture routes; none for a path that is not one of them or a picture not there.
 std::optional<SchemeResponse> picture(const SchemeRequest& request, const std::vector<std::string>& segments,
                                       app::ImageStore& images, bool content) {
@@ -125,7 +139,8 @@ std::optional<SchemeResponse> picture(const SchemeRequest& request, const std::v
     if (!bytes) return std::nullopt;
     return text_picture_response(std::move(*bytes));
   }
-  // The site-icon, link-picture and new-tab background stores are not there yet.
+  if (route == "newtab-bg" && segments.size() == 1) return newtab_background();
+  // The site-icon and link-picture stores are not there yet.
   return std::nullopt;
 }
 

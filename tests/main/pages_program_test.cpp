@@ -1,0 +1,111 @@
+// The settings and new-tab pages in the real program, driven through the debugging port: what
+// a click on them changes in the program, and what comes back to the page.
+
+#include <memory>
+
+#include "devtools_client.h"
+#include "program_fixture.h"
+
+namespace talvo_browser {
+namespace {
+
+class PagesProgramTest : public ProgramTest {
+ protected:
+  PagesProgramTest() {
+    fs::create_directories(data_dir());
+    testing::write_file(data_dir() / "settings.json",
+                        R"({"lastRunVersion":"0.1.29","smallWindowLinks":false,"floatChrome":false,"newtabNews":false,)"
+                        R"("theme":"light","window":{"x":-1,"y":-1,"width":1000,"height":700,"maximized":false}})");
+    port_ = testing::free_loopback_port();
+    program_ = launch({}, {{"QTWEBENGINE_REMOTE_DEBUGGING", "127.0.0.1:" + std::to_string(port_)}});
+  }
+  ~PagesProgramTest() override {
+    ::kill(program_, SIGTERM);
+    end_status(program_);
+  }
+
+  // Sessions of every page whose address begins with the text, once there are that many.
+  std::vector<std::unique_ptr<testing::DevToolsSession>> pages(const std::string& prefix, std::size_t n) {
+    std::vector<testing::DevToolsTarget> found;
+    eventually([&] {
+      found.clear();
+      for (auto& t : testing::DevTools(port_).targets()) {
+        if (t.url.rfind(prefix, 0) == 0) found.push_back(t);
+      }
+      return found.size() >= n;
+    });
+    std::vector<std::unique_ptr<testing::DevToolsSession>> out;
+    for (const auto& t : found) {
+      if (auto s = testing::DevTools(port_).attach(t)) out.push_back(std::move(s));
+    }
+    return out;
+  }
+  // The shell once it has announced itself, so that its commands are heard.
+  std::unique_ptr<testing::DevToolsSession> shell() {
+    if (!eventually([&] { return log_has("giao diện cửa sổ 0 đã sẵn sàng"); })) return nullptr;
+    auto found = pages("talvo://localhost/shell", 1);
+    return found.empty() ? nullptr : std::move(found[0]);
+  }
+  static bool is(testing::DevToolsSession& page, const std::string& expression, const nlohmann::json& want) {
+    return eventually([&] { return page.evaluate(expression) == want; });
+  }
+  static void send(testing::DevToolsSession& page, const nlohmann::json& cmd) {
+    page.evaluate("window.ipc.postMessage(" + nlohmann::json(cmd.dump()).dump() + "), 1");
+  }
+  std::uint16_t port_ = 0;
+  pid_t program_ = 0;
+};
+
+TEST_F(PagesProgramTest, SettingsShowGeneralForAnUnknownSectionAndTheThemeRoundTrips) {
+  auto chrome = shell();
+  ASSERT_TRUE(chrome) << log();
+  send(*chrome, {{"cmd", "openUrl"}, {"url", "talvo://settings#nothing"}, {"newTab", true}});
+  auto found = pages("talvo://localhost/settings", 1);
+  ASSERT_EQ(found.size(), 1u) << log();
+  auto& page = *found[0];
+  ASSERT_TRUE(is(page, "!!document.querySelector('#s-general h1') && !document.getElementById('s-general').hidden", true));
+  EXPECT_EQ(page.evaluate("document.querySelector('#s-general h1').textContent"), nlohmann::json("Chung"));
+  // The first state is in once the version line is filled.
+  ASSERT_TRUE(is(page, "document.getElementById('version').textContent.indexOf('Phiên bản') === 0", true)) << log();
+  page.evaluate("document.querySelector(\".segmented[data-key='theme'] [data-value='dark']\").click(), 1");
+  EXPECT_TRUE(is(page, "document.documentElement.getAttribute('data-scheme')", "dark")) << log();
+  EXPECT_TRUE(is(page, "document.querySelector(\".segmented[data-key='theme'] [data-value='dark']\").classList.contains('on')", true));
+  // The program holds it: a fresh page gets it in its first state.
+  page.evaluate("location.reload(), 1");
+  EXPECT_TRUE(is(page, "document.getElementById('version').textContent.indexOf('Phiên bản') === 0 && "
+                       "document.documentElement.getAttribute('data-scheme')", "dark"));
+}
+
+TEST_F(PagesProgramTest, TheWallpaperIsSetFromThePanelAndAPrivateTabSaysSo) {
+  auto first = pages("talvo://localhost/newtab", 1);
+  ASSERT_EQ(first.size(), 1u) << log();
+  auto& page = *first[0];
+  ASSERT_TRUE(is(page, "document.getElementById('engine').textContent.length > 0", true)) << log();
+  page.evaluate("document.getElementById('customize').click(), 1");
+  ASSERT_TRUE(is(page, "!!document.querySelector(\"#wallpapers [data-bg='wp:moon-night']\")", true));
+  page.evaluate("document.querySelector(\"#wallpapers [data-bg='wp:moon-night']\").click(), 1");
+  EXPECT_TRUE(is(page, "document.getElementById('bg').style.backgroundImage.indexOf('/ui/pages/wallpapers/moon-night.svg') >= 0", true))
+      << log();
+  // The scheme serves the picture itself.
+  EXPECT_EQ(page.evaluate("new Promise(function (done) { var i = new Image(); i.onload = function () { done(i.naturalWidth > 0); };"
+                          "i.onerror = function () { done(false); }; i.src = '/ui/pages/wallpapers/moon-night.svg'; })"),
+            nlohmann::json(true));
+
+  auto chrome = shell();
+  ASSERT_TRUE(chrome);
+  send(*chrome, {{"cmd", "newTab"}, {"incognito", true}});
+  auto both = pages("talvo://localhost/newtab", 2);
+  ASSERT_EQ(both.size(), 2u) << log();
+  const bool private_shown = eventually([&] {
+    for (auto& p : both) {
+      if (p->evaluate("(document.querySelector('#private .ttl') || {}).textContent") == nlohmann::json("Bạn đang duyệt ẩn danh")) {
+        return true;
+      }
+    }
+    return false;
+  });
+  EXPECT_TRUE(private_shown) << log();
+}
+
+}  // namespace
+}  // namespace talvo_browser
