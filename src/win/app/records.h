@@ -43,6 +43,9 @@ struct ExtensionInfo {
   friend bool operator==(const ExtensionInfo&, const ExtensionInfo&) = default;
 };
 
+// Where an extension being installed came from, which decides whom the result is told.
+enum class ExtensionOrigin : std::uint8_t { Store, File, Folder };
+
 // One process of the web engine's answer to a process-information request.
 struct ProcessInfo {
   std::uint32_t pid = 0;

@@ -243,8 +243,11 @@ TEST_F(WorkerResults, ExtensionPackageResultReachesPagesShellAndStoreTabs) {
   shell();
   handle(E::ExtPackage{std::unexpected(std::string("Tải gói thất bại: 404")), "default"});
   EXPECT_FALSE(app.extension_busy);
-  EXPECT_EQ(take(page_tab), std::vector<std::string>{to_page(
-                                {{"type", "extensionError"}, {"profile", "default"}, {"message", "Tải gói thất bại: 404"}})});
+  EXPECT_EQ(take(page_tab),
+            (std::vector<std::string>{
+                to_page({{"type", "extensionError"}, {"profile", "default"}, {"message", "Tải gói thất bại: 404"}}),
+                to_page({{"busy", false}, {"items", Value::array()}, {"profile", "default"}, {"safeMode", false},
+                         {"type", "extensions"}})}));
   EXPECT_EQ(shell(), std::vector<std::string>{core::ipc::receive_script(
                          Value{{"type", "extInstallResult"}, {"ok", false}, {"text", "Tải gói thất bại: 404"}})});
   EXPECT_EQ(take(store_tab), std::vector<std::string>{std::string(kStoreAddScript)});
