@@ -6,6 +6,7 @@
 #include "win/app/loop.h"
 #include "win/app/popup.h"
 #include "win/app/tabs.h"
+#include "win/app/workers.h"
 
 namespace talvo_browser::win::app {
 namespace {
@@ -65,7 +66,7 @@ void close_popup(AppState& app, std::string_view reason) {
   hide_popup(app);
 }
 
-void start_first_workers(AppState&) {}
+void start_first_workers(AppState& app) { start_update_cleanup(app); }
 
 limits::Usage usage_from_text(std::string_view) { return {}; }
 

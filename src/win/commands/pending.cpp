@@ -50,13 +50,8 @@ constexpr auto kPending = std::to_array<PendingCommand>({
     row<C::Media>(47), row<C::MiniPlayer>(47),
     // Task manager.
     row<C::TasksRequest>(48), row<C::TaskEndProcess>(48), row<C::StopTab>(48),
-    // Extensions.
-    row<C::ExtInstallStore>(50), row<C::ExtInstallFile>(50), row<C::ExtInstallFolder>(50),
-    row<C::ExtSetEnabled>(50), row<C::ExtRemove>(50), row<C::ExtOpen>(50),
     // The new-tab page's picture.
     row<C::NewtabUpload>(51),
-    // The updater's download page.
-    row<C::UpdateDownloadPage>(50),
 });
 
 }  // namespace

@@ -195,6 +195,9 @@ TEST_F(Extensions, AFolderInstalledTwiceReplacesItsRecord) {
   talvo_browser::testing::write_file(source / "manifest.json",
                                      R"({"name":"Ghi chú","manifest_version":3,"version":"1.0"})");
 
+  // An engine id in the store's form would make the record keyed, and a keyed record is never
+  // replaced by name.
+  rt.next_id = "engine-id-1";
   start_extension_install(app, "default", ext::UnpackedFolder{source}, ExtensionOrigin::Folder);
   // The UI thread is free while the package unpacks: nothing is recorded yet.
   EXPECT_TRUE(extensions_of(app, "default").empty());
@@ -202,7 +205,7 @@ TEST_F(Extensions, AFolderInstalledTwiceReplacesItsRecord) {
   settle(rt);
   ASSERT_EQ(extensions_of(app, "default").size(), 1u);
   const ext::Extension first = extensions_of(app, "default")[0];
-  EXPECT_FALSE(first.id.empty());  // given by the engine
+  EXPECT_EQ(first.id, "engine-id-1");
   extensions_of(app, "default")[0].enabled = false;
 
   f.clock.advance(1000);

@@ -287,6 +287,7 @@ TEST_F(Dispatcher, FirstMessagesOfThePages) {
   page_ready(f.state, "whatsnew", page_tab);
   page_ready(f.state, "downloads", page_tab);
   f.state.settings.motion = false;
+  f.platform.recorder().fail("runtime");  // an engine whose version cannot be read
   page_ready(f.state, "about", page_tab);
   const auto s = scripts(page_tab);
   ASSERT_EQ(s.size(), 5u);
