@@ -36,14 +36,15 @@ std::string text_of(const Result<std::string>& installed) {
   return installed ? *installed : installed.error().chain_form();
 }
 
-// extensionInstalled or extensionError to the internal pages, then the profile's list.
+// extensionInstalled or extensionError to the internal pages; after a failure also the
+// profile's list (an install sends it itself).
 void tell_pages(AppState& app, const std::string& profile, const Result<std::string>& installed) {
   if (installed) {
     broadcast_to_internal_pages(app, Value{{"name", *installed}, {"profile", profile}, {"type", "extensionInstalled"}});
-  } else {
-    broadcast_to_internal_pages(
-        app, Value{{"message", installed.error().chain_form()}, {"profile", profile}, {"type", "extensionError"}});
+    return;
   }
+  broadcast_to_internal_pages(
+      app, Value{{"message", installed.error().chain_form()}, {"profile", profile}, {"type", "extensionError"}});
   broadcast_extensions(app, profile);
 }
 

@@ -50,7 +50,7 @@ void ext_install_store(app::AppState& app, const core::ipc::Cmd::ExtInstallStore
   if (!id) return tell_error(app, *profile, kNoStoreId);
   if (app.extension_busy) return;
   app.extension_busy = *profile;
-  core::log::info(app::kLogTarget, "tiện ích: tải {} từ Chrome Web Store cho hồ sơ {}", *id, *profile);
+  core::log::info(kLogTarget, "tiện ích: tải {} từ Chrome Web Store cho hồ sơ {}", *id, *profile);
   app::broadcast_extensions(app, *profile);
   for (auto& [tab_id, view] : app.window.views) {
     const core::tabs::Tab* tab = app.window.tabs.find(tab_id);

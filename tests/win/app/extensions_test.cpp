@@ -222,10 +222,13 @@ TEST_F(Extensions, AFolderInstalledTwiceReplacesItsRecord) {
   EXPECT_EQ(list[0].version, "2.0");
   EXPECT_FALSE(list[0].enabled);
   EXPECT_EQ(rt.added.size(), 1u);  // switched off: not loaded again
-  const auto& scripts = view(page).scripts_run();
-  ASSERT_GT(scripts.size(), seen);
-  EXPECT_EQ(scripts[seen], core::ipc::page_call_script<core::ipc::PageFunction::Receive>(
-                                 Value{{"name", "Ghi chú"}, {"profile", "default"}, {"type", "extensionInstalled"}}));
+  const std::vector<std::string> sent(view(page).scripts_run().begin() + static_cast<std::ptrdiff_t>(seen),
+                                      view(page).scripts_run().end());
+  EXPECT_EQ(std::ranges::count(sent, core::ipc::page_call_script<core::ipc::PageFunction::Receive>(Value{
+                                         {"name", "Ghi chú"}, {"profile", "default"}, {"type", "extensionInstalled"}})),
+            1);
+  EXPECT_EQ(std::ranges::count_if(sent, [](const std::string& s) { return s.find(R"("type":"extensions")") != std::string::npos; }),
+            1);
   EXPECT_EQ(log_lines("tiện ích: đã cài").back(), "tiện ích: đã cài Ghi chú 2.0 vào hồ sơ default");
 }
 

@@ -105,7 +105,7 @@ TEST_F(Dispatcher, EveryVariantFromEverySource) {
 TEST_F(Dispatcher, PendingVariantsLogOnceAndHandledOnesNever) {
   const std::pair<std::string_view, std::uint32_t> owners[] = {
       {"split", 37},        {"media", 47},         {"sidePanel", 46},     {"zapReset", 28},
-      {"overview", 40},     {"downloadMedia", 44}, {"extRemove", 50},     {"toggleReader", 28},
+      {"overview", 40},     {"downloadMedia", 44}, {"sleepTab", 40},      {"toggleReader", 28},
       {"tasksRequest", 48}, {"newtabUpload", 51},  {"contextAction", 39}, {"clearBrowsingData", 28},
   };
   for (const auto& [tag, issue] : owners) {

@@ -7,6 +7,7 @@
 
 #include "app_loop.h"
 #include "app_state_fixture.h"
+#include "core/extensions/download.h"
 #include "core/extensions/records.h"
 #include "core/ipc/scripts.h"
 #include "core/paths/paths.h"
@@ -138,7 +139,8 @@ TEST_F(ExtensionCommands, OpenOnlyASafePageOfAKnownExtension) {
   EXPECT_EQ(app.window.tabs.tabs().size(), tabs);
   ext_open(app, C::ExtOpen{std::string(kId), "popup"}, CmdSource::page(page));
   ASSERT_EQ(app.window.tabs.tabs().size(), tabs + 1);
-  EXPECT_EQ(app.window.tabs.tabs().back().url, "chrome-extension://" + std::string(kId) + "/popup.html");
+  const std::string want = "chrome-extension://" + std::string(kId) + "/popup.html";
+  EXPECT_EQ(std::ranges::count(app.window.tabs.tabs(), want, &core::tabs::Tab::url), 1);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@ namespace {
 
 using talvo_browser::testing::LogCapture;
 using talvo_browser::testing::TempDir;
+using talvo_browser::testing::read_file;
 using talvo_browser::testing::write_file;
 
 TEST(UpdaterInstallDir, OnlyTheInstallersProgramNameUpdatesItself) {
