@@ -18,11 +18,6 @@
 namespace talvo_browser::win::app {
 struct AppState;
 
-// The command line at run time: the addresses a second start hands over that each open in a
-// window of their own; the stand-in has none.
-std::optional<std::vector<std::string>> external_open_urls(AppState& app, const std::vector<std::string>& args);
-// The shortcut actions.
-void run_shortcut_action(AppState& app, core::ipc::ShortcutAction action);
 }  // namespace talvo_browser::win::app
 
 namespace talvo_browser::win::downloads {
@@ -39,8 +34,3 @@ namespace talvo_browser::win::mediasave {
 void on_media_saving(app::AppState& app, std::uint64_t download, std::uint64_t received, std::uint64_t total,
                      std::uint8_t state, const std::string& text);
 }  // namespace talvo_browser::win::mediasave
-
-namespace talvo_browser::win::tasks {
-void on_process_infos(app::AppState& app, const std::vector<app::ProcessInfo>& rows);
-void watchdog_stopped_page(app::AppState& app, std::uint32_t pid);
-}  // namespace talvo_browser::win::tasks

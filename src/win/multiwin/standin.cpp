@@ -11,14 +11,6 @@ void close_current_window(app::AppState& app) {
 
 }  // namespace talvo_browser::win::multiwin
 
-namespace talvo_browser::win::tasks {
-
-void publish_watchdog_target(app::AppState& app) {
-  if (app.window.main_window) app.watchdog->window.store(app.window.main_window->id(), std::memory_order_relaxed);
-}
-
-}  // namespace talvo_browser::win::tasks
-
 namespace talvo_browser::win::media {
 
 void close_mini_player(app::AppState& app) {
