@@ -1,5 +1,8 @@
 #include "core/sideapps.h"
 
+#include <algorithm>
+
+#include "core/omnibox.h"
 #include "core/unicode.h"
 #include "url/hosts.h"
 
@@ -81,6 +84,14 @@ std::string host_without_www(std::string_view url) {
   std::string host = url::host_of(url).value_or("");
   if (host.starts_with("www.")) host.erase(0, 4);
   return host;
+}
+
+bool unique_name(std::vector<std::string>& seen, const settings::SideApp& app) {
+  if (unicode::trim_white_space(app.id).empty()) return false;
+  if (std::ranges::find(seen, app.id) != seen.end()) return false;
+  if (!omnibox::normalize_web_url(app.url)) return false;
+  seen.push_back(app.id);
+  return true;
 }
 
 }  // namespace talvo_browser::core::sideapps

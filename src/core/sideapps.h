@@ -7,6 +7,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "core/settings/settings.h"
 
 namespace talvo_browser::core::sideapps {
 
@@ -55,5 +58,10 @@ std::optional<SideAppPreset> preset(std::string_view id);
 // The host of the address as the URL parser writes it, one leading "www." removed; empty
 // when the text does not parse as a URL on its own or has no host.
 std::string host_without_www(std::string_view url);
+
+// Whether the settings keep this side app, asked in list order with one `seen` list for the
+// pass: its id must not be white space alone nor repeat an earlier kept id (compared as
+// written), and its address must be a web address. A kept app's id joins `seen`.
+bool unique_name(std::vector<std::string>& seen, const settings::SideApp& app);
 
 }  // namespace talvo_browser::core::sideapps

@@ -68,6 +68,11 @@ int main(int argc, char** argv) {
               [proxy] { proxy.send(tb::win::app::AppEvent{tb::win::app::AppEvent::Quit{}}); });
         },
     };
+    run.system.program_file = []() -> tb::Result<std::filesystem::path> {
+      if (auto file = tb::platform::posix::system_registration().program_file()) return *file;
+      return tb::fail("hệ thống không cho biết đường dẫn");
+    };
+    run.system.registry = &tb::platform::posix::user_registry();
     return tb::win::app::run(std::move(switches), std::move(run));
   };
   tb::win::start(std::move(args), services);

@@ -66,6 +66,29 @@ struct EnvironmentOptions {
 // name with another folder is an error.
 Result<bool> serves_environment(const EnvironmentOptions& existing, const EnvironmentOptions& wanted);
 
+// ---- Extensions a profile's pages run: optional, an engine without them gives none.
+
+struct BrowserExtension {
+  std::string id;
+  std::string name;
+  friend bool operator==(const BrowserExtension&, const BrowserExtension&) = default;
+};
+
+// Every answer arrives later, on the UI thread.
+class BrowserExtensions {
+ public:
+  virtual ~BrowserExtensions() = default;
+  // The extensions the profile runs, in the engine's order.
+  virtual void list(std::function<void(Result<std::vector<BrowserExtension>>)> done) = 0;
+  // Loads an unpacked extension folder. The answer is the id the engine gave it (none when it
+  // accepted the folder but gave no extension back). An error at once means the call was
+  // refused, and `done` never runs.
+  virtual Result<void> add(const std::filesystem::path& folder,
+                           std::function<void(Result<std::optional<std::string>>)> done) = 0;
+  // Removes one extension the profile runs with this id.
+  virtual void remove(std::string_view id, std::function<void(Result<void>)> done) = 0;
+};
+
 class WebEnvironment {
  public:
   virtual ~WebEnvironment() = default;
@@ -77,6 +100,8 @@ class WebEnvironment {
   virtual void set_cookie_rule(CookieRule rule) = 0;
   // Deletes the stored cookies of the host and of its subdomains.
   virtual void delete_cookies(std::string_view host) = 0;
+  // The profile's extensions; none when the engine cannot run extensions.
+  virtual BrowserExtensions* extensions() { return nullptr; }
 };
 
 struct RuntimeInfo {

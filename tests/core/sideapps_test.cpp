@@ -60,5 +60,25 @@ TEST(UnreadFromTitle, Table) {
   for (const Case& c : cases) EXPECT_EQ(unread_from_title(c.title, c.url), c.want) << c.title;
 }
 
+// One pass over a list, in order: which entries stay.
+TEST(SideAppKeepRule, OnePassInListOrder) {
+  const std::vector<settings::SideApp> apps = {
+      {"x", "A", "https://a.example/"},
+      {"x", "B", "https://b.example/"},       // repeats a kept id
+      {" x ", "C", "https://c.example/"},     // ids are compared as written
+      {" \u00a0\t", "D", "https://d.example/"},  // white space alone (a no-break space too)
+      {"y", "E", "notes"},                    // not a web address, and "y" stays unseen
+      {"y", "F", "f.example"},                // so this one stays
+      {"", "G", "https://g.example/"},
+  };
+  std::vector<std::string> seen;
+  std::string kept;
+  for (const settings::SideApp& app : apps) {
+    if (unique_name(seen, app)) kept += app.name;
+  }
+  EXPECT_EQ(kept, "ACF");
+  EXPECT_EQ(seen, (std::vector<std::string>{"x", " x ", "y"}));
+}
+
 }  // namespace
 }  // namespace talvo_browser::core::sideapps

@@ -3,17 +3,21 @@
 // ext-crx: package bytes -> {"format", "id", "key"}.
 // ext-install TARGET, ext-install-folder SOURCE TARGET: the installed record.
 // ext-load PROFILE_DIR: the list loading gives, compact.
+// ext-dir-name MS: an extension's name -> the folder it is installed in at that Unix time.
+// ext-toolbar PROFILE: extensions.json text -> the toolbar's entries, compact.
 // store-url: an address -> the id of the store page, or none.
 // store-download-url RUNTIME_VERSION: an id -> the package's address.
 
 #include "core/base64/base64.h"
 #include "core/extensions/download.h"
+#include "core/extensions/install.h"
 #include "core/extensions/manifest.h"
 #include "core/extensions/package.h"
 #include "core/extensions/records.h"
 #include "core/extensions/store_id.h"
 #include "core/json/json.h"
 #include "probe.h"
+#include "win/sys/icon_paths.h"
 
 namespace talvo_browser::probe {
 namespace {
@@ -71,6 +75,26 @@ Outcome ext_load(const std::string&, const std::vector<std::string>& args) {
   return {*text};
 }
 
+Outcome ext_dir_name(const std::string& input, const std::vector<std::string>& args) {
+  if (args.empty()) return missing_argument("MS");
+  std::uint64_t ms = 0;
+  try {
+    ms = std::stoull(args[0]);
+  } catch (const std::exception&) {
+    return refused("MS không phải số");
+  }
+  ext::Extension record;
+  record.name = input;
+  return {ext::folder_name(record, ms)};
+}
+
+Outcome ext_toolbar(const std::string& input, const std::vector<std::string>& args) {
+  if (args.empty()) return missing_argument("PROFILE");
+  auto list = ext::read_extensions(input);
+  if (!list) return refused(list.error().text());
+  return {json::to_compact(ext::list_json(*list, args[0], win::sys::ext_icon_path)).value_or("")};
+}
+
 Outcome store_url(const std::string& input, const std::vector<std::string>&) {
   return {ext::parse_store_url(input).value_or("none")};
 }
@@ -89,6 +113,8 @@ TALVO_PROBE_DOMAIN("ext-crx", ext_crx);
 TALVO_PROBE_DOMAIN("ext-install", ext_install);
 TALVO_PROBE_DOMAIN("ext-install-folder", ext_install_folder);
 TALVO_PROBE_DOMAIN("ext-load", ext_load);
+TALVO_PROBE_DOMAIN("ext-dir-name", ext_dir_name);
+TALVO_PROBE_DOMAIN("ext-toolbar", ext_toolbar);
 TALVO_PROBE_DOMAIN("store-url", store_url);
 TALVO_PROBE_DOMAIN("store-download-url", store_download_url);
 

@@ -186,6 +186,9 @@
     };
   }
 
+  // The product's line, from the folk verses: the about page and the new-tab footer show it.
+  var TAGLINE = 'Đi một ngày đàng, học một sàng khôn';
+
   // The pages run in Qt WebEngine on this system, never in WebView2.
   var linux = !(window.chrome && window.chrome.webview);
   if (linux && document.documentElement) document.documentElement.classList.add('on-linux');
@@ -208,6 +211,7 @@
     fmtDay: fmtDay,
     dropdownOpen: dropdownOpen,
     mountUpdate: mountUpdate,
+    tagline: TAGLINE,
     linux: linux
   });
 })();

@@ -46,7 +46,7 @@ struct StorePackage {
 };
 
 // The body of the download thread: one download, one call of `done`, then the thread ends.
-// `done` stands in for the application core's event until that exists.
+// `done` hands the result on (the application core posts it to its event loop).
 void store_thread(std::string id, std::string runtime_version, std::string profile_id,
                   std::function<void(StorePackage)> done, UpdateService service = {});
 

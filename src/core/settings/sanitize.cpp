@@ -97,12 +97,7 @@ void sanitize_boosts(HostBoosts& boosts) {
 
 void sanitize_side_apps(std::vector<SideApp>& apps) {
   std::vector<std::string> seen;
-  std::erase_if(apps, [&](const SideApp& app) {
-    if (is_blank(app.id) || std::find(seen.begin(), seen.end(), app.id) != seen.end()) return true;
-    if (!omnibox::normalize_web_url(app.url)) return true;
-    seen.push_back(app.id);
-    return false;
-  });
+  std::erase_if(apps, [&](const SideApp& app) { return !sideapps::unique_name(seen, app); });
   if (apps.size() > kMaxSideApps) apps.resize(kMaxSideApps);
   for (SideApp& app : apps)
     if (is_blank(app.name)) app.name = sideapps::host_without_www(app.url);

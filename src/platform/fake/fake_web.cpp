@@ -448,6 +448,60 @@ void FakeEnvironment::delete_cookies(std::string_view host) {
   deleted_cookies_.emplace_back(host);
 }
 
+FakeExtensions& FakeEnvironment::enable_extensions() {
+  if (!extensions_) extensions_ = std::make_unique<FakeExtensions>();
+  return *extensions_;
+}
+
+void FakeExtensions::list(std::function<void(Result<std::vector<BrowserExtension>>)> done) {
+  ++list_calls;
+  answers_.push_back([this, done = std::move(done)] {
+    if (fail_list) return done(fail("danh sách tiện ích bị từ chối"));
+    done(loaded);
+  });
+}
+
+Result<void> FakeExtensions::add(const std::filesystem::path& folder,
+                                 std::function<void(Result<std::optional<std::string>>)> done) {
+  added.push_back(folder);
+  if (refuse_add) return fail("lệnh nạp tiện ích bị từ chối");
+  std::string id = std::exchange(next_id, {});
+  if (id.empty()) {
+    // 32 letters a..p spelling the count of adds, as the engine's ids look.
+    id.assign(32, 'a');
+    for (std::size_t n = added.size(), i = 31; n != 0; n /= 16, --i) id[i] = static_cast<char>('a' + n % 16);
+  }
+  std::string name = folder.filename().string();
+  answers_.push_back([this, done = std::move(done), id = std::move(id), name = std::move(name)] {
+    if (fail_add) return done(fail("tiện ích hỏng"));
+    if (add_gives_nothing) return done(std::optional<std::string>{});
+    loaded.push_back(BrowserExtension{id, name});
+    done(std::optional<std::string>{id});
+  });
+  return {};
+}
+
+void FakeExtensions::remove(std::string_view id, std::function<void(Result<void>)> done) {
+  answers_.push_back([this, done = std::move(done), id = std::string(id)] {
+    auto it = std::ranges::find(loaded, id, &BrowserExtension::id);
+    if (it == loaded.end()) return done(fail("không có tiện ích này"));
+    loaded.erase(it);
+    removed.push_back(id);
+    done({});
+  });
+}
+
+std::size_t FakeExtensions::settle() {
+  std::size_t ran = 0;
+  while (!answers_.empty()) {
+    auto answer = std::move(answers_.front());
+    answers_.pop_front();
+    answer();
+    ++ran;
+  }
+  return ran;
+}
+
 bool FakeEnvironment::check_cookie(std::string first_party_url, std::string origin, bool third_party) const {
   if (!cookie_rule_) return true;
   return cookie_rule_(CookieAccess{first_party_url, origin, third_party});

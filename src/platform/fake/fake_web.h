@@ -194,6 +194,35 @@ class FakeWebView final : public WebView {
   bool adopted_ = false;
 };
 
+// An in-memory extension runtime: every answer waits until `settle` runs it, and each call
+// can be made to fail.
+class FakeExtensions final : public BrowserExtensions {
+ public:
+  void list(std::function<void(Result<std::vector<BrowserExtension>>)> done) override;
+  Result<void> add(const std::filesystem::path& folder,
+                   std::function<void(Result<std::optional<std::string>>)> done) override;
+  void remove(std::string_view id, std::function<void(Result<void>)> done) override;
+
+  // ---- For tests.
+  // Runs the waiting answers in order, also those they cause; returns how many ran.
+  std::size_t settle();
+  std::size_t waiting() const { return answers_.size(); }
+  // What the runtime holds, in its order (tests may plant entries).
+  std::vector<BrowserExtension> loaded;
+  std::vector<std::filesystem::path> added;  // folders asked for, in order
+  std::vector<std::string> removed;          // ids removed, in order
+  std::size_t list_calls = 0;
+  bool fail_list = false;
+  bool refuse_add = false;       // the add call itself fails
+  bool fail_add = false;         // the add answers with an error
+  bool add_gives_nothing = false;  // the add succeeds without an extension
+  // The id the next added folder gets; empty: one made from the count of adds.
+  std::string next_id;
+
+ private:
+  std::deque<std::function<void()>> answers_;
+};
+
 class FakeEnvironment final : public WebEnvironment {
  public:
   FakeEnvironment(FakeWebEngine& engine, EnvironmentOptions options);
@@ -203,8 +232,13 @@ class FakeEnvironment final : public WebEnvironment {
   void set_request_interceptor(RequestInterceptor interceptor) override;
   void set_cookie_rule(CookieRule rule) override;
   void delete_cookies(std::string_view host) override;
+  BrowserExtensions* extensions() override { return extensions_.get(); }
 
   // ---- For tests.
+  // Gives the environment an extension runtime (it has none at first, as an engine without
+  // extensions).
+  FakeExtensions& enable_extensions();
+  FakeExtensions* fake_extensions() const { return extensions_.get(); }
   // Runs the interceptor over a request as the engine would; returns the request with its
   // verdict (untouched when no interceptor is set).
   InterceptedRequest intercept(std::string url, ResourceType type,
@@ -227,6 +261,7 @@ class FakeEnvironment final : public WebEnvironment {
   RequestInterceptor interceptor_;
   CookieRule cookie_rule_;
   std::vector<std::string> deleted_cookies_;
+  std::unique_ptr<FakeExtensions> extensions_;
 };
 
 class FakeWebEngine final : public WebEngine {

@@ -6,6 +6,7 @@
 #include "core/log/log.h"
 #include "core/omnibox.h"
 #include "core/paths/paths.h"
+#include "win/app/extensions.h"
 #include "win/app/layout.h"
 #include "win/app/loop.h"
 #include "win/app/tab_hooks.h"

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/bookmarks/bookmarks.h"
+#include "core/extensions/install.h"
 #include "core/history/operations.h"
 #include "platform/event_loop.h"
 #include "win/app/records.h"
@@ -161,8 +162,15 @@ struct AppEventKinds {
     std::string folder;
   };
   struct ExtPackage {
-    std::expected<std::string, std::string> outcome;  // the package file's path, or the error
+    std::expected<std::string, std::string> outcome;  // the store package's bytes, or the error
     std::string profile;
+    std::string id;  // the store's id of the extension
+  };
+  // An extension package unpacked on a worker, for the UI thread to put in place.
+  struct ExtStaged {
+    std::string profile;
+    Result<core::extensions::Staged> staged;
+    ExtensionOrigin origin = ExtensionOrigin::File;
   };
   struct Update {
     UpdateStatus status;
@@ -303,7 +311,7 @@ struct AppEvent : AppEventKinds {
                    DownloadState, NewWindow, SignInWindow, SignInClosed, CloseRequested, Crashed, ContentFocused,
                    Shortcut, ExternalOpen, MenuCommand, Memory, Unresponsive, ContextMenu, ContextMenuProbed,
                    ImageSaved, MediaSaving, Responsive, WatchdogActed, FilterEngine, FilterStatus, ImportFinished,
-                   Ping, Quit>;
+                   Ping, Quit, ExtStaged>;
 
   template <class V>
     requires std::is_constructible_v<Kind, V&&>
@@ -311,7 +319,8 @@ struct AppEvent : AppEventKinds {
 
   Kind kind;
 
-  // The variants the pages and workers post; the program's own two come after them.
+  // The variants the pages and workers post; the program's own two come after them, then the
+  // program's own worker results.
   static constexpr std::size_t kVariants = 53;
 
   // The variant's name, as the variant is called ("ShellIpc" ... "ImportFinished", then

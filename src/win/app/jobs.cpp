@@ -8,6 +8,8 @@
 
 #include "core/news/news.h"
 #include "win/app/state.h"
+#include "win/uninstall/registration.h"
+#include "win/updater/updater.h"
 
 namespace talvo_browser::win::app {
 namespace {
@@ -39,10 +41,24 @@ void no_filters(FilterJob job, AppProxy proxy) {
   proxy.send(AppEvent{std::move(done)});
 }
 
-void no_update(UpdateJob job, AppProxy proxy) {
-  AppEvent::Update done;
-  done.status.current = std::move(job.current);
-  proxy.send(AppEvent{std::move(done)});
+void run_update(UpdateJob job, AppProxy proxy) {
+  updater::UpdateThreadJob run;
+  run.manifest = std::move(job.manifest);
+  run.reference = std::move(job.current);
+  run.install = job.install;
+  run.install_dir = std::move(job.install_dir);
+  run.staging_root = updater::staging_dir();
+  run.pid = job.pid;
+  run.post = [proxy](UpdateStatus status, std::optional<std::string> restart_program) mutable {
+    proxy.send(AppEvent{AppEvent::Update{std::move(status), std::move(restart_program)}});
+  };
+  if (platform::Registry* registry = job.registry) {
+    run.record_update = [registry](const std::filesystem::path& folder, std::string_view version,
+                                   const std::vector<std::string>& names) {
+      uninstall::record_update(*registry, folder, version, names);
+    };
+  }
+  updater::update_thread(std::move(run));
 }
 
 void no_icons(IconJob, AppProxy proxy) { proxy.send(AppEvent{AppEvent::IconsFetched{}}); }
@@ -50,7 +66,7 @@ void no_icons(IconJob, AppProxy proxy) { proxy.send(AppEvent{AppEvent::IconsFetc
 }  // namespace
 
 const WorkerJobs& program_jobs() {
-  static const WorkerJobs jobs{fetch_news, import_from_browser, no_filters, no_update, no_icons};
+  static const WorkerJobs jobs{fetch_news, import_from_browser, no_filters, run_update, no_icons};
   return jobs;
 }
 

@@ -6,6 +6,7 @@
 // the core their own.
 
 #include <cstdint>
+#include <expected>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "core/importer/run.h"
+#include "platform/registry.h"
 #include "win/app/events.h"
 
 namespace talvo_browser::win::app {
@@ -41,6 +43,10 @@ struct UpdateJob {
   std::string manifest;  // the manifest's address
   std::string current;   // the version to compare with
   bool install = false;
+  // The install folder, or why this copy cannot update itself.
+  std::expected<std::filesystem::path, std::string> install_dir = std::unexpected(std::string());
+  std::uint32_t pid = 0;
+  platform::Registry* registry = nullptr;  // lives for the run
 };
 
 // The site-icon fetch: posts IconsFetched.

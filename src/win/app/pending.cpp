@@ -14,21 +14,6 @@ void note(std::string_view name) { core::log::debug(app::kLogTarget, "chưa hỗ
 
 namespace app {
 
-void apply_extension_list(AppState&, const std::string&, const std::vector<ExtensionInfo>&) {
-  note("apply_extension_list");
-}
-
-void extension_loaded(AppState&, const std::string&, const std::string&,
-                      const std::expected<std::string, std::string>&) {
-  note("extension_loaded");
-}
-
-void broadcast_extensions(AppState&, std::string_view) { note("broadcast_extensions"); }
-
-Result<std::string> install_extension(AppState&, std::string_view, std::string_view) {
-  note("install_extension");
-  return fail("Chưa cài được tiện ích từ gói này");
-}
 
 }  // namespace app
 

@@ -18,13 +18,6 @@
 namespace talvo_browser::win::app {
 struct AppState;
 
-// Extensions in the web views.
-void apply_extension_list(AppState& app, const std::string& profile, const std::vector<ExtensionInfo>& extensions);
-void extension_loaded(AppState& app, const std::string& profile, const std::string& folder,
-                      const std::expected<std::string, std::string>& outcome);
-void broadcast_extensions(AppState& app, std::string_view profile);
-// The extension's name once the package is installed for the profile; the stand-in refuses.
-Result<std::string> install_extension(AppState& app, std::string_view profile, std::string_view package);
 }  // namespace talvo_browser::win::app
 
 namespace talvo_browser::win::downloads {

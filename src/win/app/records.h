@@ -43,6 +43,9 @@ struct ExtensionInfo {
   friend bool operator==(const ExtensionInfo&, const ExtensionInfo&) = default;
 };
 
+// Where an extension being installed came from, which decides whom the result is told.
+enum class ExtensionOrigin : std::uint8_t { Store, File, Folder };
+
 // A frame shown inside a page: the main frame it belongs to and its own host.
 struct EmbeddedFrame {
   std::uint32_t top_frame_id = 0;

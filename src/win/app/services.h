@@ -8,6 +8,7 @@
 #include "platform/dialogs.h"
 #include "platform/instance.h"
 #include "platform/processes.h"
+#include "platform/registry.h"
 #include "platform/threads.h"
 #include "win/app/jobs.h"
 
@@ -25,6 +26,10 @@ struct Services {
   platform::ThreadStarter& threads = platform::system_threads();
   const core::linkcard::Resolver& resolver = core::linkcard::system_resolver();
   const WorkerJobs& jobs = program_jobs();
+  // The running program's file and the user's registry, for the self-updater; without them
+  // (tests) this copy counts as one that cannot update itself and nothing is recorded.
+  std::function<Result<std::filesystem::path>()> program_file;
+  platform::Registry* registry = nullptr;
 };
 
 }  // namespace talvo_browser::win::app

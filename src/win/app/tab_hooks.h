@@ -24,9 +24,6 @@ void overview_ready(AppState& app);
 core::json::Value tab_preview_json(AppState& app, std::uint64_t tab);
 void update_popup(AppState& app, core::json::Value data);
 
-// Brings the profile's installed extensions into its web profile, once per profile and run.
-void sync_extensions(AppState& app, std::string_view profile);
-
 void on_link_card(AppState& app, std::string url, std::optional<LinkPreview> card);
 void run_shortcut_action(AppState& app, std::uint8_t action, std::uint8_t argument);
 

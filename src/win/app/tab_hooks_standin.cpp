@@ -15,9 +15,6 @@ void overview_ready(AppState& app) { app.window.overview_ready_at.reset(); }
 core::json::Value tab_preview_json(AppState&, std::uint64_t) { return core::json::Value::object(); }
 void update_popup(AppState&, core::json::Value) {}
 
-// This engine has no extension interface to bring extensions into a web profile.
-void sync_extensions(AppState& app, std::string_view profile) { app.extension_synced.insert(std::string(profile)); }
-
 void on_link_card(AppState&, std::string, std::optional<LinkPreview>) {}
 void run_shortcut_action(AppState&, std::uint8_t action, std::uint8_t argument) {
   core::log::debug(kLogTarget, "phím tắt {} ({}) chưa được thực hiện", action, argument);

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/extensions/download.h"
+#include "core/extensions/install.h"
 #include "core/json/json.h"
 #include "core/omnibox.h"
 #include "core/privacy.h"
@@ -153,19 +154,8 @@ Value bookmarks_bar(const UiInputs& in, const Tab* active) {
 }
 
 Value extension_list(const UiInputs& in, const Tab* active) {
-  Value list = Value::array();
-  if (!active || active->incognito) return list;
-  for (const auto& e : extensions_of(in, active->profile)) {
-    if (!e.enabled) continue;
-    list.push_back(Value{
-        {"dir", e.dir},
-        {"name", e.name},
-        {"hasPopup", e.popup.has_value()},
-        {"hasOptions", e.options.has_value()},
-        {"icon", e.icon ? Value(sys::ext_icon_path(active->profile, e.dir, e.installed_at)) : Value(nullptr)},
-    });
-  }
-  return list;
+  if (!active || active->incognito) return Value::array();
+  return core::extensions::list_json(extensions_of(in, active->profile), active->profile, sys::ext_icon_path);
 }
 
 std::string_view glass_name(const UiInputs& in) {

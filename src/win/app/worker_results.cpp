@@ -9,6 +9,8 @@
 #include "win/app/app.h"
 #include "win/app/loop.h"
 #include "win/app/messages.h"
+#include "win/app/extension_install.h"
+#include "win/app/extensions.h"
 #include "win/app/pending.h"
 #include "win/app/shortcut.h"
 #include "win/app/update_status.h"
@@ -54,35 +56,12 @@ void on_news(AppState& app, E::News& news) {
   broadcast_to_internal_pages(app, Value{{"type", "news"}, {"items", news_items_json(app.news->items)}});
 }
 
-void tell_store_tabs(AppState& app, std::string_view profile, std::string_view script) {
-  for (auto& [id, view] : app.window.views) {
-    const core::tabs::Tab* tab = app.window.tabs.find(id);
-    if (tab == nullptr || tab->profile != profile || !view.web) continue;
-    if (core::extensions::parse_store_url(tab->url)) view.web->execute_script(script);
-  }
-}
-
 void on_ext_package(AppState& app, E::ExtPackage& package) {
-  app.extension_busy.reset();
-  bool ok = false;
-  std::string text;
-  if (!package.outcome) {
-    text = std::move(package.outcome.error());
-  } else if (Result<std::string> name = install_extension(app, package.profile, *package.outcome)) {
-    ok = true;
-    text = std::move(*name);
-  } else {
-    text = name.error().chain_form();
-  }
-  if (ok) {
-    broadcast_to_internal_pages(app, Value{{"type", "extensionInstalled"}, {"profile", package.profile}, {"name", text}});
-  } else {
-    broadcast_to_internal_pages(app, Value{{"type", "extensionError"}, {"profile", package.profile}, {"message", text}});
-  }
-  broadcast_extensions(app, package.profile);
-  send_to_shell(app, Value{{"type", "extInstallResult"}, {"ok", ok}, {"text", text}});
-  tell_store_tabs(app, package.profile, ok ? kStoreInstalledScript : kStoreAddScript);
-  app.window.ui_dirty = true;
+  if (!package.outcome) return answer_store_install(app, package.profile, fail(std::move(package.outcome.error())));
+  // Still busy: the package is unpacked on a worker, and ExtStaged ends the install.
+  start_extension_install(app, package.profile,
+                          core::extensions::StoreBytes{std::move(*package.outcome), std::move(package.id)},
+                          ExtensionOrigin::Store);
 }
 
 void on_download_ask(AppState& app, E::DownloadAsk& ask) {
@@ -164,6 +143,7 @@ bool handle_worker_result(AppState& app, AppEvent& event) {
           [&](E::ExtListed& e) { return apply_extension_list(app, e.profile, e.extensions), true; },
           [&](E::ExtAdded& e) { return extension_loaded(app, e.profile, e.folder, e.outcome), true; },
           [&](E::ExtPackage& e) { return on_ext_package(app, e), true; },
+          [&](E::ExtStaged& e) { return on_ext_staged(app, e), true; },
           [&](E::Update& e) { return send_update_status(app, std::move(e.status), std::move(e.restart_program)), true; },
           [&](E::DownloadStarted& e) {
             return downloads::on_download_started(app, e.view, e.download, e.url, e.path, e.total), true;

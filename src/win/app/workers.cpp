@@ -17,6 +17,7 @@
 #include "win/app/messages.h"
 #include "win/app/worker_results.h"
 #include "win/commands/commands.h"
+#include "win/updater/updater.h"
 
 namespace talvo_browser::win::app {
 namespace {
@@ -41,6 +42,7 @@ std::uint64_t age_ms(std::uint64_t then, std::uint64_t now) { return now > then 
 
 void start_first_workers(AppState& app) {
   start_filter_update(app, true, false);
+  start_update_cleanup(app);
   if (app.settings.auto_sync && app.settings.sync_source) {
     const core::settings::SyncSource& source = *app.settings.sync_source;
     start_import(app, source.browser, source.profile_path, source.bookmarks, source.history,
@@ -108,10 +110,21 @@ void start_update_check(AppState& app, bool manual) {
   // An update installed and waiting for the restart is what a newer one must beat.
   job.current = app.update.phase == UpdatePhase::Ready ? app.update.version : std::string(core::kVersion);
   job.install = manual || app.settings.auto_update;
+  const auto& program_file = app.services->program_file;
+  job.install_dir = updater::install_dir(program_file ? program_file() : fail("không có đường dẫn chương trình"));
+  job.pid = app.services->processes.self_pid();
+  job.registry = app.services->registry;
   auto body = [job = std::move(job), proxy = app.proxy, run = app.services->jobs.update]() mutable {
     run(std::move(job), std::move(proxy));
   };
   if (failed_start(app, "update", std::move(body))) app.update_running = false;
+}
+
+void start_update_cleanup(AppState& app) {
+  const auto& program_file = app.services->program_file;
+  if (!program_file) return;
+  updater::CleanupJob job{app.services->sleeper, program_file, updater::staging_dir(), std::string(core::kVersion)};
+  failed_start(app, "update-cleanup", [job = std::move(job)]() mutable { updater::cleanup_thread(std::move(job)); });
 }
 
 void start_site_icon_fetch(AppState& app, std::vector<std::string> hosts) {

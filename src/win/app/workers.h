@@ -46,6 +46,8 @@ void start_filter_update(AppState& app, bool download, bool force);
 
 // Dropped while a check runs. Every start holds the automatic check off for an hour.
 void start_update_check(AppState& app, bool manual);
+// The clean-up of earlier updates' leftovers, once at start-up.
+void start_update_cleanup(AppState& app);
 
 // Fetches the icons of the hosts that have no icon file yet; dropped while a fetch runs.
 void start_site_icon_fetch(AppState& app, std::vector<std::string> hosts);

@@ -20,6 +20,7 @@
 #include "win/app/update_status.h"
 #include "win/app/workers.h"
 #include "win/commands/browsing_data.h"
+#include "win/commands/extensions.h"
 #include "win/commands/shield.h"
 #include "win/multiwin/multiwin.h"
 #include "win/tasks/actions.h"
@@ -33,6 +34,8 @@ using C = core::ipc::Cmd;
 using core::json::Value;
 
 constexpr std::size_t kUiErrorChars = 600;
+// Where a copy that cannot update itself gets the installer.
+constexpr std::string_view kUpdateDownloadPage = "https://talvo.vn/tai-ve#talvo-browser";
 constexpr double kInsetMax = 4000;
 
 bool finite(double v) { return std::isfinite(v); }
@@ -304,6 +307,16 @@ struct Dispatch {
     app.quit = true;
   }
   void operator()(C::CheckUpdate&) const { app::start_update_check(app, true); }
+  void operator()(C::UpdateDownloadPage&) const {
+    app::hide_popup(app);
+    app::open_tab(app, std::string(kUpdateDownloadPage), std::nullopt, false, std::nullopt, true);
+  }
+  void operator()(C::ExtInstallStore& c) const { ext_install_store(app, c, source); }
+  void operator()(C::ExtInstallFile&) const { ext_install_file(app, source); }
+  void operator()(C::ExtInstallFolder&) const { ext_install_folder(app, source); }
+  void operator()(C::ExtSetEnabled& c) const { ext_set_enabled(app, c, source); }
+  void operator()(C::ExtRemove& c) const { ext_remove(app, c, source); }
+  void operator()(C::ExtOpen& c) const { ext_open(app, c, source); }
   void operator()(C::UiError& c) const {
     core::log::warn(kLogTarget, "lỗi giao diện ({}): {}", source.label(), cut_chars(c.message, kUiErrorChars));
   }

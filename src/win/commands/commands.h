@@ -104,6 +104,9 @@ void page_ready(app::AppState& app, std::string_view page, std::uint64_t view);
 double shell_scale(double client_width, std::optional<double> vw);
 double scaled_inset(double inset, double scale);
 
+// The browser engine's version text (empty when it cannot be read).
+std::string engine_version(const app::AppState& app);
+
 // The profile a command concerns: the sending page's tab, else the current window's active
 // tab; none for a private tab or when no tab is found.
 std::optional<std::string> command_profile(const app::AppState& app, CmdSource source);

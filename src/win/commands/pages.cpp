@@ -116,6 +116,12 @@ Value newtab_data(app::AppState& app, std::uint64_t view) {
 
 }  // namespace
 
+std::string engine_version(const app::AppState& app) {
+  if (app.web_engine == nullptr) return {};
+  Result<platform::RuntimeInfo> runtime = app.web_engine->runtime();
+  return runtime ? runtime->chromium_version : std::string();
+}
+
 void page_ready(app::AppState& app, std::string_view page, std::uint64_t view) {
   app::send_to_view(app, view, Value{{"type", "ui"}, {"motion", app.settings.motion}});
   if (page == "settings") {
@@ -136,9 +142,10 @@ void page_ready(app::AppState& app, std::string_view page, std::uint64_t view) {
     app::send_to_view(app, view, tasks::build_rows(app));
     (void)tasks::measure(app, std::chrono::milliseconds(300));
   } else if (page == "about") {
+    const std::string version = engine_version(app);
     app::send_to_view(app, view, Value{{"type", "about"},
                                        {"version", core::kVersion},
-                                       {"webview2", nullptr},
+                                       {"webview2", version.empty() ? Value(nullptr) : Value(version)},
                                        {"stats", stats_json(app)},
                                        {"update", app::update_status_json(app.update)},
                                        {"autoUpdate", app.settings.auto_update}});

@@ -43,11 +43,6 @@ constexpr auto kPending = std::to_array<PendingCommand>({
     // Side panel, media and the mini player.
     row<C::SidePanel>(46), row<C::SideAppAdd>(46), row<C::SideAppRemove>(46), row<C::SideAppMove>(46),
     row<C::Media>(47), row<C::MiniPlayer>(47),
-    // Extensions.
-    row<C::ExtInstallStore>(50), row<C::ExtInstallFile>(50), row<C::ExtInstallFolder>(50),
-    row<C::ExtSetEnabled>(50), row<C::ExtRemove>(50), row<C::ExtOpen>(50),
-    // The updater's download page.
-    row<C::UpdateDownloadPage>(50),
 });
 
 }  // namespace

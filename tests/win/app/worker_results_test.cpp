@@ -92,7 +92,9 @@ struct WorkerResults : ::testing::Test {
 };
 
 TEST_F(WorkerResults, EveryBusyFlagClearsWhenItsJobAnswers) {
-  // The program's own table: every stand-in still answers, so the flags clear.
+  // The program's own table: every body answers, so the flags clear. The update check goes
+  // to a loopback port where nothing listens.
+  app.settings.update_feed = "https://127.0.0.1:9/latest.json";
   refresh_news(app, false);
   start_filter_update(app, true, false);
   start_update_check(app, false);
@@ -108,12 +110,13 @@ TEST_F(WorkerResults, EveryBusyFlagClearsWhenItsJobAnswers) {
 
   f.threads.run_all();
   loop.pump();
-  EXPECT_EQ(handled, std::vector<bool>(4, true));
+  EXPECT_EQ(handled, std::vector<bool>(5, true));  // the update check posts checking, then its end
   EXPECT_FALSE(app.news_loading || app.filters_updating || app.update_running || app.icons_loading);
   ASSERT_TRUE(app.news);
   EXPECT_TRUE(app.news->items.empty());
   EXPECT_EQ(app.filter_status, kBuiltInFilterStatus);
-  EXPECT_EQ(app.update.phase, UpdatePhase::Idle);
+  EXPECT_EQ(app.update.phase, UpdatePhase::Error);
+  EXPECT_TRUE(app.update.message.starts_with("không tải được thông tin bản mới: ")) << app.update.message;
 
   // An import of a profile the scan no longer finds answers the page that asked with an error.
   take(page_tab);
@@ -243,8 +246,11 @@ TEST_F(WorkerResults, ExtensionPackageResultReachesPagesShellAndStoreTabs) {
   shell();
   handle(E::ExtPackage{std::unexpected(std::string("Tải gói thất bại: 404")), "default"});
   EXPECT_FALSE(app.extension_busy);
-  EXPECT_EQ(take(page_tab), std::vector<std::string>{to_page(
-                                {{"type", "extensionError"}, {"profile", "default"}, {"message", "Tải gói thất bại: 404"}})});
+  EXPECT_EQ(take(page_tab),
+            (std::vector<std::string>{
+                to_page({{"type", "extensionError"}, {"profile", "default"}, {"message", "Tải gói thất bại: 404"}}),
+                to_page({{"busy", false}, {"items", Value::array()}, {"profile", "default"}, {"safeMode", false},
+                         {"type", "extensions"}})}));
   EXPECT_EQ(shell(), std::vector<std::string>{core::ipc::receive_script(
                          Value{{"type", "extInstallResult"}, {"ok", false}, {"text", "Tải gói thất bại: 404"}})});
   EXPECT_EQ(take(store_tab), std::vector<std::string>{std::string(kStoreAddScript)});

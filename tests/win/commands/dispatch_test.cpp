@@ -105,7 +105,7 @@ TEST_F(Dispatcher, EveryVariantFromEverySource) {
 TEST_F(Dispatcher, PendingVariantsLogOnceAndHandledOnesNever) {
   const std::pair<std::string_view, std::uint32_t> owners[] = {
       {"split", 37},        {"media", 47},         {"sidePanel", 46},     {"zapReset", 28},
-      {"overview", 40},     {"downloadMedia", 44}, {"extRemove", 50},     {"toggleReader", 28},
+      {"overview", 40},     {"downloadMedia", 44}, {"hoverTab", 40},      {"toggleReader", 28},
       {"miniPlayer", 47},   {"sleepTab", 40},      {"contextAction", 39}, {"clearBrowsingData", 28},
   };
   for (const auto& [tag, issue] : owners) {
@@ -287,6 +287,7 @@ TEST_F(Dispatcher, FirstMessagesOfThePages) {
   page_ready(f.state, "whatsnew", page_tab);
   page_ready(f.state, "downloads", page_tab);
   f.state.settings.motion = false;
+  f.platform.recorder().fail("runtime");  // an engine whose version cannot be read
   page_ready(f.state, "about", page_tab);
   const auto s = scripts(page_tab);
   ASSERT_EQ(s.size(), 5u);
