@@ -20,6 +20,7 @@
 #include "win/app/workers.h"
 #include "win/commands/browsing_data.h"
 #include "win/commands/shield.h"
+#include "win/media/media.h"
 #include "win/multiwin/multiwin.h"
 
 namespace talvo_browser::win::commands {
@@ -202,6 +203,14 @@ void reenable_feature(app::AppState& app, const C::ReenableFeature& c) {
   broadcast_settings(app);
 }
 
+void mute_tab(app::AppState& app, const C::MuteTab& c) {
+  if (!to_window_of(app, c.id)) return;
+  if (!app.window.tabs.update_tab(c.id, [&](core::tabs::Tab& t) { t.muted = c.muted; })) return;
+  if (auto view = app.window.views.find(c.id); view != app.window.views.end()) content::set_muted(view->second, c.muted);
+  app.window.ui_dirty = true;
+  media::push_media_state(app);
+}
+
 void update_snooze(app::AppState& app) {
   app.snoozed_update = app.update.version;
   app::hide_popup(app);
@@ -312,6 +321,9 @@ struct Dispatch {
   void operator()(C::ToggleShield& c) const { toggle_shield(app, c.host); }
   void operator()(C::ClearSiteData& c) const { clear_site_data(app, c.id); }
   void operator()(C::HttpFallback& c) const { http_fallback(app, c.tab); }
+  void operator()(C::MuteTab& c) const { mute_tab(app, c); }
+  void operator()(C::Media& c) const { media::media_command(app, c.action, c.id, c.value, source); }
+  void operator()(C::MiniPlayer& c) const { media::mini_player_command(app, c.action); }
 
   // Reached only by a variant that neither has a case above nor a row in the pending table,
   // which the dispatcher's tests refuse.

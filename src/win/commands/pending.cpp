@@ -21,7 +21,7 @@ constexpr PendingCommand row(std::uint32_t issue) {
 constexpr auto kPending = std::to_array<PendingCommand>({
     // Tabs that show real pages.
     row<C::FocusContent>(21), row<C::Back>(21), row<C::Forward>(21), row<C::Reload>(21), row<C::Stop>(21),
-    row<C::Home>(21), row<C::MuteTab>(21), row<C::DuplicateTab>(21), row<C::ReloadTab>(21),
+    row<C::Home>(21), row<C::DuplicateTab>(21), row<C::ReloadTab>(21),
     row<C::MoveTabToProfile>(21), row<C::Zoom>(21), row<C::DevTools>(21), row<C::Print>(21), row<C::Find>(21),
     row<C::FindText>(21), row<C::FindClose>(21), row<C::SwitchProfile>(21),
     // Popup layer.
@@ -45,9 +45,8 @@ constexpr auto kPending = std::to_array<PendingCommand>({
     row<C::DownloadsMenu>(44), row<C::PickDownloadDir>(44),
     // Time limits.
     row<C::LimitAction>(45), row<C::LimitSet>(45), row<C::LimitRemove>(45), row<C::UsageRequest>(45),
-    // Side panel, media and the mini player.
+    // Side panel.
     row<C::SidePanel>(46), row<C::SideAppAdd>(46), row<C::SideAppRemove>(46), row<C::SideAppMove>(46),
-    row<C::Media>(47), row<C::MiniPlayer>(47),
     // Task manager.
     row<C::TasksRequest>(48), row<C::TaskEndProcess>(48), row<C::StopTab>(48),
     // Extensions.

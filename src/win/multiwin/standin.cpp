@@ -18,14 +18,3 @@ void publish_watchdog_target(app::AppState& app) {
 }
 
 }  // namespace talvo_browser::win::tasks
-
-namespace talvo_browser::win::media {
-
-void close_mini_player(app::AppState& app) {
-  app.mini_player.wanted = false;
-  app.mini_player.ready = false;
-  app.mini_player.view.reset();
-  app.mini_player.window.reset();
-}
-
-}  // namespace talvo_browser::win::media

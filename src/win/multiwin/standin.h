@@ -14,7 +14,3 @@ namespace talvo_browser::win::tasks {
 // Gives the watchdog the main window to watch (no page processes yet).
 void publish_watchdog_target(app::AppState& app);
 }  // namespace talvo_browser::win::tasks
-
-namespace talvo_browser::win::media {
-void close_mini_player(app::AppState& app);
-}  // namespace talvo_browser::win::media

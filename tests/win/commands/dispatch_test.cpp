@@ -104,7 +104,7 @@ TEST_F(Dispatcher, EveryVariantFromEverySource) {
 // A variant either has its handler or sits in the pending table; a pending one says so once.
 TEST_F(Dispatcher, PendingVariantsLogOnceAndHandledOnesNever) {
   const std::pair<std::string_view, std::uint32_t> owners[] = {
-      {"split", 37},        {"media", 47},         {"sidePanel", 46},     {"zapReset", 28},
+      {"split", 37},        {"spaceGo", 37},          {"sidePanel", 46},     {"zapReset", 28},
       {"overview", 40},     {"downloadMedia", 44}, {"extRemove", 50},     {"toggleReader", 28},
       {"tasksRequest", 48}, {"newtabUpload", 51},  {"contextAction", 39}, {"clearBrowsingData", 28},
   };
