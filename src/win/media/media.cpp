@@ -69,7 +69,7 @@ void tab_media(app::AppState& app, std::string_view action, std::uint64_t key, s
   } else if (action == "focus") {
     if (!to_window_of(app, key)) return;
     bring_forward(app);
-    if (app.window.window_kind == app::WindowKind::Normal) multiwin::note_focus(app, app.window.window_id);
+    multiwin::note_focus(app, app.window.window_id);
     app::activate_tab(app, key);
     app::focus_active_tab(app);
   } else if (content::ContentView* view = multiwin::webview_by_id(app, key)) {
