@@ -23,7 +23,7 @@ Value source(std::uint64_t id, std::string title, std::string artist = "", Value
           {"artist", artist},   {"album", ""},          {"artwork", ""},       {"position", 10},
           {"duration", 200},    {"rate", 1},            {"at", kClockStartMs}, {"video", false},
           {"canPrev", false},   {"canNext", false},     {"pip", false}};
-  for (auto& [k, v] : extra.items()) s[k] = v;
+  for (auto it = extra.begin(); it != extra.end(); ++it) s[it.key()] = it.value();
   return s;
 }
 
@@ -148,19 +148,19 @@ TEST(MiniPlayerPage, PressesThatMoveTheWindow) {
 
 TEST(MiniPlayerPage, TheBarBetweenReports) {
   MiniPage m;
-  auto fill = [&] { return m.page.eval("document.querySelector('.np-fill').style.width"); };
+  auto fill = [&] { return m.page.value("parseFloat(document.querySelector('.np-fill').style.width)"); };
   m.page.deliver(state(Value::array({source(kTab, "Bài hát")})));
   EXPECT_EQ(m.page.text(".np-cur"), "0:10");
   EXPECT_EQ(m.page.text(".np-dur"), "3:20");
-  EXPECT_EQ(fill(), "\"5.00%\"");
+  EXPECT_EQ(fill(), 5);
   m.page.advance(5000);
   EXPECT_EQ(m.page.text(".np-cur"), "0:15");
-  EXPECT_EQ(fill(), "\"7.50%\"");
+  EXPECT_EQ(fill(), 7.5);
 
   // Past the end is the end; paused stands still.
   m.page.deliver(state(Value::array({source(kTab, "Bài hát", "", Value{{"position", 250}})})));
   EXPECT_EQ(m.page.text(".np-cur"), "3:20");
-  EXPECT_EQ(fill(), "\"100.00%\"");
+  EXPECT_EQ(fill(), 100);
   m.page.deliver(state(Value::array({source(kTab, "Khác", "", Value{{"playing", false}, {"at", 0}})})));
   m.page.advance(3000);
   EXPECT_EQ(m.page.text(".np-cur"), "0:10");
@@ -239,8 +239,10 @@ TEST(MiniPlayerPage, WhatPagesReportIsShownAsText) {
   EXPECT_TRUE(m.page.exists(".np-pic svg"));
   m.page.settle(100);
   EXPECT_EQ(m.page.value("window.__owned === undefined"), true);
-  m.page.deliver(state(Value::array({source(kTab, "x", "", Value{{"favicon", "/favicon/7?v=3"}})})));
-  EXPECT_EQ(m.page.attribute("#card img", "src"), "/favicon/7?v=3");
+  // The program's own icon path is used (the store here has no icon, so it would fall back).
+  EXPECT_EQ(m.page.value("TalvoNP.card({id:7,favicon:'/favicon/7?v=3'},function(){return '';})"
+                         ".indexOf('<img class=\"np-fav\" src=\"/favicon/7?v=3\"')>0"),
+            true);
 }
 
 TEST(MiniPlayerPage, ABrokenArtworkFallsBackToTheMusicIcon) {
