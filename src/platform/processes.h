@@ -16,6 +16,18 @@ namespace talvo_browser::platform {
 // The program file of the web engine's page (renderer) processes.
 inline constexpr std::string_view kPageProcessImage = "QtWebEngineProcess";
 
+// One process as the system lists it.
+struct ProcessEntry {
+  std::uint32_t pid = 0;
+  std::uint32_t parent = 0;
+  std::uint64_t start_time = 0;  // clock ticks after boot: with the pid it names one process
+  std::string type;              // the value of its "--type=" argument; empty without one
+  std::string image;             // the file name of its program (else its short name)
+  std::uint64_t memory = 0;      // private bytes; 0 when they cannot be read
+  std::uint64_t cpu_time = 0;    // user and system time in 100 ns units
+  friend bool operator==(const ProcessEntry&, const ProcessEntry&) = default;
+};
+
 // A handle that keeps naming the same process, even after its id is reused.
 class ProcessHandle {
  public:
@@ -28,6 +40,8 @@ class ProcessHandle {
   virtual std::optional<std::string> image_name() = 0;
   // Whether it is a child, grandchild, ... of this process, judged like image_name.
   virtual bool descends_from_self() = 0;
+  // Its pid, parent, start time, type and program, judged like image_name (no figures).
+  virtual std::optional<ProcessEntry> entry() = 0;
 };
 
 class Processes {
@@ -36,6 +50,9 @@ class Processes {
   virtual std::uint32_t self_pid() const = 0;
   // Nothing when there is no such process (or it cannot be opened).
   virtual std::unique_ptr<ProcessHandle> open(std::uint32_t pid) = 0;
+  // This process first, then every process below it with its figures; a process that ends
+  // while it is read is left out.
+  virtual std::vector<ProcessEntry> descendants() = 0;
   // Starts argv[0] (looked up in PATH) with the vector as its arguments and does not wait;
   // the process is reaped when it ends.
   virtual Result<void> spawn_detached(const std::vector<std::string>& argv) = 0;
@@ -44,6 +61,9 @@ class Processes {
   // code and returns.
   virtual void end_self(int code) = 0;
 };
+
+// The processors online; 1 when the system reports none.
+std::uint32_t processor_count();
 
 // Names the calling thread for debuggers and crash reports (cut to 15 bytes).
 void set_thread_name(std::string_view name);

@@ -1,8 +1,18 @@
 #include "platform/web_engine.h"
 
+#include <atomic>
+
 #include <fmt/format.h>
 
+#include "platform/web_view.h"
+
 namespace talvo_browser::platform {
+
+namespace {
+std::atomic<std::uint32_t> next_frame_number{1};
+}  // namespace
+
+WebView::WebView() : frame_number_(next_frame_number.fetch_add(1, std::memory_order_relaxed)) {}
 
 Result<bool> serves_environment(const EnvironmentOptions& existing, const EnvironmentOptions& wanted) {
   if (existing.name != wanted.name || existing.off_the_record != wanted.off_the_record) return false;

@@ -56,7 +56,14 @@ using DocumentScriptId = std::uint64_t;
 // Dropping the view closes its page. Callbacks given to it are never called after that.
 class WebView {
  public:
+  WebView();
+  WebView(const WebView&) = delete;
+  WebView& operator=(const WebView&) = delete;
   virtual ~WebView() = default;
+
+  // A number from 1, taken when the view is made and never given to another view in this
+  // run: it stands for the view's main frame wherever frames are matched to processes.
+  std::uint32_t frame_number() const { return frame_number_; }
 
   virtual WindowId host_window() const = 0;
   // Moves the view, page and script state intact, into another window (no reload).
@@ -108,6 +115,9 @@ class WebView {
   virtual Lifecycle lifecycle() const = 0;
   // The renderer's process id, while it has one.
   virtual std::optional<std::int64_t> renderer_pid() const = 0;
+
+ private:
+  std::uint32_t frame_number_;
 };
 
 }  // namespace talvo_browser::platform

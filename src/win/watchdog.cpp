@@ -63,11 +63,12 @@ void Watchdog::missed() {
   } else if (misses_ == 3) {
     core::log::error(kTarget, "cửa sổ Talvo không phản hồi (đã {} lần kiểm tra liên tiếp)", misses_);
   }
-  std::optional<std::uint32_t> pid =
-      pick_process_to_stop(misses_, state_->candidate1.load(std::memory_order_relaxed),
-                           state_->candidate2.load(std::memory_order_relaxed), stopped_);
+  const std::uint32_t first = state_->candidate1.load(std::memory_order_relaxed);
+  const std::uint32_t second = state_->candidate2.load(std::memory_order_relaxed);
+  std::optional<std::uint32_t> pid = pick_process_to_stop(misses_, first, second, stopped_);
   if (!pid) return;
-  bool done = content::kill_page_process(s_.processes, *pid);
+  const std::uint64_t start = (*pid == first ? state_->start1 : state_->start2).load(std::memory_order_relaxed);
+  bool done = content::kill_page_process(s_.processes, *pid, start);
   core::log::error(kTarget, "cửa sổ Talvo bị đứng: dừng tiến trình trang {} ({})", *pid, done ? "xong" : "không được");
   stopped_.push_back(*pid);
   if (done) s_.proxy.send(app::AppEvent{app::AppEvent::WatchdogActed{*pid}});

@@ -28,6 +28,9 @@ struct WatchdogState {
   std::atomic<std::uint64_t> paused_until{0};  // Unix ms
   std::atomic<std::uint32_t> candidate1{0};    // 0: none
   std::atomic<std::uint32_t> candidate2{0};
+  // The start times the candidates were measured with: a reused id is never stopped.
+  std::atomic<std::uint64_t> start1{0};
+  std::atomic<std::uint64_t> start2{0};
 };
 
 // From the third missed check the first candidate, from the sixth the second, each only when

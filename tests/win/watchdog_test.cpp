@@ -114,8 +114,12 @@ TEST_F(WatchdogTest, MissesAreCountedAndEachCandidateStoppedOnce) {
   state_->paused_until = 0;
   processes_.table[11] = FakeProcess{"QtWebEngineProcess", true};
   processes_.table[22] = FakeProcess{"QtWebEngineProcess", true};
+  processes_.table[11].start_time = 500;
+  processes_.table[22].start_time = 600;
   state_->candidate1 = 11;
   state_->candidate2 = 22;
+  state_->start1 = 500;
+  state_->start2 = 600;
   probe_.answer_after_ms = -1;
 
   std::vector<std::size_t> lines_after;
@@ -164,6 +168,18 @@ TEST_F(WatchdogTest, OnlyWebEngineDescendantsAreStopped) {
   state_->candidate1 = processes_.self;
   period();
   EXPECT_EQ(lines().back().message, fmt::format("cửa sổ Talvo bị đứng: dừng tiến trình trang {} (không được)", processes_.self));
+}
+
+TEST_F(WatchdogTest, AnIdTakenOverByAnotherProcessIsNotStopped) {
+  state_->paused_until = 0;
+  probe_.answer_after_ms = -1;
+  processes_.table[11] = FakeProcess{"QtWebEngineProcess", true};
+  processes_.table[11].start_time = 501;  // the measured renderer (500) ended, a new one has its id
+  state_->candidate1 = 11;
+  state_->start1 = 500;
+  for (int i = 0; i < 3; ++i) period();
+  EXPECT_EQ(lines().back().message, "cửa sổ Talvo bị đứng: dừng tiến trình trang 11 (không được)");
+  EXPECT_FALSE(processes_.table[11].terminated);
 }
 
 }  // namespace

@@ -8,7 +8,7 @@ namespace {
 
 class FakeProcessHandle final : public ProcessHandle {
  public:
-  explicit FakeProcessHandle(FakeProcess& p) : p_(p) {}
+  FakeProcessHandle(std::uint32_t pid, FakeProcess& p) : pid_(pid), p_(p) {}
   bool wait_for_exit(std::int64_t) override {
     ++p_.waits;
     return p_.exits_when_waited || p_.terminated;
@@ -20,8 +20,13 @@ class FakeProcessHandle final : public ProcessHandle {
   }
   std::optional<std::string> image_name() override { return p_.image; }
   bool descends_from_self() override { return p_.descends_from_self; }
+  std::optional<ProcessEntry> entry() override {
+    return ProcessEntry{.pid = pid_, .parent = p_.parent, .start_time = p_.start_time, .type = p_.type,
+                        .image = p_.image};
+  }
 
  private:
+  std::uint32_t pid_;
   FakeProcess& p_;
 };
 
@@ -30,7 +35,7 @@ class FakeProcessHandle final : public ProcessHandle {
 std::unique_ptr<ProcessHandle> FakeProcesses::open(std::uint32_t pid) {
   auto it = table.find(pid);
   if (it == table.end() || it->second.terminated) return nullptr;
-  return std::make_unique<FakeProcessHandle>(it->second);
+  return std::make_unique<FakeProcessHandle>(pid, it->second);
 }
 
 Result<void> FakeProcesses::spawn_detached(const std::vector<std::string>& argv) {

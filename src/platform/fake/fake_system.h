@@ -37,18 +37,27 @@ struct FakeProcess {
   bool refuses_termination = false;
   bool terminated = false;
   int waits = 0;
+  std::uint32_t parent = 1;
+  std::uint64_t start_time = 0;
+  std::string type;  // its "--type=" argument
 };
 
 class FakeProcesses final : public Processes {
  public:
   std::uint32_t self_pid() const override { return self; }
   std::unique_ptr<ProcessHandle> open(std::uint32_t pid) override;
+  std::vector<ProcessEntry> descendants() override {
+    ++listed;
+    return tree;
+  }
   Result<void> spawn_detached(const std::vector<std::string>& argv) override;
   void end_self(int code) override { ended_with = code; }
 
   std::uint32_t self = 100;
   std::optional<int> ended_with;  // the code end_self was asked for
   std::map<std::uint32_t, FakeProcess> table;
+  std::vector<ProcessEntry> tree;  // what descendants() answers
+  int listed = 0;
   std::vector<std::vector<std::string>> spawned;
 };
 

@@ -131,6 +131,7 @@ class FakeWebView final : public WebView {
   // The document scripts now in force, in the order they run.
   std::vector<DocumentScript> document_scripts() const;
   int focus_count() const { return focus_count_; }
+  int reloads() const { return reloads_; }
   // Whether the page came from a new-window request.
   bool adopted() const { return adopted_; }
 
@@ -181,6 +182,7 @@ class FakeWebView final : public WebView {
   double zoom_ = 1.0;
   bool muted_ = false;
   bool audible_ = false;
+  int reloads_ = 0;
   Lifecycle lifecycle_ = Lifecycle::Active;
   std::optional<std::int64_t> renderer_pid_;
   std::vector<std::string> scripts_run_;

@@ -1,5 +1,7 @@
 #include "platform/posix/processes.h"
 
+#include "platform/posix/proc_tree.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -33,20 +35,12 @@ std::int64_t steady_ms() {
       .count();
 }
 
-// The parent's id from /proc/<pid>/stat (the field after the parenthesised name, which may
-// itself hold spaces and parentheses).
+constexpr const char* kProc = "/proc";
+
 std::optional<pid_t> parent_of(pid_t pid) {
-  std::ifstream in(fmt::format("/proc/{}/stat", pid));
-  std::stringstream text;
-  text << in.rdbuf();
-  std::string s = text.str();
-  std::size_t close = s.rfind(')');
-  if (close == std::string::npos) return std::nullopt;
-  std::istringstream rest(s.substr(close + 1));
-  std::string state;
-  long ppid = -1;
-  if (!(rest >> state >> ppid) || ppid < 0) return std::nullopt;
-  return static_cast<pid_t>(ppid);
+  std::optional<ProcStat> stat = read_stat(kProc, static_cast<std::uint32_t>(pid));
+  if (!stat) return std::nullopt;
+  return static_cast<pid_t>(stat->parent);
 }
 
 class PidfdProcess final : public ProcessHandle {
@@ -92,6 +86,12 @@ class PidfdProcess final : public ProcessHandle {
     return false;
   }
 
+  std::optional<ProcessEntry> entry() override {
+    std::optional<ProcessEntry> e = read_entry(kProc, static_cast<std::uint32_t>(pid_), false);
+    if (!e || !alive()) return std::nullopt;
+    return e;
+  }
+
  private:
   // The id still names the process the handle was opened for: what /proc said was its.
   bool alive() const { return pidfd_send_signal(fd_, 0) == 0; }
@@ -110,6 +110,8 @@ class PosixProcesses final : public Processes {
     if (fd < 0) return nullptr;
     return std::make_unique<PidfdProcess>(static_cast<pid_t>(pid), fd);
   }
+
+  std::vector<ProcessEntry> descendants() override { return read_descendants(kProc, self_pid()); }
 
   Result<void> spawn_detached(const std::vector<std::string>& argv) override { return posix::spawn_detached(argv); }
 

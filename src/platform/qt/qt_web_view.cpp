@@ -34,6 +34,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 
 #include "core/log/log.h"
 #include "platform/qt/engine_codes.h"
@@ -51,8 +52,6 @@ constexpr std::string_view kLog = "talvo_browser::platform::qt";
 const QString kIpcScriptName = QStringLiteral("talvo-ipc");
 const QString kDocScriptPrefix = QStringLiteral("talvo-doc-");
 constexpr std::size_t kParkedMessageLimit = 64;
-// A page that leaves the heartbeat script unanswered this long is reported unresponsive.
-constexpr int kHangProbeMs = 5000;
 
 // The engine runs document-creation scripts before the document has its root element. Most
 // scripts must run at once, before any script of the page (a page's timers, bridges and
@@ -296,6 +295,38 @@ bool TalvoPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bo
   return view_->navigation_requested(url, type);
 }
 
+namespace {
+
+// Counts a page dialog on the view for as long as it is shown.
+struct DialogScope {
+  explicit DialogScope(QtWebView* v) : view(v) {
+    if (view != nullptr) view->page_dialog(1);
+  }
+  ~DialogScope() {
+    if (view != nullptr) view->page_dialog(-1);
+  }
+  DialogScope(const DialogScope&) = delete;
+  DialogScope& operator=(const DialogScope&) = delete;
+  QtWebView* view;
+};
+
+}  // namespace
+
+void TalvoPage::javaScriptAlert(const QUrl& origin, const QString& message) {
+  DialogScope scope(view_);
+  QWebEnginePage::javaScriptAlert(origin, message);
+}
+
+bool TalvoPage::javaScriptConfirm(const QUrl& origin, const QString& message) {
+  DialogScope scope(view_);
+  return QWebEnginePage::javaScriptConfirm(origin, message);
+}
+
+QStringList TalvoPage::chooseFiles(FileSelectionMode mode, const QStringList& old_files, const QStringList& mime_types) {
+  DialogScope scope(view_);
+  return QWebEnginePage::chooseFiles(mode, old_files, mime_types);
+}
+
 void TalvoPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int line,
                                          const QString& source) {
   core::log::debug(kLog, "trang: {} ({}:{})", message.toStdString(), from_engine_text(QUrl(source)), line);
@@ -307,6 +338,7 @@ void TalvoPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, co
 }
 
 bool TalvoPage::javaScriptPrompt(const QUrl&, const QString& message, const QString& suggested, QString* answer) {
+  DialogScope scope(view_);
   QInputDialog dialog(QWebEngineView::forPage(this));
   dialog.setWindowTitle(title());
   dialog.setLabelText(message);
@@ -358,6 +390,18 @@ struct QtWebView::CallScope {
   ~CallScope() { --view.calls_; }
   QtWebView& view;
 };
+
+namespace {
+
+constexpr int kBeatEveryMs = 1000;
+constexpr std::int64_t kHangAfterMs = 5000;
+
+std::int64_t steady_now_ms() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+}  // namespace
 
 template <class F>
 void QtWebView::notify(F&& report) {
@@ -439,14 +483,11 @@ QtWebView::~QtWebView() {
 void QtWebView::connect_page() {
   ViewWidget* ctx = widget_.data();
   TalvoPage* page = page_;
-  if (!heartbeat_) {
-    heartbeat_ = new QTimer(ctx);
-    heartbeat_->setInterval(kHangProbeMs);
-    QObject::connect(heartbeat_, &QTimer::timeout, ctx, [this] { heartbeat(); });
-    heartbeat_->start();
-  }
   QObject::connect(page, &QWebEnginePage::loadingChanged, ctx, [this](const QWebEngineLoadingInfo& info) {
-    if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) renderer_gone_ = false;
+    if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
+      renderer_gone_ = false;
+      restart_heartbeat();
+    }
     if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus || !page_->last_completed()) return;
     NavigationCompleted nc = *page_->last_completed();
     notify([this, nc] { observer_->on_navigation_completed(nc); });
@@ -490,7 +531,7 @@ void QtWebView::connect_page() {
                        case QWebEnginePage::KilledTerminationStatus: failure.exit = ProcessExit::Killed; break;
                      }
                      renderer_gone_ = true;
-                     probe_waiting_ = false;
+                     restart_heartbeat();
                      notify([this, failure] { observer_->on_process_failed(failure); });
                    });
   QObject::connect(page, &QWebEnginePage::windowCloseRequested, ctx,
@@ -500,29 +541,43 @@ void QtWebView::connect_page() {
     notify([this, result] { observer_->on_find_result(result); });
   });
   QObject::connect(page, &QWebEnginePage::printRequested, ctx, [this] { print(); });
+  auto* beat = new QTimer(ctx);
+  QObject::connect(beat, &QTimer::timeout, ctx, [this] { heartbeat(); });
+  beat->start(kBeatEveryMs);
+}
+
+void QtWebView::restart_heartbeat() {
+  // Whatever was asked of the previous document or process is no longer awaited.
+  ++beat_generation_;
+  beat_sent_ms_.reset();
+  hang_reported_ = false;
 }
 
 void QtWebView::heartbeat() {
-  // A page without a renderer, or one put to sleep, runs no script: silence means nothing then.
-  if (renderer_gone_ || page_->lifecycleState() != QWebEnginePage::LifecycleState::Active) {
-    probe_waiting_ = false;
+  const std::int64_t now = steady_now_ms();
+  const bool paused = renderer_gone_ || dialogs_ > 0 || printer_ || !widget_->isVisible() ||
+                      page_->lifecycleState() != QWebEnginePage::LifecycleState::Active;
+  if (paused) {
+    // A hidden, frozen or dialog-holding page, or one without a renderer, does not answer and
+    // is not hanging: the wait starts again once it is back.
+    if (beat_sent_ms_) beat_sent_ms_ = now;
     return;
   }
-  if (probe_waiting_) {
-    if (hung_told_) return;
-    hung_told_ = true;
-    ProcessFailed failure;
-    failure.kind = ProcessFailureKind::RenderProcessUnresponsive;
-    notify([this, failure] { observer_->on_process_failed(failure); });
+  if (!beat_sent_ms_) {
+    beat_sent_ms_ = now;
+    page_->runJavaScript(QStringLiteral("1"), QWebEngineScript::ApplicationWorld,
+                         [this, alive = std::weak_ptr<bool>(alive_), generation = beat_generation_](const QVariant&) {
+                           if (!alive.lock() || generation != beat_generation_) return;
+                           beat_sent_ms_.reset();
+                           hang_reported_ = false;
+                         });
     return;
   }
-  probe_waiting_ = true;
-  page_->runJavaScript(QStringLiteral("1"), QWebEngineScript::ApplicationWorld,
-                       [this, alive = std::weak_ptr<bool>(alive_)](const QVariant&) {
-                         if (!alive.lock()) return;
-                         probe_waiting_ = false;
-                         hung_told_ = false;
-                       });
+  if (hang_reported_ || now - *beat_sent_ms_ < kHangAfterMs) return;
+  hang_reported_ = true;
+  ProcessFailed failure;
+  failure.kind = ProcessFailureKind::RenderProcessUnresponsive;
+  notify([this, failure] { observer_->on_process_failed(failure); });
 }
 
 void QtWebView::replay_state() {

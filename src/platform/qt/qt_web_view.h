@@ -59,6 +59,10 @@ class TalvoPage final : public QWebEnginePage {
 
  protected:
   bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool main_frame) override;
+  // The page's own dialogs hold its script: the hang check waits while one is shown.
+  void javaScriptAlert(const QUrl& origin, const QString& message) override;
+  bool javaScriptConfirm(const QUrl& origin, const QString& message) override;
+  QStringList chooseFiles(FileSelectionMode mode, const QStringList& old_files, const QStringList& mime_types) override;
   void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int line,
                                 const QString& source) override;
   // The engine's own prompt shows the suggested answer HTML-escaped ("&" as "&amp;"), so an
@@ -140,6 +144,8 @@ class QtWebView final : public WebView {
   void wheel_zoom(int delta);
   void download_requested(QWebEngineDownloadRequest* download);
   bool zoom_control() const { return zoom_control_; }
+  // A dialog of the page opens (+1) or closes (-1).
+  void page_dialog(int change) { dialogs_ += change; }
 
  private:
   QtWebView(std::shared_ptr<QtEnvironment> environment, WebViewOptions& options);
@@ -151,10 +157,11 @@ class QtWebView final : public WebView {
   void notify(F&& report);
   void history_maybe_changed(bool force);
   void new_window_requested(QWebEngineNewWindowRequest& request);
-  // Every 5 s a trivial script; one still unanswered 5 s later reports the page unresponsive,
-  // once, until the page answers again.
-  void heartbeat();
   void permission_requested(const QUrl& origin, QWebEnginePage::Feature feature);
+  // The hang check: while the page is shown, active and shows no dialog, a trivial script
+  // every second; one left unanswered for 5 s reports the page as not answering, once a hang.
+  void heartbeat();
+  void restart_heartbeat();
 
   struct CallScope;
 
@@ -169,9 +176,6 @@ class QtWebView final : public WebView {
   bool default_context_menus_ = true;
   bool zoom_control_ = true;
   int calls_ = 0;
-  QPointer<QTimer> heartbeat_;
-  bool probe_waiting_ = false;
-  bool hung_told_ = false;
   bool renderer_gone_ = false;  // until the next load starts
   std::optional<std::pair<bool, bool>> last_history_;
   std::map<std::uint64_t, QString> script_names_;
@@ -180,6 +184,10 @@ class QtWebView final : public WebView {
   std::unique_ptr<QPrinter> printer_;
   // The view's own request filter; outlives the page, which the destructor deletes first.
   std::unique_ptr<QtInterceptor> page_interceptor_;
+  int dialogs_ = 0;
+  std::uint64_t beat_generation_ = 0;
+  std::optional<std::int64_t> beat_sent_ms_;  // the unanswered beat, on the steady clock
+  bool hang_reported_ = false;
 };
 
 }  // namespace talvo_browser::platform::qt

@@ -19,6 +19,7 @@
 #include "win/app/loop.h"
 #include "win/app/recovery.h"
 #include "win/app/standin.h"
+#include "win/app/workers.h"
 #include "win/app/startup_steps.h"
 #include "win/app/tabs.h"
 #include "win/app/theme.h"
@@ -26,6 +27,7 @@
 #include "win/content/content_view.h"
 #include "win/content/request_filter.h"
 #include "win/single.h"
+#include "win/tasks/sampling.h"
 #include "win/watchdog.h"
 
 namespace talvo_browser::win::app {
@@ -242,6 +244,8 @@ Result<std::unique_ptr<AppState>> start(platform::Platform& platform, AppProxy p
       static_cast<std::uint64_t>(std::max<std::int64_t>(services.clock.now_ms(), 0)) + watchdog::kStartPauseMs,
       std::memory_order_relaxed);
   watchdog::start(app->watchdog, proxy, services.processes, services.sleeper, services.clock);
+  // The task manager's measurements read /proc on a thread of their own.
+  app->tasks.start_worker = tasks::start_worker_thread;
 
   app->downloads = core::downloads::load_download_list();
   app->usage = load_usage(now);

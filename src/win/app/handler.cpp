@@ -15,6 +15,7 @@
 #include "win/multiwin/standin.h"
 #include "win/side/standin.h"
 #include "win/sys/sys.h"
+#include "win/tasks/sampling.h"
 
 namespace talvo_browser::win::app {
 namespace {

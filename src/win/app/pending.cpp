@@ -30,13 +30,6 @@ Result<std::string> install_extension(AppState&, std::string_view, std::string_v
   return fail("Chưa cài được tiện ích từ gói này");
 }
 
-std::optional<std::vector<std::string>> external_open_urls(AppState&, const std::vector<std::string>&) {
-  note("external_open_urls");
-  return std::nullopt;
-}
-
-void run_shortcut_action(AppState&, core::ipc::ShortcutAction) { note("run_shortcut_action"); }
-
 }  // namespace app
 
 namespace downloads {
@@ -65,13 +58,5 @@ void on_media_saving(app::AppState&, std::uint64_t, std::uint64_t, std::uint64_t
 }
 
 }  // namespace mediasave
-
-namespace tasks {
-
-void on_process_infos(app::AppState&, const std::vector<app::ProcessInfo>&) { note("on_process_infos"); }
-
-void watchdog_stopped_page(app::AppState&, std::uint32_t) { note("watchdog_stopped_page"); }
-
-}  // namespace tasks
 
 }  // namespace talvo_browser::win

@@ -43,11 +43,22 @@ struct ExtensionInfo {
   friend bool operator==(const ExtensionInfo&, const ExtensionInfo&) = default;
 };
 
-// One process of the web engine's answer to a process-information request.
+// A frame shown inside a page: the main frame it belongs to and its own host.
+struct EmbeddedFrame {
+  std::uint32_t top_frame_id = 0;
+  std::string host;  // empty when its address has none
+  friend bool operator==(const EmbeddedFrame&, const EmbeddedFrame&) = default;
+};
+
+// One process of the program and its web engine, as one measurement found it.
 struct ProcessInfo {
   std::uint32_t pid = 0;
-  std::string kind;                     // "browser", "renderer", "utility", "gpu" or "other"
-  std::vector<std::uint32_t> frame_ids;  // main frames it hosts (renderers)
+  std::string kind;  // "talvo", "browser", "renderer", "utility", "gpu" or "other"
+  std::vector<std::uint32_t> frame_ids;  // main frames it hosts (renderers), each once
+  std::vector<EmbeddedFrame> embeds;     // frames inside other pages, at most 24
+  std::uint64_t memory = 0;              // private bytes; 0 when they cannot be read
+  std::uint64_t cpu_time = 0;            // user and system time, 100 ns units
+  std::uint64_t start_time = 0;          // with the pid, names the process that was measured
   friend bool operator==(const ProcessInfo&, const ProcessInfo&) = default;
 };
 

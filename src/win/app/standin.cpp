@@ -6,6 +6,8 @@
 #include "win/app/loop.h"
 #include "win/app/popup.h"
 #include "win/app/tabs.h"
+#include "win/app/ui_state.h"
+#include "win/tasks/actions.h"
 
 namespace talvo_browser::win::app {
 namespace {
@@ -17,6 +19,8 @@ constexpr auto kIdleWake = 500ms;
 }  // namespace
 
 void tick(AppState& app) {
+  tasks::on_tick(app);
+  push_ui_state_if_due(app);
   const Instant now = app.clock.monotonic();
   if (app.window.wake_at <= now) app.window.wake_at = now + kIdleWake;
   for (BrowserWindow& w : app.windows) {
@@ -64,8 +68,6 @@ void close_popup(AppState& app, std::string_view reason) {
   core::log::info(kLogTarget, "đóng popup: {}", reason);
   hide_popup(app);
 }
-
-void start_first_workers(AppState&) {}
 
 limits::Usage usage_from_text(std::string_view) { return {}; }
 

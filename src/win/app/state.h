@@ -37,6 +37,7 @@
 #include "win/content/content_view.h"
 #include "win/limits/usage.h"
 #include "win/side/side_view.h"
+#include "win/tasks/task_state.h"
 #include "win/watchdog.h"
 
 namespace talvo_browser::win::app {
@@ -115,16 +116,6 @@ struct ClosedTab {
 struct CachedNews {
   Instant at;
   std::vector<NewsItem> items;
-};
-
-struct CpuSample {
-  std::uint64_t cpu_time = 0;
-  Instant at;
-};
-
-struct PendingStop {
-  bool flag = false;
-  Instant at;
 };
 
 struct CachedLinkCard {
@@ -212,14 +203,7 @@ struct AppState {
   DownloadList downloads;
   std::unordered_map<std::uint64_t, content::ContentView> parked_download_views;  // by view id
   std::optional<CachedNews> news;
-  std::vector<ProcessInfo> process_rows;
-  std::unordered_map<std::uint32_t, CpuSample> process_samples;  // by pid
-  std::unordered_map<std::uint32_t, ProcessInfo> task_rows;      // by pid
-  std::unordered_map<std::uint64_t, std::uint32_t> tab_processes;  // tab id -> renderer pid
-  std::unordered_map<std::uint64_t, std::string> page_notes;       // by tab id
-  std::unordered_map<std::uint64_t, PendingStop> pending_stops;    // by tab id
-  std::unordered_map<std::uint64_t, Instant> unresponsive_tabs;
-  std::unordered_map<std::uint64_t, Instant> hung_noticed;
+  tasks::TaskManager tasks;
   std::shared_ptr<watchdog::WatchdogState> watchdog = std::make_shared<watchdog::WatchdogState>();
   std::unordered_map<std::string, platform::LogicalSize> popup_sizes;  // by popup kind
   std::unordered_map<std::string, CachedLinkCard> link_cards;  // by link

@@ -55,12 +55,6 @@ bool view_on_screen(const app::AppState& app, std::uint64_t view);
 void focus_pane(app::AppState& app, std::uint64_t view);
 }  // namespace talvo_browser::win::split
 
-namespace talvo_browser::win::tasks {
-void forget_tab(app::AppState& app, std::uint64_t tab);
-void on_process_failed(app::AppState& app, std::uint64_t view);
-void on_unresponsive(app::AppState& app, std::uint64_t view);
-void on_responsive(app::AppState& app, std::uint64_t view);
-}  // namespace talvo_browser::win::tasks
 
 namespace talvo_browser::win::limits {
 void forget_tab(app::AppState& app, std::uint64_t view);

@@ -43,25 +43,6 @@ bool view_on_screen(const app::AppState& app, std::uint64_t view) { return app.w
 void focus_pane(app::AppState&, std::uint64_t) {}
 }  // namespace talvo_browser::win::split
 
-namespace talvo_browser::win::tasks {
-void forget_tab(app::AppState& app, std::uint64_t tab) { app.tab_processes.erase(tab); }
-void on_process_failed(app::AppState& app, std::uint64_t view) {
-  app.window.tabs.update_tab(view, [](core::tabs::Tab& t) {
-    t.crashed = true;
-    t.loading = false;
-  });
-  app.window.ui_dirty = true;
-}
-void on_unresponsive(app::AppState& app, std::uint64_t view) {
-  app.window.tabs.update_tab(view, [](core::tabs::Tab& t) { t.unresponsive = true; });
-  app.unresponsive_tabs[view] = app.clock.monotonic();
-  app.window.ui_dirty = true;
-}
-void on_responsive(app::AppState& app, std::uint64_t view) {
-  app.window.tabs.update_tab(view, [](core::tabs::Tab& t) { t.unresponsive = false; });
-  app.unresponsive_tabs.erase(view);
-}
-}  // namespace talvo_browser::win::tasks
 
 namespace talvo_browser::win::limits {
 void forget_tab(app::AppState&, std::uint64_t) {}

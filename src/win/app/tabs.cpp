@@ -14,6 +14,8 @@
 #include "win/multiwin/multiwin.h"
 #include "win/multiwin/standin.h"
 #include "win/side/standin.h"
+#include "win/tasks/actions.h"
+#include "win/tasks/sampling.h"
 
 namespace talvo_browser::win::app {
 namespace {
@@ -22,7 +24,6 @@ using namespace std::chrono_literals;
 
 constexpr std::size_t kClosedTabsKept = 25;
 constexpr auto kHungNoticeAgain = 90s;
-constexpr auto kSampleTooOld = 30s;
 constexpr auto kLastPictureWait = 1200ms;
 constexpr auto kAmbientCapture = 250ms;
 
@@ -104,33 +105,7 @@ void leave_tab(AppState& app, std::uint64_t p) {
   content::hide_view(view->second);
 }
 
-bool renderer_of_chrome(const BrowserWindow& w, std::uint32_t pid) {
-  for (const platform::WebView* v : {w.shell_view.get(), w.popup_view.get()}) {
-    if (v != nullptr && v->renderer_pid() == static_cast<std::int64_t>(pid)) return true;
-  }
-  return false;
-}
-
 }  // namespace
-
-std::optional<std::uint32_t> hung_renderer_to_end(const AppState& app, std::uint64_t tab) {
-  auto own = app.tab_processes.find(tab);
-  if (own == app.tab_processes.end() || own->second == 0) return std::nullopt;
-  const std::uint32_t pid = own->second;
-  for (const auto& [other, other_pid] : app.tab_processes) {
-    if (other != tab && other_pid == pid) return std::nullopt;
-  }
-  if (!app.sampled_at) return std::nullopt;
-  const Instant now = app.clock.monotonic();
-  if (*app.sampled_at <= now && now - *app.sampled_at >= kSampleTooOld) return std::nullopt;
-  auto row = std::ranges::find_if(app.process_rows, [&](const ProcessInfo& r) { return r.pid == pid; });
-  if (row == app.process_rows.end() || row->kind != "renderer") return std::nullopt;
-  if (renderer_of_chrome(app.window, pid)) return std::nullopt;
-  for (const BrowserWindow& w : app.windows) {
-    if (renderer_of_chrome(w, pid)) return std::nullopt;
-  }
-  return pid;
-}
 
 std::optional<std::uint64_t> open_tab(AppState& app, std::optional<std::string> address,
                                       std::optional<std::string> profile, bool incognito,
@@ -205,9 +180,9 @@ void activate_tab(AppState& app, std::uint64_t t) {
   tab = w.tabs.find(t);
   if (tab != nullptr && tab->unresponsive && p != t) {
     const Instant now = app.clock.monotonic();
-    auto noticed = app.hung_noticed.find(t);
-    if (noticed == app.hung_noticed.end() || now - noticed->second > kHungNoticeAgain) {
-      app.hung_noticed[t] = now;
+    auto noticed = app.tasks.hung_notices.find(t);
+    if (noticed == app.tasks.hung_notices.end() || now - noticed->second > kHungNoticeAgain) {
+      app.tasks.hung_notices[t] = now;
       send_to_shell(app, core::json::Value{{"type", "tabHung"}, {"id", t}});
     }
   }
@@ -237,13 +212,11 @@ void close_tab(AppState& app, std::uint64_t t) {
     relayout(app);
     w.ui_dirty = true;
   }
-  if (tab.unresponsive && app.services != nullptr) {
-    if (auto pid = hung_renderer_to_end(app, t)) {
-      const bool ended = content::kill_page_process(app.services->processes, *pid);
-      core::log::info(kLogTarget, "đóng tab {} đang treo: dừng tiến trình {} ({})", t, *pid, ended);
-    }
+  if (tab.unresponsive) {
+    tasks::end_closed_tab_renderer(app, t);
+  } else {
+    tasks::forget_tab(app, t);
   }
-  tasks::forget_tab(app, t);
   media::forget_tab_media(app, t);
   if (auto view = w.views.find(t); view != w.views.end()) {
     content::ContentView record = std::move(view->second);

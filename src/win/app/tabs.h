@@ -28,8 +28,4 @@ void navigate_active_tab(AppState& app, std::string_view address);
 // The active tab's content web view, or null.
 content::ContentView* active_view(AppState& app);
 
-// The page that a hung tab's close may end: its renderer's id, when only that tab uses it, the
-// last process sample is under 30 s old and names it a renderer of no chrome view.
-std::optional<std::uint32_t> hung_renderer_to_end(const AppState& app, std::uint64_t tab);
-
 }  // namespace talvo_browser::win::app

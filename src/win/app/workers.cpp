@@ -39,6 +39,15 @@ std::uint64_t age_ms(std::uint64_t then, std::uint64_t now) { return now > then 
 
 }  // namespace
 
+void start_first_workers(AppState& app) {
+  start_filter_update(app, true, false);
+  if (app.settings.auto_sync && app.settings.sync_source) {
+    const core::settings::SyncSource& source = *app.settings.sync_source;
+    start_import(app, source.browser, source.profile_path, source.bookmarks, source.history,
+                 source.target_profile, std::nullopt);
+  }
+}
+
 std::optional<std::vector<NewsItem>> refresh_news(AppState& app, bool force) {
   if (!force && app.news) {
     const Instant now = app.clock.monotonic();

@@ -37,6 +37,10 @@ std::optional<std::vector<NewsItem>> refresh_news(AppState& app, bool force);
 void start_import(AppState& app, std::string_view browser, std::string path, bool bookmarks, bool history,
                   std::string target_profile, std::optional<std::uint64_t> reply);
 
+// Start-up's jobs: the filter-list update (downloading when due) and, with automatic sync
+// on and a source chosen, an import from that browser with no page to answer.
+void start_first_workers(AppState& app);
+
 // Dropped, a forced one too, while an update of the lists runs.
 void start_filter_update(AppState& app, bool download, bool force);
 

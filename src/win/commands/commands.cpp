@@ -15,6 +15,7 @@
 #include "win/app/popup.h"
 #include "win/app/shortcut.h"
 #include "win/app/state.h"
+#include "win/app/tab_hooks.h"
 #include "win/app/tabs.h"
 #include "win/app/update_status.h"
 #include "win/app/workers.h"
@@ -22,6 +23,9 @@
 #include "win/commands/shield.h"
 #include "win/media/media.h"
 #include "win/multiwin/multiwin.h"
+#include "win/tasks/actions.h"
+#include "win/tasks/report.h"
+#include "win/app/recovery.h"
 
 namespace talvo_browser::win::commands {
 namespace {
@@ -194,6 +198,7 @@ void reenable_feature(app::AppState& app, const C::ReenableFeature& c) {
     s.tab_memory = true;
   } else if (c.name == "pageFrames") {
     s.frames_off_runtime.clear();
+    app::PAGE_FRAMES.store(0, std::memory_order_relaxed);
   } else {
     return;
   }
@@ -201,14 +206,7 @@ void reenable_feature(app::AppState& app, const C::ReenableFeature& c) {
   app.settings_dirty = true;
   app.window.ui_dirty = true;
   broadcast_settings(app);
-}
-
-void mute_tab(app::AppState& app, const C::MuteTab& c) {
-  if (!to_window_of(app, c.id)) return;
-  if (!app.window.tabs.update_tab(c.id, [&](core::tabs::Tab& t) { t.muted = c.muted; })) return;
-  if (auto view = app.window.views.find(c.id); view != app.window.views.end()) content::set_muted(view->second, c.muted);
-  app.window.ui_dirty = true;
-  media::push_media_state(app);
+  if (c.name != "tabPreviews") tasks::request_tasks(app, std::nullopt);
 }
 
 void update_snooze(app::AppState& app) {
@@ -216,6 +214,13 @@ void update_snooze(app::AppState& app) {
   app::hide_popup(app);
   app.window.ui_dirty = true;
 }
+
+// The shortcut actions that the shell's buttons share with their keys.
+constexpr std::uint8_t kReload = 10;
+constexpr std::uint8_t kBack = 12;
+constexpr std::uint8_t kForward = 13;
+constexpr std::uint8_t kDevTools = 18;
+constexpr std::uint8_t kPrint = 21;
 
 // Every command, one case each; the compiler refuses a variant without one.
 struct Dispatch {
@@ -321,7 +326,39 @@ struct Dispatch {
   void operator()(C::ToggleShield& c) const { toggle_shield(app, c.host); }
   void operator()(C::ClearSiteData& c) const { clear_site_data(app, c.id); }
   void operator()(C::HttpFallback& c) const { http_fallback(app, c.tab); }
-  void operator()(C::MuteTab& c) const { mute_tab(app, c); }
+  // Shell buttons that do what their keys do.
+  void operator()(C::Back&) const { app::run_shortcut_action(app, kBack, 0); }
+  void operator()(C::Forward&) const { app::run_shortcut_action(app, kForward, 0); }
+  void operator()(C::Reload&) const { app::run_shortcut_action(app, kReload, 0); }
+  void operator()(C::DevTools&) const { app::run_shortcut_action(app, kDevTools, 0); }
+  void operator()(C::Print&) const { app::run_shortcut_action(app, kPrint, 0); }
+  void operator()(C::Stop&) const { stop_active_tab(app); }
+  void operator()(C::Home&) const { go_home(app); }
+  void operator()(C::FocusContent&) const { app::focus_active_tab(app); }
+  void operator()(C::Zoom& c) const { zoom_active_tab(app, c.delta); }
+  void operator()(C::Find&) const { app::send_to_shell(app, core::json::Value{{"type", "findOpen"}}); }
+  void operator()(C::FindText& c) const { find_in_active_tab(app, c); }
+  void operator()(C::FindClose&) const { close_find(app); }
+  void operator()(C::MuteTab& c) const {
+    if (to_window_of(app, c.id)) mute_tab(app, c.id, c.muted);
+  }
+  void operator()(C::ReloadTab& c) const {
+    if (to_window_of(app, c.id)) reload_tab(app, c.id);
+  }
+  void operator()(C::DuplicateTab& c) const {
+    if (to_window_of(app, c.id)) duplicate_tab(app, c.id);
+  }
+  void operator()(C::MoveTabToProfile& c) const {
+    if (to_window_of(app, c.id)) move_tab_to_profile(app, c.id, c.profile);
+  }
+  void operator()(C::SwitchProfile& c) const { switch_profile(app, c.profile, source); }
+  void operator()(C::TasksRequest&) const {
+    tasks::request_tasks(app, source.kind == CmdSource::Page ? std::optional(source.view) : std::nullopt);
+  }
+  void operator()(C::TaskEndProcess& c) const { tasks::end_process(app, c.pid); }
+  void operator()(C::StopTab& c) const {
+    if (to_window_of(app, c.id)) tasks::stop_tab(app, c.id, c.reload.value_or(false));
+  }
   void operator()(C::Media& c) const { media::media_command(app, c.action, c.id, c.value, source); }
   void operator()(C::MiniPlayer& c) const { media::mini_player_command(app, c.action); }
 

@@ -121,6 +121,21 @@ void import_run(app::AppState& app, const core::ipc::Cmd::ImportRun& c, CmdSourc
 // Whether the page's last scan offered this browser's profile at exactly this path.
 bool import_offered(const app::AppState& app, std::uint64_t view, std::string_view browser, std::string_view path);
 
+// The zoom after a step of delta (0: back to 1), on whole percents within 0.25..5.
+double next_zoom(double current, double delta);
+// The commands of one tab's page; each does nothing when the tab or its view is gone.
+void zoom_active_tab(app::AppState& app, double delta);
+void find_in_active_tab(app::AppState& app, const core::ipc::Cmd::FindText& c);
+void close_find(app::AppState& app);
+void mute_tab(app::AppState& app, std::uint64_t tab, bool muted);
+void reload_tab(app::AppState& app, std::uint64_t tab);
+void duplicate_tab(app::AppState& app, std::uint64_t id);
+void move_tab_to_profile(app::AppState& app, std::uint64_t id, const std::string& profile);
+// A new tab in the profile; a new-tab page that sent it closes.
+void switch_profile(app::AppState& app, const std::string& profile, CmdSource source);
+void go_home(app::AppState& app);
+void stop_active_tab(app::AppState& app);
+
 // The suggestions for typed text: {"type":"suggestions","inline","items","query"}.
 core::json::Value suggestions(const app::AppState& app, std::string_view query);
 

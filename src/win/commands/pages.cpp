@@ -16,6 +16,8 @@
 #include "win/commands/browsing_data.h"
 #include "win/commands/commands.h"
 #include "win/commands/lists.h"
+#include "win/tasks/report.h"
+#include "win/tasks/sampling.h"
 
 namespace talvo_browser::win::commands {
 namespace {
@@ -130,6 +132,9 @@ void page_ready(app::AppState& app, std::string_view page, std::uint64_t view) {
     Value profile = profile_json(app, from->second);
     app::send_to_view(app, view, page == "history" ? history_first_state(app, from->second, std::move(profile))
                                                    : bookmarks_first_state(app, from->second, std::move(profile)));
+  } else if (page == "tasks") {
+    app::send_to_view(app, view, tasks::build_rows(app));
+    (void)tasks::measure(app, std::chrono::milliseconds(300));
   } else if (page == "about") {
     app::send_to_view(app, view, Value{{"type", "about"},
                                        {"version", core::kVersion},

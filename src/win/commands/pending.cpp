@@ -19,11 +19,6 @@ constexpr PendingCommand row(std::uint32_t issue) {
 }
 
 constexpr auto kPending = std::to_array<PendingCommand>({
-    // Tabs that show real pages.
-    row<C::FocusContent>(21), row<C::Back>(21), row<C::Forward>(21), row<C::Reload>(21), row<C::Stop>(21),
-    row<C::Home>(21), row<C::DuplicateTab>(21), row<C::ReloadTab>(21),
-    row<C::MoveTabToProfile>(21), row<C::Zoom>(21), row<C::DevTools>(21), row<C::Print>(21), row<C::Find>(21),
-    row<C::FindText>(21), row<C::FindClose>(21), row<C::SwitchProfile>(21),
     // Popup layer.
     row<C::Popup>(24), row<C::PopupUpdate>(24), row<C::PopupReady>(24), row<C::PopupSize>(24),
     row<C::ToShell>(24),
@@ -47,8 +42,6 @@ constexpr auto kPending = std::to_array<PendingCommand>({
     row<C::LimitAction>(45), row<C::LimitSet>(45), row<C::LimitRemove>(45), row<C::UsageRequest>(45),
     // Side panel.
     row<C::SidePanel>(46), row<C::SideAppAdd>(46), row<C::SideAppRemove>(46), row<C::SideAppMove>(46),
-    // Task manager.
-    row<C::TasksRequest>(48), row<C::TaskEndProcess>(48), row<C::StopTab>(48),
     // Extensions.
     row<C::ExtInstallStore>(50), row<C::ExtInstallFile>(50), row<C::ExtInstallFolder>(50),
     row<C::ExtSetEnabled>(50), row<C::ExtRemove>(50), row<C::ExtOpen>(50),

@@ -199,37 +199,7 @@ void probe_largest_video(ContentView& view, std::string_view action, std::option
   media_action(view, action, value);
 }
 
-std::uint32_t frame_id(const platform::WebView&) {
-  // The engine has no frame ids; the record's tab id tells the views apart.
-  return 0;
-}
-
-std::pair<std::uint64_t, std::uint64_t> process_times(std::uint32_t pid) {
-  if (pid == 0) return {0, 0};
-  const std::string base = "/proc/" + std::to_string(pid);
-  std::uint64_t private_bytes = 0;
-  {
-    std::ifstream statm(base + "/statm");
-    std::uint64_t size = 0, resident = 0, shared_pages = 0;
-    if (!(statm >> size >> resident >> shared_pages)) return {0, 0};
-    const long page = sysconf(_SC_PAGESIZE);
-    private_bytes = (resident > shared_pages ? resident - shared_pages : 0) * static_cast<std::uint64_t>(page);
-  }
-  std::ifstream stat(base + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  const std::size_t close = text.rfind(')');
-  if (close == std::string::npos) return {private_bytes, 0};
-  std::istringstream fields(text.substr(close + 2));
-  std::string field;
-  std::uint64_t utime = 0, stime = 0;
-  for (int i = 3; i <= 15 && fields >> field; ++i) {
-    if (i == 14) utime = std::strtoull(field.c_str(), nullptr, 10);
-    if (i == 15) stime = std::strtoull(field.c_str(), nullptr, 10);
-  }
-  const long ticks = sysconf(_SC_CLK_TCK);
-  const std::uint64_t per_tick = ticks > 0 ? 10'000'000 / static_cast<std::uint64_t>(ticks) : 0;
-  return {private_bytes, (utime + stime) * per_tick};
-}
+std::uint32_t frame_id(const platform::WebView& view) { return view.frame_number(); }
 
 bool set_clipboard_text(platform::Desktop& desktop, std::string_view text) { return desktop.set_clipboard_text(text); }
 

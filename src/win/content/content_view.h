@@ -132,8 +132,6 @@ void media_action(ContentView& view, std::string_view action, std::optional<doub
 void probe_largest_video(ContentView& view, std::string_view action, std::optional<double> value);
 // The view's number stands for its main frame.
 std::uint32_t frame_id(const platform::WebView& view);
-// Private bytes and CPU time (100 ns units) of a process; (0, 0) when it cannot be read.
-std::pair<std::uint64_t, std::uint64_t> process_times(std::uint32_t pid);
 
 // False when the system refuses.
 bool set_clipboard_text(platform::Desktop& desktop, std::string_view text);

@@ -11,6 +11,8 @@
 #include "win/content/content_view.h"
 #include "win/content/cosmetic.h"
 #include "win/media/media.h"
+#include "win/side/side_view.h"
+#include "win/tasks/actions.h"
 
 namespace talvo_browser::win::content {
 namespace {
@@ -95,6 +97,8 @@ bool chrome_only(const core::ipc::Cmd& cmd) {
 }  // namespace
 
 void handle_content_message(AppState& app, std::uint64_t view, std::string_view source, std::string_view text) {
+  // A page that sends anything answers again.
+  if (view < side::kSideViewIdBase) tasks::on_responsive(app, view);
   if (content::is_internal_origin(source)) {
     if (auto cmd = core::ipc::parse_cmd(text)) {
       if (!chrome_only(*cmd)) commands::handle_cmd(app, std::move(*cmd), commands::CmdSource::page(view));

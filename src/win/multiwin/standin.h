@@ -10,7 +10,3 @@ namespace talvo_browser::win::multiwin {
 void close_current_window(app::AppState& app);
 }  // namespace talvo_browser::win::multiwin
 
-namespace talvo_browser::win::tasks {
-// Gives the watchdog the main window to watch (no page processes yet).
-void publish_watchdog_target(app::AppState& app);
-}  // namespace talvo_browser::win::tasks

@@ -22,10 +22,11 @@ struct TaskTab {
   bool audible = false;
   bool incognito = false;
   bool internal = false;
+  std::uint32_t frame_id = 0;  // the main frame of its content view, 0 without one; never sent
   friend bool operator==(const TaskTab&, const TaskTab&) = default;
 };
 
-// Every field under its name, "favicon" null when none.
+// Every field under its name but the frame, "favicon" null when none.
 core::json::Value task_row_json(const TaskTab& tab);
 
 }  // namespace talvo_browser::win::tasks

@@ -258,17 +258,27 @@ TEST(QtWebView, KilledRendererIsReported) {
   EXPECT_NE(v.observer->failures.front().exit, ProcessExit::Normal);
 }
 
-TEST(QtWebView, APageThatStopsAnsweringIsReportedOnce) {
+// A page whose script spins is reported once as not answering; a hidden page is not checked.
+TEST(QtWebView, ASpinningPageIsReportedOnceAsNotAnswering) {
   auto env = make_environment("talvo-test-hang");
   auto window = make_window();
   View v = open(*env, *window, std::string(kPage));
   ASSERT_TRUE(run_until([&] { return loaded(v); }));
-  // Busy for longer than two heartbeats: one report, and none for the healthy page before.
-  v.view->execute_script("setTimeout(() => { const end = Date.now() + 16000; while (Date.now() < end) {} }, 0)");
-  ASSERT_TRUE(run_until([&] { return !v.observer->failures.empty(); }, 30000)) << "no hang report";
-  EXPECT_EQ(v.observer->failures.front().kind, ProcessFailureKind::RenderProcessUnresponsive);
-  run_for(6000);
-  EXPECT_EQ(v.observer->failures.size(), 1u);
+  const std::string spin = "setTimeout(() => { const end = Date.now() + 8000; while (Date.now() < end) {} }, 0)";
+  auto hangs = [&] {
+    return std::ranges::count_if(v.observer->failures, [](const ProcessFailed& f) {
+      return f.kind == ProcessFailureKind::RenderProcessUnresponsive;
+    });
+  };
+  v.view->set_visible(false);
+  v.view->execute_script(spin);
+  run_for(9000);
+  EXPECT_EQ(hangs(), 0);
+  v.view->set_visible(true);
+  v.view->execute_script(spin);
+  ASSERT_TRUE(run_until([&] { return hangs() > 0; }, 9000)) << "no hang reported";
+  run_for(3000);
+  EXPECT_EQ(hangs(), 1);
 }
 
 }  // namespace

@@ -244,13 +244,15 @@ TEST_F(TabsTest, AHungRendererIsEndedOnlyWhenItIsThatTabsAloneAndFreshlySampled)
     const std::uint64_t b = f.open("https://b.example/");
     f.state.window.tabs.update_tab(b, [](core::tabs::Tab& t) { t.unresponsive = true; });
     constexpr std::uint32_t kPid = 4242;
-    f.state.tab_processes = {{b, kPid}};
-    if (c.shared) f.state.tab_processes[a] = kPid;
-    f.state.process_rows = {{kPid, c.kind, {}}};
-    f.state.sampled_at = f.clock.monotonic();
+    f.state.tasks.tab_renderers = {{b, kPid}};
+    if (c.shared) f.state.tasks.tab_renderers[a] = kPid;
+    std::vector<std::uint32_t> frames;
+    if (c.chrome) frames.push_back(f.state.window.shell_view->frame_number());
+    f.state.tasks.processes = {{.pid = kPid, .kind = c.kind, .frame_ids = frames, .start_time = 9}};
+    f.state.tasks.last_process_info = f.clock.monotonic();
     f.clock.advance(c.sample_age_ms);
-    if (c.chrome) testing::TabsFixture::fake(*f.state.window.shell_view).set_renderer_pid(kPid);
-    f.processes.table[kPid] = {.image = std::string(platform::kPageProcessImage), .descends_from_self = true};
+    f.processes.table[kPid] = {
+        .image = std::string(platform::kPageProcessImage), .descends_from_self = true, .start_time = 9};
     close_tab(f.state, b);
     EXPECT_EQ(f.processes.table[kPid].terminated, c.killed) << c.name;
   }
@@ -258,10 +260,10 @@ TEST_F(TabsTest, AHungRendererIsEndedOnlyWhenItIsThatTabsAloneAndFreshlySampled)
   testing::TabsFixture f;
   const std::uint64_t t = f.open("https://a.example/");
   f.state.window.tabs.update_tab(t, [](core::tabs::Tab& x) { x.unresponsive = true; });
-  f.state.tab_processes = {{t, 77}};
-  f.state.process_rows = {{77, "renderer", {}}};
-  f.state.sampled_at = f.clock.monotonic();
-  f.processes.table[77] = {.image = "bash", .descends_from_self = true};
+  f.state.tasks.tab_renderers = {{t, 77}};
+  f.state.tasks.processes = {{.pid = 77, .kind = "renderer", .start_time = 9}};
+  f.state.tasks.last_process_info = f.clock.monotonic();
+  f.processes.table[77] = {.image = "bash", .descends_from_self = true, .start_time = 9};
   close_tab(f.state, t);
   EXPECT_FALSE(f.processes.table[77].terminated);
 }

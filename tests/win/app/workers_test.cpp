@@ -111,6 +111,33 @@ TEST_F(Workers, FilterUpdateTakesSortedListsAndRunsOneAtATime) {
   EXPECT_FALSE(filters[0].force);
 }
 
+TEST_F(Workers, StartUpUpdatesTheListsAndSyncsOnlyWhenAskedTo) {
+  start_first_workers(state());
+  EXPECT_EQ(f.threads.names(), std::vector<std::string>{"filters"});
+  f.threads.run_all();
+  ASSERT_EQ(filters.size(), 1u);
+  EXPECT_TRUE(filters[0].download);
+  EXPECT_FALSE(filters[0].force);
+
+  state().settings.auto_sync = true;
+  start_first_workers(state());  // no source chosen: no import
+  f.threads.run_all();
+  EXPECT_TRUE(imports.empty());
+  state().settings.sync_source = core::settings::SyncSource{"firefox", "/home/u/.mozilla/firefox/a", "work", true, false};
+  start_first_workers(state());
+  f.threads.run_all();
+  ASSERT_EQ(imports.size(), 1u);
+  EXPECT_EQ(imports[0].path, "/home/u/.mozilla/firefox/a");
+  EXPECT_EQ(imports[0].target_profile, "work");
+  EXPECT_TRUE(imports[0].bookmarks);
+  EXPECT_FALSE(imports[0].history);
+  EXPECT_EQ(imports[0].reply, std::nullopt);
+  state().settings.auto_sync = false;
+  start_first_workers(state());
+  f.threads.run_all();
+  EXPECT_EQ(imports.size(), 1u);
+}
+
 TEST_F(Workers, UpdateCheckComparesWithWhatIsInstalledAndHoldsTheNextOneOff) {
   state().settings.auto_update = false;
   start_update_check(state(), false);

@@ -32,7 +32,7 @@ C default_cmd(std::size_t index) {
 
 // The state with a web page tab and an internal page tab, each with a fake view.
 struct Dispatcher : ::testing::Test {
-  // Commands that keep bookmarks or history write into the profile folders.
+  // Commands that keep bookmarks, history or the task manager's risk marker write into the data folders.
   talvo_browser::testing::TempDir data;
   talvo_browser::testing::ScopedEnv data_env{"TALVO_DATA_DIR", data.path().string()};
   testing::AppStateFixture f;
@@ -106,7 +106,7 @@ TEST_F(Dispatcher, PendingVariantsLogOnceAndHandledOnesNever) {
   const std::pair<std::string_view, std::uint32_t> owners[] = {
       {"split", 37},        {"spaceGo", 37},          {"sidePanel", 46},     {"zapReset", 28},
       {"overview", 40},     {"downloadMedia", 44}, {"extRemove", 50},     {"toggleReader", 28},
-      {"tasksRequest", 48}, {"newtabUpload", 51},  {"contextAction", 39}, {"clearBrowsingData", 28},
+      {"miniPlayer", 47},   {"newtabUpload", 51},  {"contextAction", 39}, {"clearBrowsingData", 28},
   };
   for (const auto& [tag, issue] : owners) {
     EXPECT_EQ(pending_owner(core::ipc::cmd_variant_from_name(tag).value()), issue) << tag;
