@@ -106,7 +106,7 @@ TEST_F(Dispatcher, PendingVariantsLogOnceAndHandledOnesNever) {
   const std::pair<std::string_view, std::uint32_t> owners[] = {
       {"split", 37},        {"spaceGo", 37},          {"sidePanel", 46},     {"zapReset", 28},
       {"overview", 40},     {"downloadMedia", 44}, {"extRemove", 50},     {"toggleReader", 28},
-      {"miniPlayer", 47},   {"newtabUpload", 51},  {"contextAction", 39}, {"clearBrowsingData", 28},
+      {"sideAppAdd", 46},   {"newtabUpload", 51},  {"contextAction", 39}, {"clearBrowsingData", 28},
   };
   for (const auto& [tag, issue] : owners) {
     EXPECT_EQ(pending_owner(core::ipc::cmd_variant_from_name(tag).value()), issue) << tag;
