@@ -77,6 +77,13 @@ class ProgramTest : public ::testing::Test {
     return false;
   }
   bool log_has(const std::string& text) const { return log().find(text) != std::string::npos; }
+  // The id of the first web page's tab, as its opening logged it.
+  std::string first_web_tab_id() const {
+    const std::string all = log();
+    const std::size_t at = all.find(" (trang web) kích hoạt=true");
+    const std::size_t from = all.rfind("mở tab ", at) + std::string("mở tab ").size();
+    return all.substr(from, at - from);
+  }
 
   static int wait_status(pid_t pid) {
     int status = 0;

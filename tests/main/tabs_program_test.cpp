@@ -85,12 +85,7 @@ TEST_F(TabsProgramTest, CommandLineAndSecondStartsOpenRealPagesThatCannotCommand
   // The shell closes the first page's tab; its target goes.
   auto shell = tools.attach(*tools.wait_for_page("talvo://localhost/shell", 10000));
   ASSERT_TRUE(shell);
-  const std::string first_id = [&] {
-    const std::string all = log();
-    const std::size_t at = all.find(" (trang web) kích hoạt=true");
-    const std::size_t from = all.rfind("mở tab ", at) + std::string("mở tab ").size();
-    return all.substr(from, at - from);
-  }();
+  const std::string first_id = first_web_tab_id();
   shell->evaluate("window.ipc.postMessage(JSON.stringify({cmd: 'closeTab', id: " + first_id + "})), 1");
   EXPECT_TRUE(eventually([&] { return !page_listed(first); })) << log();
   EXPECT_TRUE(page_listed(second));

@@ -187,7 +187,7 @@
   }
 
   // The product's line, from the folk verses: the about page and the new-tab footer show it.
-  var TAGLINE = 'Đi một ngày đàng, học một sàng khôn';
+  var TAGLINE = 'Bầu ơi thương lấy bí cùng';
 
   // The pages run in Qt WebEngine on this system, never in WebView2.
   var linux = !(window.chrome && window.chrome.webview);

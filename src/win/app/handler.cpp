@@ -10,6 +10,7 @@
 #include "win/app/dispatch.h"
 #include "win/app/standin.h"
 #include "win/app/theme.h"
+#include "win/media/media.h"
 #include "win/multiwin/multiwin.h"
 #include "win/multiwin/standin.h"
 #include "win/side/standin.h"
@@ -54,11 +55,7 @@ bool side_window_event(AppState& app, const platform::WindowEvent& e) {
     if (std::holds_alternative<we::CloseRequested>(e.kind)) {
       media::close_mini_player(app);
     } else if (auto* moved = std::get_if<we::Moved>(&e.kind)) {
-      const core::settings::MiniPlayerPos pos{moved->position.x, moved->position.y};
-      if (app.settings.mini_player_pos != pos) {
-        app.settings.mini_player_pos = pos;
-        app.settings_dirty = true;
-      }
+      media::mini_player_moved(app, moved->position.x, moved->position.y);
     }
     return true;
   }

@@ -44,7 +44,7 @@ AppState::~AppState() {
   focus_order.clear();
   window_requests.clear();
   side.apps.clear();
-  media_reports.clear();
+  media = {};
   mini_player.window.reset();
   mini_player.view.reset();
   sign_in_windows.clear();

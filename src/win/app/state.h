@@ -22,6 +22,7 @@
 #include "core/extensions/extension.h"
 #include "core/history/database.h"
 #include "core/ipc/media_report.h"
+#include "core/media/list.h"
 #include "core/privacy.h"
 #include "core/profiles.h"
 #include "core/settings/settings.h"
@@ -70,6 +71,7 @@ struct MiniPlayer {
   std::unique_ptr<platform::WebView> view;
   bool wanted = false;  // asked to open
   bool ready = false;   // its page reported ready
+  std::string last_sent;  // the last state sent, its time set to 0; empty: send the next one
 };
 
 struct SignInWindowRecord {
@@ -174,8 +176,7 @@ struct AppState {
   std::unordered_set<WindowId> peek_seen;
   SidePanel side;
   std::unordered_map<std::string, std::uint64_t> preresolve_hosts;  // host -> Unix ms
-  std::unordered_map<std::uint64_t, core::ipc::MediaSession> media_reports;  // by view id
-  std::vector<std::uint64_t> media_order;
+  core::media::MediaList media;  // what plays in every window's tabs and the side panel
   MiniPlayer mini_player;
   std::vector<SignInWindowRecord> sign_in_windows;
   std::vector<SignInRequest> sign_in_requests;

@@ -13,6 +13,7 @@
 #include "core/json/value.h"
 #include "win/app/events.h"
 #include "win/app/state.h"
+#include "win/media/media.h"
 
 namespace talvo_browser::win::app {
 
@@ -40,6 +41,9 @@ bool popup_is_ad(const AppState& app, std::string_view host, std::string_view ur
 namespace talvo_browser::win::side {
 // True when the event belonged to one of the side panel's app views and was handled.
 bool on_panel_event(app::AppState& app, app::AppEvent& event);
+// The title bar's state message, and the panel opened on one app.
+void push_side_state(app::AppState& app);
+void open_panel(app::AppState& app, std::string_view app_id);
 }  // namespace talvo_browser::win::side
 
 namespace talvo_browser::win::split {
@@ -48,11 +52,6 @@ bool view_on_screen(const app::AppState& app, std::uint64_t view);
 void focus_pane(app::AppState& app, std::uint64_t view);
 }  // namespace talvo_browser::win::split
 
-namespace talvo_browser::win::media {
-void touch_tab_media(app::AppState& app, std::uint64_t view, bool playing);
-void forget_tab_media(app::AppState& app, std::uint64_t view);
-void push_media_state(app::AppState& app);
-}  // namespace talvo_browser::win::media
 
 namespace talvo_browser::win::limits {
 void forget_tab(app::AppState& app, std::uint64_t view);

@@ -31,6 +31,8 @@ bool popup_is_ad(const AppState&, std::string_view, std::string_view, std::strin
 namespace talvo_browser::win::side {
 // The side panel has no app views yet.
 bool on_panel_event(app::AppState&, app::AppEvent&) { return false; }
+void push_side_state(app::AppState&) {}
+void open_panel(app::AppState& app, std::string_view app_id) { app.side.open = std::string(app_id); }
 }  // namespace talvo_browser::win::side
 
 namespace talvo_browser::win::split {
@@ -38,11 +40,6 @@ bool view_on_screen(const app::AppState& app, std::uint64_t view) { return app.w
 void focus_pane(app::AppState&, std::uint64_t) {}
 }  // namespace talvo_browser::win::split
 
-namespace talvo_browser::win::media {
-void touch_tab_media(app::AppState&, std::uint64_t, bool) {}
-void forget_tab_media(app::AppState& app, std::uint64_t view) { app.media_reports.erase(view); }
-void push_media_state(app::AppState&) {}
-}  // namespace talvo_browser::win::media
 
 namespace talvo_browser::win::limits {
 void forget_tab(app::AppState&, std::uint64_t) {}

@@ -217,10 +217,7 @@ void close_tab(AppState& app, std::uint64_t t) {
   } else {
     tasks::forget_tab(app, t);
   }
-  if (std::ranges::find(app.media_order, t) != app.media_order.end()) {
-    w.ui_dirty = true;
-    media::push_media_state(app);
-  }
+  media::forget_tab_media(app, t);
   if (auto view = w.views.find(t); view != w.views.end()) {
     content::ContentView record = std::move(view->second);
     w.views.erase(view);

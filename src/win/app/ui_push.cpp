@@ -6,6 +6,7 @@
 #include "win/app/messages.h"
 #include "win/app/state.h"
 #include "win/app/ui_state.h"
+#include "win/media/media.h"
 #include "win/sys/sys.h"
 
 namespace talvo_browser::win::app {
@@ -20,14 +21,6 @@ Value filters_json(const AppState& app) {
                {"rules", app.filter_rules},
                {"lists", std::move(lists)},
                {"busy", app.filters_updating}};
-}
-
-// The media object until the media list builds its own: nothing plays.
-Value media_json(const AppState& app) {
-  return Value{{"sources", Value::array()},
-               {"current", nullptr},
-               {"mini", app.mini_player.window != nullptr},
-               {"now", app.clock.now_ms()}};
 }
 
 UiInputs inputs_of(AppState& app) {
@@ -64,7 +57,7 @@ UiInputs inputs_of(AppState& app) {
   in.safe_mode = app.safe_mode;
   in.store_install_busy = app.extension_busy.has_value();
   in.stats = empty_stats_json();
-  in.media = media_json(app);
+  in.media = media::media_object(app);
   in.filters = filters_json(app);
   return in;
 }

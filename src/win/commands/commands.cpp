@@ -22,6 +22,7 @@
 #include "win/commands/browsing_data.h"
 #include "win/commands/extensions.h"
 #include "win/commands/shield.h"
+#include "win/media/media.h"
 #include "win/multiwin/multiwin.h"
 #include "win/tasks/actions.h"
 #include "win/tasks/report.h"
@@ -372,6 +373,8 @@ struct Dispatch {
   void operator()(C::StopTab& c) const {
     if (to_window_of(app, c.id)) tasks::stop_tab(app, c.id, c.reload.value_or(false));
   }
+  void operator()(C::Media& c) const { media::media_command(app, c.action, c.id, c.value, source); }
+  void operator()(C::MiniPlayer& c) const { media::mini_player_command(app, c.action); }
 
   // Reached only by a variant that neither has a case above nor a row in the pending table,
   // which the dispatcher's tests refuse.

@@ -12,6 +12,7 @@
 #include "win/app/tabs.h"
 #include "win/commands/commands.h"
 #include "win/content/content_view.h"
+#include "win/media/media.h"
 
 namespace talvo_browser::win::commands {
 namespace {
@@ -66,6 +67,7 @@ void mute_tab(app::AppState& app, std::uint64_t tab, bool muted) {
   if (content::ContentView* view = view_of(app, tab)) content::set_muted(*view, muted);
   app.window.tabs.update_tab(tab, [&](core::tabs::Tab& t) { t.muted = muted; });
   app.window.ui_dirty = true;
+  media::push_media_state(app);
 }
 
 void reload_tab(app::AppState& app, std::uint64_t tab) {

@@ -10,6 +10,7 @@
 #include "win/commands/commands.h"
 #include "win/content/content_view.h"
 #include "win/content/cosmetic.h"
+#include "win/media/media.h"
 #include "win/side/side_view.h"
 #include "win/tasks/actions.h"
 
@@ -124,7 +125,11 @@ void handle_content_message(AppState& app, std::uint64_t view, std::string_view 
     note_blocked_popup(app, view, std::move(blocked->url), content::kPopupBlockedReason);
     return;
   }
-  // The routes to the media, link-preview, and menu handlers come with those parts.
+  if (auto* report = std::get_if<M::Media>(&msg->value)) {
+    media::report_media(app, view, *report);
+    return;
+  }
+  // The routes to the link-preview and menu handlers come with those parts.
   core::log::debug("talvo_browser::win::content", "tin nhắn của tab {} chưa có nơi nhận", view);
 }
 

@@ -58,8 +58,8 @@ std::optional<Owner> owner_of(const app::AppState& state, std::uint64_t id) {
 Value media_sources_json(std::span<const std::uint64_t> ids, const app::AppState& state) {
   Value out = Value::array();
   for (std::uint64_t id : ids) {
-    auto session = state.media_reports.find(id);
-    if (session == state.media_reports.end()) continue;
+    auto session = state.media.entries.find(id);
+    if (session == state.media.entries.end()) continue;
     auto owner = owner_of(state, id);
     if (!owner) continue;
     Value source = core::ipc::write_media_report(session->second);

@@ -10,6 +10,3 @@ namespace talvo_browser::win::multiwin {
 void close_current_window(app::AppState& app);
 }  // namespace talvo_browser::win::multiwin
 
-namespace talvo_browser::win::media {
-void close_mini_player(app::AppState& app);
-}  // namespace talvo_browser::win::media

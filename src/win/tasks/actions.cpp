@@ -9,6 +9,7 @@
 #include "win/app/messages.h"
 #include "win/app/tabs.h"
 #include "win/content/page_process.h"
+#include "win/media/media.h"
 #include "win/multiwin/multiwin.h"
 #include "win/tasks/report.h"
 #include "win/tasks/sampling.h"
@@ -70,10 +71,6 @@ bool active_here(const app::AppState& app, std::uint64_t tab) {
   return app.window.tabs.active() && *app.window.tabs.active() == tab;
 }
 
-void media_changed(app::AppState& app, std::uint64_t tab) {
-  if (std::ranges::find(app.media_order, tab) != app.media_order.end()) app.window.ui_dirty = true;
-}
-
 // The tab's page is gone (crashed, or closed to sleep, keeping the address it had reached): it
 // no longer hangs, plays or loads, and no renderer serves it.
 void page_gone(app::AppState& app, std::uint64_t tab, bool crashed, std::string_view url) {
@@ -89,7 +86,7 @@ void page_gone(app::AppState& app, std::uint64_t tab, bool crashed, std::string_
     t.loading = false;
   });
   app.tasks.tab_renderers.erase(tab);
-  media_changed(app, tab);
+  media::forget_tab_media(app, tab);
 }
 
 // Runs `f` with the tab's window current, then makes the earlier window current again.

@@ -22,8 +22,8 @@ TEST(MediaSources, OwnersOrderAndSkippedIds) {
   const std::uint64_t zalo = side::kSideViewIdBase + 1, gone_app = side::kSideViewIdBase + 2;
   s.side.apps["zalo"] = {.view_id = zalo, .url = "https://chat.zalo.me/c", .favicon = 2, .muted = true};
   s.side.apps["removed"] = {.view_id = gone_app, .url = "about:blank"};
-  for (std::uint64_t id : std::vector<std::uint64_t>{1, 3, zalo, gone_app, 9}) s.media_reports[id].title = "t" + std::to_string(id);
-  s.media_reports[3].at = 42;
+  for (std::uint64_t id : std::vector<std::uint64_t>{1, 3, zalo, gone_app, 9}) s.media.entries[id].title = "t" + std::to_string(id);
+  s.media.entries[3].at = 42;
 
   // 2 has no session, 9 no tab, side::kSideViewIdBase + 5 no web view.
   const std::vector<std::uint64_t> ids = {3, 2, gone_app, 9, 1, side::kSideViewIdBase + 5, zalo};
