@@ -6,6 +6,8 @@
 #include "win/app/loop.h"
 #include "win/app/popup.h"
 #include "win/app/tabs.h"
+#include "win/limits/limits.h"
+#include "win/limits/tick.h"
 
 namespace talvo_browser::win::app {
 namespace {
@@ -17,6 +19,7 @@ constexpr auto kIdleWake = 500ms;
 }  // namespace
 
 void tick(AppState& app) {
+  limits::tick(app);
   const Instant now = app.clock.monotonic();
   if (app.window.wake_at <= now) app.window.wake_at = now + kIdleWake;
   for (BrowserWindow& w : app.windows) {
@@ -26,6 +29,7 @@ void tick(AppState& app) {
 
 void quit(AppState& app, platform::LoopControl& control) {
   app.quitting = true;
+  limits::save_usage(app, true);
   core::runstate::mark_clean_exit(core::runstate::path());
   // The watchdog must not count the end of the loop as a hang.
   app.watchdog->window.store(0, std::memory_order_relaxed);
@@ -66,7 +70,5 @@ void close_popup(AppState& app, std::string_view reason) {
 }
 
 void start_first_workers(AppState&) {}
-
-limits::Usage usage_from_text(std::string_view) { return {}; }
 
 }  // namespace talvo_browser::win::app

@@ -33,7 +33,4 @@ void close_popup(AppState& app, std::string_view reason);
 // The first worker threads of start-up.
 void start_first_workers(AppState& app);
 
-// The time-limit record read from usage.json's text; empty until the limits' own reader lands.
-limits::Usage usage_from_text(std::string_view text);
-
 }  // namespace talvo_browser::win::app

@@ -65,7 +65,7 @@ void push_media_state(app::AppState& app);
 }  // namespace talvo_browser::win::media
 
 namespace talvo_browser::win::limits {
-void forget_tab(app::AppState& app, std::uint64_t view);
+void reset_view(app::AppState& app, std::uint64_t view);
 void push_state(app::AppState& app, std::uint64_t view);
 }  // namespace talvo_browser::win::limits
 

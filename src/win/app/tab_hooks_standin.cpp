@@ -67,11 +67,6 @@ void forget_tab_media(app::AppState& app, std::uint64_t view) { app.media_report
 void push_media_state(app::AppState&) {}
 }  // namespace talvo_browser::win::media
 
-namespace talvo_browser::win::limits {
-void forget_tab(app::AppState&, std::uint64_t) {}
-void push_state(app::AppState&, std::uint64_t) {}
-}  // namespace talvo_browser::win::limits
-
 namespace talvo_browser::win::downloads {
 void park_view_with_downloads(app::AppState&, content::ContentView view) {
   if (view.web) view.web->set_visible(false);

@@ -20,6 +20,7 @@
 #include "win/app/workers.h"
 #include "win/commands/browsing_data.h"
 #include "win/commands/shield.h"
+#include "win/limits/limits.h"
 #include "win/multiwin/multiwin.h"
 
 namespace talvo_browser::win::commands {
@@ -312,6 +313,19 @@ struct Dispatch {
   void operator()(C::ToggleShield& c) const { toggle_shield(app, c.host); }
   void operator()(C::ClearSiteData& c) const { clear_site_data(app, c.id); }
   void operator()(C::HttpFallback& c) const { http_fallback(app, c.tab); }
+  void operator()(C::LimitAction& c) const {
+    app::hide_popup(app);
+    limits::on_limit_action(app, c.action, c.host);
+  }
+  void operator()(C::LimitSet& c) const {
+    if (!limits::on_limit_set(app, c.host, c.minutes) && source.kind == CmdSource::Page) {
+      app::send_to_view(app, source.view, limits::limit_refused_toast());
+    }
+  }
+  void operator()(C::LimitRemove& c) const { limits::on_limit_remove(app, c.host); }
+  void operator()(C::UsageRequest&) const {
+    if (source.kind == CmdSource::Page) app::send_to_view(app, source.view, limits::usage_json(app));
+  }
 
   // Reached only by a variant that neither has a case above nor a row in the pending table,
   // which the dispatcher's tests refuse.

@@ -10,6 +10,7 @@
 #include "win/commands/commands.h"
 #include "win/content/content_view.h"
 #include "win/content/cosmetic.h"
+#include "win/limits/limits.h"
 
 namespace talvo_browser::win::content {
 namespace {
@@ -118,6 +119,10 @@ void handle_content_message(AppState& app, std::uint64_t view, std::string_view 
   }
   if (auto* blocked = std::get_if<core::ipc::ContentMsg::PopupBlocked>(&msg->value)) {
     note_blocked_popup(app, view, std::move(blocked->url), content::kPopupBlockedReason);
+    return;
+  }
+  if (std::holds_alternative<M::LimitMenu>(msg->value)) {
+    limits::on_limit_menu(app, view);
     return;
   }
   // The routes to the media, link-preview, and menu handlers come with those parts.
