@@ -5,10 +5,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/vault/vault.h"
 #include "devtools_client.h"
 #include "loopback_server.h"
 #include "program_fixture.h"
+#include "state_files.h"
 
 namespace talvo_browser {
 namespace {
@@ -25,21 +25,6 @@ std::string local_day() {
   char buf[16];
   std::strftime(buf, sizeof buf, "%Y-%m-%d", &tm);
   return buf;
-}
-
-// A state file's plain text, with the data key that a machine without a keyring keeps bare in
-// vault.key.
-std::optional<std::string> plain_state(const fs::path& data, const fs::path& file) {
-  const std::string bytes = testing::read_file(file);
-  if (!core::vault::is_encrypted(bytes)) return bytes;
-  const std::string stored = testing::read_file(data / "vault.key");
-  constexpr std::string_view kBare = "TVKP1";
-  core::vault::Key key;
-  if (!stored.starts_with(kBare) || stored.size() != kBare.size() + key.size()) return std::nullopt;
-  std::copy(stored.begin() + kBare.size(), stored.end(), key.begin());
-  auto plain = core::vault::decrypt_with(key, bytes);
-  if (!plain) return std::nullopt;
-  return *plain;
 }
 
 constexpr std::string_view kCovered = R"((() => {
@@ -108,7 +93,7 @@ TEST_F(LimitsProgramTest, VeilExtensionAndCountedSeconds) {
   const auto ended = std::chrono::steady_clock::now();
   ASSERT_TRUE(WIFEXITED(end)) << log();
 
-  const std::optional<std::string> text = plain_state(data_dir(), data_dir() / "usage.json");
+  const std::optional<std::string> text = testing::plain_state_file(data_dir(), data_dir() / "usage.json");
   ASSERT_TRUE(text) << "usage.json cannot be read back";
   auto usage = nlohmann::json::parse(*text, nullptr, false);
   ASSERT_TRUE(usage.is_object()) << *text;
