@@ -32,38 +32,31 @@ json::Result<void> expect(json::Reader& r, char open, std::string_view what) {
   return {};
 }
 
-json::Result<std::map<std::string, std::uint64_t>> read_counts(json::Reader& r) {
+// An object read into a map, each member by `read_value`; a repeated key refuses the text.
+template <class T, class Read>
+json::Result<std::map<std::string, T>> read_map(json::Reader& r, Read&& read_value) {
   TRY(expect(r, '{', "an object"));
   TRY(r.begin_object());
-  std::map<std::string, std::uint64_t> out;
+  std::map<std::string, T> out;
   json::Reader::Items items;
   while (true) {
     std::optional<std::string_view> key = TRY(r.next_key(items));
     if (!key) break;
-    std::string host(*key);
-    if (out.contains(host)) return std::unexpected(r.object_error(json::duplicate_field(host)));
+    std::string name(*key);
+    if (out.contains(name)) return std::unexpected(r.object_error(json::duplicate_field(name)));
     TRY(r.colon());
-    out[std::move(host)] = TRY(r.read_integer<std::uint64_t>());
+    out[std::move(name)] = TRY(read_value(r));
   }
   TRY(r.end_object());
   return out;
 }
 
+json::Result<std::map<std::string, std::uint64_t>> read_counts(json::Reader& r) {
+  return read_map<std::uint64_t>(r, [](json::Reader& in) { return in.read_integer<std::uint64_t>(); });
+}
+
 json::Result<std::map<std::string, std::map<std::string, std::uint64_t>>> read_days(json::Reader& r) {
-  TRY(expect(r, '{', "an object"));
-  TRY(r.begin_object());
-  std::map<std::string, std::map<std::string, std::uint64_t>> out;
-  json::Reader::Items items;
-  while (true) {
-    std::optional<std::string_view> key = TRY(r.next_key(items));
-    if (!key) break;
-    std::string day(*key);
-    if (out.contains(day)) return std::unexpected(r.object_error(json::duplicate_field(day)));
-    TRY(r.colon());
-    out[std::move(day)] = TRY(read_counts(r));
-  }
-  TRY(r.end_object());
-  return out;
+  return read_map<std::map<std::string, std::uint64_t>>(r, read_counts);
 }
 
 json::Result<std::vector<std::string>> read_hosts(json::Reader& r) {
