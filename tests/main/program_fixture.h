@@ -52,12 +52,13 @@ class ProgramTest : public ::testing::Test {
   pid_t launch(std::vector<std::string> args, std::vector<std::pair<std::string, std::string>> env = {}) {
     pid_t pid = ::fork();
     if (pid == 0) {
-      for (const auto& [name, value] : env) ::setenv(name.c_str(), value.c_str(), 1);
       ::setenv("TALVO_DATA_DIR", (tmp_ / "data").c_str(), 1);
       ::setenv("XDG_RUNTIME_DIR", run_dir().c_str(), 1);
       ::setenv("XDG_CONFIG_HOME", (tmp_ / "config").c_str(), 1);
       ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
       if (::geteuid() == 0) ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
+      // A test's own values win (a display server of its own, for one).
+      for (const auto& [name, value] : env) ::setenv(name.c_str(), value.c_str(), 1);
       std::vector<char*> argv{const_cast<char*>(TALVO_BROWSER_PROGRAM)};
       for (std::string& a : args) argv.push_back(a.data());
       argv.push_back(nullptr);

@@ -116,21 +116,24 @@ std::uint64_t day_of(std::int64_t unix_ms) {
   return unix_ms <= 0 ? 0 : static_cast<std::uint64_t>(unix_ms / kMsPerDay);
 }
 
-std::optional<std::string> read_downloads_text() {
-  auto bytes = files::read_all(downloads_file());
+std::optional<std::string> read_quiet_text(const fs::path& path) {
+  auto bytes = files::read_all(path);
   if (!bytes) return std::nullopt;
   auto plain = vault::decrypt(*bytes);
   if (!plain) {
-    if (!leaves_in_place(plain.error())) keep_unreadable_downloads();
+    if (!leaves_in_place(plain.error())) keep_unreadable(path);
     return std::nullopt;
   }
   return unicode::lossy_utf8(*plain);
 }
 
-void keep_unreadable_downloads() {
-  fs::path file = downloads_file();
-  if (auto bytes = files::read_all(file)) (void)files::write_aside(*bytes, bad_path(file));
+void keep_unreadable(const fs::path& path) {
+  if (auto bytes = files::read_all(path)) (void)files::write_aside(*bytes, bad_path(path));
 }
+
+std::optional<std::string> read_downloads_text() { return read_quiet_text(downloads_file()); }
+
+void keep_unreadable_downloads() { keep_unreadable(downloads_file()); }
 
 void raise_to_at_least(std::atomic<std::uint64_t>& counter, std::uint64_t at_least) {
   std::uint64_t seen = counter.load();

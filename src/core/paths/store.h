@@ -176,14 +176,17 @@ Result<void> save_stats(const Stats& stats) {
   });
 }
 
-// ---- downloads.json, read quietly: any failure gives the empty list and nothing is logged.
-// The file is left in place; one that exists but cannot be decrypted or read as a list is
-// first copied aside (downloads.bad, downloads.2.bad, ...), since the next save replaces it.
+// ---- Files read quietly (downloads.json, usage.json): any failure gives the empty record and
+// nothing is logged. The file is left in place; one that exists but cannot be decrypted or
+// read as its record is first copied aside (downloads.bad, downloads.2.bad, ...), since the
+// next save replaces it.
 
-// The text of downloads.json (invalid UTF-8 replaced by U+FFFD), or none.
+// The file's text (invalid UTF-8 replaced by U+FFFD), or none.
+std::optional<std::string> read_quiet_text(const fs::path& path);
+// Copies the file aside, quietly.
+void keep_unreadable(const fs::path& path);
+
 std::optional<std::string> read_downloads_text();
-
-// Copies downloads.json aside, quietly.
 void keep_unreadable_downloads();
 
 // Raises the counter to at least `at_least` (an atomic maximum: never lowers it, never loses

@@ -26,6 +26,7 @@
 #include "win/app/ui_pages.h"
 #include "win/content/content_view.h"
 #include "win/content/request_filter.h"
+#include "win/limits/limits.h"
 #include "win/single.h"
 #include "win/tasks/sampling.h"
 #include "win/watchdog.h"
@@ -164,10 +165,8 @@ UsageTracker load_usage(Instant now) {
   UsageTracker tracker;
   tracker.started_at = now;
   tracker.accounted_at = now;
-  Result<std::string> bytes = core::files::read_all(core::paths::data_dir() / core::paths::kUsageFile);
-  if (!bytes) return tracker;
-  Result<std::string> text = core::vault::decrypt(*bytes);
-  if (text) tracker.usage = usage_from_text(*text);
+  tracker.saved_at = now;
+  tracker.usage = limits::load_usage_file();
   return tracker;
 }
 

@@ -79,7 +79,7 @@ void nav_starting(AppState& app, E::NavStarting& e) {
     t.popups.clear();
   });
   media::forget_tab_media(app, e.view);
-  limits::forget_tab(app, e.view);
+  limits::reset_view(app, e.view);
   app.window.security.erase(e.view);
   app.window.ui_dirty = true;
 }
@@ -93,7 +93,7 @@ void nav_completed(AppState& app, const E::NavCompleted& e) {
   });
   if (visited) record_history_visit(app, visited->profile, visited->url, visited->title);
   if (app.window.tabs.active() == e.view) app.window.pending_captures[e.view] = app.clock.monotonic() + kCaptureAfterLoad;
-  limits::forget_tab(app, e.view);
+  limits::reset_view(app, e.view);
   limits::push_state(app, e.view);
   app.window.ui_dirty = true;
   app.session_dirty = true;
@@ -120,7 +120,7 @@ void source_changed(AppState& app, E::SourceChanged& e) {
       }
     }
   }
-  limits::forget_tab(app, e.view);
+  limits::reset_view(app, e.view);
   limits::push_state(app, e.view);
   app.window.ui_dirty = true;
   app.session_dirty = true;

@@ -8,6 +8,8 @@
 #include "win/app/tabs.h"
 #include "win/app/ui_state.h"
 #include "win/tasks/actions.h"
+#include "win/limits/limits.h"
+#include "win/limits/tick.h"
 
 namespace talvo_browser::win::app {
 namespace {
@@ -21,6 +23,7 @@ constexpr auto kIdleWake = 500ms;
 void tick(AppState& app) {
   tasks::on_tick(app);
   push_ui_state_if_due(app);
+  limits::tick(app);
   const Instant now = app.clock.monotonic();
   if (app.window.wake_at <= now) app.window.wake_at = now + kIdleWake;
   for (BrowserWindow& w : app.windows) {
@@ -30,6 +33,7 @@ void tick(AppState& app) {
 
 void quit(AppState& app, platform::LoopControl& control) {
   app.quitting = true;
+  limits::save_usage(app, true);
   core::runstate::mark_clean_exit(core::runstate::path());
   // The watchdog must not count the end of the loop as a hang.
   app.watchdog->window.store(0, std::memory_order_relaxed);
@@ -69,6 +73,5 @@ void close_popup(AppState& app, std::string_view reason) {
   hide_popup(app);
 }
 
-limits::Usage usage_from_text(std::string_view) { return {}; }
 
 }  // namespace talvo_browser::win::app

@@ -30,7 +30,5 @@ void open_sign_in_window(AppState& app, platform::Platform& target, SignInReques
 
 void close_popup(AppState& app, std::string_view reason);
 
-// The time-limit record read from usage.json's text; empty until the limits' own reader lands.
-limits::Usage usage_from_text(std::string_view text);
 
 }  // namespace talvo_browser::win::app

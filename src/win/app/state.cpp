@@ -36,7 +36,7 @@ AppState::AppState(const core::Clock& time, AppProxy loop_proxy)
   started_at = saved_at = history_flushed_at = downloads_polled_at = now;
   downloads_saved_at = downloads_listed_at = progress_pushed_at = now;
   update_not_before = now + 10s;
-  usage.started_at = usage.accounted_at = now;
+  usage.started_at = usage.accounted_at = usage.saved_at = now;
 }
 
 AppState::~AppState() {

@@ -130,6 +130,10 @@ struct UsageTracker {
   Instant accounted_at;
   std::map<std::string, limits::LimitStatus, std::less<>> states;   // by host
   std::map<std::string, std::uint32_t, std::less<>> minutes_left;    // by host, as last shown
+  bool dirty = false;  // usage.json must be written
+  Instant saved_at;
+  std::uint64_t carry_ms = 0;                // the part of a second not yet counted
+  std::unordered_set<std::uint64_t> veiled;  // views given the veil and not yet told to lift it
 };
 
 // The page context menu waiting for its choice.
@@ -225,6 +229,7 @@ struct AppState {
 
   // ---- Plain values.
   WindowId next_window_id = 1;
+  std::optional<WindowId> last_focused;  // of any kind, as the focus events report it
   Instant started_at;
   Instant saved_at;
   Instant history_flushed_at;

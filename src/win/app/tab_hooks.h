@@ -54,7 +54,7 @@ void focus_pane(app::AppState& app, std::uint64_t view);
 
 
 namespace talvo_browser::win::limits {
-void forget_tab(app::AppState& app, std::uint64_t view);
+void reset_view(app::AppState& app, std::uint64_t view);
 void push_state(app::AppState& app, std::uint64_t view);
 }  // namespace talvo_browser::win::limits
 

@@ -41,11 +41,6 @@ void focus_pane(app::AppState&, std::uint64_t) {}
 }  // namespace talvo_browser::win::split
 
 
-namespace talvo_browser::win::limits {
-void forget_tab(app::AppState&, std::uint64_t) {}
-void push_state(app::AppState&, std::uint64_t) {}
-}  // namespace talvo_browser::win::limits
-
 namespace talvo_browser::win::downloads {
 void park_view_with_downloads(app::AppState&, content::ContentView view) {
   if (view.web) view.web->set_visible(false);

@@ -193,24 +193,8 @@ Value window_json(const UiInputs& in) {
 }
 
 Value limit_json(const UiInputs& in, const Tab* active) {
-  if (!active || !in.settings->time_limits_on || !in.limits.usage) return nullptr;
-  auto host = core::privacy::url_host(active->url);
-  if (!host) return nullptr;
-  const std::string key = without_www(*host);
-  if (key.empty()) return nullptr;
-  for (const auto& limit : in.settings->time_limits) {
-    if (limit.host != key) continue;
-    const limits::UsageToday today = in.limits.usage->used_today(in.limits.today, limit);
-    // Over the allowance the time left is 0, never a wrapped-around unsigned figure.
-    const std::uint64_t left = today.allowed > today.used ? today.allowed - today.used : 0;
-    return Value{{"host", key},
-                 {"state", limits::limit_state_json(today.status)},
-                 {"used", today.used},
-                 {"allowed", today.allowed},
-                 {"limit", today.minutes},
-                 {"left", left}};
-  }
-  return nullptr;
+  if (!active || !in.limits.usage) return nullptr;
+  return limits::page_limit_json(*in.settings, *in.limits.usage, in.limits.today, active->url);
 }
 
 std::int64_t round_half_away(double v) { return static_cast<std::int64_t>(std::llround(v)); }

@@ -23,6 +23,7 @@
 #include "win/commands/extensions.h"
 #include "win/commands/shield.h"
 #include "win/media/media.h"
+#include "win/limits/limits.h"
 #include "win/multiwin/multiwin.h"
 #include "win/tasks/actions.h"
 #include "win/tasks/report.h"
@@ -375,6 +376,19 @@ struct Dispatch {
   }
   void operator()(C::Media& c) const { media::media_command(app, c.action, c.id, c.value, source); }
   void operator()(C::MiniPlayer& c) const { media::mini_player_command(app, c.action); }
+  void operator()(C::LimitAction& c) const {
+    app::hide_popup(app);
+    limits::on_limit_action(app, c.action, c.host);
+  }
+  void operator()(C::LimitSet& c) const {
+    if (!limits::on_limit_set(app, c.host, c.minutes) && source.kind == CmdSource::Page) {
+      app::send_to_view(app, source.view, limits::limit_refused_toast());
+    }
+  }
+  void operator()(C::LimitRemove& c) const { limits::on_limit_remove(app, c.host); }
+  void operator()(C::UsageRequest&) const {
+    if (source.kind == CmdSource::Page) app::send_to_view(app, source.view, limits::usage_json(app));
+  }
 
   // Reached only by a variant that neither has a case above nor a row in the pending table,
   // which the dispatcher's tests refuse.

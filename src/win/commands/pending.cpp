@@ -38,8 +38,6 @@ constexpr auto kPending = std::to_array<PendingCommand>({
     // Downloads and media saving.
     row<C::Downloads>(44), row<C::DownloadMedia>(44), row<C::DownloadAction>(44), row<C::DownloadsRequest>(44),
     row<C::DownloadsMenu>(44), row<C::PickDownloadDir>(44),
-    // Time limits.
-    row<C::LimitAction>(45), row<C::LimitSet>(45), row<C::LimitRemove>(45), row<C::UsageRequest>(45),
     // Side panel.
     row<C::SidePanel>(46), row<C::SideAppAdd>(46), row<C::SideAppRemove>(46), row<C::SideAppMove>(46),
 });

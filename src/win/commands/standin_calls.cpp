@@ -4,7 +4,6 @@
 #include "win/app/popup.h"
 #include "win/app/theme.h"
 #include "win/commands/standin_calls.h"
-#include "win/limits/limits.h"
 
 namespace talvo_browser::win::commands {
 
@@ -37,9 +36,3 @@ void apply_glass(AppState&) { note("applyGlass"); }
 
 
 }  // namespace talvo_browser::win::app
-
-namespace talvo_browser::win::limits {
-
-void apply_settings(app::AppState&, std::string_view host) { commands::standin_calls().push_back("limitsApply " + std::string(host)); }
-
-}  // namespace talvo_browser::win::limits

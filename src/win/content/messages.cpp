@@ -13,6 +13,7 @@
 #include "win/media/media.h"
 #include "win/side/side_view.h"
 #include "win/tasks/actions.h"
+#include "win/limits/limits.h"
 
 namespace talvo_browser::win::content {
 namespace {
@@ -123,6 +124,10 @@ void handle_content_message(AppState& app, std::uint64_t view, std::string_view 
   }
   if (auto* blocked = std::get_if<core::ipc::ContentMsg::PopupBlocked>(&msg->value)) {
     note_blocked_popup(app, view, std::move(blocked->url), content::kPopupBlockedReason);
+    return;
+  }
+  if (std::holds_alternative<M::LimitMenu>(msg->value)) {
+    limits::on_limit_menu(app, view);
     return;
   }
   if (auto* report = std::get_if<M::Media>(&msg->value)) {

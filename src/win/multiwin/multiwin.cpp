@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
+
+#include "win/sys/sys.h"
 
 namespace talvo_browser::win::multiwin {
 namespace {
@@ -31,6 +34,7 @@ bool activate_window(app::AppState& app, WindowId id) {
 }
 
 void note_focus(app::AppState& app, WindowId id) {
+  app.last_focused = id;
   if (const app::BrowserWindow* w = find_window(app, id); w != nullptr && !is_normal(*w)) return;
   std::erase(app.focus_order, id);
   app.focus_order.push_back(id);
@@ -45,6 +49,20 @@ WindowId main_window(const app::AppState& app) {
     if (is_normal(w)) return w.window_id;
   }
   return app.window.window_id;
+}
+
+WindowId last_focused_window(const app::AppState& app) {
+  if (app.last_focused && find_window(app, *app.last_focused) != nullptr) return *app.last_focused;
+  return main_window(app);
+}
+
+int foreground_is_app(const app::AppState& app) {
+  if (app.services == nullptr) return 0;
+  std::vector<platform::WindowId> ours;
+  for (const auto* w : {app.window.main_window.get(), app.window.popup_window.get(), app.window.float_window.get()}) {
+    if (w != nullptr) ours.push_back(w->id());
+  }
+  return sys::foreground_is_ours(app.services->desktop, ours);
 }
 
 WindowOfView window_of_tab(const app::AppState& app, std::uint64_t view_id) {

@@ -25,6 +25,14 @@ void note_focus(app::AppState& app, WindowId id);
 // current window when it is normal; else the first normal parked window; else the current.
 WindowId main_window(const app::AppState& app);
 
+// The window that had the focus most recently, of any kind, while it exists; else the main
+// window.
+WindowId last_focused_window(const app::AppState& app);
+
+// Whether the desktop's foreground window is the browser's, for the current window's own
+// native windows (main, popup, floating chrome): 1 ours, 0 another program's, 2 none.
+int foreground_is_app(const app::AppState& app);
+
 struct WindowOfView {
   bool found = false;
   WindowId window = 0;

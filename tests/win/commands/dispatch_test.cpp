@@ -218,12 +218,14 @@ TEST_F(Dispatcher, SetSettingEffectsAndBroadcast) {
     Value value;
     std::vector<std::string> calls;
     std::vector<std::string> threads;  // the worker threads started
+    std::size_t page_scripts = 1;       // what the settings page receives
   };
   const Case cases[] = {
       {"tabLayout", "vertical", {"hidePopup"}, {}},
       {"theme", "dark", {"applyTheme", "applyGlass"}, {}},
       {"glass", "mica", {"applyGlass"}, {}},
-      {"timeLimitsOn", false, {"limitsApply "}, {}},
+      // The limits brought in line: the settings and today's usage, then the settings again.
+      {"timeLimitsOn", false, {}, {}, 3},
       {"timeLimitsOn", false, {}, {}},
       {"newsSources", Value::array({"dantri"}), {}, {"news"}},
       {"newsSources", Value::array({"dantri"}), {}, {}},
@@ -241,7 +243,7 @@ TEST_F(Dispatcher, SetSettingEffectsAndBroadcast) {
     EXPECT_EQ(standin_calls(), c.calls) << c.key;
     EXPECT_EQ(f.threads.names(), c.threads) << c.key;
     EXPECT_TRUE(f.state.settings_dirty) << c.key;
-    ASSERT_EQ(scripts(page_tab).size(), page_before + 1) << c.key;
+    ASSERT_EQ(scripts(page_tab).size(), page_before + c.page_scripts) << c.key;
     EXPECT_NE(scripts(page_tab).back().find(R"("type":"settings")"), std::string::npos);
   }
   EXPECT_TRUE(scripts(web_tab).empty());
