@@ -848,13 +848,6 @@
     document.addEventListener('pointercancel', function (e) { endDrag(e); });
     document.documentElement.addEventListener('mouseleave', onLeaveDocument);
     window.addEventListener('blur', function () { endDrag(); });
-    document.addEventListener('keydown', function (e) {
-      if (e.key === 'Escape' && S.press) {
-        endDrag();
-        e.preventDefault();
-        e.stopImmediatePropagation();
-      }
-    }, true);
     Shell.hooks.afterState.push(afterState);
   }
 
@@ -865,6 +858,8 @@
     endHover: endHover,
     popupHover: popupHover,
     endDrag: endDrag,
-    tintOf: tintOf
+    tintOf: tintOf,
+    favHtml: favHtml,
+    faviconUrl: faviconUrl
   };
 })();
