@@ -91,7 +91,7 @@
     var sound = tab.audible || tab.muted ? '<span class="ov-snd">' + icons.icon(tab.muted ? 'mute' : 'volume') + '</span>' : '';
     return '<div class="' + cls + '" data-id="' + Number(tab.id) + '" style="' + style + '">' +
       '<div class="ov-pic">' + (pic ? '<img src="' + pic + '" alt="">' :
-        '<div class="ov-ph">' + placeholderIcon(tab) + '<span>' + esc(note) + '</span></div>') + '</div>' +
+        '<div class="ov-ph">' + placeholderIcon(tab) + '<span class="ov-note">' + esc(note) + '</span></div>') + '</div>' +
       '<div class="ov-meta"><span class="ov-fav">' + Shell.strip.favHtml(tab) + '</span>' +
       '<span class="ov-t">' + esc(L.tabTitle(tab)) + '</span>' + (tab.pinned ? '<span class="ov-pin">' + icons.icon('pin') + '</span>' : '') +
       sound + '</div>' +

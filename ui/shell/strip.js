@@ -458,6 +458,8 @@
   function onClick(e) {
     var hit = itemElement(e.target);
     if (!hit || !hit.item) return;
+    // The address bar inside the active tab of the unified layout is not the tab's to click.
+    if (e.target.closest('#omnibox')) return;
     if (Date.now() - S.dragEndedAt < CLICK_AFTER_DRAG_MS) {
       e.preventDefault();
       e.stopPropagation();

@@ -142,8 +142,9 @@
 
   function onSuggestions(m) {
     if (!S.omniFocus || m.query !== S.typed) return;
+    // The field is the input method's during a composition: only the list follows.
     var plain = input.value === S.typed;
-    if (plain || completionShown()) {
+    if (!S.composing && (plain || completionShown())) {
       if (S.wantInline && extendsTyped(m.inline, S.typed)) showCompletion(m.inline);
       else dropCompletion();
     }
@@ -426,27 +427,28 @@
   // ---- The unified layout: the bar lives in the active tab.
 
   function placeOmnibox(tab) {
-    var host = S.unified && tab ? document.querySelector('#tabs-h .tab.omni-host') : null;
     var home = $('toolbar');
-    if (host) {
-      if (omnibox.parentNode !== host) host.appendChild(omnibox);
-      if (S.omniHost && S.omniHost !== host) clearHostWidth(S.omniHost);
-      S.omniHost = host;
-      sizeHost(host);
-    } else {
-      if (omnibox.parentNode !== home) home.insertBefore(omnibox, $('findbar'));
-      if (S.omniHost) clearHostWidth(S.omniHost);
-      S.omniHost = null;
-    }
-    var actions = document.querySelector('.actions');
-    var find = $('findbar');
     var strip = $('tabstrip');
+    var actions = home.querySelector('.actions') || strip.querySelector('.actions');
+    var find = $('findbar');
     if (S.unified) {
-      if (actions.parentNode !== strip) { strip.insertBefore(find, $('winctl-h')); strip.insertBefore(actions, $('winctl-h')); }
+      if (actions.parentNode !== strip) {
+        strip.insertBefore(find, $('winctl-h'));
+        strip.insertBefore(actions, $('winctl-h'));
+      }
     } else if (actions.parentNode !== home) {
       var after = home.querySelector('.u-after');
       home.insertBefore(find, after);
       home.insertBefore(actions, after.nextSibling);
+    }
+    var host = S.unified && tab ? document.querySelector('#tabs-h .tab.omni-host') : null;
+    if (S.omniHost && S.omniHost !== host) clearHostWidth(S.omniHost);
+    S.omniHost = host;
+    if (host) {
+      if (omnibox.parentNode !== host) host.appendChild(omnibox);
+      sizeHost(host);
+    } else if (omnibox.parentNode !== home) {
+      home.insertBefore(omnibox, home.querySelector('.u-stretch').nextSibling);
     }
   }
 
