@@ -42,8 +42,9 @@
 
   // The data of a panel comes with the popups' own code; until it has a builder for the kind,
   // the panel gets an empty record.
+  var BUILDER_OF = { menu: 'main' };
   function panelData(kind, extra) {
-    var make = Shell.menus && Shell.menus[kind];
+    var make = Shell.menus && Shell.menus[BUILDER_OF[kind] || kind];
     if (typeof make === 'function') return make(extra);
     return function () { return extra || {}; };
   }
@@ -249,10 +250,10 @@
     $('o-http').addEventListener('click', function () { send({ cmd: 'httpFallback', tab: st().active }); });
     $('o-popups').addEventListener('click', function () { togglePanel('popups', $('o-popups'), 'below-end'); });
     $('o-hung').addEventListener('click', function () { togglePanel('hung', $('o-hung'), 'below-end'); });
-    $('o-mediadl').addEventListener('click', function () { togglePanel('mediaDownload', $('o-mediadl'), 'below-end'); });
+    $('o-mediadl').addEventListener('click', function () { togglePanel('mediadl', $('o-mediadl'), 'below-end'); });
     $('o-ext').addEventListener('click', function () {
       S.extResult = null;
-      togglePanel('install', $('o-ext'), 'below-end');
+      togglePanel('extInstall', $('o-ext'), 'below-end');
     });
     $('o-audio').addEventListener('click', function () {
       var tab = activeTab();
@@ -943,14 +944,14 @@
   Shell.on('extStorePrompt', function () {
     S.extResult = null;
     var chipEl = $('o-ext');
-    if (shown(chipEl) && S.popup !== 'install') openPanel('install', chipEl, 'below-end');
+    if (shown(chipEl) && S.popup !== 'extInstall') openPanel('extInstall', chipEl, 'below-end');
   });
   Shell.on('extInstallResult', function (m) {
     S.extResult = { ok: m.ok === true, text: typeof m.text === 'string' ? m.text : '' };
     setTimeout(function () {
-      if (S.popup && S.popup !== 'install') return;
+      if (S.popup && S.popup !== 'extInstall') return;
       var at = [$('o-ext'), $('b-ext'), $('b-menu')].filter(shown)[0] || $('b-menu');
-      openPanel('install', at, 'below-end');
+      openPanel('extInstall', at, 'below-end');
     }, INSTALL_OPEN_MS);
   });
   Shell.on('openDownloads', function () { togglePanel('downloads', $('b-downloads'), 'below-end'); });

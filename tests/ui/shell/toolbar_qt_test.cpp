@@ -725,8 +725,8 @@ TEST(ShellToolbar, MessagesOpenTheirPanels) {
   b.page.advance(80);
   opened = b.page.take_commands("popup");
   ASSERT_EQ(opened.size(), 1u);
-  EXPECT_EQ(opened[0]["kind"], "install");
-  b.closed("install");
+  EXPECT_EQ(opened[0]["kind"], "extInstall");
+  b.closed("extInstall");
   b.page.deliver(Value{{"type", "noSuchMessage"}});
   EXPECT_TRUE(b.page.take_commands().empty());
 }
