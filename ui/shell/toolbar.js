@@ -295,6 +295,8 @@
 
   function renderOmni() {
     if (!input) return;
+    // The strip may have dropped the tab that held the bar (the unified layout): take it back.
+    if (!omnibox.isConnected) $('toolbar').insertBefore(omnibox, document.querySelector('#toolbar .u-stretch').nextSibling);
     var state = st();
     var p = page();
     var url = pageUrl();
