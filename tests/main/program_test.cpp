@@ -19,11 +19,11 @@ TEST_F(ProgramTest, ASecondStartHandsItsArgumentsToTheFirst) {
   int status = wait_status(second);
   ASSERT_TRUE(WIFEXITED(status)) << log();
   EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_TRUE(eventually([&] {
-    return log_has(R"(nhận tham số từ lần mở khác: ["https://second.example/","--","--restore-session"])");
-  })) << log();
   EXPECT_TRUE(log_has("[talvo_browser] đã chuyển tham số cho phiên bản đang chạy")) << log();
-  EXPECT_TRUE(log_has(R"(tham số khởi động: ["https://first.example/"])")) << log();
+  // Both starts' addresses open as tabs of the one running program.
+  EXPECT_TRUE(eventually([&] {
+    return log_has("bắt đầu tải https://first.example/") && log_has("bắt đầu tải https://second.example/");
+  })) << log();
 
   ::kill(first, SIGTERM);
   status = wait_status(first);
@@ -64,7 +64,7 @@ TEST_F(ProgramTest, ClientsThatSayNothingDoNotHoldUpAHandOver) {
     ASSERT_TRUE(status) << "the second start did not end\n" << log();
     ASSERT_TRUE(WIFEXITED(*status)) << log();
     EXPECT_EQ(WEXITSTATUS(*status), 0) << log();
-    EXPECT_TRUE(eventually([&] { return log_has("nhận tham số từ lần mở khác: [\"" + url + "\"]"); })) << log();
+    EXPECT_TRUE(eventually([&] { return log_has("bắt đầu tải " + url); })) << log();
   }
   EXPECT_FALSE(log_has("không phản hồi")) << log();
   EXPECT_EQ(::kill(first, 0), 0);

@@ -395,9 +395,6 @@ void handle_app_event(AppState& app, AppEvent event) {
           [&](E::Responsive& e) { tasks::on_responsive(app, e.view); },
           [&](E::ExternalOpen& e) { external_open(app, e); },
           [&](E::MenuCommand& e) { menu_command(app, e); },
-          [&](E::WatchdogActed& acted) {
-            core::log::info(kLogTarget, "bộ canh chừng đã dừng tiến trình trang {}", acted.pid);
-          },
           // Answered here and nowhere noted: it only proves that the UI thread handles events.
           [&](E::Ping& ping) {
             if (ping.reply) ping.reply->answer();

@@ -30,13 +30,6 @@ Result<std::string> install_extension(AppState&, std::string_view, std::string_v
   return fail("Chưa cài được tiện ích từ gói này");
 }
 
-std::optional<std::vector<std::string>> external_open_urls(AppState&, const std::vector<std::string>&) {
-  note("external_open_urls");
-  return std::nullopt;
-}
-
-void run_shortcut_action(AppState&, core::ipc::ShortcutAction) { note("run_shortcut_action"); }
-
 }  // namespace app
 
 namespace downloads {

@@ -25,12 +25,6 @@ void extension_loaded(AppState& app, const std::string& profile, const std::stri
 void broadcast_extensions(AppState& app, std::string_view profile);
 // The extension's name once the package is installed for the profile; the stand-in refuses.
 Result<std::string> install_extension(AppState& app, std::string_view profile, std::string_view package);
-
-// The command line at run time: the addresses a second start hands over that each open in a
-// window of their own; the stand-in has none.
-std::optional<std::vector<std::string>> external_open_urls(AppState& app, const std::vector<std::string>& args);
-// The shortcut actions.
-void run_shortcut_action(AppState& app, core::ipc::ShortcutAction action);
 }  // namespace talvo_browser::win::app
 
 namespace talvo_browser::win::downloads {

@@ -94,42 +94,6 @@ void on_download_ask(AppState& app, E::DownloadAsk& ask) {
   }
 }
 
-void on_external_open(AppState& app, E::ExternalOpen& open) {
-  if (std::optional<std::vector<std::string>> urls = external_open_urls(app, open.args)) {
-    for (std::string& url : *urls) {
-      WindowRequest request;
-      request.kind = WindowRequest::Kind::Small;
-      request.url = std::move(url);
-      app.window_requests.push_back(std::move(request));
-    }
-    app.window.wake_at = app.clock.monotonic();
-    return;
-  }
-  if (platform::Window* main = app.window.main_window.get()) {
-    if (main->minimized()) main->set_minimized(false);
-    main->show();
-    (void)main->focus();
-  }
-  handle_args(app, open.args, false);
-}
-
-void on_menu_command(AppState& app, const E::MenuCommand& menu) {
-  const auto zoom = [&](double delta) {
-    commands::handle_cmd(app, core::ipc::Cmd{core::ipc::Cmd::Zoom{delta}}, commands::CmdSource::Shell);
-  };
-  if (menu.name == "quit") {
-    app.quit = true;
-  } else if (menu.name == "zoomIn") {
-    zoom(0.1);
-  } else if (menu.name == "zoomOut") {
-    zoom(-0.1);
-  } else if (menu.name == "zoomReset") {
-    zoom(0);
-  } else if (core::ipc::ShortcutAction action = shortcut_action(menu.name); action.code != kNoShortcutAction) {
-    run_shortcut_action(app, action);
-  }
-}
-
 void on_filter_engine(AppState& app, E::FilterEngine& done) {
   // A result without an engine leaves the content views on the one they have.
   if (done.engine && app.content) app.content->engine = std::move(done.engine);
@@ -209,8 +173,6 @@ bool handle_worker_result(AppState& app, AppEvent& event) {
           [&](E::DownloadState& e) {
             return downloads::on_download_state(app, e.download, e.state, e.reason, e.path), true;
           },
-          [&](E::ExternalOpen& e) { return on_external_open(app, e), true; },
-          [&](E::MenuCommand& e) { return on_menu_command(app, e), true; },
           [&](E::Memory& e) { return tasks::on_process_infos(app, e.rows), true; },
           [&](E::ImageSaved& e) { return downloads::on_image_saved(app, e.view, e.url, e.path, e.size, e.ok), true; },
           [&](E::MediaSaving& e) {

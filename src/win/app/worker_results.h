@@ -30,9 +30,9 @@ struct ImportSummary {
 // {"bookmarks", "errors", "history"}.
 core::json::Value import_result_json(const ImportSummary& summary);
 
-// Handles the event when it is one of this half's 18 kinds (News, IconsFetched, ExtListed,
-// ExtAdded, ExtPackage, Update, the four download events, ExternalOpen, MenuCommand, Memory,
-// ImageSaved, MediaSaving, WatchdogActed, FilterEngine, FilterStatus, ImportFinished); false,
+// Handles the event when it is one of this half's 16 kinds (News, IconsFetched, ExtListed,
+// ExtAdded, ExtPackage, Update, the four download events, Memory, ImageSaved, MediaSaving,
+// WatchdogActed, FilterEngine, FilterStatus, ImportFinished); false,
 // with the event untouched, for any other kind.
 bool handle_worker_result(AppState& app, AppEvent& event);
 

@@ -266,8 +266,22 @@ TEST_F(DispatchTest, PageReportsUpdateTheirTab) {
   EXPECT_EQ(app_.window.tabs.find(id), nullptr);
 }
 
-TEST_F(DispatchTest, MenuQuitEndsTheRun) {
-  send(E::MenuCommand{"nothing"});
+TEST_F(DispatchTest, SecondStartAndMenuCommands) {
+  platform::Window& main = *app_.window.main_window;
+  main.set_minimized(true);
+  main.hide();
+  // A switch never opens a small window: the main window comes forward and takes the request.
+  send(E::ExternalOpen{{"--new-window"}});
+  EXPECT_FALSE(main.minimized());
+  EXPECT_TRUE(main.visible());
+  ASSERT_EQ(app_.window_requests.size(), 1u);
+  EXPECT_EQ(app_.window_requests[0].kind, WindowRequest::Kind::NewWindow);
+
+  for (const char* name : {"zoomIn", "zoomOut", "zoomReset"}) {
+    send(E::MenuCommand{name});
+    EXPECT_EQ(core::ipc::recent_actions_text(1), "Shell Zoom") << name;
+  }
+  for (const char* name : {"Quit", "nothing"}) send(E::MenuCommand{name});
   EXPECT_FALSE(app_.quit);
   send(E::MenuCommand{"quit"});
   EXPECT_TRUE(app_.quit);

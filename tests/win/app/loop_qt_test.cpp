@@ -19,6 +19,7 @@
 #include "core/log/crash.h"
 #include "core/log/log_file.h"
 #include "core/log/panic.h"
+#include "core/log/recent_actions.h"
 #include "platform/fake/fake_instance.h"
 #include "platform/fake/fake_system.h"
 #include "platform/posix/processes.h"
@@ -68,22 +69,30 @@ TEST(AppLoopQt, PostsFromAnotherThreadArriveInOrder) {
   auto app = std::make_unique<AppState>(core::system_clock(), AppProxy(p.loop().proxy()));
   app->services = &real.services;
   win::LoopState state{std::move(app), {}};
-  talvo_browser::testing::LogCapture logs;
 
+  // Two kinds in an irregular pattern: the breadcrumbs of the handled events show their order.
+  const auto audio = [](int i) { return i % 3 == 0 || i % 7 == 0; };
   AppProxy proxy = state.app->proxy;
-  std::thread worker([proxy] {
-    for (int i = 0; i < 200; ++i) proxy.send(AppEvent{AppEvent::ExternalOpen{{std::to_string(i)}}});
+  std::thread worker([proxy, audio] {
+    for (int i = 0; i < 200; ++i) {
+      if (audio(i)) {
+        proxy.send(AppEvent{AppEvent::Audio{999, true}});
+      } else {
+        proxy.send(AppEvent{AppEvent::TitleChanged{std::to_string(i), 999}});
+      }
+    }
     proxy.send(AppEvent{AppEvent::Quit{}});
   });
   const int code = run_loop(state, p);
   worker.join();
   EXPECT_EQ(code, 0);
-  std::vector<std::string> seen;
-  for (const auto& line : logs.lines()) {
-    if (line.message.starts_with("nhận tham số")) seen.push_back(line.message);
+  const std::size_t kept = core::ipc::RecentActions::kCapacity;
+  std::string expected;
+  for (int i = 200 - static_cast<int>(kept); i < 200; ++i) {
+    if (!expected.empty()) expected += " \u203A ";
+    expected += audio(i) ? "Audio" : "TitleChanged";
   }
-  ASSERT_EQ(seen.size(), 200u);
-  for (int i = 0; i < 200; ++i) EXPECT_EQ(seen[i], "nhận tham số từ lần mở khác: [\"" + std::to_string(i) + "\"]");
+  EXPECT_EQ(core::ipc::recent_actions_text(kept), expected);
 }
 
 // The child's side: a program that logs to its data directory and fails twelve times.

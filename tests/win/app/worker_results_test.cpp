@@ -290,25 +290,7 @@ TEST_F(WorkerResults, DownloadAskIsAnsweredOrCancelledThroughTheHeldRequest) {
   content::forget_download(9001);
 }
 
-TEST_F(WorkerResults, SecondStartAndMenuCommands) {
-  platform::Window& main = *app.window.main_window;
-  main.set_minimized(true);
-  main.hide();
-  handle(E::ExternalOpen{{"--new-window"}});
-  EXPECT_FALSE(main.minimized());
-  EXPECT_TRUE(main.visible());
-  EXPECT_TRUE(app.window_requests.empty());
-
-  for (const char* name : {"zoomIn", "zoomOut", "zoomReset"}) {
-    handle(E::MenuCommand{name});
-    EXPECT_EQ(core::ipc::recent_actions_text(1), "Shell Zoom") << name;
-  }
-  handle(E::MenuCommand{"Quit"});
-  handle(E::MenuCommand{"no-such-command"});
-  EXPECT_FALSE(app.quit);
-  handle(E::MenuCommand{"quit"});
-  EXPECT_TRUE(app.quit);
-
+TEST_F(WorkerResults, IconsFetchedTellsThePages) {
   take(page_tab);
   app.icons_loading = true;
   handle(E::IconsFetched{});
