@@ -151,8 +151,11 @@ constexpr std::string_view kInputScript = R"JS((function () {
                                                   clientY: p.y, button: 0, detail: 1, view: window }));
     },
     key: function (key, mods) {
-      var init = { key: key, bubbles: true, cancelable: true, ctrlKey: /ctrl/.test(mods), shiftKey: /shift/.test(mods),
-                   altKey: /alt/.test(mods), metaKey: /meta/.test(mods) };
+      // The physical key of a US layout: letters and digits by their key, the rest named alike.
+      var code = /^[a-z]$/i.test(key) ? 'Key' + key.toUpperCase() : /^[0-9]$/.test(key) ? 'Digit' + key :
+        key === ',' ? 'Comma' : key;
+      var init = { key: key, code: code, bubbles: true, cancelable: true, ctrlKey: /ctrl/.test(mods),
+                   shiftKey: /shift/.test(mods), altKey: /alt/.test(mods), metaKey: /meta/.test(mods) };
       var target = document.activeElement || document.body;
       target.dispatchEvent(new KeyboardEvent('keydown', init));
       target.dispatchEvent(new KeyboardEvent('keyup', init));

@@ -96,6 +96,7 @@ class PageHarness {
   void pointer(std::string_view type, std::string_view selector, double dx = 0, double dy = 0, int button = 0,
                int buttons = 1);
   void pointer_at(std::string_view type, double x, double y, int button = 0, int buttons = 1);
+  // A key-down and key-up on the focused element; `code` is the US layout's physical key.
   void key(std::string_view key, std::string_view modifiers = "");  // modifiers: "ctrl shift alt"
 
   // ---- The window.

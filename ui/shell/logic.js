@@ -246,22 +246,12 @@
     return away;
   }
 
-  function buildItems(st, vertical) {
-    var settings = (st && st.settings) || {};
+  // One section per profile in store order (then profiles only tabs name) with its non-private
+  // tabs of its shown space, then the private tabs' section when there are any.
+  function profileSections(st) {
     var tabs = (st && Array.isArray(st.tabs)) ? st.tabs : [];
     var profiles = (st && Array.isArray(st.profiles)) ? st.profiles : [];
-    var groups = {};
-    ((st && st.groups) || []).forEach(function (g) { if (g) groups[g.id] = g; });
-    var collapsedProfiles = (st && st.collapsedProfiles) || [];
     var spaceShown = (st && st.spaceShown) || {};
-    var activeId = st ? st.active : null;
-    var active = null;
-    tabs.forEach(function (t) { if (t.id === activeId) active = t; });
-
-    var spaces = settings.profileSpaces !== false;
-    var here = active ? profileKey(active) : null;
-    var showSections = spaces || settings.groupByProfile === true;
-
     var spaceOf = function (t) { return typeof t.space === 'number' ? t.space : 0; };
     var shownSpace = function (pid) { return typeof spaceShown[pid] === 'number' ? spaceShown[pid] : 0; };
     var sections = [];
@@ -282,7 +272,27 @@
     if (privateTabs.length) {
       sections.push({ profile: INCOGNITO.id, name: INCOGNITO.name, color: INCOGNITO.color, incognito: true, tabs: privateTabs });
     }
+    return sections;
+  }
 
+  function buildItems(st, vertical) {
+    var settings = (st && st.settings) || {};
+    var tabs = (st && Array.isArray(st.tabs)) ? st.tabs : [];
+    var groups = {};
+    ((st && st.groups) || []).forEach(function (g) { if (g) groups[g.id] = g; });
+    var collapsedProfiles = (st && st.collapsedProfiles) || [];
+    var spaceShown = (st && st.spaceShown) || {};
+    var activeId = st ? st.active : null;
+    var active = null;
+    tabs.forEach(function (t) { if (t.id === activeId) active = t; });
+
+    var spaces = settings.profileSpaces !== false;
+    var here = active ? profileKey(active) : null;
+    var showSections = spaces || settings.groupByProfile === true;
+
+    var spaceOf = function (t) { return typeof t.space === 'number' ? t.space : 0; };
+    var shownSpace = function (pid) { return typeof spaceShown[pid] === 'number' ? spaceShown[pid] : 0; };
+    var sections = profileSections(st);
     var oneAtATime = spaces && here !== null;
     if (oneAtATime) {
       sections = sections.filter(function (s) { return s.profile === here; });
@@ -380,6 +390,7 @@
     vividColor: vividColor,
     spacesOf: spacesOf,
     profileKey: profileKey,
+    profileSections: profileSections,
     buildItems: buildItems,
     dropZone: dropZone,
     mayMerge: mayMerge,

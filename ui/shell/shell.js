@@ -1,7 +1,8 @@
 // The shell of one browser window: the page state, the messages of the program, the render
 // loop and the frame (layouts, window buttons and edges, the content-area report, the side
 // panel's edge, the split divider and ring, the ambient backdrop, long-task reports). The
-// strip is strip.js, the popups popups.js; the toolbar's parts plug into `Shell.hooks`.
+// strip is strip.js, the popups popups.js, the toolbar toolbar.js, the keys keys.js and the
+// tab overview overview.js; they plug into `Shell.hooks`.
 (function () {
   'use strict';
 
@@ -93,12 +94,14 @@
     // Whether the tab overview is open, and its toggle.
     overviewOpen: function () { return !!(S.st && S.st.overview); },
     toggleOverview: function () {},
-    // Steps that run after each render of a "state".
+    // Steps that run before and after each render of a "state".
+    beforeState: [],
     afterState: []
   };
 
   on('state', function (message) {
     S.st = message;
+    hooks.beforeState.forEach(function (step) { step(message); });
     render();
     hooks.afterState.forEach(function (step) { step(message); });
   });
@@ -513,6 +516,8 @@
     setUpSplitDivider();
     Shell.strip.setUp();
     Shell.popups.setUp();
+    Shell.toolbar.setUp();
+    Shell.keys.setUp();
     if (typeof ResizeObserver === 'function') new ResizeObserver(function () { if (S.st) sendInsets(); }).observe($('content'));
     window.addEventListener('resize', function () { if (S.st) sendInsets(); });
     watchLongTasks();

@@ -458,6 +458,8 @@
   function onClick(e) {
     var hit = itemElement(e.target);
     if (!hit || !hit.item) return;
+    // The address bar inside the active tab of the unified layout is not the tab's to click.
+    if (e.target.closest('#omnibox')) return;
     if (Date.now() - S.dragEndedAt < CLICK_AFTER_DRAG_MS) {
       e.preventDefault();
       e.stopPropagation();
@@ -848,13 +850,6 @@
     document.addEventListener('pointercancel', function (e) { endDrag(e); });
     document.documentElement.addEventListener('mouseleave', onLeaveDocument);
     window.addEventListener('blur', function () { endDrag(); });
-    document.addEventListener('keydown', function (e) {
-      if (e.key === 'Escape' && S.press) {
-        endDrag();
-        e.preventDefault();
-        e.stopImmediatePropagation();
-      }
-    }, true);
     Shell.hooks.afterState.push(afterState);
   }
 
@@ -865,6 +860,8 @@
     endHover: endHover,
     popupHover: popupHover,
     endDrag: endDrag,
-    tintOf: tintOf
+    tintOf: tintOf,
+    favHtml: favHtml,
+    faviconUrl: faviconUrl
   };
 })();

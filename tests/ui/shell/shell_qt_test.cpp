@@ -122,7 +122,7 @@ TEST(ShellPage, BodyClassesAndRootProperties) {
     s.open("https://example.com/");
     c.set(s);
     page.deliver(s.build());
-    EXPECT_EQ(page.value("Array.from(document.body.classList).filter(c => c !== 'split-on').sort().join(' ')"),
+    EXPECT_EQ(page.value("Array.from(document.body.classList).filter(c => c !== 'split-on' && !/^w-/.test(c)).sort().join(' ')"),
               c.classes);
     EXPECT_EQ(page.attribute("html", "data-scheme"), c.scheme) << c.classes;
   }
