@@ -211,6 +211,7 @@ Result<void> FakeWebView::navigate(std::string_view url) {
 void FakeWebView::go_back() { record("back"); }
 void FakeWebView::go_forward() { record("forward"); }
 void FakeWebView::reload() { record("reload"); }
+void FakeWebView::reload_bypassing_cache() { record("reload bypassing cache"); }
 void FakeWebView::stop() { record("stop"); }
 
 void FakeWebView::execute_script(std::string_view source) {

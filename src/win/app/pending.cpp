@@ -35,8 +35,6 @@ std::optional<std::vector<std::string>> external_open_urls(AppState&, const std:
   return std::nullopt;
 }
 
-void run_shortcut_action(AppState&, core::ipc::ShortcutAction) { note("run_shortcut_action"); }
-
 }  // namespace app
 
 namespace downloads {

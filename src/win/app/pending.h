@@ -29,8 +29,6 @@ Result<std::string> install_extension(AppState& app, std::string_view profile, s
 // The command line at run time: the addresses a second start hands over that each open in a
 // window of their own; the stand-in has none.
 std::optional<std::vector<std::string>> external_open_urls(AppState& app, const std::vector<std::string>& args);
-// The shortcut actions.
-void run_shortcut_action(AppState& app, core::ipc::ShortcutAction action);
 }  // namespace talvo_browser::win::app
 
 namespace talvo_browser::win::downloads {

@@ -10,6 +10,7 @@
 #include "win/app/loop.h"
 #include "win/app/messages.h"
 #include "win/app/pending.h"
+#include "win/app/shortcut_actions.h"
 #include "win/app/shortcut.h"
 #include "win/app/update_status.h"
 #include "win/com.h"
@@ -126,7 +127,7 @@ void on_menu_command(AppState& app, const E::MenuCommand& menu) {
   } else if (menu.name == "zoomReset") {
     zoom(0);
   } else if (core::ipc::ShortcutAction action = shortcut_action(menu.name); action.code != kNoShortcutAction) {
-    run_shortcut_action(app, action);
+    run_shortcut_action(app, action.code, action.index);
   }
 }
 

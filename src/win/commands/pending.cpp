@@ -24,9 +24,6 @@ constexpr auto kPending = std::to_array<PendingCommand>({
     row<C::Home>(21), row<C::MuteTab>(21), row<C::DuplicateTab>(21), row<C::ReloadTab>(21),
     row<C::MoveTabToProfile>(21), row<C::Zoom>(21), row<C::DevTools>(21), row<C::Print>(21), row<C::Find>(21),
     row<C::FindText>(21), row<C::FindClose>(21), row<C::SwitchProfile>(21),
-    // Popup layer.
-    row<C::Popup>(24), row<C::PopupUpdate>(24), row<C::PopupReady>(24), row<C::PopupSize>(24),
-    row<C::ToShell>(24),
     // Session restore after a crash.
     row<C::RestoreCrashedSession>(25),
     // Filtering, privacy and the profile data.
