@@ -4,6 +4,7 @@
 // shell page. Every answer of the page carries the sequence number it was asked with, so a
 // late answer for an older popup changes nothing.
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
