@@ -84,6 +84,8 @@ class WebView {
   virtual void go_back() = 0;
   virtual void go_forward() = 0;
   virtual void reload() = 0;
+  // Reloads with every resource fetched again, none from the cache.
+  virtual void reload_bypassing_cache() = 0;
   virtual void stop() = 0;
   virtual std::string url() const = 0;
   virtual std::string title() const = 0;

@@ -50,6 +50,7 @@ struct AppStateFixture {
     state.web_context = {.name = "talvo-ui", .data_dir = "/data/WebView"};
     state.environment = platform.web().environment(state.web_context).value();
     state.web_engine = &platform.web();
+    state.effects = &platform.effects();
     state.content = std::make_shared<content::ContentShared>();
     state.content->images = state.images;
     dress(state.window);

@@ -113,6 +113,7 @@ class TabList {
   void toggle_profile_collapsed(std::string_view profile_key);
   bool set_space(std::uint64_t id, std::uint32_t space);
   bool split_with(std::uint64_t a, std::uint64_t b);
+  void clear_split() { split_.reset(); }
 
   // --- lookups
   // For each profile with a non-private tab, the space the user last worked in.

@@ -214,6 +214,7 @@ void FakeWebView::reload() {
   ++reloads_;
   record("reload");
 }
+void FakeWebView::reload_bypassing_cache() { record("reload bypassing cache"); }
 void FakeWebView::stop() { record("stop"); }
 
 void FakeWebView::execute_script(std::string_view source) {

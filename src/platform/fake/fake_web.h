@@ -98,6 +98,7 @@ class FakeWebView final : public WebView {
   void go_back() override;
   void go_forward() override;
   void reload() override;
+  void reload_bypassing_cache() override;
   void stop() override;
   std::string url() const override { return url_; }
   std::string title() const override { return title_; }

@@ -23,12 +23,26 @@ namespace {
 // One platform at a time: its loop runs the application object's event loop.
 bool g_platform_alive = false;
 
-// Qt has no reach into the compositor's corner rounding: every request is refused.
+// Qt has no reach into the compositor: corners and backdrops are refused, the accent counts
+// as missing, and the frame follows the desktop's own scheme (Qt 6.4 has no scheme per window).
 class QtWindowEffects final : public WindowEffects {
  public:
   Result<void> set_corner_preference(Window&, CornerPreference) override {
     return std::unexpected(Error("bo góc cửa sổ không được hỗ trợ"));
   }
+  Result<void> apply_acrylic(Window&, Rgba) override { return no_backdrop(); }
+  Result<void> clear_acrylic(Window&) override { return no_backdrop(); }
+  Result<void> apply_mica(Window&, bool) override { return no_backdrop(); }
+  Result<void> clear_mica(Window&) override { return no_backdrop(); }
+  Result<void> apply_blur(Window&, Rgba) override { return no_backdrop(); }
+  Result<void> clear_blur(Window&) override { return no_backdrop(); }
+  Result<void> set_accent(Window&, std::uint32_t, std::uint32_t, std::uint32_t) override {
+    return std::unexpected(Error("không có chức năng tô màu nền cửa sổ"));
+  }
+  void set_theme(Window&, WindowTheme) override {}
+
+ private:
+  static Result<void> no_backdrop() { return std::unexpected(Error("hệ thống cửa sổ không có hiệu ứng nền")); }
 };
 
 class QtPlatform final : public Platform {

@@ -660,6 +660,11 @@ void QtWebView::reload() {
   page_->triggerAction(QWebEnginePage::Reload);
 }
 
+void QtWebView::reload_bypassing_cache() {
+  CallScope scope(*this);
+  page_->triggerAction(QWebEnginePage::ReloadAndBypassCache);
+}
+
 void QtWebView::stop() {
   CallScope scope(*this);
   page_->triggerAction(QWebEnginePage::Stop);

@@ -112,6 +112,7 @@ class QtWebView final : public WebView {
   void go_back() override;
   void go_forward() override;
   void reload() override;
+  void reload_bypassing_cache() override;
   void stop() override;
   std::string url() const override;
   std::string title() const override;

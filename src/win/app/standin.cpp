@@ -25,6 +25,9 @@ void tick(AppState& app) {
   push_ui_state_if_due(app);
   limits::tick(app);
   const Instant now = app.clock.monotonic();
+  // The popup's fade-out ends here, in every window.
+  popup_hide_due(app.window, now);
+  for (BrowserWindow& w : app.windows) popup_hide_due(w, now);
   if (app.window.wake_at <= now) app.window.wake_at = now + kIdleWake;
   for (BrowserWindow& w : app.windows) {
     if (w.wake_at <= now) w.wake_at = now + kIdleWake;
@@ -34,6 +37,8 @@ void tick(AppState& app) {
 void quit(AppState& app, platform::LoopControl& control) {
   app.quitting = true;
   limits::save_usage(app, true);
+  // A page context menu still held must not outlive its page's engine.
+  drop_context_menu(app);
   core::runstate::mark_clean_exit(core::runstate::path());
   // The watchdog must not count the end of the loop as a hang.
   app.watchdog->window.store(0, std::memory_order_relaxed);
@@ -65,12 +70,6 @@ void open_mini_player(AppState&, platform::Platform&) {}
 void open_sign_in_window(AppState&, platform::Platform&, SignInRequest request) {
   core::log::info(kLogTarget, "chưa hỗ trợ cửa sổ đăng nhập: từ chối yêu cầu {} của tab {}", request.request,
                   request.tab);
-}
-
-void close_popup(AppState& app, std::string_view reason) {
-  if (!app.window.popup.open) return;
-  core::log::info(kLogTarget, "đóng popup: {}", reason);
-  hide_popup(app);
 }
 
 

@@ -28,7 +28,5 @@ void open_mini_player(AppState& app, platform::Platform& target);
 // Sign-in windows are not offered yet: the request is refused.
 void open_sign_in_window(AppState& app, platform::Platform& target, SignInRequest request);
 
-void close_popup(AppState& app, std::string_view reason);
-
 
 }  // namespace talvo_browser::win::app

@@ -23,10 +23,9 @@ void schedule_tab_timer(AppState& app, std::uint64_t tab, std::chrono::nanosecon
 void save_thumbnail(AppState& app, std::uint64_t view, ImageStore::Bytes bytes);
 void overview_ready(AppState& app);
 core::json::Value tab_preview_json(AppState& app, std::uint64_t tab);
-void update_popup(AppState& app, core::json::Value data);
+void enter_overview(AppState& app);
 
 void on_link_card(AppState& app, std::string url, std::optional<LinkPreview> card);
-void run_shortcut_action(AppState& app, std::uint8_t action, std::uint8_t argument);
 
 // The history and site-icon stores of a profile (never called for private tabs).
 void record_history_visit(AppState& app, std::string_view profile, std::string_view url, std::string_view title);

@@ -13,12 +13,10 @@ void schedule_tab_timer(AppState&, std::uint64_t, std::chrono::nanoseconds) {}
 void save_thumbnail(AppState&, std::uint64_t, ImageStore::Bytes) {}
 void overview_ready(AppState& app) { app.window.overview_ready_at.reset(); }
 core::json::Value tab_preview_json(AppState&, std::uint64_t) { return core::json::Value::object(); }
-void update_popup(AppState&, core::json::Value) {}
+// The overview is not built: the shell shows its own.
+void enter_overview(AppState&) {}
 
 void on_link_card(AppState&, std::string, std::optional<LinkPreview>) {}
-void run_shortcut_action(AppState&, std::uint8_t action, std::uint8_t argument) {
-  core::log::debug(kLogTarget, "phím tắt {} ({}) chưa được thực hiện", action, argument);
-}
 
 void record_history_visit(AppState&, std::string_view, std::string_view, std::string_view) {}
 void record_history_title(AppState&, std::string_view, std::string_view, std::string_view) {}

@@ -12,6 +12,7 @@
 #include "win/app/extension_install.h"
 #include "win/app/extensions.h"
 #include "win/app/pending.h"
+#include "win/app/shortcut_actions.h"
 #include "win/app/shortcut.h"
 #include "win/app/update_status.h"
 #include "win/com.h"

@@ -15,6 +15,7 @@
 #include "win/app/popup.h"
 #include "win/app/shortcut.h"
 #include "win/app/state.h"
+#include "win/app/shortcut_actions.h"
 #include "win/app/tab_hooks.h"
 #include "win/app/tabs.h"
 #include "win/app/update_status.h"
@@ -165,6 +166,20 @@ void popup_action(app::AppState& app, C::PopupAction& c) {
   handle_cmd(app, std::move(*inner), CmdSource::Popup);
 }
 
+void open_popup(app::AppState& app, C::Popup& c) {
+  app::show_popup(app, c.kind, {c.anchor.x, c.anchor.y, c.anchor.width, c.anchor.height}, std::move(c.data),
+                  c.focus.value_or(false), c.placement.value_or("below"));
+}
+
+// The popup page's size report: its device pixel ratio (the window's scale when it gives
+// none) decides the page's zoom before the window is placed.
+void popup_size(app::AppState& app, const C::PopupSize& c) {
+  if (!app.window.popup.open || c.seq != app.window.popup.sequence) return;
+  const double window_scale = app.window.main_window ? app.window.main_window->scale_factor() : 1.0;
+  app.window.popup_scale = c.dpr.value_or(window_scale);
+  app::place_popup(app, c.seq, c.width, c.height);
+}
+
 void allow_popups(app::AppState& app, const C::AllowPopups& c) {
   auto key = core::boosts::site_key(c.host);
   if (!key) return;
@@ -282,6 +297,15 @@ struct Dispatch {
   void operator()(C::ToggleProfileCollapsed& c) const {
     app.window.tabs.toggle_profile_collapsed(c.profile);
     tabs_changed(app, true);
+  }
+  void operator()(C::Popup& c) const { open_popup(app, c); }
+  void operator()(C::PopupUpdate& c) const { app::update_popup(app, std::move(c.data)); }
+  void operator()(C::PopupReady&) const {
+    if (app.window.popup.open) app::render_popup(app);
+  }
+  void operator()(C::PopupSize& c) const { popup_size(app, c); }
+  void operator()(C::ToShell& c) const {
+    app::send_to_shell(app, Value{{"payload", std::move(c.payload)}, {"type", "popupEvent"}});
   }
   void operator()(C::PopupClose&) const { app::hide_popup(app); }
   void operator()(C::PopupKey& c) const { popup_key(app, c); }

@@ -19,9 +19,6 @@ constexpr PendingCommand row(std::uint32_t issue) {
 }
 
 constexpr auto kPending = std::to_array<PendingCommand>({
-    // Popup layer.
-    row<C::Popup>(24), row<C::PopupUpdate>(24), row<C::PopupReady>(24), row<C::PopupSize>(24),
-    row<C::ToShell>(24),
     // Session restore after a crash.
     row<C::RestoreCrashedSession>(25),
     // Filtering, privacy and the profile data.

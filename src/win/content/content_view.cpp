@@ -177,9 +177,18 @@ void probe_responsive(platform::WebView& view, std::uint64_t tab, app::AppProxy 
 }
 
 void call_devtools(ContentView& view, std::string_view method, std::string_view params_json) {
-  if (!view.web || method != "Runtime.evaluate") return;
+  if (!view.web || (method != "Runtime.evaluate" && method != "Page.reload")) return;
   auto params = core::json::parse(params_json);
   if (!params || !params->is_object()) return;
+  if (method == "Page.reload") {
+    auto ignore = params->find("ignoreCache");
+    if (ignore != params->end() && ignore->is_boolean() && ignore->get<bool>()) {
+      view.web->reload_bypassing_cache();
+    } else {
+      view.web->reload();
+    }
+    return;
+  }
   auto expression = params->find("expression");
   if (expression == params->end() || !expression->is_string()) return;
   view.web->execute_script(expression->get<std::string>());

@@ -125,7 +125,8 @@ void source_changed_hook(ContentView& view, platform::Colour colour);
 void capture_preview(ContentView& view, app::AppProxy proxy);
 // Posts Responsive for the tab when the page answers a trivial script.
 void probe_responsive(platform::WebView& view, std::uint64_t tab, app::AppProxy proxy);
-// Only "Runtime.evaluate" is understood: its expression is run as a script.
+// Only "Runtime.evaluate" (its expression is run as a script) and "Page.reload" (with
+// "ignoreCache" true, past the cache) are understood.
 void call_devtools(ContentView& view, std::string_view method, std::string_view params_json);
 // Page media commands through the page helper's __talvoMedia; "pip" and other words do nothing.
 void media_action(ContentView& view, std::string_view action, std::optional<double> value);

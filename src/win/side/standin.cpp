@@ -10,6 +10,8 @@ void resize_drag(app::AppState&, double, double) {}
 void end_resize(app::AppState&) {}
 void resize_drop(app::AppState&, bool) {}
 void layout_panel(app::AppState&) {}
+void toggle_panel(app::AppState&, std::string_view) {}
+content::ContentView* focused_app_view(app::AppState&) { return nullptr; }
 
 }  // namespace talvo_browser::win::side
 
@@ -18,6 +20,7 @@ namespace talvo_browser::win::split {
 void divider_move(app::AppState&, double, double) {}
 void divider_down(app::AppState&) {}
 void divider_up(app::AppState&, bool) {}
+void drag_command(app::AppState&) {}
 
 void layout(app::AppState& app) {
   if (app.window.overview_open || !app.window.tabs.active()) return;
@@ -27,3 +30,9 @@ void layout(app::AppState& app) {
 }
 
 }  // namespace talvo_browser::win::split
+
+namespace talvo_browser::win::spaces {
+
+void go_to_space(app::AppState&, std::string_view, std::uint32_t) {}
+
+}  // namespace talvo_browser::win::spaces

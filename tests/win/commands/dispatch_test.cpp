@@ -7,6 +7,8 @@
 #include <set>
 #include <utility>
 
+#include <fmt/format.h>
+
 #include "app_state_fixture.h"
 #include "core/ipc/scripts.h"
 #include "core/json/json.h"
@@ -163,12 +165,13 @@ TEST_F(Dispatcher, PagesCannotDriveTheWindowNorWebPagesTheInternalOnes) {
   f.state.window.tabs.activate(web_tab);
   f.state.window.tabs.update_tab(
       web_tab, [](core::tabs::Tab& t) { t.popups = {"https://TALVO.localhost./settings", "https://b.example/"}; });
+  f.state.window.popup.open = true;
   run(R"({"cmd":"openBlockedPopup","url":"https://TALVO.localhost./settings"})", CmdSource::Shell);
   EXPECT_EQ(f.state.window.tabs.find(web_tab)->popups, std::vector<std::string>{"https://b.example/"});
-  EXPECT_TRUE(standin_calls().empty());
+  EXPECT_TRUE(f.state.window.popup.open);
   run(R"({"cmd":"openBlockedPopup","url":"https://b.example/"})", CmdSource::Shell);
   EXPECT_TRUE(f.state.window.tabs.find(web_tab)->popups.empty());
-  EXPECT_EQ(standin_calls(), std::vector<std::string>{"hidePopup"});
+  EXPECT_FALSE(f.state.window.popup.open);
 }
 
 TEST_F(Dispatcher, PopupCommands) {
@@ -181,11 +184,11 @@ TEST_F(Dispatcher, PopupCommands) {
   // The inner command runs as the popup's: contextAction is one only it may send.
   run(R"({"cmd":"popupAction","action":{"cmd":"newTab","url":"b.example.com"},"keepOpen":true})", CmdSource::Popup);
   EXPECT_EQ(f.state.window.tabs.tabs().back().url, "https://b.example.com/");
-  EXPECT_TRUE(standin_calls().empty());
+  EXPECT_TRUE(f.state.window.popup.open);
   const std::size_t tabs = f.state.window.tabs.tabs().size();
   run(R"({"cmd":"popupAction","action":{"cmd":"popupAction","action":{"cmd":"newTab"}}})", CmdSource::Popup);
   EXPECT_EQ(f.state.window.tabs.tabs().size(), tabs);
-  EXPECT_EQ(standin_calls(), std::vector<std::string>{"hidePopup"});
+  EXPECT_FALSE(f.state.window.popup.open);
   run(R"({"cmd":"popupAction","action":{"cmd":"nothing"}})", CmdSource::Popup);
   EXPECT_TRUE(logged(log.lines(), "popup action không hợp lệ: "));
   EXPECT_EQ(f.state.window.tabs.tabs().size(), tabs);
@@ -218,14 +221,16 @@ TEST_F(Dispatcher, SetSettingEffectsAndBroadcast) {
     Value value;
     std::vector<std::string> calls;
     std::vector<std::string> threads;  // the worker threads started
-    std::size_t page_scripts = 1;       // what the settings page receives
+    bool closes_popup = false;
+    const char* effect = "";       // a window-effect call it makes, after the window's id
+    std::size_t page_scripts = 1;  // scripts the internal page gets
   };
   const Case cases[] = {
-      {"tabLayout", "vertical", {"hidePopup"}, {}},
-      {"theme", "dark", {"applyTheme", "applyGlass"}, {}},
-      {"glass", "mica", {"applyGlass"}, {}},
+      {"tabLayout", "vertical", {}, {}, true},
+      {"theme", "dark", {}, {}, false, "window theme {} dark", 2},
+      {"glass", "mica", {}, {}, false, "effect {} blur 16,20,25,140"},
       // The limits brought in line: the settings and today's usage, then the settings again.
-      {"timeLimitsOn", false, {}, {}, 3},
+      {"timeLimitsOn", false, {}, {}, false, "", 3},
       {"timeLimitsOn", false, {}, {}},
       {"newsSources", Value::array({"dantri"}), {}, {"news"}},
       {"newsSources", Value::array({"dantri"}), {}, {}},
@@ -238,11 +243,18 @@ TEST_F(Dispatcher, SetSettingEffectsAndBroadcast) {
     f.threads.started.clear();
     f.state.news_loading = f.state.filters_updating = false;
     f.state.settings_dirty = false;
+    f.state.window.popup.open = true;
+    f.platform.recorder().clear_calls();
     const std::size_t page_before = scripts(page_tab).size();
     set_setting(f.state, c.key, c.value);
     EXPECT_EQ(standin_calls(), c.calls) << c.key;
     EXPECT_EQ(f.threads.names(), c.threads) << c.key;
     EXPECT_TRUE(f.state.settings_dirty) << c.key;
+    EXPECT_EQ(f.state.window.popup.open, !c.closes_popup) << c.key;
+    if (*c.effect != '\0') {
+      EXPECT_TRUE(f.platform.recorder().called(fmt::format(fmt::runtime(c.effect), f.state.window.main_window->id())))
+          << c.key;
+    }
     ASSERT_EQ(scripts(page_tab).size(), page_before + c.page_scripts) << c.key;
     EXPECT_NE(scripts(page_tab).back().find(R"("type":"settings")"), std::string::npos);
   }

@@ -1,0 +1,149 @@
+#include "win/app/theme.h"
+
+#include <fmt/format.h>
+
+#include "core/log/log.h"
+#include "win/app/layout.h"
+#include "win/app/loop.h"
+#include "win/app/messages.h"
+#include "win/content/content_view.h"
+
+namespace talvo_browser::win::app {
+namespace {
+
+using core::settings::GlassEffect;
+using core::settings::Theme;
+
+bool dark_now(const AppState& app) {
+  return app.window.main_window ? is_dark(app.settings.theme, *app.window.main_window)
+                                : app.settings.theme == Theme::Dark;
+}
+
+platform::WindowTheme window_theme(Theme theme) {
+  switch (theme) {
+    case Theme::Light:
+      return platform::WindowTheme::Light;
+    case Theme::Dark:
+      return platform::WindowTheme::Dark;
+    case Theme::System:
+      break;
+  }
+  return platform::WindowTheme::System;
+}
+
+void tint(AppState& app, platform::Window* window, std::uint32_t state, platform::Rgba colour) {
+  // A system without the accent facility simply keeps its windows untinted.
+  if (window != nullptr) (void)app.effects->set_accent(*window, state, platform::kAccentFlags, platform::accent_colour(colour));
+}
+
+void clear_glass(AppState& app, platform::Window& window, std::uint8_t applied) {
+  switch (applied) {
+    case static_cast<std::uint8_t>(GlassEffect::Acrylic):
+      (void)app.effects->clear_acrylic(window);
+      break;
+    case static_cast<std::uint8_t>(GlassEffect::Blur):
+      (void)app.effects->clear_blur(window);
+      break;
+    case static_cast<std::uint8_t>(GlassEffect::Mica):
+      (void)app.effects->clear_mica(window);
+      break;
+    default:
+      break;
+  }
+}
+
+void page_prefs(AppState& app, platform::WebView* view, const std::string& scheme) {
+  if (view == nullptr) return;
+  content::set_profile_prefs(*view, app.settings.theme, app.settings.tracking_prevention);
+  view->execute_script(scheme);
+}
+
+}  // namespace
+
+GlassEffect glass_choice(GlassEffect setting, bool windows11) {
+  switch (setting) {
+    case GlassEffect::Auto:
+      return windows11 ? GlassEffect::Acrylic : GlassEffect::Blur;
+    case GlassEffect::Mica:
+      return windows11 ? GlassEffect::Mica : GlassEffect::Blur;
+    default:
+      return setting;
+  }
+}
+
+std::string_view glass_name(GlassEffect effect) {
+  switch (effect) {
+    case GlassEffect::Auto:
+      return "Auto";
+    case GlassEffect::Acrylic:
+      return "Acrylic";
+    case GlassEffect::Mica:
+      return "Mica";
+    case GlassEffect::Blur:
+      return "Blur";
+    case GlassEffect::None:
+      break;
+  }
+  return "None";
+}
+
+platform::Rgba glass_tint(bool dark) { return dark ? platform::Rgba{16, 20, 25, 140} : platform::Rgba{238, 242, 246, 140}; }
+platform::Rgba popup_tint(bool dark) { return dark ? platform::Rgba{18, 26, 38, 76} : platform::Rgba{246, 248, 251, 64}; }
+platform::Rgba float_chrome_tint(bool dark) {
+  return dark ? platform::Rgba{18, 24, 30, 102} : platform::Rgba{246, 248, 250, 85};
+}
+
+std::string scheme_script(bool dark) {
+  return fmt::format("document.documentElement.dataset.scheme='{}';", dark ? "dark" : "light");
+}
+
+void apply_glass(AppState& app) {
+  BrowserWindow& w = app.window;
+  if (app.effects == nullptr || !w.main_window) return;
+  const bool dark = dark_now(app);
+  const GlassEffect chosen = glass_choice(app.settings.glass, app.windows11);
+  clear_glass(app, *w.main_window, w.glass_applied);
+  Result<void> done;
+  switch (chosen) {
+    case GlassEffect::Acrylic:
+      done = app.effects->apply_acrylic(*w.main_window, glass_tint(dark));
+      break;
+    case GlassEffect::Mica:
+      done = app.effects->apply_mica(*w.main_window, dark);
+      break;
+    case GlassEffect::Blur:
+      done = app.effects->apply_blur(*w.main_window, glass_tint(dark));
+      break;
+    default:
+      break;
+  }
+  if (done) {
+    w.glass_applied = static_cast<std::uint8_t>(chosen);
+    return;
+  }
+  core::log::warn(kLogTarget, "không áp dụng được hiệu ứng kính {}: {}", glass_name(chosen), done.error().message());
+  w.glass_applied = static_cast<std::uint8_t>(GlassEffect::None);
+}
+
+void apply_theme(AppState& app) {
+  BrowserWindow& w = app.window;
+  const bool dark = dark_now(app);
+  const std::string scheme = scheme_script(dark);
+  if (app.effects != nullptr && w.main_window) app.effects->set_theme(*w.main_window, window_theme(app.settings.theme));
+  page_prefs(app, w.shell_view.get(), scheme);
+  page_prefs(app, w.popup_view.get(), scheme);
+  if (app.effects != nullptr) {
+    tint(app, w.popup_window.get(), platform::kAccentAcrylicBlurBehind, popup_tint(dark));
+    tint(app, w.float_window.get(),
+         app.windows11 ? platform::kAccentAcrylicBlurBehind : platform::kAccentBlurBehind, float_chrome_tint(dark));
+  }
+  for (auto& [id, view] : w.views) {
+    if (!view.web) continue;
+    content::set_profile_prefs(*view.web, app.settings.theme, app.settings.tracking_prevention);
+    if (is_internal_page(view.web->url())) view.web->execute_script(scheme);
+  }
+  if (app.effects != nullptr) tint(app, app.mini_player.window.get(), platform::kAccentAcrylicBlurBehind, popup_tint(dark));
+  if (app.mini_player.view) app.mini_player.view->execute_script(scheme);
+}
+
+}  // namespace talvo_browser::win::app
