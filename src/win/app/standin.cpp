@@ -6,6 +6,8 @@
 #include "win/app/loop.h"
 #include "win/app/popup.h"
 #include "win/app/tabs.h"
+#include "win/downloads/lifecycle.h"
+#include "win/downloads/poll.h"
 
 namespace talvo_browser::win::app {
 namespace {
@@ -22,10 +24,12 @@ void tick(AppState& app) {
   for (BrowserWindow& w : app.windows) {
     if (w.wake_at <= now) w.wake_at = now + kIdleWake;
   }
+  downloads::poll_downloads(app);
 }
 
 void quit(AppState& app, platform::LoopControl& control) {
   app.quitting = true;
+  downloads::save_list(app, true);
   core::runstate::mark_clean_exit(core::runstate::path());
   // The watchdog must not count the end of the loop as a hang.
   app.watchdog->window.store(0, std::memory_order_relaxed);

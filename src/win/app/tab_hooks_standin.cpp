@@ -72,12 +72,6 @@ void forget_tab(app::AppState&, std::uint64_t) {}
 void push_state(app::AppState&, std::uint64_t) {}
 }  // namespace talvo_browser::win::limits
 
-namespace talvo_browser::win::downloads {
-void park_view_with_downloads(app::AppState&, content::ContentView view) {
-  if (view.web) view.web->set_visible(false);
-}
-}  // namespace talvo_browser::win::downloads
-
 namespace talvo_browser::win::menu {
 void on_context_menu(app::AppState&, app::AppEvent::ContextMenu&) {}
 void show_context_menu(app::AppState&, app::AppEvent::ContextMenuProbed&) {}

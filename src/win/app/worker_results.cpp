@@ -15,6 +15,7 @@
 #include "win/com.h"
 #include "win/commands/commands.h"
 #include "win/content/downloads.h"
+#include "win/downloads/lifecycle.h"
 
 namespace talvo_browser::win::app {
 namespace {
