@@ -77,7 +77,7 @@ TEST_F(DownloadsProgramTest, ClickedLinksLandInTheDownloadFolderAndABrokenBodyFa
 
   // A link that opens a new tab: the blank tab closes, its view waits for the end.
   const std::size_t tabs_opened = count_in_log("mở tab ");
-  page->evaluate("document.getElementById('blank').click()");
+  page->evaluate("document.getElementById('blank').click()", 10000, true);
   ASSERT_TRUE(eventually([&] { return count_in_log("tải xong một tệp") == 2; })) << log();
   EXPECT_EQ(in_folder("other.bin"), other_);
   EXPECT_EQ(count_in_log("mở tab "), tabs_opened + 1) << log();
