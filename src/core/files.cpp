@@ -158,6 +158,33 @@ Result<void> write_all(const fs::path& path, std::string_view bytes) {
   return write_to(file, bytes);
 }
 
+namespace {
+
+Result<bool> write_user_file(const fs::path& path, std::string_view bytes, int flags) {
+  Fd file{::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | flags, 0666)};
+  if (file.fd < 0) {
+    if (errno == EEXIST && (flags & O_EXCL) != 0) return false;
+    return std::unexpected(io_error(last_error()));
+  }
+  if (auto written = write_to(file, bytes); !written) {
+    std::error_code ec;
+    fs::remove(path, ec);
+    return std::unexpected(std::move(written).error());
+  }
+  return true;
+}
+
+}  // namespace
+
+Result<bool> write_new_user_file(const fs::path& path, std::string_view bytes) {
+  return write_user_file(path, bytes, O_EXCL);
+}
+
+Result<void> replace_user_file(const fs::path& path, std::string_view bytes) {
+  if (auto written = write_user_file(path, bytes, O_TRUNC); !written) return std::unexpected(std::move(written).error());
+  return {};
+}
+
 Result<void> create_dirs(const fs::path& dir) {
   if (dir.empty()) return {};
   std::error_code ec;

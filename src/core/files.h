@@ -43,6 +43,13 @@ std::string read_prefix(const fs::path& path, std::size_t n);
 // Creates or truncates the file and writes all the bytes (continuing after partial writes).
 Result<void> write_all(const fs::path& path, std::string_view bytes);
 
+// Files the user keeps, such as saved pictures, are readable by the user's other programs
+// (0666 before the umask). A file that could not be written whole is removed.
+// A new file: false, and nothing touched, when the name is taken (by anything, a link too).
+Result<bool> write_new_user_file(const fs::path& path, std::string_view bytes);
+// Creates the file or replaces its content.
+Result<void> replace_user_file(const fs::path& path, std::string_view bytes);
+
 // Creates the folder and every missing parent (each new one private to the user).
 Result<void> create_dirs(const fs::path& dir);
 

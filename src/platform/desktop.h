@@ -54,6 +54,9 @@ class Desktop {
   virtual LocalDate local_date(std::int64_t unix_ms) = 0;
   // The user's data folders; none when the user has no home.
   virtual std::optional<UserFolders> user_folders() = 0;
+  // The user's Downloads folder (XDG_DOWNLOAD_DIR of user-dirs.dirs, else ~/Downloads); empty
+  // when the user has no home.
+  virtual std::filesystem::path downloads_folder() = 0;
   // Puts the text on the clipboard; false when the system refuses.
   virtual bool set_clipboard_text(std::string_view text) = 0;
 };

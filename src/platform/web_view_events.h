@@ -338,6 +338,9 @@ class Download {
   virtual std::int64_t received_bytes() const = 0;
   virtual std::int64_t total_bytes() const = 0;
   virtual std::string path() const = 0;
+  // The byte count, or none once the engine can no longer tell it (the download's page or
+  // profile has gone).
+  virtual std::optional<std::int64_t> try_received_bytes() const { return received_bytes(); }
 };
 
 // ---- The observer of one web view. Every method has an empty default, so a new report is

@@ -56,8 +56,9 @@ class Session final : public DevToolsSession {
     return connected;
   }
 
-  std::optional<nlohmann::json> evaluate(const std::string& expression, int timeout_ms) override {
-    auto reply = call("Runtime.evaluate", {{"expression", expression}, {"returnByValue", true}, {"awaitPromise", true}},
+  std::optional<nlohmann::json> evaluate(const std::string& expression, int timeout_ms, bool user_gesture) override {
+    auto reply = call("Runtime.evaluate",
+                      {{"expression", expression}, {"returnByValue", true}, {"awaitPromise", true}, {"userGesture", user_gesture}},
                       timeout_ms);
     if (!reply || !reply->contains("result")) return std::nullopt;
     const nlohmann::json& result = (*reply)["result"];

@@ -32,8 +32,10 @@ struct DevToolsTarget {
 class DevToolsSession {
  public:
   virtual ~DevToolsSession() = default;
-  // The value of the expression (awaiting a promise), or nothing on an error or timeout.
-  virtual std::optional<nlohmann::json> evaluate(const std::string& expression, int timeout_ms = 10000) = 0;
+  // The value of the expression (awaiting a promise), or nothing on an error or timeout. With
+  // user_gesture the page takes it as the user's own act (a click that may open a tab).
+  virtual std::optional<nlohmann::json> evaluate(const std::string& expression, int timeout_ms = 10000,
+                                                 bool user_gesture = false) = 0;
   // PNG bytes of the page as shown; empty on failure.
   virtual std::vector<std::uint8_t> screenshot(int timeout_ms = 10000) = 0;
 };

@@ -109,6 +109,7 @@ class FakeDesktop final : public Desktop {
   std::uint64_t idle_ms() override { return idle; }
   LocalDate local_date(std::int64_t unix_ms) override;
   std::optional<UserFolders> user_folders() override { return folders; }
+  std::filesystem::path downloads_folder() override { return downloads; }
   bool set_clipboard_text(std::string_view text) override {
     if (refuse_clipboard) return false;
     clipboard = std::string(text);
@@ -118,6 +119,7 @@ class FakeDesktop final : public Desktop {
   std::string clipboard;
   bool refuse_clipboard = false;
   std::optional<UserFolders> folders;  // none: no home
+  std::filesystem::path downloads = "/home/user/Downloads";  // empty: no home
   // path -> attribute -> value
   std::map<std::string, std::map<std::string, std::string>> attributes;
   bool refuse_attributes = false;

@@ -63,8 +63,14 @@ class FakeDownload final : public Download {
   std::int64_t received_bytes() const override { return received_; }
   std::int64_t total_bytes() const override { return total_; }
   std::string path() const override { return path_; }
+  std::optional<std::int64_t> try_received_bytes() const override {
+    if (unreadable) return std::nullopt;
+    return received_;
+  }
 
   // ---- For tests: play the engine.
+  // The byte count cannot be read while set.
+  bool unreadable = false;
   void fire_progress(std::int64_t received, std::int64_t total);
   void fire_state(DownloadState state, DownloadInterruptReason reason);
 

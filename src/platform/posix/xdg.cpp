@@ -59,7 +59,11 @@ fs::path data_home() {
   return home.empty() ? home : home / ".local" / "share";
 }
 
-fs::path desktop_dir() {
+namespace {
+
+// The folder the user-dirs file names under the key, else the environment's, else the
+// fallback under the home folder.
+fs::path user_dir(const char* key, const char* fallback) {
   fs::path home = home_dir();
   if (home.empty()) return {};
   fs::path config = config_home();
@@ -71,12 +75,18 @@ fs::path desktop_dir() {
       std::string_view line = rest.substr(0, nl);
       rest = nl == std::string_view::npos ? std::string_view() : rest.substr(nl + 1);
       // The last definition wins, as when the shell reads the file.
-      if (auto dir = user_dir_from_line(line, "XDG_DESKTOP_DIR", home)) found = std::move(dir);
+      if (auto dir = user_dir_from_line(line, key, home)) found = std::move(dir);
     }
     if (found) return *found;
   }
-  if (fs::path env = absolute_env("XDG_DESKTOP_DIR"); !env.empty()) return env;
-  return home / "Desktop";
+  if (fs::path env = absolute_env(key); !env.empty()) return env;
+  return home / fallback;
 }
+
+}  // namespace
+
+fs::path desktop_dir() { return user_dir("XDG_DESKTOP_DIR", "Desktop"); }
+
+fs::path downloads_dir() { return user_dir("XDG_DOWNLOAD_DIR", "Downloads"); }
 
 }  // namespace talvo_browser::platform::posix

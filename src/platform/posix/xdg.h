@@ -17,5 +17,7 @@ fs::path data_home();
 // XDG_DESKTOP_DIR of ~/.config/user-dirs.dirs (the file the user-dirs tool writes), else
 // ~/Desktop.
 fs::path desktop_dir();
+// XDG_DOWNLOAD_DIR of the same file, else ~/Downloads.
+fs::path downloads_dir();
 
 }  // namespace talvo_browser::platform::posix

@@ -70,6 +70,9 @@ DownloadInterruptReason download_reason_from_engine(int reason) {
     case 35: return R::ServerCertificateProblem;
     case 36: return R::ServerForbidden;
     case 37: return R::NetworkServerDown;  // server unreachable
+    // The body ended before the length the server announced: the connection broke off.
+    case 38: return R::NetworkFailed;
+    case 39: return R::ServerCrossOriginRedirect;
     case 40: return R::UserCanceled;
     case 41: return R::UserShutdown;
     case 50: return R::DownloadProcessCrashed;

@@ -140,6 +140,8 @@ std::uint64_t QtDesktop::idle_ms() {
 
 LocalDate QtDesktop::local_date(std::int64_t unix_ms) { return posix::local_date(unix_ms); }
 
+std::filesystem::path QtDesktop::downloads_folder() { return posix::downloads_dir(); }
+
 std::optional<UserFolders> QtDesktop::user_folders() {
   std::filesystem::path home = posix::home_dir();
   if (home.empty()) return std::nullopt;

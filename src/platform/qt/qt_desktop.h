@@ -28,6 +28,7 @@ class QtDesktop final : public QObject, public Desktop {
   bool set_clipboard_text(std::string_view text) override;
   LocalDate local_date(std::int64_t unix_ms) override;
   std::optional<UserFolders> user_folders() override;
+  std::filesystem::path downloads_folder() override;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

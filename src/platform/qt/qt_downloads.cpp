@@ -54,6 +54,11 @@ DownloadInterruptReason QtDownload::interrupt_reason() const {
 }
 
 std::int64_t QtDownload::received_bytes() const { return request_ ? request_->receivedBytes() : 0; }
+std::optional<std::int64_t> QtDownload::try_received_bytes() const {
+  if (!request_) return std::nullopt;
+  return request_->receivedBytes();
+}
+
 std::int64_t QtDownload::total_bytes() const { return request_ ? request_->totalBytes() : -1; }
 
 std::string QtDownload::path() const {

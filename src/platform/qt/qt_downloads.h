@@ -24,6 +24,7 @@ class QtDownload final : public Download {
   std::int64_t received_bytes() const override;
   std::int64_t total_bytes() const override;
   std::string path() const override;
+  std::optional<std::int64_t> try_received_bytes() const override;
 
  private:
   void report_state();

@@ -309,6 +309,7 @@ Result<std::unique_ptr<WebView>> QtEnvironment::create_view(Window& window, WebV
 void QtEnvironment::on_download(QWebEngineDownloadRequest* download) {
   auto* page = dynamic_cast<TalvoPage*>(download->page());
   QtWebView* view = page != nullptr ? page->view() : nullptr;
+  if (page != nullptr && view == nullptr) return page->hold_download(download);
   if (view == nullptr) {
     download->cancel();  // a page not shown anywhere has no one to ask
     return;

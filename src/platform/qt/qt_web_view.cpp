@@ -247,6 +247,17 @@ TalvoPage::TalvoPage(QtEnvironment& environment, QObject* parent) : QWebEnginePa
 
 void TalvoPage::set_view(QtWebView* view) { view_ = view; }
 
+TalvoPage::~TalvoPage() {
+  for (auto& download : held_downloads_) {
+    if (download) download->cancel();
+  }
+}
+
+void TalvoPage::hold_download(QWebEngineDownloadRequest* download) {
+  download->accept();
+  held_downloads_.emplace_back(download);
+}
+
 QUrl TalvoPage::committed_url() const {
   QWebEngineHistoryItem item = history()->currentItem();
   return item.isValid() ? item.url() : url();
@@ -589,6 +600,9 @@ void QtWebView::replay_state() {
     observer_->on_title_changed(title());
     history_maybe_changed(true);
     if (!page_->isLoading() && page_->last_completed()) observer_->on_navigation_completed(*page_->last_completed());
+    for (auto& download : page_->take_held_downloads()) {
+      if (download) settle_download(download, true);
+    }
   });
 }
 
@@ -942,29 +956,34 @@ void QtWebView::context_menu_requested() {
   menu->popup(widget_->mapToGlobal(qt_request->position()));
 }
 
-void QtWebView::download_requested(QWebEngineDownloadRequest* download) {
+void QtWebView::download_requested(QWebEngineDownloadRequest* download) { settle_download(download, false); }
+
+void QtWebView::settle_download(QWebEngineDownloadRequest* download, bool held) {
   DownloadStarting request;
   request.url = from_engine_text(download->url());
   request.suggested_path = QDir(download->downloadDirectory()).filePath(download->downloadFileName()).toStdString();
   request.mime_type = download->mimeType().toStdString();
   request.total_bytes = download->totalBytes();
   bool accepted = false;
-  auto call = request.accept_.arm([download, &accepted](std::string path, std::shared_ptr<DownloadObserver> observer)
+  auto call = request.accept_.arm([download, held, &accepted](std::string path, std::shared_ptr<DownloadObserver> observer)
                                       -> std::unique_ptr<Download> {
     if (accepted) return nullptr;
     accepted = true;
-    QFileInfo file(QString::fromStdString(path));
-    download->setDownloadDirectory(file.absolutePath());
-    download->setDownloadFileName(file.fileName());
+    // A held download was accepted where the engine proposed: its path can no longer change.
+    if (!held) {
+      QFileInfo file(QString::fromStdString(path));
+      download->setDownloadDirectory(file.absolutePath());
+      download->setDownloadFileName(file.fileName());
+    }
     auto handle = std::make_unique<QtDownload>(download, std::move(observer));
-    download->accept();
+    if (!held) download->accept();
     return handle;
   });
   observer_->on_download_starting(request);
   if (accepted) return;
   if (request.cancelled) {
     download->cancel();
-  } else {
+  } else if (!held) {
     download->accept();
   }
 }

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
+#include <QWebEngineDownloadRequest>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
@@ -41,10 +42,16 @@ class PageBridge final : public QObject {
 class TalvoPage final : public QWebEnginePage {
  public:
   TalvoPage(QtEnvironment& environment, QObject* parent);
+  ~TalvoPage() override;
 
   QtWebView* view() const { return view_; }
   void set_view(QtWebView* view);
   std::vector<PageMessage> take_parked_messages() { return std::move(parked_messages_); }
+  // A download the page started before a view showed it (a link opening a new tab): the
+  // engine cancels a request left unanswered, so it is accepted where the engine proposed
+  // and handed to the view that comes; a page that never gets one cancels it.
+  void hold_download(QWebEngineDownloadRequest* download);
+  std::vector<QPointer<QWebEngineDownloadRequest>> take_held_downloads() { return std::move(held_downloads_); }
   const std::optional<NavigationCompleted>& last_completed() const { return last_completed_; }
 
   // Where the origin check happens: see PageBridge::post.
@@ -73,6 +80,7 @@ class TalvoPage final : public QWebEnginePage {
  private:
   QtWebView* view_ = nullptr;
   std::vector<PageMessage> parked_messages_;
+  std::vector<QPointer<QWebEngineDownloadRequest>> held_downloads_;
   std::optional<NavigationCompleted> last_completed_;
 };
 
@@ -152,6 +160,9 @@ class QtWebView final : public WebView {
   QtWebView(std::shared_ptr<QtEnvironment> environment, WebViewOptions& options);
   void connect_page();
   void replay_state();
+  // Offers the download to the observer; a held one (its page accepted it before this view
+  // showed the page) keeps the engine's path.
+  void settle_download(QWebEngineDownloadRequest* download, bool held);
   // Reports go to the observer at once, except while one of our own calls runs (Qt reports
   // some changes synchronously): then they wait for the next turn of the loop.
   template <class F>

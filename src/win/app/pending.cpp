@@ -17,25 +17,6 @@ namespace app {
 
 }  // namespace app
 
-namespace downloads {
-
-void on_download_started(app::AppState&, std::uint64_t, std::uint64_t, const std::string&, const std::string&,
-                         std::int64_t) {
-  note("on_download_started");
-}
-
-void on_download_progress(app::AppState&, std::uint64_t, std::int64_t, std::int64_t) { note("on_download_progress"); }
-
-void on_download_state(app::AppState&, std::uint64_t, const std::string&, std::uint32_t, const std::string&) {
-  note("on_download_state");
-}
-
-void on_image_saved(app::AppState&, std::uint64_t, const std::string&, const std::string&, std::uint64_t, bool) {
-  note("on_image_saved");
-}
-
-}  // namespace downloads
-
 namespace mediasave {
 
 void on_media_saving(app::AppState&, std::uint64_t, std::uint64_t, std::uint64_t, std::uint8_t, const std::string&) {

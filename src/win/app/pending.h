@@ -20,16 +20,6 @@ struct AppState;
 
 }  // namespace talvo_browser::win::app
 
-namespace talvo_browser::win::downloads {
-void on_download_started(app::AppState& app, std::uint64_t view, std::uint64_t download, const std::string& url,
-                         const std::string& path, std::int64_t total);
-void on_download_progress(app::AppState& app, std::uint64_t download, std::int64_t received, std::int64_t total);
-void on_download_state(app::AppState& app, std::uint64_t download, const std::string& state, std::uint32_t reason,
-                       const std::string& path);
-void on_image_saved(app::AppState& app, std::uint64_t view, const std::string& url, const std::string& path,
-                    std::uint64_t size, bool ok);
-}  // namespace talvo_browser::win::downloads
-
 namespace talvo_browser::win::mediasave {
 void on_media_saving(app::AppState& app, std::uint64_t download, std::uint64_t received, std::uint64_t total,
                      std::uint8_t state, const std::string& text);

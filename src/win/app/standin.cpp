@@ -10,6 +10,8 @@
 #include "win/tasks/actions.h"
 #include "win/limits/limits.h"
 #include "win/limits/tick.h"
+#include "win/downloads/lifecycle.h"
+#include "win/downloads/poll.h"
 
 namespace talvo_browser::win::app {
 namespace {
@@ -32,6 +34,7 @@ void tick(AppState& app) {
   for (BrowserWindow& w : app.windows) {
     if (w.wake_at <= now) w.wake_at = now + kIdleWake;
   }
+  downloads::poll_downloads(app);
 }
 
 void quit(AppState& app, platform::LoopControl& control) {
@@ -39,6 +42,7 @@ void quit(AppState& app, platform::LoopControl& control) {
   limits::save_usage(app, true);
   // A page context menu still held must not outlive its page's engine.
   drop_context_menu(app);
+  downloads::save_list(app, true);
   core::runstate::mark_clean_exit(core::runstate::path());
   // The watchdog must not count the end of the loop as a hang.
   app.watchdog->window.store(0, std::memory_order_relaxed);

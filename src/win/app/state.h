@@ -35,6 +35,7 @@
 #include "win/app/services.h"
 #include "win/app/window.h"
 #include "win/content/content_view.h"
+#include "win/downloads/parking.h"
 #include "win/limits/usage.h"
 #include "win/side/side_view.h"
 #include "win/tasks/task_state.h"
@@ -205,7 +206,7 @@ struct AppState {
   std::unordered_set<std::uint64_t> thumbs_loaded;
   std::unordered_map<std::uint64_t, Instant> thumbs_saved_at;
   DownloadList downloads;
-  std::unordered_map<std::uint64_t, content::ContentView> parked_download_views;  // by view id
+  std::unordered_map<std::uint64_t, downloads::ParkedView> parked_download_views;  // by tab id
   std::optional<CachedNews> news;
   tasks::TaskManager tasks;
   std::shared_ptr<watchdog::WatchdogState> watchdog = std::make_shared<watchdog::WatchdogState>();
@@ -237,8 +238,8 @@ struct AppState {
   Instant downloads_saved_at;
   Instant downloads_listed_at;
   Instant progress_pushed_at;
-  bool downloads_dirty = false;
-  bool downloads_changed = false;
+  bool downloads_dirty = false;    // downloads.json is due
+  bool downloads_changed = false;  // the downloads pages are due
   Instant update_not_before;
   std::uint32_t update_failures = 0;
   std::string_view risk;

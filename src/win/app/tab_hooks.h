@@ -57,10 +57,6 @@ void reset_view(app::AppState& app, std::uint64_t view);
 void push_state(app::AppState& app, std::uint64_t view);
 }  // namespace talvo_browser::win::limits
 
-namespace talvo_browser::win::downloads {
-// Keeps a closed tab's view while a download it started runs, else closes it.
-void park_view_with_downloads(app::AppState& app, content::ContentView view);
-}  // namespace talvo_browser::win::downloads
 
 namespace talvo_browser::win::menu {
 void on_context_menu(app::AppState& app, app::AppEvent::ContextMenu& menu);

@@ -39,12 +39,6 @@ void focus_pane(app::AppState&, std::uint64_t) {}
 }  // namespace talvo_browser::win::split
 
 
-namespace talvo_browser::win::downloads {
-void park_view_with_downloads(app::AppState&, content::ContentView view) {
-  if (view.web) view.web->set_visible(false);
-}
-}  // namespace talvo_browser::win::downloads
-
 namespace talvo_browser::win::menu {
 void on_context_menu(app::AppState&, app::AppEvent::ContextMenu&) {}
 void show_context_menu(app::AppState&, app::AppEvent::ContextMenuProbed&) {}

@@ -11,6 +11,7 @@
 #include "win/app/popup.h"
 #include "win/app/tab_hooks.h"
 #include "win/content/page_process.h"
+#include "win/downloads/parking.h"
 #include "win/multiwin/multiwin.h"
 #include "win/multiwin/standin.h"
 #include "win/side/standin.h"

@@ -43,6 +43,7 @@ UiInputs inputs_of(AppState& app) {
   in.layout.client = client_size(app);
   in.layout.shell_scale = w.shell_zoom;
   in.security = &w.security;
+  in.downloads = app.downloads.records();
   in.extensions = [&app](std::string_view profile) -> std::span<const core::extensions::Extension> {
     auto it = app.extensions.find(std::string(profile));
     if (it == app.extensions.end()) return {};

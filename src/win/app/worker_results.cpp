@@ -20,6 +20,7 @@
 #include "win/content/downloads.h"
 #include "win/tasks/actions.h"
 #include "win/tasks/sampling.h"
+#include "win/downloads/lifecycle.h"
 
 namespace talvo_browser::win::app {
 namespace {

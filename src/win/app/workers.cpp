@@ -24,7 +24,13 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Starts the body on a thread of its own; the WARN text when the system refused the thread.
+std::uint64_t unix_ms_now(const AppState& app) { return static_cast<std::uint64_t>(std::max<std::int64_t>(app.clock.now_ms(), 0)); }
+
+// now - then, 0 when then is later.
+std::uint64_t age_ms(std::uint64_t then, std::uint64_t now) { return now > then ? now - then : 0; }
+
+}  // namespace
+
 std::optional<std::string> failed_start(AppState& app, std::string_view name, std::function<void()> body) {
   Result<void> started = app.services->threads.start(name, std::move(body));
   if (started) return std::nullopt;
@@ -32,13 +38,6 @@ std::optional<std::string> failed_start(AppState& app, std::string_view name, st
   core::log::warn(kLogTarget, "{}", text);
   return text;
 }
-
-std::uint64_t unix_ms_now(const AppState& app) { return static_cast<std::uint64_t>(std::max<std::int64_t>(app.clock.now_ms(), 0)); }
-
-// now - then, 0 when then is later.
-std::uint64_t age_ms(std::uint64_t then, std::uint64_t now) { return now > then ? now - then : 0; }
-
-}  // namespace
 
 void start_first_workers(AppState& app) {
   start_filter_update(app, true, false);

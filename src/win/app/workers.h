@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +18,9 @@
 #include "win/app/state.h"
 
 namespace talvo_browser::win::app {
+
+// Starts the body on a thread of its own; the WARN text when the system refused the thread.
+std::optional<std::string> failed_start(AppState& app, std::string_view name, std::function<void()> body);
 
 // The built-in update manifest; the updateFeed setting overrides it.
 inline constexpr std::string_view kUpdateManifestUrl = "https://download.talvo.vn/download/talvo-browser/latest.json";

@@ -112,7 +112,7 @@ bool download_action(std::uint64_t id, std::string_view action) {
 
 void forget_download(std::uint64_t id) { kept_download_ops().erase(id); }
 
-std::unique_ptr<platform::Download> take_download_op(std::uint64_t id) {
+std::shared_ptr<platform::Download> take_download_op(std::uint64_t id) {
   auto it = kept_download_ops().find(id);
   if (it == kept_download_ops().end()) return nullptr;
   auto out = std::move(it->second);

@@ -15,7 +15,8 @@
 
 namespace talvo_browser::win::content {
 
-using KeptDownloadOps = std::map<std::uint64_t, std::unique_ptr<platform::Download>>;
+// Shared, so that the tick can read a snapshot of them while a handler changes the registry.
+using KeptDownloadOps = std::map<std::uint64_t, std::shared_ptr<platform::Download>>;
 
 // The UI thread's registry.
 KeptDownloadOps& kept_download_ops();
@@ -62,6 +63,6 @@ std::optional<app::AppEvent::DownloadStarted> finish_download_ask(std::uint64_t 
 // "pause", "resume" and "cancel"; false when nothing is kept under the id or for another word.
 bool download_action(std::uint64_t id, std::string_view action);
 void forget_download(std::uint64_t id);
-std::unique_ptr<platform::Download> take_download_op(std::uint64_t id);
+std::shared_ptr<platform::Download> take_download_op(std::uint64_t id);
 
 }  // namespace talvo_browser::win::content

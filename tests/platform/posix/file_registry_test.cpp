@@ -102,5 +102,17 @@ TEST(PosixXdg, DesktopFolderFromTheUserDirsFile) {
   }
 }
 
+TEST(PosixXdg, DownloadsFolderFromTheUserDirsFile) {
+  TempDir dir;
+  ScopedEnv home("HOME", (dir / "home").string());
+  ScopedEnv config("XDG_CONFIG_HOME", (dir / "cfg").string());
+  ScopedEnv download_env("XDG_DOWNLOAD_DIR", std::nullopt);
+  EXPECT_EQ(downloads_dir(), dir / "home/Downloads");
+  fs::create_directories(dir / "cfg");
+  testing::write_file(dir / "cfg/user-dirs.dirs", "XDG_DESKTOP_DIR=\"/d\"\nXDG_DOWNLOAD_DIR=\"$HOME/Tải về\"\n");
+  EXPECT_EQ(downloads_dir(), dir / "home/Tải về");
+  EXPECT_EQ(desktop_dir(), fs::path("/d"));
+}
+
 }  // namespace
 }  // namespace talvo_browser::platform::posix

@@ -31,6 +31,7 @@ TEST(EngineCodes, DownloadReasonsKeepCancelAndFailApart) {
   EXPECT_EQ(static_cast<int>(R::UserCanceled), 26);
   EXPECT_EQ(static_cast<int>(R::UserPaused), 28);
   EXPECT_EQ(download_reason_from_engine(20), R::NetworkFailed);
+  EXPECT_EQ(download_reason_from_engine(38), R::NetworkFailed);  // a body cut short
   EXPECT_EQ(download_reason_from_engine(3), R::FileNoSpace);
   EXPECT_EQ(download_reason_from_engine(77), R::FileFailed);  // unknown: a failure, never a cancel
 }

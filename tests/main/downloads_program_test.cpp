@@ -1,0 +1,96 @@
+// Downloads of the real program: a clicked attachment, one that opens a new tab, and one whose
+// server breaks off, from a loopback server into a folder of the test's own.
+
+#include "devtools_client.h"
+#include "loopback_server.h"
+#include "program_fixture.h"
+
+namespace talvo_browser {
+namespace {
+
+constexpr std::string_view kPage = R"(<!doctype html><html><head><title>Tải thử</title></head><body>
+<a id="same" href="/file.bin">tệp</a>
+<a id="blank" href="/other.bin" target="_blank">tệp ở tab mới</a>
+<a id="cut" href="/cut.bin">tệp bị cắt</a>
+</body></html>)";
+
+std::string payload(std::size_t n, char seed) {
+  std::string bytes(n, '\0');
+  for (std::size_t i = 0; i < n; ++i) bytes[i] = static_cast<char>(seed + i * 31 % 251);
+  return bytes;
+}
+
+testing::LoopbackServer::Reply attachment(std::string name, std::string body) {
+  testing::LoopbackServer::Reply reply{"application/octet-stream", std::move(body)};
+  reply.headers = {{"Content-Disposition", "attachment; filename=\"" + name + "\""}};
+  return reply;
+}
+
+class DownloadsProgramTest : public ProgramTest {
+ protected:
+  DownloadsProgramTest()
+      : file_(payload(300000, 'a')), other_(payload(5000, 'k')),
+        server_({{"/", {"text/html; charset=utf-8", std::string(kPage)}},
+                 {"/file.bin", attachment("file.bin", file_)},
+                 {"/other.bin", attachment("other.bin", other_)}}) {
+    testing::LoopbackServer::Reply cut = attachment("cut.bin", payload(4000, 'z'));
+    cut.declared_length = 100000;
+    server_.set("/cut.bin", cut);
+    fs::create_directories(data_dir());
+    fs::create_directories(folder());
+    testing::write_file(data_dir() / "settings.json",
+                        R"({"lastRunVersion":"0.1.29","smallWindowLinks":false,"floatChrome":false,"downloadDir":")" +
+                            folder().string() + R"("})");
+  }
+
+  fs::path folder() const { return tmp_.path() / "tải về"; }
+  std::string in_folder(const std::string& name) const {
+    std::error_code ec;
+    return fs::exists(folder() / name, ec) ? testing::read_file(folder() / name) : std::string();
+  }
+  std::size_t count_in_log(const std::string& text) const {
+    const std::string all = log();
+    std::size_t n = 0;
+    for (std::size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + 1)) ++n;
+    return n;
+  }
+
+  std::string file_, other_;
+  testing::LoopbackServer server_;
+};
+
+TEST_F(DownloadsProgramTest, ClickedLinksLandInTheDownloadFolderAndABrokenBodyFails) {
+  const std::uint16_t port = testing::free_loopback_port();
+  const std::string first = server_.url("/");
+  pid_t program = launch({first}, {{"QTWEBENGINE_REMOTE_DEBUGGING", "127.0.0.1:" + std::to_string(port)}});
+  testing::DevTools tools(port);
+  auto target = tools.wait_for_page(first, 60000);
+  ASSERT_TRUE(target) << log();
+  auto page = tools.attach(*target);
+  ASSERT_TRUE(page);
+  ASSERT_TRUE(eventually([&] { return page->evaluate("document.title") == nlohmann::json("Tải thử"); })) << log();
+
+  page->evaluate("document.getElementById('same').click()");
+  ASSERT_TRUE(eventually([&] { return log_has("tải xong một tệp"); })) << log();
+  EXPECT_EQ(in_folder("file.bin"), file_);
+  EXPECT_EQ(count_in_log("bắt đầu tải một tệp"), 1u) << log();
+
+  // A link that opens a new tab: the blank tab closes, its view waits for the end.
+  const std::size_t tabs_opened = count_in_log("mở tab ");
+  page->evaluate("document.getElementById('blank').click()", 10000, true);
+  ASSERT_TRUE(eventually([&] { return count_in_log("tải xong một tệp") == 2; })) << log();
+  EXPECT_EQ(in_folder("other.bin"), other_);
+  EXPECT_EQ(count_in_log("mở tab "), tabs_opened + 1) << log();
+  EXPECT_EQ(count_in_log("đóng tab "), 1u) << log();
+  EXPECT_TRUE(log_has("đã đóng nhưng còn đang tải tệp: giữ trang ở nền tới khi tải xong")) << log();
+
+  page->evaluate("document.getElementById('cut').click()");
+  EXPECT_TRUE(eventually([&] { return log_has("tải không thành công: Lỗi mạng"); })) << log();
+
+  ::kill(program, SIGTERM);
+  ASSERT_TRUE(end_status(program)) << log();
+  EXPECT_TRUE(fs::exists(data_dir() / "downloads.json"));
+}
+
+}  // namespace
+}  // namespace talvo_browser
