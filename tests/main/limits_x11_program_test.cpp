@@ -31,6 +31,9 @@ class LimitsX11ProgramTest : public ProgramTest {
       ::_exit(127);
     }
     ASSERT_TRUE(eventually([&] { return (display_ = XOpenDisplay(display_name_.c_str())) != nullptr; }));
+    // A window can vanish between listing the tree and asking about it; the default handler
+    // would end this process and leave the server and the program holding the test's output.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     fs::create_directories(data_dir());
     testing::write_file(data_dir() / "settings.json",
                         R"({"lastRunVersion":"0.1.29","smallWindowLinks":false,"floatChrome":false,"httpsOnly":false,)"

@@ -21,10 +21,10 @@ constexpr PendingCommand row(std::uint32_t issue) {
 constexpr auto kPending = std::to_array<PendingCommand>({
     // Session restore after a crash.
     row<C::RestoreCrashedSession>(25),
-    // Filtering, privacy and the profile data.
-    row<C::ToggleReader>(28),
-    row<C::ZapStart>(28), row<C::ZapReset>(28), row<C::SetBoost>(28), row<C::RemoveBoost>(28),
-    row<C::OpenBoost>(28), row<C::DeleteProfile>(28), row<C::ClearBrowsingData>(28),
+    // The reader, the zapper, site boosts and the profile data.
+    row<C::ToggleReader>(22),
+    row<C::ZapStart>(22), row<C::ZapReset>(22), row<C::SetBoost>(22), row<C::RemoveBoost>(22),
+    row<C::OpenBoost>(22), row<C::DeleteProfile>(22), row<C::ClearBrowsingData>(22),
     // Windows, split view and spaces.
     row<C::Split>(37), row<C::SpaceGo>(37), row<C::SpaceNew>(37), row<C::SpaceEdit>(37), row<C::SpaceUpdate>(37),
     row<C::SpaceDelete>(37), row<C::TabToSpace>(37), row<C::SwitchSpace>(37),
