@@ -58,8 +58,13 @@ TEST_F(TabsProgramTest, CommandLineAndSecondStartsOpenRealPagesThatCannotCommand
   auto page = tools.attach(*target);
   ASSERT_TRUE(page);
   ASSERT_TRUE(eventually([&] { return page->evaluate("document.title") == nlohmann::json("Trang thử"); }));
-  // The view fills the content rectangle of a 780×560 window.
-  EXPECT_EQ(page->evaluate("innerWidth + 'x' + innerHeight"), nlohmann::json("768x464"));
+  // The view fills the content rectangle of a 780×560 window once the shell has laid out its
+  // first state: before that the shell's default bars stand taller.
+  nlohmann::json size;
+  EXPECT_TRUE(eventually([&] {
+    size = page->evaluate("innerWidth + 'x' + innerHeight");
+    return size == nlohmann::json("768x464");
+  })) << size;
   EXPECT_TRUE(eventually([&] { return log_has("chặn cửa sổ bật lên (tự bật)"); })) << log();
 
   // A second start with another address opens a second tab and ends at once.
