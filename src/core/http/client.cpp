@@ -189,6 +189,10 @@ HttpResult<Response> Client::get(std::string_view url, const LimitFor& limit_for
   return run(url, nullptr, BodyLimit{}, limit_for ? &limit_for : nullptr);
 }
 
+HttpResult<Response> Client::get(std::string_view url, const BodySink& sink, const LimitFor& limit_for) const {
+  return run(url, sink ? &sink : nullptr, BodyLimit{}, limit_for ? &limit_for : nullptr);
+}
+
 HttpResult<Response> Client::run(std::string_view url, const BodySink* sink, BodyLimit limit,
                                  const LimitFor* limit_for) const {
   init();

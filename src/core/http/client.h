@@ -129,6 +129,8 @@ class Client {
   HttpResult<Response> get(std::string_view url, const BodySink& sink, BodyLimit limit = {}) const;
   // GET, the body collected up to the cap chosen from the response's head.
   HttpResult<Response> get(std::string_view url, const LimitFor& limit_for) const;
+  // GET, the body streamed to the sink under the cap chosen from the response's head.
+  HttpResult<Response> get(std::string_view url, const BodySink& sink, const LimitFor& limit_for) const;
 
  private:
   HttpResult<Response> run(std::string_view url, const BodySink* sink, BodyLimit limit,

@@ -8,7 +8,7 @@
 namespace talvo_browser::win {
 namespace {
 
-void note(std::string_view name) { core::log::debug(app::kLogTarget, "chưa hỗ trợ: {}", name); }
+[[maybe_unused]] void note(std::string_view name) { core::log::debug(app::kLogTarget, "chưa hỗ trợ: {}", name); }
 
 }  // namespace
 
@@ -16,13 +16,5 @@ namespace app {
 
 
 }  // namespace app
-
-namespace mediasave {
-
-void on_media_saving(app::AppState&, std::uint64_t, std::uint64_t, std::uint64_t, std::uint8_t, const std::string&) {
-  note("on_media_saving");
-}
-
-}  // namespace mediasave
 
 }  // namespace talvo_browser::win

@@ -19,8 +19,3 @@ namespace talvo_browser::win::app {
 struct AppState;
 
 }  // namespace talvo_browser::win::app
-
-namespace talvo_browser::win::mediasave {
-void on_media_saving(app::AppState& app, std::uint64_t download, std::uint64_t received, std::uint64_t total,
-                     std::uint8_t state, const std::string& text);
-}  // namespace talvo_browser::win::mediasave

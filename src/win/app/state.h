@@ -37,6 +37,7 @@
 #include "win/content/content_view.h"
 #include "win/downloads/parking.h"
 #include "win/limits/usage.h"
+#include "win/mediasave/running.h"
 #include "win/side/side_view.h"
 #include "win/tasks/task_state.h"
 #include "win/watchdog.h"
@@ -95,6 +96,9 @@ struct ImageStore {
   std::unordered_map<std::uint64_t, Bytes> favicons;    // by tab id
   std::unordered_map<std::uint64_t, Bytes> thumbnails;  // by tab id
 };
+
+// Which of the program's own savers made a download record of this run, for its retry.
+enum class OwnSave : std::uint8_t { Picture, Audio, Video };
 
 // The download list, newest first.
 using DownloadList = core::downloads::DownloadList;
@@ -196,7 +200,8 @@ struct AppState {
   core::profiles::ProfileStore profiles;
   core::settings::Settings settings;
   core::history::HistoryMap history;  // by profile id, each opened on first use
-  std::unordered_map<std::uint64_t, AppEvent::MediaSaving> media_saves;  // the last report, by download id
+  std::unordered_map<std::uint64_t, mediasave::RunningSave> media_saves;  // by download id, until the end
+  std::unordered_map<std::uint64_t, OwnSave> own_saves;  // records this run's savers made, by download id
   std::unordered_map<std::string, core::bookmarks::Bookmarks> bookmarks;  // by profile id, each read on first use
   std::vector<ClosedTab> closed_tabs;  // newest last, at most 25
   std::unordered_map<WindowId, Instant> ui_pushed_at;

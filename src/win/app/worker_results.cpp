@@ -21,6 +21,7 @@
 #include "win/tasks/actions.h"
 #include "win/tasks/sampling.h"
 #include "win/downloads/lifecycle.h"
+#include "win/mediasave/mediasave.h"
 
 namespace talvo_browser::win::app {
 namespace {

@@ -23,6 +23,8 @@
 #include "win/commands/browsing_data.h"
 #include "win/commands/extensions.h"
 #include "win/commands/shield.h"
+#include "win/downloads/commands.h"
+#include "win/mediasave/mediasave.h"
 #include "win/media/media.h"
 #include "win/limits/limits.h"
 #include "win/multiwin/multiwin.h"
@@ -413,6 +415,14 @@ struct Dispatch {
   void operator()(C::UsageRequest&) const {
     if (source.kind == CmdSource::Page) app::send_to_view(app, source.view, limits::usage_json(app));
   }
+  void operator()(C::Downloads&) const { app::open_address(app, "downloads"); }
+  void operator()(C::DownloadMedia& c) const { mediasave::start(app, c.tab, c.url); }
+  void operator()(C::DownloadAction& c) const { downloads::download_action(app, c.id, c.action); }
+  void operator()(C::DownloadsMenu& c) const { downloads::downloads_menu(app, c.action); }
+  void operator()(C::DownloadsRequest&) const {
+    downloads::on_downloads_request(app, source.kind == CmdSource::Page ? std::optional(source.view) : std::nullopt);
+  }
+  void operator()(C::PickDownloadDir& c) const { downloads::pick_download_dir(app, c.reset.value_or(false)); }
 
   // Reached only by a variant that neither has a case above nor a row in the pending table,
   // which the dispatcher's tests refuse.

@@ -16,6 +16,7 @@
 #include "win/commands/browsing_data.h"
 #include "win/commands/commands.h"
 #include "win/commands/lists.h"
+#include "win/downloads/commands.h"
 #include "win/tasks/report.h"
 #include "win/tasks/sampling.h"
 
@@ -141,6 +142,8 @@ void page_ready(app::AppState& app, std::string_view page, std::uint64_t view) {
   } else if (page == "tasks") {
     app::send_to_view(app, view, tasks::build_rows(app));
     (void)tasks::measure(app, std::chrono::milliseconds(300));
+  } else if (page == "downloads") {
+    downloads::on_downloads_request(app, view);
   } else if (page == "about") {
     const std::string version = engine_version(app);
     app::send_to_view(app, view, Value{{"type", "about"},

@@ -32,9 +32,6 @@ constexpr auto kPending = std::to_array<PendingCommand>({
     row<C::ContextAction>(39),
     // Tab pictures, the overview and sleeping tabs.
     row<C::Overview>(40), row<C::HoverTab>(40), row<C::HoverEnd>(40), row<C::SleepTab>(40),
-    // Downloads and media saving.
-    row<C::Downloads>(44), row<C::DownloadMedia>(44), row<C::DownloadAction>(44), row<C::DownloadsRequest>(44),
-    row<C::DownloadsMenu>(44), row<C::PickDownloadDir>(44),
     // Side panel.
     row<C::SidePanel>(46), row<C::SideAppAdd>(46), row<C::SideAppRemove>(46), row<C::SideAppMove>(46),
 });

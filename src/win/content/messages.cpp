@@ -11,6 +11,7 @@
 #include "win/content/content_view.h"
 #include "win/content/cosmetic.h"
 #include "win/media/media.h"
+#include "win/mediasave/mediasave.h"
 #include "win/side/side_view.h"
 #include "win/tasks/actions.h"
 #include "win/limits/limits.h"
@@ -132,6 +133,10 @@ void handle_content_message(AppState& app, std::uint64_t view, std::string_view 
   }
   if (auto* report = std::get_if<M::Media>(&msg->value)) {
     media::report_media(app, view, *report);
+    return;
+  }
+  if (auto* found = std::get_if<M::MediaFound>(&msg->value)) {
+    mediasave::on_media_found(app, view, *found);
     return;
   }
   // The routes to the link-preview and menu handlers come with those parts.

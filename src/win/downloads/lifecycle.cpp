@@ -109,6 +109,7 @@ void on_image_saved(AppState& app, std::uint64_t view, const std::string& url, c
   const std::uint64_t now = unix_now(app);
   const auto bytes = static_cast<std::int64_t>(std::min<std::uint64_t>(size, INT64_MAX));
   app.downloads.add(id, url, path, bytes, now, view, tab_is_private(app, view));
+  app.own_saves[id] = app::OwnSave::Picture;
   tell_shell(app, "downloadStarted", id);
   if (ok) {
     app.downloads.set_progress(id, bytes, bytes, now);
