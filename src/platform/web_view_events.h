@@ -248,12 +248,16 @@ struct ContextTarget {
   bool editable = false;
 };
 
-// The engine's own item for the menu; `command` runs it.
+// The engine's own item for the menu; `command` runs it. A submenu holds its items in
+// `children`, one level deep.
 struct ContextMenuItem {
   int command = 0;
   std::string name;   // a stable name: "back", "copy", "openLinkInNewTab", ...
   std::string label;  // the engine's text for it
   bool enabled = true;
+  bool checked = false;
+  bool separator = false;
+  std::vector<ContextMenuItem> children;
 };
 
 class PendingContextMenu {

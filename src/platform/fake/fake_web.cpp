@@ -51,8 +51,11 @@ class FakePendingContextMenu final : public PendingContextMenu {
  public:
   explicit FakePendingContextMenu(std::shared_ptr<ContextMenuOutcome> outcome)
       : outcome_(std::move(outcome)) {}
-  ~FakePendingContextMenu() override { complete(std::nullopt); }
+  ~FakePendingContextMenu() override {
+    if (!outcome_->completed) complete(std::nullopt);
+  }
   void complete(std::optional<int> command) override {
+    ++outcome_->completions;
     if (outcome_->completed) return;
     outcome_->completed = true;
     outcome_->command = command;

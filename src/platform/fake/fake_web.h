@@ -37,6 +37,7 @@ struct ContextMenuOutcome {
   bool handled = false;
   bool deferred = false;
   bool completed = false;
+  int completions = 0;  // calls of complete(), a later one changing nothing
   std::optional<int> command;
 };
 

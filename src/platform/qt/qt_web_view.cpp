@@ -149,13 +149,16 @@ struct StandardItem {
   const char* name;
   enum When { Always, Link, Image, Media, Edit, DevTools } when;
 };
-constexpr std::array<StandardItem, 19> kStandardItems{{
+constexpr std::array<StandardItem, 24> kStandardItems{{
     {QWebEnginePage::Back, "back", StandardItem::Always},
     {QWebEnginePage::Forward, "forward", StandardItem::Always},
     {QWebEnginePage::Reload, "reload", StandardItem::Always},
+    {QWebEnginePage::Undo, "undo", StandardItem::Edit},
+    {QWebEnginePage::Redo, "redo", StandardItem::Edit},
     {QWebEnginePage::Cut, "cut", StandardItem::Edit},
     {QWebEnginePage::Copy, "copy", StandardItem::Always},
     {QWebEnginePage::Paste, "paste", StandardItem::Edit},
+    {QWebEnginePage::PasteAndMatchStyle, "pasteAndMatchStyle", StandardItem::Edit},
     {QWebEnginePage::SelectAll, "selectAll", StandardItem::Always},
     {QWebEnginePage::OpenLinkInNewTab, "openLinkInNewTab", StandardItem::Link},
     {QWebEnginePage::OpenLinkInNewWindow, "openLinkInNewWindow", StandardItem::Link},
@@ -166,6 +169,8 @@ constexpr std::array<StandardItem, 19> kStandardItems{{
     {QWebEnginePage::DownloadImageToDisk, "saveImageAs", StandardItem::Image},
     {QWebEnginePage::CopyMediaUrlToClipboard, "copyMediaLocation", StandardItem::Media},
     {QWebEnginePage::DownloadMediaToDisk, "saveMediaAs", StandardItem::Media},
+    {QWebEnginePage::ToggleMediaLoop, "loop", StandardItem::Media},
+    {QWebEnginePage::ToggleMediaControls, "showControls", StandardItem::Media},
     {QWebEnginePage::SavePage, "saveAs", StandardItem::Always},
     {QWebEnginePage::ViewSource, "viewSource", StandardItem::Always},
     {QWebEnginePage::InspectElement, "inspectElement", StandardItem::DevTools},
@@ -205,19 +210,52 @@ class QtPendingPermission final : public PendingPermission {
   bool answered_ = false;
 };
 
+// Spelling suggestions are numbered above every engine action.
+constexpr int kSuggestionCommand = 100000;
+
 class QtPendingContextMenu final : public PendingContextMenu {
  public:
-  explicit QtPendingContextMenu(QWebEnginePage* page) : page_(page) {}
+  QtPendingContextMenu(QWebEnginePage* page, QStringList suggestions) : page_(page), suggestions_(std::move(suggestions)) {}
   void complete(std::optional<int> command) override {
     if (done_ || !page_) return;
     done_ = true;
-    if (command) page_->triggerAction(static_cast<QWebEnginePage::WebAction>(*command));
+    if (!command) return;
+    if (*command >= kSuggestionCommand) {
+      const qsizetype i = *command - kSuggestionCommand;
+      if (i < suggestions_.size()) page_->replaceMisspelledWord(suggestions_[i]);
+      return;
+    }
+    page_->triggerAction(static_cast<QWebEnginePage::WebAction>(*command));
   }
 
  private:
   QPointer<QWebEnginePage> page_;
+  QStringList suggestions_;
   bool done_ = false;
 };
+
+// Whether the item can run now: editing items by what the field allows, media toggles as they stand.
+bool item_enabled(const StandardItem& item, const QWebEngineContextMenuRequest& request, const QAction* action) {
+  using F = QWebEngineContextMenuRequest::EditFlag;
+  const auto edit = request.editFlags();
+  switch (item.action) {
+    case QWebEnginePage::Undo: return edit.testFlag(F::CanUndo);
+    case QWebEnginePage::Redo: return edit.testFlag(F::CanRedo);
+    case QWebEnginePage::Cut: return edit.testFlag(F::CanCut);
+    case QWebEnginePage::Copy: return edit.testFlag(F::CanCopy);
+    case QWebEnginePage::Paste:
+    case QWebEnginePage::PasteAndMatchStyle: return edit.testFlag(F::CanPaste);
+    case QWebEnginePage::SelectAll: return edit.testFlag(F::CanSelectAll);
+    default: return action == nullptr || action->isEnabled();
+  }
+}
+
+bool item_checked(const StandardItem& item, const QWebEngineContextMenuRequest& request) {
+  using M = QWebEngineContextMenuRequest::MediaFlag;
+  if (item.action == QWebEnginePage::ToggleMediaLoop) return request.mediaFlags().testFlag(M::MediaLoop);
+  if (item.action == QWebEnginePage::ToggleMediaControls) return request.mediaFlags().testFlag(M::MediaControls);
+  return false;
+}
 
 }  // namespace
 
@@ -934,6 +972,11 @@ void QtWebView::context_menu_requested() {
   if (qt_request->mediaUrl().isValid()) t.source_url = from_engine_text(qt_request->mediaUrl());
   t.selection_text = qt_request->selectedText().toStdString();
   t.editable = qt_request->isContentEditable();
+  const QStringList suggestions = t.editable ? qt_request->spellCheckerSuggestions() : QStringList();
+  for (qsizetype i = 0; i < suggestions.size(); ++i) {
+    request.items.push_back(ContextMenuItem{kSuggestionCommand + static_cast<int>(i), "spellcheckSuggestion",
+                                            suggestions[i].toStdString(), true});
+  }
   for (const StandardItem& item : kStandardItems) {
     bool applies = item.when == StandardItem::Always || (item.when == StandardItem::Link && !t.link_url.empty()) ||
                    (item.when == StandardItem::Image && t.kind == ContextKind::Image) ||
@@ -941,13 +984,16 @@ void QtWebView::context_menu_requested() {
                    (item.when == StandardItem::Edit && t.editable) || (item.when == StandardItem::DevTools && dev_tools_);
     if (!applies) continue;
     QAction* action = page_->action(item.action);
-    request.items.push_back(ContextMenuItem{static_cast<int>(item.action), item.name,
-                                            action != nullptr ? action->text().remove('&').toStdString() : item.name,
-                                            action == nullptr || action->isEnabled()});
+    ContextMenuItem entry{static_cast<int>(item.action), item.name,
+                          action != nullptr ? action->text().remove('&').toStdString() : item.name,
+                          item_enabled(item, *qt_request, action)};
+    entry.checked = item_checked(item, *qt_request);
+    request.items.push_back(std::move(entry));
   }
   {
-    auto call = request.defer_.arm(
-        [this]() -> std::unique_ptr<PendingContextMenu> { return std::make_unique<QtPendingContextMenu>(page_); });
+    auto call = request.defer_.arm([this, suggestions]() -> std::unique_ptr<PendingContextMenu> {
+      return std::make_unique<QtPendingContextMenu>(page_, suggestions);
+    });
     observer_->on_context_menu_requested(request);
   }
   if (request.handled || !default_context_menus_) return;

@@ -19,6 +19,7 @@
 #include "win/app/shortcut_actions.h"
 #include "win/app/standin.h"
 #include "win/app/tab_hooks.h"
+#include "win/menu/context_menu.h"
 #include "win/app/tabs.h"
 #include "win/commands/commands.h"
 #include "win/content/messages.h"

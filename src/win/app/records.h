@@ -65,12 +65,15 @@ struct ProcessInfo {
   friend bool operator==(const ProcessInfo&, const ProcessInfo&) = default;
 };
 
-// One item of the engine's own page context menu.
+// One item of the engine's own page context menu; a submenu holds its items, one level deep.
 struct MenuEntry {
   std::int32_t command = 0;
   std::string name;
   std::string label;
   bool enabled = true;
+  bool checked = false;
+  bool separator = false;
+  std::vector<MenuEntry> children;
   friend bool operator==(const MenuEntry&, const MenuEntry&) = default;
 };
 

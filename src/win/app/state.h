@@ -38,6 +38,7 @@
 #include "win/downloads/parking.h"
 #include "win/limits/usage.h"
 #include "win/mediasave/running.h"
+#include "win/menu/items.h"
 #include "win/side/side_view.h"
 #include "win/tasks/task_state.h"
 #include "win/watchdog.h"
@@ -143,12 +144,11 @@ struct UsageTracker {
 
 // The page context menu waiting for its choice.
 struct PendingContextMenu {
+  std::vector<menu::ContextMenuEntry> entries;  // what an index from the popup page names
+  Instant opened{};
+  std::uint64_t request = 0;  // the engine's request, completed exactly once
   std::uint64_t view = 0;
-  std::uint64_t request = 0;
-  std::int32_t x = 0;
-  std::int32_t y = 0;
-  ContextTarget target;
-  std::vector<MenuEntry> items;
+  WindowId window = 0;  // current when it opened
 };
 
 struct TabDrag {

@@ -58,7 +58,24 @@ void push_state(app::AppState& app, std::uint64_t view);
 }  // namespace talvo_browser::win::limits
 
 
-namespace talvo_browser::win::menu {
-void on_context_menu(app::AppState& app, app::AppEvent::ContextMenu& menu);
-void show_context_menu(app::AppState& app, app::AppEvent::ContextMenuProbed& menu);
-}  // namespace talvo_browser::win::menu
+// What the page context menu asks of the windows, split view and side panel work.
+namespace talvo_browser::win::app {
+// The pointer on the screen; none when it cannot be read.
+std::optional<platform::PhysicalPoint> pointer_position(AppState& app);
+// Forgets the button presses seen so far, so that the right-click that opened a menu is not
+// taken for a click outside it.
+void discard_pointer_presses(AppState& app);
+}  // namespace talvo_browser::win::app
+namespace talvo_browser::win::split {
+// The tab's pane in split view, else the content area, in window logical pixels.
+platform::LogicalRect pane_rect(const app::AppState& app, std::uint64_t tab);
+void split_link(app::AppState& app, std::uint64_t tab, const std::string& url);
+}  // namespace talvo_browser::win::split
+namespace talvo_browser::win::multiwin {
+// The quick view of a link, in a peek window over the tab's window.
+void open_link_in_new_window(app::AppState& app, std::uint64_t tab, const std::string& url);
+}  // namespace talvo_browser::win::multiwin
+namespace talvo_browser::win::side {
+// The live web view of a side app's view id, or null.
+platform::WebView* app_web_view(app::AppState& app, std::uint64_t view);
+}  // namespace talvo_browser::win::side

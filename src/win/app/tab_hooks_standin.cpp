@@ -2,6 +2,7 @@
 // each does the least that showing, switching and closing tabs needs.
 
 #include "core/log/log.h"
+#include "win/app/layout.h"
 #include "win/app/loop.h"
 #include "win/app/tab_hooks.h"
 
@@ -39,7 +40,20 @@ void focus_pane(app::AppState&, std::uint64_t) {}
 }  // namespace talvo_browser::win::split
 
 
-namespace talvo_browser::win::menu {
-void on_context_menu(app::AppState&, app::AppEvent::ContextMenu&) {}
-void show_context_menu(app::AppState&, app::AppEvent::ContextMenuProbed&) {}
-}  // namespace talvo_browser::win::menu
+namespace talvo_browser::win::app {
+// No pointer service yet: a page's report always closes the menu.
+std::optional<platform::PhysicalPoint> pointer_position(AppState&) { return std::nullopt; }
+void discard_pointer_presses(AppState&) {}
+}  // namespace talvo_browser::win::app
+namespace talvo_browser::win::split {
+// No split view yet: every tab fills the content area, and a link to split opens nothing.
+platform::LogicalRect pane_rect(const app::AppState& app, std::uint64_t) { return app::content_rect(app); }
+void split_link(app::AppState&, std::uint64_t, const std::string&) {}
+}  // namespace talvo_browser::win::split
+namespace talvo_browser::win::multiwin {
+// No peek window yet: the quick view opens nothing.
+void open_link_in_new_window(app::AppState&, std::uint64_t, const std::string&) {}
+}  // namespace talvo_browser::win::multiwin
+namespace talvo_browser::win::side {
+platform::WebView* app_web_view(app::AppState&, std::uint64_t) { return nullptr; }
+}  // namespace talvo_browser::win::side

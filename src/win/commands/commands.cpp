@@ -25,6 +25,7 @@
 #include "win/commands/shield.h"
 #include "win/downloads/commands.h"
 #include "win/mediasave/mediasave.h"
+#include "win/menu/context_menu.h"
 #include "win/media/media.h"
 #include "win/limits/limits.h"
 #include "win/multiwin/multiwin.h"
@@ -415,6 +416,7 @@ struct Dispatch {
   void operator()(C::UsageRequest&) const {
     if (source.kind == CmdSource::Page) app::send_to_view(app, source.view, limits::usage_json(app));
   }
+  void operator()(C::ContextAction& c) const { menu::run_context_item(app, c.index); }
   void operator()(C::Downloads&) const { app::open_address(app, "downloads"); }
   void operator()(C::DownloadMedia& c) const { mediasave::start(app, c.tab, c.url); }
   void operator()(C::DownloadAction& c) const { downloads::download_action(app, c.id, c.action); }

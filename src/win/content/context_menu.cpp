@@ -39,7 +39,13 @@ std::vector<app::MenuEntry> context_menu_items(const std::vector<platform::Conte
   std::vector<app::MenuEntry> out;
   for (const auto& item : items) {
     if (out.size() == kMaxMenuItems) break;
-    out.push_back({item.command, item.name, item.label, item.enabled});
+    app::MenuEntry entry{item.command, item.name, item.label, item.enabled, item.checked, item.separator, {}};
+    // One level of submenus, as many items per level.
+    for (const auto& child : item.children) {
+      if (entry.children.size() == kMaxMenuItems) break;
+      entry.children.push_back({child.command, child.name, child.label, child.enabled, child.checked, child.separator, {}});
+    }
+    out.push_back(std::move(entry));
   }
   return out;
 }

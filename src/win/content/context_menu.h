@@ -19,7 +19,7 @@ inline constexpr std::size_t kMaxMenuItems = 64;
 // noted it.
 inline constexpr std::string_view kContextProbeScript = "(window.__talvoCtxImage||'')";
 
-// At most 64 of the engine's items.
+// At most 64 of the engine's items per level.
 std::vector<app::MenuEntry> context_menu_items(const std::vector<platform::ContextMenuItem>& items);
 app::ContextTarget context_target(const platform::ContextTarget& target);
 

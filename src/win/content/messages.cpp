@@ -12,6 +12,7 @@
 #include "win/content/cosmetic.h"
 #include "win/media/media.h"
 #include "win/mediasave/mediasave.h"
+#include "win/menu/context_menu.h"
 #include "win/side/side_view.h"
 #include "win/tasks/actions.h"
 #include "win/limits/limits.h"
@@ -133,6 +134,10 @@ void handle_content_message(AppState& app, std::uint64_t view, std::string_view 
   }
   if (auto* report = std::get_if<M::Media>(&msg->value)) {
     media::report_media(app, view, *report);
+    return;
+  }
+  if (std::holds_alternative<M::Dismiss>(msg->value)) {
+    menu::dismiss_context_menu(app, view);
     return;
   }
   if (auto* found = std::get_if<M::MediaFound>(&msg->value)) {

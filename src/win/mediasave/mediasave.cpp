@@ -93,7 +93,10 @@ bool move_into_place(const fs::path& part, const fs::path& target, bool chosen) 
 
 }  // namespace
 
-fs::path part_path(const fs::path& target) { return fs::path(target.string() + ".part"); }
+fs::path part_path(const fs::path& target) {
+  // The extension followed by ".part": an empty one leaves its dot, so "video" is "video..part".
+  return fs::path(target.string() + (target.has_extension() ? ".part" : "..part"));
+}
 
 std::int64_t content_length(std::string_view value) {
   std::string_view digits = value;

@@ -55,7 +55,7 @@ struct MediaResult {
   std::int64_t total = 0;
 };
 
-// "{target}.part": video.mp4.part, and video..part for a target without extension.
+// The target's extension followed by ".part": video.mp4.part, and video..part without one.
 std::filesystem::path part_path(const std::filesystem::path& target);
 // A signed decimal within 64 bits, else 0.
 std::int64_t content_length(std::string_view value);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/json/value.h"
+#include "win/menu/actions.h"
 
 namespace talvo_browser::win::menu {
 
@@ -26,8 +27,8 @@ struct MenuItem {
 
 core::json::Value menu_item_json(const MenuItem& item);
 
-// One entry of the context menu that the menu builder made (what the entry does stays with
-// the builder, which runs entry i when the page answers "contextAction" with index i).
+// One entry of the page context menu; entry i runs when the popup page answers
+// "contextAction" with index i.
 struct ContextEntry {
   bool separator = false;
   std::string label;
@@ -35,10 +36,13 @@ struct ContextEntry {
   std::string hint;
   bool enabled = true;
   bool checked = false;
+  ContextAction action;  // meaningless for a separator
+  friend bool operator==(const ContextEntry&, const ContextEntry&) = default;
 };
+using ContextMenuEntry = ContextEntry;
 
 // One MenuItem per entry, in order; an item's action is {"cmd":"contextAction","index":i},
-// i counting every entry from 0, separators included.
-std::vector<MenuItem> context_menu_items_json(std::span<const ContextEntry> entries);
+// i counting every entry from `first`, separators included.
+std::vector<MenuItem> context_menu_items_json(std::span<const ContextEntry> entries, std::size_t first = 0);
 
 }  // namespace talvo_browser::win::menu
