@@ -95,6 +95,8 @@ class WebView {
   // Fire and forget.
   virtual void execute_script(std::string_view source) = 0;
   virtual void evaluate_script(std::string_view source, ScriptCallback done) = 0;
+  // The same in the world of the isolated document scripts.
+  virtual void evaluate_isolated_script(std::string_view source, ScriptCallback done) = 0;
   // Applies from the next document on.
   virtual DocumentScriptId add_document_script(DocumentScript script) = 0;
   virtual void remove_document_script(DocumentScriptId id) = 0;

@@ -26,6 +26,9 @@ class DownloadObserver;
 struct DocumentScript {
   std::string source;
   bool all_frames = false;  // false: the main frame only
+  // In the program's own script world: it shares the page's document, and the page's scripts
+  // can neither read nor change its variables.
+  bool isolated = false;
 };
 
 // The engine's web error statuses, numbered as the core stores and compares them.

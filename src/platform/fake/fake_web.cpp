@@ -402,6 +402,16 @@ InterceptedRequest FakeWebView::fire_request(std::string url, ResourceType type,
   return environment_.run_request(url, type, url_, method, options_.request_filter);
 }
 
+void FakeWebView::evaluate_isolated_script(std::string_view source, ScriptCallback done) {
+  scripts_run_.emplace_back(source);
+  record(fmt::format("evaluate isolated {}", source));
+  if (auto e = environment_.engine().recorder_.take_failure("evaluate_script")) {
+    if (done) done(std::unexpected(*e));
+    return;
+  }
+  evaluations_.push_back(std::move(done));
+}
+
 bool FakeWebView::finish_evaluation(Result<std::string> result) {
   if (evaluations_.empty()) return false;
   auto done = std::move(evaluations_.front());

@@ -113,6 +113,8 @@ class FakeWebView final : public WebView {
   bool can_go_forward() const override { return can_go_forward_; }
   void execute_script(std::string_view source) override;
   void evaluate_script(std::string_view source, ScriptCallback done) override;
+  // Queued with the others; recorded as "evaluate isolated {source}".
+  void evaluate_isolated_script(std::string_view source, ScriptCallback done) override;
   DocumentScriptId add_document_script(DocumentScript script) override;
   void remove_document_script(DocumentScriptId id) override;
   void set_zoom(double factor) override;

@@ -331,7 +331,7 @@ void TalvoPage::set_document_scripts(const std::vector<DocumentScript>& list, st
     QWebEngineScript s;
     s.setName(kDocScriptPrefix + QString::number(id));
     s.setInjectionPoint(QWebEngineScript::DocumentCreation);
-    s.setWorldId(QWebEngineScript::MainWorld);
+    s.setWorldId(d.isolated ? QWebEngineScript::ApplicationWorld : QWebEngineScript::MainWorld);
     s.setRunsOnSubFrames(d.all_frames);
     s.setSourceCode(script_at_root(d.source));
     scripts().insert(s);
@@ -746,12 +746,19 @@ void QtWebView::evaluate_script(std::string_view source, ScriptCallback done) {
                        });
 }
 
+void QtWebView::evaluate_isolated_script(std::string_view source, ScriptCallback done) {
+  page_->runJavaScript(to_qt(source), QWebEngineScript::ApplicationWorld,
+                       [alive = std::weak_ptr<bool>(alive_), done = std::move(done)](const QVariant& v) {
+                         if (alive.lock() && done) done(json_of(v));
+                       });
+}
+
 DocumentScriptId QtWebView::add_document_script(DocumentScript script) {
   DocumentScriptId id = next_script_id_++;
   QWebEngineScript s;
   s.setName(kDocScriptPrefix + QString::number(id));
   s.setInjectionPoint(QWebEngineScript::DocumentCreation);
-  s.setWorldId(QWebEngineScript::MainWorld);
+  s.setWorldId(script.isolated ? QWebEngineScript::ApplicationWorld : QWebEngineScript::MainWorld);
   s.setRunsOnSubFrames(script.all_frames);
   s.setSourceCode(script_at_root(script.source));
   page_->scripts().insert(s);

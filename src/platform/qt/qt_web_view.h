@@ -128,6 +128,7 @@ class QtWebView final : public WebView {
   bool can_go_forward() const override;
   void execute_script(std::string_view source) override;
   void evaluate_script(std::string_view source, ScriptCallback done) override;
+  void evaluate_isolated_script(std::string_view source, ScriptCallback done) override;
   DocumentScriptId add_document_script(DocumentScript script) override;
   void remove_document_script(DocumentScriptId id) override;
   void set_zoom(double factor) override;

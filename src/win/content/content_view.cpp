@@ -9,6 +9,7 @@
 #include "core/json/writer.h"
 #include "core/log/log.h"
 #include "core/omnibox.h"
+#include "win/content/context_menu.h"
 #include "win/content/handlers.h"
 #include "win/content/request_filter.h"
 
@@ -87,6 +88,7 @@ Result<ContentView> create_content_view(platform::Window& window, platform::WebE
   options.visible = false;
   if (!request.page_helper_script.empty()) {
     options.document_scripts.push_back({request.page_helper_script, false});
+    options.document_scripts.push_back({std::string(kContextPictureScript), false, true});
   }
   const bool gpc = shared->shield->get()->global_privacy_control;
   if (!shared->brand_version.empty() || gpc) {

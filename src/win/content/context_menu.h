@@ -15,8 +15,25 @@
 namespace talvo_browser::win::content {
 
 inline constexpr std::size_t kMaxMenuItems = 64;
-// Run in the page when the menu is shown: the picture under the pointer, as the page helper
-// noted it.
+// Run in the program's own script world of every tab page: at each right-click it notes the
+// picture under the pointer, looking through the layers that cover it.
+inline constexpr std::string_view kContextPictureScript = R"JS((function () {
+  'use strict';
+  window.__talvoCtxImage = '';
+  window.addEventListener('contextmenu', function (e) {
+    var found = '';
+    try {
+      var list = document.elementsFromPoint(e.clientX, e.clientY);
+      for (var i = 0; i < list.length && !found; i++) {
+        var el = list[i];
+        if (el.tagName === 'PICTURE') el = el.querySelector('img') || el;
+        if (el.tagName === 'IMG') found = el.currentSrc || el.src || '';
+      }
+    } catch (err) { /* a detached document: no picture */ }
+    window.__talvoCtxImage = found;
+  }, { capture: true, passive: true });
+})();)JS";
+// Run in that same world when the menu is shown.
 inline constexpr std::string_view kContextProbeScript = "(window.__talvoCtxImage||'')";
 
 // At most 64 of the engine's items per level.

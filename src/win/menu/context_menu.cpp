@@ -202,7 +202,7 @@ void on_context_menu(AppState& app, app::AppEvent::ContextMenu& menu) {
   }
   // The page helper noted the picture under the pointer, through layers that cover it.
   auto held = std::make_shared<app::AppEvent::ContextMenu>(std::move(menu));
-  view->second.web->evaluate_script(content::kContextProbeScript, [held, proxy = app.proxy](Result<std::string> r) {
+  view->second.web->evaluate_isolated_script(content::kContextProbeScript, [held, proxy = app.proxy](Result<std::string> r) {
     content::on_context_probe_done(r, std::move(*held), proxy);
   });
 }

@@ -41,9 +41,13 @@ class ContentViewTest : public ::testing::Test {
 TEST_F(ContentViewTest, CreationAddsTheHelperAndNavigatesAsTheBrowser) {
   ContentView v = make();
   auto scripts = fake(v).document_scripts();
-  ASSERT_EQ(scripts.size(), 2u);
+  ASSERT_EQ(scripts.size(), 3u);
   EXPECT_EQ(scripts[0].source, "helper()");
-  EXPECT_EQ(scripts[1].source, brand_script("", true)) << "the privacy signal, with no brand version known";
+  EXPECT_FALSE(scripts[0].isolated);
+  // The picture under the pointer is noted where the page cannot plant one.
+  EXPECT_EQ(scripts[1].source, kContextPictureScript);
+  EXPECT_TRUE(scripts[1].isolated);
+  EXPECT_EQ(scripts[2].source, brand_script("", true)) << "the privacy signal, with no brand version known";
   EXPECT_EQ(fake(v).url(), "https://a.example/");
   EXPECT_TRUE(v.state->user_navigation);
   // The mark is taken over by the navigation it announced: the tab shows the address at once.

@@ -20,25 +20,12 @@
 
 /*__TALVO_COSMETIC__*/
 
-  // ---- Context menu: the picture under the pointer, and dismissing the menu.
+  // ---- Context menu: dismissing it. The picture under the pointer is noted by a script of
+  // the program's own world, where the page cannot plant one.
   var lastRightClick = 0;
-  window.__talvoCtxImage = '';
 
-  function pictureAt(x, y) {
-    try {
-      var list = document.elementsFromPoint(x, y);
-      for (var i = 0; i < list.length; i++) {
-        var el = list[i];
-        if (el.tagName === 'PICTURE') el = el.querySelector('img') || el;
-        if (el.tagName === 'IMG') return el.currentSrc || el.src || '';
-      }
-    } catch (e) { /* a detached document: no picture */ }
-    return '';
-  }
-
-  window.addEventListener('contextmenu', function (e) {
+  window.addEventListener('contextmenu', function () {
     lastRightClick = Date.now();
-    window.__talvoCtxImage = pictureAt(e.clientX, e.clientY);
   }, { capture: true, passive: true });
 
   var dismissSent = false;
