@@ -92,5 +92,44 @@ TEST_F(DownloadsProgramTest, ClickedLinksLandInTheDownloadFolderAndABrokenBodyFa
   EXPECT_TRUE(fs::exists(data_dir() / "downloads.json"));
 }
 
+TEST_F(DownloadsProgramTest, TheDownloadsPageListsADownloadAndRemovesItsRecordOnly) {
+  const std::uint16_t port = testing::free_loopback_port();
+  const std::string first = server_.url("/");
+  pid_t program = launch({first, "talvo://downloads"},
+                         {{"QTWEBENGINE_REMOTE_DEBUGGING", "127.0.0.1:" + std::to_string(port)}});
+  testing::DevTools tools(port);
+  auto page_target = tools.wait_for_page(first, 60000);
+  auto list_target = tools.wait_for_page("talvo://localhost/downloads", 60000);
+  ASSERT_TRUE(page_target && list_target) << log();
+  auto page = tools.attach(*page_target);
+  auto list = tools.attach(*list_target);
+  ASSERT_TRUE(page && list);
+  ASSERT_TRUE(eventually([&] { return page->evaluate("document.title") == nlohmann::json("Tải thử"); })) << log();
+  ASSERT_TRUE(eventually([&] { return list->evaluate("document.title") == nlohmann::json("Tải xuống"); })) << log();
+  ASSERT_TRUE(eventually([&] {
+    return list->evaluate("document.querySelector('#list .empty .title') ? document.querySelector('#list .empty .title').textContent : ''") ==
+           nlohmann::json("Chưa có tệp nào được tải");
+  })) << log();
+
+  page->evaluate("document.getElementById('same').click()");
+  ASSERT_TRUE(eventually([&] { return log_has("tải xong một tệp"); })) << log();
+  // The page is refreshed as the download ends: its row offers the finished file's buttons.
+  const std::string remove = "[data-action='remove']";
+  ASSERT_TRUE(eventually([&] {
+    return list->evaluate("(function(){var b=document.querySelector(\"" + remove +
+                          "\");return b?b.textContent:'';})()") == nlohmann::json("Xoá khỏi danh sách (tệp vẫn còn)");
+  })) << log();
+  EXPECT_EQ(list->evaluate("document.querySelector('#list .entry .name').textContent"), nlohmann::json("file.bin"));
+
+  list->evaluate("document.querySelector(\"" + remove + "\").click()");
+  EXPECT_TRUE(eventually([&] { return list->evaluate("document.querySelectorAll('#list .entry').length") == nlohmann::json(0); }))
+      << log();
+  EXPECT_EQ(in_folder("file.bin"), file_);
+
+  ::kill(program, SIGTERM);
+  ASSERT_TRUE(end_status(program)) << log();
+  EXPECT_EQ(testing::read_file(data_dir() / "downloads.json"), "[]");
+}
+
 }  // namespace
 }  // namespace talvo_browser

@@ -228,7 +228,7 @@ TEST(DownloadsPage, Look) {
     d.page.deliver(list(Value::array()));
     d.page.screenshot(std::string("downloads-empty-") + scheme);
     Value items = mixed();
-    items.push_back(record(10,
+    items.insert(items.begin(), record(10,
                            "Tuyển tập những bài hát hay nhất về quê hương đất nước Việt Nam qua các thời kỳ lịch sử "
                            "(bản phối mới nhất).flac",
                            "done", 40 * kMB, 40 * kMB));

@@ -304,13 +304,15 @@ TEST_F(Dispatcher, FirstMessagesOfThePages) {
   f.platform.recorder().fail("runtime");  // an engine whose version cannot be read
   page_ready(f.state, "about", page_tab);
   const auto s = scripts(page_tab);
-  ASSERT_EQ(s.size(), 5u);
+  ASSERT_EQ(s.size(), 6u);
   EXPECT_EQ(s[0], to_page(core::json::parse(R"({"motion":true,"type":"ui"})").value()));
   EXPECT_EQ(s[1], to_page(core::json::parse(
                       R"({"from":"0.1.28","justUpdated":true,"type":"whatsnew","version":"0.1.29"})").value()));
   EXPECT_EQ(s[2], s[0]);
-  EXPECT_EQ(s[3], to_page(core::json::parse(R"({"motion":false,"type":"ui"})").value()));
-  EXPECT_EQ(s[4], to_page(core::json::parse(
+  // The downloads page gets the whole list.
+  EXPECT_NE(s[3].find(R"("type":"downloads")"), std::string::npos) << s[3];
+  EXPECT_EQ(s[4], to_page(core::json::parse(R"({"motion":false,"type":"ui"})").value()));
+  EXPECT_EQ(s[5], to_page(core::json::parse(
                       R"({"autoUpdate":true,"stats":{"todayBlocked":0,"totalBlocked":0,"totalCookiesBlocked":0,)"
                       R"("totalHttpsUpgrades":0},"type":"about","update":{"checkedAt":0,"current":"0.1.29",)"
                       R"("manual":false,"message":"","notes":"","phase":"idle","received":0,"total":0,)"
@@ -318,12 +320,12 @@ TEST_F(Dispatcher, FirstMessagesOfThePages) {
 
   // Through the dispatcher only a page's announcement counts.
   run(R"({"cmd":"pageReady","page":"settings"})", CmdSource::Shell);
-  EXPECT_EQ(scripts(page_tab).size(), 5u);
+  EXPECT_EQ(scripts(page_tab).size(), 6u);
   run(R"({"cmd":"pageReady","page":"settings"})", CmdSource::page(page_tab));
-  ASSERT_EQ(scripts(page_tab).size(), 7u);
+  ASSERT_EQ(scripts(page_tab).size(), 8u);
   for (const char* member : {R"("type":"settingsData")", R"("engines":[{"id":"google","name":"Google"})",
                              R"("currentProfile":"default")", R"("win11":false)", R"("lists":[)"}) {
-    EXPECT_NE(scripts(page_tab)[6].find(member), std::string::npos) << member;
+    EXPECT_NE(scripts(page_tab)[7].find(member), std::string::npos) << member;
   }
 }
 

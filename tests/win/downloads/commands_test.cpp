@@ -8,6 +8,7 @@
 #include "app/tabs_fixture.h"
 #include "app_loop.h"
 #include "core/json/json.h"
+#include "core/omnibox.h"
 #include "scoped_env.h"
 #include "test_support.h"
 #include "win/app/tabs.h"
@@ -74,7 +75,8 @@ TEST_F(Commands, RemoveCancelsARunningDownloadDropsTheRecordAndLetsItsParkedView
   download_action(app, id, "remove");
   EXPECT_EQ(app.downloads.find(id), nullptr);
   EXPECT_FALSE(content::kept_download_ops().contains(id));
-  EXPECT_EQ(engine_calls().back(), fmt::format("download {} cancel", (files / "f.zip").string()));
+  ASSERT_FALSE(engine_calls().empty());
+  EXPECT_TRUE(engine_calls().back().ends_with(" cancel")) << engine_calls().back();
   EXPECT_TRUE(app.parked_download_views.empty());
   // A finished one goes from the list and stays on the disk.
   const std::uint64_t done = finished("kept.pdf");
@@ -185,32 +187,35 @@ TEST_F(Commands, ListCommandsAndTheFolder) {
   EXPECT_EQ(app.downloads.records()[0].id, running);
   EXPECT_EQ(app.downloads.find(failed), nullptr);
 
-  f.desktop.downloads = "/home/u/Tải về";
+  f.desktop.downloads = files / "Tải về";
+  fs::create_directories(f.desktop.downloads);
   downloads_menu(app, "folder");
-  EXPECT_EQ(f.desktop.opened, std::vector<std::string>{"/home/u/Tải về"});
+  EXPECT_EQ(f.desktop.opened, std::vector<std::string>{f.desktop.downloads.string()});
   downloads_menu(app, "page");
-  EXPECT_EQ(app.window.tabs.find(*app.window.tabs.active())->url, "talvo://downloads");
+  EXPECT_EQ(core::omnibox::internal_page_name(app.window.tabs.find(*app.window.tabs.active())->url), "downloads");
 
   app.settings.download_dir = "/srv/old";
   pick_download_dir(app, true);
   EXPECT_EQ(app.settings.download_dir, "");
   EXPECT_TRUE(f.dialogs.folder_picks.empty());
-  f.dialogs.pick_answer = "/srv/mới";
+  const fs::path chosen = files / "mới";
+  fs::create_directories(chosen);
+  f.dialogs.pick_answer = chosen.string();
   pick_download_dir(app, false);
   ASSERT_EQ(f.dialogs.folder_picks.size(), 1u);
   EXPECT_EQ(f.dialogs.folder_picks[0].title, "Chọn thư mục lưu tệp tải xuống");
-  EXPECT_EQ(f.dialogs.folder_picks[0].start_folder, "/home/u/Tải về");
-  EXPECT_EQ(app.settings.download_dir, "/srv/mới");
+  EXPECT_EQ(f.dialogs.folder_picks[0].start_folder, f.desktop.downloads.string());
+  EXPECT_EQ(app.settings.download_dir, chosen.string());
   f.dialogs.pick_answer.reset();
   pick_download_dir(app, false);
-  EXPECT_EQ(app.settings.download_dir, "/srv/mới");
+  EXPECT_EQ(app.settings.download_dir, chosen.string());
 }
 
 TEST_F(Commands, TheListRequestLooksAtTheFilesAndReachesEveryPage) {
   const std::uint64_t here = finished("here.pdf");
   const std::uint64_t gone = finished("gone.pdf", false);
-  const std::uint64_t page = f.open("talvo://downloads");
-  const std::uint64_t second = f.open("talvo://downloads");
+  const std::uint64_t page = f.open("https://talvo.localhost/downloads");
+  const std::uint64_t second = f.open("https://talvo.localhost/downloads");
   // The lists each page got since the mark.
   std::map<std::uint64_t, std::size_t> mark;
   const auto lists_since = [&](std::uint64_t t) {

@@ -126,6 +126,12 @@ TEST(ContextMenu, ActionsAndFlags) {
   EXPECT_EQ(find(plain, "Quay lại")->hint, "Alt+←");
 }
 
+std::string repeat(std::string_view text, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += text;
+  return out;
+}
+
 TEST(ContextMenu, SearchSnippet) {
   struct Case {
     std::string selection, engine, label, text;
@@ -133,8 +139,8 @@ TEST(ContextMenu, SearchSnippet) {
   const Case cases[] = {
       {"  Hà   Nội\nmùa thu  ", "Google", "Tìm “Hà Nội mùa thu” bằng Google", "Hà   Nội\nmùa thu"},
       {std::string(40, 'a'), "Cốc Cốc", "Tìm “" + std::string(28, 'a') + "…” bằng Cốc Cốc", std::string(40, 'a')},
-      {"ệệệệệệệệệệệệệệệệệệệệệệệệệệệệ", "", "Tìm “ệệệệệệệệệệệệệệệệệệệệệệệệệệệ…” bằng web",
-       "ệệệệệệệệệệệệệệệệệệệệệệệệệệệệ"},
+      {repeat("ệ", 29), "", "Tìm “" + repeat("ệ", 28) + "…” bằng web", repeat("ệ", 29)},
+      {repeat("ệ", 28), "", "Tìm “" + repeat("ệ", 28) + "” bằng web", repeat("ệ", 28)},
   };
   for (const Case& c : cases) {
     ContextTarget t = page();
