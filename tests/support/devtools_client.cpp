@@ -68,6 +68,12 @@ class Session final : public DevToolsSession {
     return value.contains("value") ? value["value"] : nlohmann::json();
   }
 
+  std::optional<nlohmann::json> command(const std::string& method, nlohmann::json params, int timeout_ms) override {
+    auto reply = call(method, std::move(params), timeout_ms);
+    if (!reply || !reply->contains("result")) return std::nullopt;
+    return (*reply)["result"];
+  }
+
   std::vector<std::uint8_t> screenshot(int timeout_ms) override {
     auto reply = call("Page.captureScreenshot", {{"format", "png"}}, timeout_ms);
     if (!reply || !reply->contains("result")) return {};

@@ -38,6 +38,9 @@ class DevToolsSession {
                                                  bool user_gesture = false) = 0;
   // PNG bytes of the page as shown; empty on failure.
   virtual std::vector<std::uint8_t> screenshot(int timeout_ms = 10000) = 0;
+  // Any other method of the protocol: its "result", or nothing on an error or timeout.
+  virtual std::optional<nlohmann::json> command(const std::string& method, nlohmann::json params,
+                                                int timeout_ms = 10000) = 0;
 };
 
 class DevTools {
