@@ -7,6 +7,7 @@
 #include "core/settings/site_lists.h"
 #include "win/app/messages.h"
 #include "win/app/state.h"
+#include "win/app/workers.h"
 #include "win/commands/commands.h"
 #include "win/content/content_view.h"
 #include "win/content/cosmetic.h"
@@ -128,6 +129,10 @@ void handle_content_message(AppState& app, std::uint64_t view, std::string_view 
     note_blocked_popup(app, view, std::move(blocked->url), content::kPopupBlockedReason);
     return;
   }
+  if (auto* warm = std::get_if<M::Warm>(&msg->value)) {
+    preresolve_host(app, warm->host);
+    return;
+  }
   if (std::holds_alternative<M::LimitMenu>(msg->value)) {
     limits::on_limit_menu(app, view);
     return;
@@ -144,7 +149,7 @@ void handle_content_message(AppState& app, std::uint64_t view, std::string_view 
     mediasave::on_media_found(app, view, *found);
     return;
   }
-  // The routes to the link-preview and menu handlers come with those parts.
+  // The link-preview, peek and reader routes come with those parts.
   core::log::debug("talvo_browser::win::content", "tin nhắn của tab {} chưa có nơi nhận", view);
 }
 
