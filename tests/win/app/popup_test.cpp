@@ -241,7 +241,7 @@ TEST_F(PopupLayer, HeldContextMenuIsAnsweredOnEveryPath) {
   for (Path path : {Path::Hide, Path::ReplacedByAnotherKind, Path::Quit}) {
     int completions = 0;
     const std::uint64_t key = content::hold_context_menu(std::make_unique<HeldMenu>(completions));
-    f.state.context_menu = PendingContextMenu{.view = 1, .request = key};
+    f.state.context_menu = PendingContextMenu{.request = key, .view = 1};
     show_popup(f.state, "context", {10, 10, 0, 0}, Value::object(), false, "point");
     switch (path) {
       case Path::Hide:
