@@ -226,13 +226,7 @@ void FakeWebView::execute_script(std::string_view source) {
 }
 
 void FakeWebView::evaluate_script(std::string_view source, ScriptCallback done) {
-  scripts_run_.emplace_back(source);
-  record(fmt::format("evaluate {}", source));
-  if (auto e = environment_.engine().recorder_.take_failure("evaluate_script")) {
-    if (done) done(std::unexpected(*e));
-    return;
-  }
-  evaluations_.push_back(std::move(done));
+  queue_evaluation(source, fmt::format("evaluate {}", source), std::move(done));
 }
 
 DocumentScriptId FakeWebView::add_document_script(DocumentScript script) {
@@ -403,8 +397,12 @@ InterceptedRequest FakeWebView::fire_request(std::string url, ResourceType type,
 }
 
 void FakeWebView::evaluate_isolated_script(std::string_view source, ScriptCallback done) {
+  queue_evaluation(source, fmt::format("evaluate isolated {}", source), std::move(done));
+}
+
+void FakeWebView::queue_evaluation(std::string_view source, const std::string& what, ScriptCallback done) {
   scripts_run_.emplace_back(source);
-  record(fmt::format("evaluate isolated {}", source));
+  record(what);
   if (auto e = environment_.engine().recorder_.take_failure("evaluate_script")) {
     if (done) done(std::unexpected(*e));
     return;

@@ -176,6 +176,8 @@ class FakeWebView final : public WebView {
 
  private:
   void record(const std::string& what) const;
+  // Runs (or fails) the evaluation in order with the others.
+  void queue_evaluation(std::string_view source, const std::string& what, ScriptCallback done);
 
   FakeEnvironment& environment_;
   std::uint64_t number_;
