@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "core/news/news.h"
+#include "core/siteicons/icons.h"
 #include "win/app/state.h"
 #include "win/uninstall/registration.h"
 #include "win/updater/updater.h"
@@ -61,12 +62,14 @@ void run_update(UpdateJob job, AppProxy proxy) {
   updater::update_thread(std::move(run));
 }
 
-void no_icons(IconJob, AppProxy proxy) { proxy.send(AppEvent{AppEvent::IconsFetched{}}); }
+void fetch_icons(IconJob job, AppProxy proxy) {
+  core::siteicons::fetch_thread(job.folder, job.hosts, [&proxy] { proxy.send(AppEvent{AppEvent::IconsFetched{}}); });
+}
 
 }  // namespace
 
 const WorkerJobs& program_jobs() {
-  static const WorkerJobs jobs{fetch_news, import_from_browser, no_filters, run_update, no_icons};
+  static const WorkerJobs jobs{fetch_news, import_from_browser, no_filters, run_update, fetch_icons};
   return jobs;
 }
 

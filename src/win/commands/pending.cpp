@@ -30,8 +30,6 @@ constexpr auto kPending = std::to_array<PendingCommand>({
     row<C::SpaceDelete>(37), row<C::TabToSpace>(37), row<C::SwitchSpace>(37),
     row<C::DetachTab>(38), row<C::MoveTabToNewWindow>(38), row<C::ToMainWindow>(38),
     row<C::ContextAction>(39),
-    // Tab pictures, the overview and sleeping tabs.
-    row<C::Overview>(40), row<C::HoverTab>(40), row<C::HoverEnd>(40), row<C::SleepTab>(40),
     // Downloads and media saving.
     row<C::Downloads>(44), row<C::DownloadMedia>(44), row<C::DownloadAction>(44), row<C::DownloadsRequest>(44),
     row<C::DownloadsMenu>(44), row<C::PickDownloadDir>(44),

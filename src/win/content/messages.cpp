@@ -5,6 +5,7 @@
 #include "core/log/log.h"
 #include "core/privacy.h"
 #include "core/settings/site_lists.h"
+#include "win/app/link_cards.h"
 #include "win/app/messages.h"
 #include "win/app/state.h"
 #include "win/commands/commands.h"
@@ -132,6 +133,14 @@ void handle_content_message(AppState& app, std::uint64_t view, std::string_view 
   }
   if (auto* report = std::get_if<M::Media>(&msg->value)) {
     media::report_media(app, view, *report);
+    return;
+  }
+  if (auto* hover = std::get_if<M::LinkHover>(&msg->value)) {
+    link_hover(app, view, std::move(hover->url), hover->x, hover->y, hover->w, hover->h, hover->dpr);
+    return;
+  }
+  if (std::holds_alternative<M::LinkHoverEnd>(msg->value)) {
+    link_hover_end(app, view);
     return;
   }
   // The routes to the link-preview and menu handlers come with those parts.
