@@ -5,6 +5,7 @@
 #include <memory>
 #include <regex>
 
+#include "core/base64/base64.h"
 #include "core/runstate.h"
 #include "core/tabs/session.h"
 #include "devtools_client.h"
@@ -15,10 +16,10 @@ namespace talvo_browser {
 namespace {
 
 // A PNG of 1 × 1 pixel, served as the page's icon.
-const std::string kPng = std::string(
-    "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x01\0\0\0\x01\x08\x06\0\0\0\x1f\x15\xc4\x89\0\0\0\rIDATx\x9cc\xf8\xcf\xc0"
-    "\xf0\x1f\0\x05\0\x01\xff\x89\x99=\x1d\0\0\0\0IEND\xae\x42\x60\x82",
-    70);
+const std::string kPng =
+    core::base64::decode(
+        "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==")
+        .value();
 
 class PicturesProgramTest : public ProgramTest {
  protected:
@@ -69,11 +70,13 @@ class PicturesProgramTest : public ProgramTest {
   }
   // What the shell's own page gets for a picture address: its type and first bytes in hex.
   static nlohmann::json fetched(testing::DevToolsSession& shell, const std::string& path) {
-    return shell.evaluate("fetch('" + path +
-                          "').then(function (r) { if (!r.ok) return 'status ' + r.status;"
-                          "return r.arrayBuffer().then(function (b) { var a = new Uint8Array(b).slice(0, 4);"
-                          "return r.headers.get('content-type') + ' ' + Array.prototype.map.call(a, function (x) {"
-                          "return ('0' + x.toString(16)).slice(-2); }).join(''); }); })");
+    return shell
+        .evaluate("fetch('" + path +
+                  "').then(function (r) { if (!r.ok) return 'status ' + r.status;"
+                  "return r.arrayBuffer().then(function (b) { var a = new Uint8Array(b).slice(0, 4);"
+                  "return r.headers.get('content-type') + ' ' + Array.prototype.map.call(a, function (x) {"
+                  "return ('0' + x.toString(16)).slice(-2); }).join(''); }); })")
+        .value_or(nullptr);
   }
 
   testing::LoopbackServer server_;

@@ -35,7 +35,7 @@ void tick(AppState& app) {
   if (app.window.overview_ready_at && *app.window.overview_ready_at <= now) overview_ready(app);
   run_due_captures(app);
   run_due_hides(app);
-  run_sleeping_tabs(app);
+  sleep_idle_tabs(app);
   if (app.window.wake_at <= now) app.window.wake_at = now + kIdleWake;
   for (BrowserWindow& w : app.windows) {
     if (w.wake_at <= now) w.wake_at = now + kIdleWake;

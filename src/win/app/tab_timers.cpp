@@ -84,7 +84,7 @@ void run_due_hides(AppState& app) {
   }
 }
 
-void run_sleeping_tabs(AppState& app) {
+void sleep_idle_tabs(AppState& app) {
   BrowserWindow& w = app.window;
   const Instant now = app.clock.monotonic();
   if (!app.settings.sleeping_tabs || now - w.sleep_scan_at <= kSleepScanEvery) return;

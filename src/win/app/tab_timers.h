@@ -28,7 +28,7 @@ bool capture_allowed(const AppState& app);
 // hides; the sleeping pass (once a minute).
 void run_due_captures(AppState& app);
 void run_due_hides(AppState& app);
-void run_sleeping_tabs(AppState& app);
+void sleep_idle_tabs(AppState& app);
 
 // The tabs, in the order given, that may sleep: not active, not sleeping, silent, not pinned,
 // and idle for more than limit_ms.

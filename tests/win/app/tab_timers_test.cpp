@@ -168,16 +168,16 @@ TEST_F(TabTimersTest, TheSleepingPassRunsOnceAMinute) {
   app_.window.tabs.update_tab(a, [&](core::tabs::Tab& t) { t.last_active = 0; });
   app_.window.sleep_scan_at = app_.clock.monotonic();
   advance(60s);
-  run_sleeping_tabs(app_);
+  sleep_idle_tabs(app_);
   EXPECT_TRUE(app_.window.views.contains(a));  // not more than a minute since the last pass
   advance(1ms);
-  run_sleeping_tabs(app_);
+  sleep_idle_tabs(app_);
   EXPECT_FALSE(app_.window.views.contains(a));
   app_.settings.sleeping_tabs = false;
   const std::uint64_t c = f_.open("https://c.example/", false);
   app_.window.tabs.update_tab(c, [&](core::tabs::Tab& t) { t.last_active = 0; });
   advance(120s);
-  run_sleeping_tabs(app_);
+  sleep_idle_tabs(app_);
   EXPECT_TRUE(app_.window.views.contains(c));
 }
 
