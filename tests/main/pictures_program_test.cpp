@@ -131,7 +131,8 @@ TEST_F(PicturesProgramTest, APageLeavesOneThumbnailAndItsIconAndPrivatePagesNoth
 }
 
 TEST_F(PicturesProgramTest, AnUncleanEndOpensTheRecoveryPageWithTheTabsToReopen) {
-  core::runstate::save(data_dir() / "run-state.json", {true, 1, "0.1.29", "", 0});
+  // The run ended while a picture was being taken: start-up switches thumbnails off and says so.
+  core::runstate::save(data_dir() / "run-state.json", {true, 1, "0.1.29", "capture", 0});
   core::tabs::SavedSession saved;
   saved.tabs.push_back({"default", server_.url("/"), "A", false, std::nullopt, 0});
   saved.tabs.push_back({"default", server_.url("/b"), "B", false, std::nullopt, 0});
@@ -147,7 +148,7 @@ TEST_F(PicturesProgramTest, AnUncleanEndOpensTheRecoveryPageWithTheTabsToReopen)
   EXPECT_TRUE(eventually([&] {
     return recovery->evaluate(
                "[].map.call(document.querySelectorAll('#actions .row .title'), function (e) {"
-               "return e.textContent; }).join('|')") == "2 tab của lần trước";
+               "return e.textContent; }).join('|')") == "Đã tắt: Ảnh thu nhỏ của trang|2 tab của lần trước";
   })) << log();
 }
 
