@@ -25,8 +25,8 @@ struct Fd {
 
 // A descriptor on the file, with its status, when it is a regular one. O_NONBLOCK keeps the
 // open of a FIFO from waiting for a writer; reads of a regular file never block on it.
-Result<int> open_regular(const fs::path& path, struct stat& st) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+Result<int> open_regular(const fs::path& path, struct stat& st, int extra_flags = 0) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | extra_flags);
   if (fd < 0) return std::unexpected(io_error(last_error()));
   Fd file{fd};
   if (::fstat(fd, &st) != 0) return std::unexpected(io_error(last_error()));
@@ -74,9 +74,9 @@ Error io_error(std::error_code ec) {
   return Error(fmt::format("{} (os error {})", ec.message(), ec.value()), kind_of(ec));
 }
 
-Result<std::string> read_all(const fs::path& path, std::size_t max_bytes) {
+static Result<std::string> read_bounded(const fs::path& path, std::size_t max_bytes, int extra_flags) {
   struct stat st {};
-  Fd file{TRY(open_regular(path, st))};
+  Fd file{TRY(open_regular(path, st, extra_flags))};
   auto too_large = [&] { return fail(fmt::format("tệp lớn hơn {} byte", max_bytes), ErrorKind::InvalidData); };
   if (static_cast<std::uintmax_t>(st.st_size) > max_bytes) return too_large();
   std::string out;
@@ -94,6 +94,12 @@ Result<std::string> read_all(const fs::path& path, std::size_t max_bytes) {
   }
   if (out.size() > max_bytes) return too_large();
   return out;
+}
+
+Result<std::string> read_all(const fs::path& path, std::size_t max_bytes) { return read_bounded(path, max_bytes, 0); }
+
+Result<std::string> read_all_no_link(const fs::path& path, std::size_t max_bytes) {
+  return read_bounded(path, max_bytes, O_NOFOLLOW);
 }
 
 Result<void> copy_regular(const fs::path& from, const fs::path& to, std::uintmax_t max_bytes) {

@@ -30,6 +30,9 @@ inline constexpr std::size_t kMaxReadBytes = std::size_t{64} << 20;
 // place (a FIFO, a device, a folder, or a link to one) and a larger file are refused at once
 // with InvalidData, without waiting for a writer and without reading on.
 Result<std::string> read_all(const fs::path& path, std::size_t max_bytes = kMaxReadBytes);
+// The same, refusing a link in the last component too: for folders a page's data reaches,
+// where a planted link must not lead the read elsewhere.
+Result<std::string> read_all_no_link(const fs::path& path, std::size_t max_bytes);
 
 // Copies a regular file of at most max_bytes (the same refusals as read_all) to a new file
 // of the user's alone (0600), never over an existing one or through a link; a copy that

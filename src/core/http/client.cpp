@@ -231,9 +231,12 @@ HttpResult<Response> Client::run(std::string_view url, const BodySink* sink, Bod
   if (options_.decode_compressed) curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
   auto headers = make_list(options_.headers);
   auto resolve = make_list(options_.resolve_for_testing);
-  if (!headers || !resolve) return std::unexpected(failure(Failure::Kind::Transfer, "out of memory", 0, false));
+  auto connect_to = make_list(options_.connect_to_for_testing);
+  if (!headers || !resolve || !connect_to)
+    return std::unexpected(failure(Failure::Kind::Transfer, "out of memory", 0, false));
   if (*headers) curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers->get());
   if (*resolve) curl_easy_setopt(h, CURLOPT_RESOLVE, resolve->get());
+  if (*connect_to) curl_easy_setopt(h, CURLOPT_CONNECT_TO, connect_to->get());
   if (options_.address_rule) {
     curl_easy_setopt(h, CURLOPT_PROXY, "");
     curl_easy_setopt(h, CURLOPT_OPENSOCKETFUNCTION, &on_open_socket);

@@ -62,6 +62,10 @@ struct Options {
   // "host:port:address" entries that answer for the system resolver, so that tests can give
   // a loopback server a public-looking name; the program never sets it.
   std::vector<std::string> resolve_for_testing;
+  // "host:port:address:port" entries that send connections for host:port elsewhere, so that
+  // tests can answer addresses on the default port from a loopback server on its own port;
+  // the program never sets it.
+  std::vector<std::string> connect_to_for_testing;
 };
 
 // What to do with a body longer than a cap. Bytes are counted as the sink receives them, after

@@ -1,6 +1,4 @@
-// The program's job table. A body whose owner is not built yet stands in for it
-// (docs/stand-ins.md): it posts its job's empty result at once, so that the busy flag is
-// cleared as the real body's result would clear it.
+// The program's job table: each body runs its job on the worker thread and posts the result.
 
 #include "win/app/jobs.h"
 
@@ -9,6 +7,7 @@
 #include "core/filters/filters.h"
 #include "core/news/news.h"
 #include "core/paths/paths.h"
+#include "core/siteicons/icons.h"
 #include "win/app/state.h"
 #include "win/uninstall/registration.h"
 #include "win/updater/updater.h"
@@ -76,12 +75,14 @@ void run_update(UpdateJob job, AppProxy proxy) {
   updater::update_thread(std::move(run));
 }
 
-void no_icons(IconJob, AppProxy proxy) { proxy.send(AppEvent{AppEvent::IconsFetched{}}); }
+void fetch_icons(IconJob job, AppProxy proxy) {
+  core::siteicons::fetch_thread(job.folder, job.hosts, [&proxy] { proxy.send(AppEvent{AppEvent::IconsFetched{}}); });
+}
 
 }  // namespace
 
 const WorkerJobs& program_jobs() {
-  static const WorkerJobs jobs{fetch_news, import_from_browser, update_filters, run_update, no_icons};
+  static const WorkerJobs jobs{fetch_news, import_from_browser, update_filters, run_update, fetch_icons};
   return jobs;
 }
 

@@ -9,7 +9,9 @@
 #include "core/runstate.h"
 #include "core/settings/store.h"
 #include "core/unicode.h"
+#include "core/version.h"
 #include "win/app/loop.h"
+#include "win/app/messages.h"
 
 namespace talvo_browser::win::app {
 
@@ -161,17 +163,67 @@ void set_risk(AppState& app, std::string_view word, std::uint16_t ms) {
   app.window.wake_at = std::min(app.window.wake_at, deadline);
 }
 
-std::uint64_t count_restorable_tabs(const core::tabs::SavedSession& session) {
+namespace {
+
+// A web page worth reopening: http or https, not one of the program's own pages.
+bool saved_web_address(std::string_view url) {
+  return (url.starts_with("http://") || url.starts_with("https://")) && !core::omnibox::is_internal_url(url);
+}
+
+template <class Keep>
+std::uint64_t count_saved(const core::tabs::SavedSession& session, Keep&& keep) {
   std::uint64_t n = 0;
-  auto count = [&n](const std::vector<core::tabs::SavedTab>& tabs) {
+  auto count = [&](const std::vector<core::tabs::SavedTab>& tabs) {
     for (const core::tabs::SavedTab& t : tabs) {
-      if (!t.pinned && t.url.starts_with("http") && !core::omnibox::is_internal_url(t.url)) ++n;
+      if (keep(t) && saved_web_address(t.url)) ++n;
     }
   };
   count(session.tabs);
   for (const core::tabs::SavedWindow& w : session.windows) count(w.tabs);
   return n;
 }
+
+}  // namespace
+
+std::uint64_t count_restorable_tabs(const core::tabs::SavedSession& session) {
+  return count_saved(session, [](const core::tabs::SavedTab& t) { return !t.pinned; });
+}
+
+std::uint64_t count_saved_web_tabs(const core::tabs::SavedSession& session) {
+  return count_saved(session, [](const core::tabs::SavedTab&) { return true; });
+}
+
+core::json::Value recovery_message(const AppState& app) {
+  const std::optional<RecoveryNotice>& notice = app.recovery;
+  core::json::Value disabled = core::json::Value::array();
+  core::json::Value report = nullptr;
+  if (notice) {
+    for (const std::string& name : notice->disabled) disabled.push_back(name);
+    if (notice->report) report = *notice->report;
+  }
+  std::error_code ec;
+  const std::filesystem::path crashed = core::tabs::crashed_session_file();
+  const std::uint64_t restorable =
+      std::filesystem::exists(crashed, ec) ? count_saved_web_tabs(core::tabs::load_session(crashed)) : 0;
+  const core::settings::Settings& s = app.settings;
+  return core::json::Value{
+      {"crashed", notice.has_value()},
+      {"disabled", std::move(disabled)},
+      {"features",
+       {{"pageFrames", s.frames_off_runtime.empty()},
+        {"tabMemory", s.tab_memory},
+        {"tabPreviews", s.tab_previews},
+        {"thumbnails", s.thumbnails}}},
+      {"logDir", core::paths::logs_dir().string()},
+      {"report", std::move(report)},
+      {"restorable", restorable},
+      {"safeMode", app.safe_mode},
+      {"type", "recovery"},
+      {"version", core::kVersion},
+  };
+}
+
+void broadcast_recovery(AppState& app) { broadcast_to_internal_pages(app, recovery_message(app)); }
 
 bool set_crashed_session_aside(const core::tabs::SavedSession& session, const std::filesystem::path& crashed_file) {
   core::tabs::SavedSession kept = core::tabs::load_session(crashed_file);

@@ -46,9 +46,15 @@ std::uint8_t page_frames_switch(const core::settings::Settings& settings, const 
 // Marks a risky operation in run-state.json for `ms` milliseconds.
 void set_risk(AppState& app, std::string_view word, std::uint16_t ms);
 
-// Saved tabs worth offering back after a crash: not pinned, a web address, not an internal
-// page.
+// Saved tabs worth offering back after a crash: not pinned, an http or https address, not an
+// internal page.
 std::uint64_t count_restorable_tabs(const core::tabs::SavedSession& session);
+// The same, pinned tabs included: what the recovery page offers to reopen.
+std::uint64_t count_saved_web_tabs(const core::tabs::SavedSession& session);
+
+// The recovery page's {"type":"recovery"} message, and its broadcast to every internal page.
+core::json::Value recovery_message(const AppState& app);
+void broadcast_recovery(AppState& app);
 
 // Sets the session aside as the crashed copy. A copy that holds restorable tabs is never
 // replaced by one that holds none; when both hold some, the copy keeps both (the older

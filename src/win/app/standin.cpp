@@ -9,6 +9,8 @@
 #include "win/app/ui_state.h"
 #include "win/tasks/actions.h"
 #include "win/limits/limits.h"
+#include "win/app/overview.h"
+#include "win/app/tab_timers.h"
 #include "win/limits/tick.h"
 #include "win/downloads/lifecycle.h"
 #include "win/downloads/poll.h"
@@ -30,6 +32,10 @@ void tick(AppState& app) {
   // The popup's fade-out ends here, in every window.
   popup_hide_due(app.window, now);
   for (BrowserWindow& w : app.windows) popup_hide_due(w, now);
+  if (app.window.overview_ready_at && *app.window.overview_ready_at <= now) overview_ready(app);
+  run_due_captures(app);
+  run_due_hides(app);
+  sleep_idle_tabs(app);
   if (app.window.wake_at <= now) app.window.wake_at = now + kIdleWake;
   for (BrowserWindow& w : app.windows) {
     if (w.wake_at <= now) w.wake_at = now + kIdleWake;

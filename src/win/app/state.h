@@ -6,6 +6,7 @@
 // the state across events: other threads post an AppEvent.
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -96,6 +97,7 @@ struct ImageStore {
   std::mutex lock;  // guards both maps
   std::unordered_map<std::uint64_t, Bytes> favicons;    // by tab id
   std::unordered_map<std::uint64_t, Bytes> thumbnails;  // by tab id
+  std::unordered_map<std::string, Bytes> link_images;   // pictures of link cards, by card key
 };
 
 // Which of the program's own savers made a download record of this run, for its retry.
@@ -125,8 +127,15 @@ struct CachedNews {
 };
 
 struct CachedLinkCard {
-  std::optional<LinkPreview> card;
+  core::json::Value card;  // the card message, or null when the link has none
   Instant fetched_at;
+};
+
+// The link the pointer rests on in a page, anchored in the shell's CSS pixels.
+struct LinkHover {
+  std::string url;
+  std::uint64_t view = 0;
+  platform::LogicalRect anchor;
 };
 
 // The time-limit tracker: today's usage with its accounting times.
@@ -217,6 +226,9 @@ struct AppState {
   std::shared_ptr<watchdog::WatchdogState> watchdog = std::make_shared<watchdog::WatchdogState>();
   std::unordered_map<std::string, platform::LogicalSize> popup_sizes;  // by popup kind
   std::unordered_map<std::string, CachedLinkCard> link_cards;  // by link
+  std::optional<LinkHover> link_hover;
+  std::unordered_set<std::string> link_fetches;  // links whose card is being fetched
+  std::deque<std::string> link_image_order;      // keys of ImageStore::link_images, oldest first
   std::unordered_map<std::string, std::vector<core::extensions::Extension>> extensions;  // by profile id
   std::unordered_set<std::string> extension_synced;
   ExtensionLoadErrors extension_errors;  // by extension folder

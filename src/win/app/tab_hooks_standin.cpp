@@ -8,20 +8,8 @@
 
 namespace talvo_browser::win::app {
 
-// No capture exists yet: nothing is ever waited for, so a switch hides the previous view at once.
-void capture_tab_thumbnail(AppState&, std::uint64_t) {}
-void schedule_tab_timer(AppState&, std::uint64_t, std::chrono::nanoseconds) {}
-void save_thumbnail(AppState&, std::uint64_t, ImageStore::Bytes) {}
-void overview_ready(AppState& app) { app.window.overview_ready_at.reset(); }
-core::json::Value tab_preview_json(AppState&, std::uint64_t) { return core::json::Value::object(); }
-// The overview is not built: the shell shows its own.
-void enter_overview(AppState&) {}
-
-void on_link_card(AppState&, std::string, std::optional<LinkPreview>) {}
-
 void record_history_visit(AppState&, std::string_view, std::string_view, std::string_view) {}
 void record_history_title(AppState&, std::string_view, std::string_view, std::string_view) {}
-void store_site_icon(AppState&, std::string_view, std::span<const std::uint8_t>) {}
 
 bool popup_is_ad(const AppState&, std::string_view, std::string_view, std::string_view) { return false; }
 

@@ -92,13 +92,10 @@ bool stays_beside(const AppState& app, std::uint64_t p) {
   return in_pair(*active) && in_pair(p);
 }
 
-// No page capture exists on this engine yet, so nothing can be waited for.
-constexpr bool kCapturesExist = false;
-
 void leave_tab(AppState& app, std::uint64_t p) {
   auto view = app.window.views.find(p);
   if (view == app.window.views.end()) return;
-  if (kCapturesExist && app.settings.tab_previews && !app.safe_mode && app.settings.thumbnails && view->second.visible) {
+  if (app.settings.tab_previews && !app.safe_mode && app.settings.thumbnails && view->second.visible) {
     capture_tab_thumbnail(app, p);
     app.window.pending_hides[p] = app.clock.monotonic() + kLastPictureWait;
     return;

@@ -15,6 +15,7 @@
 #include "core/unicode.h"
 #include "win/app/loop.h"
 #include "win/app/messages.h"
+#include "win/app/site_icons.h"
 #include "win/app/worker_results.h"
 #include "win/commands/commands.h"
 #include "win/updater/updater.h"
@@ -41,6 +42,7 @@ std::optional<std::string> failed_start(AppState& app, std::string_view name, st
 
 void start_first_workers(AppState& app) {
   start_filter_update(app, true, false);
+  start_icon_migration(app);
   start_update_cleanup(app);
   if (app.settings.auto_sync && app.settings.sync_source) {
     const core::settings::SyncSource& source = *app.settings.sync_source;

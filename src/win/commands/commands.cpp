@@ -12,12 +12,15 @@
 #include "win/app/events.h"
 #include "win/app/layout.h"
 #include "win/app/messages.h"
+#include "win/app/overview.h"
 #include "win/app/popup.h"
 #include "win/app/shortcut.h"
 #include "win/app/state.h"
 #include "win/app/shortcut_actions.h"
 #include "win/app/tab_hooks.h"
+#include "win/app/tab_timers.h"
 #include "win/app/tabs.h"
+#include "win/app/thumbnails.h"
 #include "win/app/update_status.h"
 #include "win/app/workers.h"
 #include "win/commands/browsing_data.h"
@@ -228,6 +231,7 @@ void reenable_feature(app::AppState& app, const C::ReenableFeature& c) {
   app.settings_dirty = true;
   app.window.ui_dirty = true;
   broadcast_settings(app);
+  app::broadcast_recovery(app);
   if (c.name != "tabPreviews") tasks::request_tasks(app, std::nullopt);
 }
 
@@ -313,6 +317,20 @@ struct Dispatch {
   void operator()(C::PopupClose&) const { app::hide_popup(app); }
   void operator()(C::PopupKey& c) const { popup_key(app, c); }
   void operator()(C::PopupAction& c) const { popup_action(app, c); }
+  void operator()(C::Overview& c) const {
+    if (c.open) {
+      app::enter_overview(app);
+    } else {
+      app::leave_overview(app, c.activate);
+    }
+  }
+  void operator()(C::HoverTab& c) const {
+    app::hover_tab(app, c.id, {c.anchor.x, c.anchor.y, c.anchor.width, c.anchor.height});
+  }
+  void operator()(C::HoverEnd&) const { app::hover_end(app); }
+  void operator()(C::SleepTab& c) const {
+    if (to_window_of(app, c.id)) app::sleep_tab(app, c.id);
+  }
   void operator()(C::OmniboxInput& c) const { app::send_to_shell(app, suggestions(app, c.text)); }
   void operator()(C::SetSetting& c) const { set_setting(app, c.key, std::move(c.value)); }
   void operator()(C::CreateProfile& c) const {

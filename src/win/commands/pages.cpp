@@ -9,6 +9,7 @@
 #include "core/settings/value.h"
 #include "core/version.h"
 #include "win/app/messages.h"
+#include "win/app/recovery.h"
 #include "win/app/state.h"
 #include "win/app/update_status.h"
 #include "win/app/ui_state.h"
@@ -144,6 +145,8 @@ void page_ready(app::AppState& app, std::string_view page, std::uint64_t view) {
     (void)tasks::measure(app, std::chrono::milliseconds(300));
   } else if (page == "downloads") {
     downloads::on_downloads_request(app, view);
+  } else if (page == "recovery") {
+    app::send_to_view(app, view, app::recovery_message(app));
   } else if (page == "about") {
     const std::string version = engine_version(app);
     app::send_to_view(app, view, Value{{"type", "about"},

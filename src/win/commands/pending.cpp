@@ -29,8 +29,6 @@ constexpr auto kPending = std::to_array<PendingCommand>({
     row<C::Split>(37), row<C::SpaceGo>(37), row<C::SpaceNew>(37), row<C::SpaceEdit>(37), row<C::SpaceUpdate>(37),
     row<C::SpaceDelete>(37), row<C::TabToSpace>(37), row<C::SwitchSpace>(37),
     row<C::DetachTab>(38), row<C::MoveTabToNewWindow>(38), row<C::ToMainWindow>(38),
-    // Tab pictures, the overview and sleeping tabs.
-    row<C::Overview>(40), row<C::HoverTab>(40), row<C::HoverEnd>(40), row<C::SleepTab>(40),
     // Side panel.
     row<C::SidePanel>(46), row<C::SideAppAdd>(46), row<C::SideAppRemove>(46), row<C::SideAppMove>(46),
 });

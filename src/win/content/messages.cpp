@@ -5,6 +5,7 @@
 #include "core/log/log.h"
 #include "core/privacy.h"
 #include "core/settings/site_lists.h"
+#include "win/app/link_cards.h"
 #include "win/app/messages.h"
 #include "win/app/state.h"
 #include "win/app/workers.h"
@@ -149,7 +150,15 @@ void handle_content_message(AppState& app, std::uint64_t view, std::string_view 
     mediasave::on_media_found(app, view, *found);
     return;
   }
-  // The link-preview, peek and reader routes come with those parts.
+  if (auto* hover = std::get_if<M::LinkHover>(&msg->value)) {
+    link_hover(app, view, std::move(hover->url), hover->x, hover->y, hover->w, hover->h, hover->dpr);
+    return;
+  }
+  if (std::holds_alternative<M::LinkHoverEnd>(msg->value)) {
+    link_hover_end(app, view);
+    return;
+  }
+  // The peek and reader routes come with those parts.
   core::log::debug("talvo_browser::win::content", "tin nhắn của tab {} chưa có nơi nhận", view);
 }
 

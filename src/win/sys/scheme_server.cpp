@@ -11,6 +11,7 @@
 #include "core/extensions/records.h"
 #include "core/omnibox.h"
 #include "core/paths/paths.h"
+#include "core/siteicons/icons.h"
 #include "core/siteicons/picture.h"
 #include "core/vault/vault.h"
 #include "win/app/state.h"
@@ -113,6 +114,17 @@ std::optional<SchemeResponse> stored(app::ImageStore& images,
   return picture_response(std::move(bytes));
 }
 
+std::optional<SchemeResponse> link_image(app::ImageStore& images, const std::string& key) {
+  app::ImageStore::Bytes bytes;
+  {
+    std::lock_guard lock(images.lock);
+    auto it = images.link_images.find(key);
+    if (it == images.link_images.end()) return std::nullopt;
+    bytes = it->second;
+  }
+  return picture_response(std::move(bytes));
+}
+
 // The new-tab page's own picture, kept encrypted in the data folder.
 std::optional<SchemeResponse> newtab_background() {
   std::ifstream in(core::paths::data_dir() / core::paths::kNewTabBackgroundFile, std::ios::binary);
@@ -140,7 +152,12 @@ std::optional<SchemeResponse> picture(const SchemeRequest& request, const std::v
     return text_picture_response(std::move(*bytes));
   }
   if (route == "newtab-bg" && segments.size() == 1) return newtab_background();
-  // The site-icon and link-picture stores are not there yet.
+  if (route == "site-icon" && segments.size() == 2) {
+    auto bytes = core::siteicons::load(segments[1]);
+    if (!bytes) return std::nullopt;
+    return text_picture_response(std::move(*bytes));
+  }
+  if (route == "linkimg" && segments.size() == 2) return link_image(images, segments[1]);
   return std::nullopt;
 }
 

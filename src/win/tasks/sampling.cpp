@@ -13,6 +13,7 @@
 #include "win/tasks/actions.h"
 #include "win/tasks/report.h"
 #include "win/app/recovery.h"
+#include "win/app/ui_state.h"
 
 namespace talvo_browser::win::tasks {
 namespace {
@@ -254,6 +255,7 @@ void on_process_infos(app::AppState& app, std::vector<ProcessRecord> records) {
       set_memory(*w, id, f->second);
     }
   }
+  app::refresh_hover_preview(app);
 
   t.tab_renderers.clear();
   for (const ProcessRecord& r : records) {

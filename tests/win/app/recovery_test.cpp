@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "app_state_fixture.h"
+#include "core/paths/paths.h"
 #include "core/runstate.h"
 #include "core/settings/store.h"
 #include "core/unicode.h"
+#include "core/version.h"
 #include "scoped_env.h"
 #include "test_support.h"
 
@@ -170,11 +172,43 @@ TEST(CrashedSession, RestorableTabsAreCounted) {
                                            {"https://pinned.example/", true},
                                            {"https://talvo.localhost/settings", false},
                                            {"https://talvo.localhost:8080/", false},
+                                           {"httpx://look-alike.example/", false},
+                                           {"http:talvo.localhost", false},
                                            {"file:///x", false}});
   core::tabs::SavedWindow w;
   w.tabs.push_back({"default", "http://b.example/", "", false, std::nullopt, 0});
   s.windows.push_back(w);
   EXPECT_EQ(count_restorable_tabs(s), 3u);  // a, the internal origin with a port, and b
+  EXPECT_EQ(count_saved_web_tabs(s), 4u);   // the pinned one too
+}
+
+TEST_F(RecoveryTest, TheRecoveryMessage) {
+  testing::AppStateFixture f;
+  EXPECT_EQ(recovery_message(f.state).dump(),
+            R"({"crashed":false,"disabled":[],"features":{"pageFrames":true,"tabMemory":true,"tabPreviews":true,)"
+            R"("thumbnails":true},"logDir":")" + core::paths::logs_dir().string() +
+                R"(","report":null,"restorable":0,"safeMode":false,"type":"recovery","version":")" +
+                std::string(core::kVersion) + R"("})");
+
+  f.state.recovery = RecoveryNotice{{"thumbnails"}, "panic", "capture", true};
+  f.state.safe_mode = true;
+  f.state.settings.thumbnails = false;
+  f.state.settings.frames_off_runtime = "120.0";
+  ASSERT_TRUE(core::tabs::save_session(core::tabs::crashed_session_file(),
+                                       session_of({{"https://a.example/", true}, {"https://talvo.localhost/", false},
+                                                   {"http://b.example/", false}})));
+  const core::json::Value m = recovery_message(f.state);
+  EXPECT_EQ(m["crashed"], true);
+  EXPECT_EQ(m["disabled"], core::json::Value({"thumbnails"}));
+  EXPECT_EQ(m["report"], "panic");
+  EXPECT_EQ(m["restorable"], 2);
+  EXPECT_EQ(m["safeMode"], true);
+  EXPECT_EQ(m["features"]["thumbnails"], false);
+  EXPECT_EQ(m["features"]["pageFrames"], false);
+
+  // A damaged copy is set aside by the loader and offers nothing.
+  talvo_browser::testing::write_file(core::tabs::crashed_session_file(), "{not json");
+  EXPECT_EQ(recovery_message(f.state)["restorable"], 0);
 }
 
 TEST(CrashedSession, ACopyWithTabsIsNeverLost) {

@@ -47,7 +47,8 @@ TEST_F(TabsTest, OpeningLogsTheKindTheOpenerAndTheTabViewedBefore) {
     EXPECT_TRUE(app_.window.views.contains(*id)) << c.line;
   }
   EXPECT_EQ(app_.window.tabs.active(), 3u);
-  EXPECT_FALSE(app_.window.views.at(1).visible);  // left for tab 3, hidden at once
+  // Left for tab 3: its last picture is taken first, then the view goes.
+  EXPECT_TRUE(app_.window.pending_hides.contains(1));
   EXPECT_TRUE(app_.window.views.at(3).visible);
   EXPECT_FALSE(app_.window.views.at(2).visible);  // opened in the background
 }

@@ -112,8 +112,11 @@ TEST_F(Workers, FilterUpdateTakesSortedListsAndRunsOneAtATime) {
 }
 
 TEST_F(Workers, StartUpUpdatesTheListsAndSyncsOnlyWhenAskedTo) {
+  // The icon migration runs on the data folder.
+  talvo_browser::testing::TempDir data;
+  talvo_browser::testing::ScopedEnv env("TALVO_DATA_DIR", data.path().string());
   start_first_workers(state());
-  EXPECT_EQ(f.threads.names(), std::vector<std::string>{"filters"});
+  EXPECT_EQ(f.threads.names(), (std::vector<std::string>{"filters", "icon-migration"}));
   f.threads.run_all();
   ASSERT_EQ(filters.size(), 1u);
   EXPECT_TRUE(filters[0].download);
@@ -290,7 +293,7 @@ TEST_F(Workers, ARefusedThreadClearsItsFlagAndSaysSo) {
   // The next request starts the job.
   f.threads.refuse.reset();
   start_filter_update(state(), true, false);
-  EXPECT_EQ(f.threads.names(), std::vector<std::string>{"filters"});
+  EXPECT_EQ(f.threads.names(), (std::vector<std::string>{"filters", "icon-migration"}));
 }
 
 }  // namespace

@@ -32,6 +32,8 @@ class SchemeServer : public ::testing::Test {
     images_.thumbnails[1] = bytes(kPng);
     images_.favicons[1] = bytes(kPng);
     images_.favicons[2] = bytes(kSvg);
+    images_.link_images["0123456789abcdef0123"] = bytes(kPng);
+    images_.link_images["svg"] = bytes(kSvg);
   }
 
   std::optional<platform::SchemeResponse> ask(std::string path, std::string environment, std::string initiator) {
@@ -102,8 +104,11 @@ TEST_F(SchemeServer, PicturesOnlyForTheInternalOriginAndOnlyRaster) {
       {"/favicon/01x", kOwn, false},
       {"/favicon/99999999999999999999999", kOwn, false},
       {"/favicon/1/2", kOwn, false},
-      {"/linkimg/abc", kOwn, false},  // no store yet
-      {"/site-icon/example.com", kOwn, false},
+      {"/linkimg/0123456789abcdef0123", kOwn, true},
+      {"/linkimg/0123456789abcdef0123", "https://evil.example", false},
+      {"/linkimg/svg", kOwn, false},
+      {"/linkimg/abc", kOwn, false},
+      {"/site-icon/bad_host", kOwn, false},
   };
   for (std::string_view env : {"talvo-ui", "talvo-default"}) {
     for (const Case& c : cases) {
