@@ -45,12 +45,6 @@ void push_side_state(app::AppState& app);
 void open_panel(app::AppState& app, std::string_view app_id);
 }  // namespace talvo_browser::win::side
 
-namespace talvo_browser::win::split {
-// The active tab, or one of the two tabs of the shown split pair.
-bool view_on_screen(const app::AppState& app, std::uint64_t view);
-void focus_pane(app::AppState& app, std::uint64_t view);
-}  // namespace talvo_browser::win::split
-
 
 namespace talvo_browser::win::limits {
 void reset_view(app::AppState& app, std::uint64_t view);

@@ -33,11 +33,6 @@ void push_side_state(app::AppState&) {}
 void open_panel(app::AppState& app, std::string_view app_id) { app.side.open = std::string(app_id); }
 }  // namespace talvo_browser::win::side
 
-namespace talvo_browser::win::split {
-bool view_on_screen(const app::AppState& app, std::uint64_t view) { return app.window.tabs.active() == view; }
-void focus_pane(app::AppState&, std::uint64_t) {}
-}  // namespace talvo_browser::win::split
-
 
 namespace talvo_browser::win::menu {
 void on_context_menu(app::AppState&, app::AppEvent::ContextMenu&) {}

@@ -106,7 +106,7 @@ TEST_F(Dispatcher, EveryVariantFromEverySource) {
 // A variant either has its handler or sits in the pending table; a pending one says so once.
 TEST_F(Dispatcher, PendingVariantsLogOnceAndHandledOnesNever) {
   const std::pair<std::string_view, std::uint32_t> owners[] = {
-      {"split", 37},        {"spaceGo", 37},       {"sidePanel", 46},     {"zapReset", 22},
+      {"sidePanel", 46},     {"zapReset", 22},
       {"overview", 40},     {"downloadMedia", 44}, {"hoverTab", 40},      {"toggleReader", 22},
       {"sideAppAdd", 46},   {"sleepTab", 40},      {"contextAction", 39}, {"clearBrowsingData", 22},
   };
