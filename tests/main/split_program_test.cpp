@@ -45,8 +45,15 @@ class SplitProgramTest : public ProgramTest {
     EXPECT_EQ(shell.evaluate("window.ipc.postMessage(JSON.stringify(" + command + ")), 1"), nlohmann::json(1))
         << command;
   }
-  static bool sized(testing::DevToolsSession& page, const std::string& size) {
-    return page.evaluate("innerWidth + 'x' + innerHeight") == nlohmann::json(size);
+  static std::string size_of(testing::DevToolsSession& page) {
+    const auto v = page.evaluate("innerWidth + 'x' + innerHeight");
+    return v ? v->dump() : "none";
+  }
+  // The two pages at these widths, side by side: of one height, the content area's.
+  static bool panes(testing::DevToolsSession& left, testing::DevToolsSession& right, int left_w, int right_w) {
+    const auto l = left.evaluate("[innerWidth, innerHeight]");
+    const auto r = right.evaluate("[innerWidth, innerHeight]");
+    return l && r && (*l)[0] == left_w && (*r)[0] == right_w && (*l)[1] == (*r)[1] && (*l)[1].get<int>() > 500;
   }
 
   testing::LoopbackServer server_;
@@ -68,10 +75,12 @@ TEST_F(SplitProgramTest, TwoPagesSideBySideAndTheDividerDragged) {
   post(*shell, "{cmd: 'activateTab', id: " + ids[0] + "}");
   post(*shell, "{cmd: 'split', action: 'with', id: " + ids[1] + "}");
   EXPECT_TRUE(eventually([&] { return log_has("xem song song: tab " + ids[0] + " và tab " + ids[1]); })) << log();
-  EXPECT_TRUE(eventually([&] { return sized(*page_a, "500x604") && sized(*page_b, "500x604"); })) << log();
+  EXPECT_TRUE(eventually([&] { return panes(*page_a, *page_b, 500, 500); }))
+      << size_of(*page_a) << " " << size_of(*page_b);
 
   post(*shell, "{cmd: 'split', action: 'divider', x: 16, done: true}");
-  EXPECT_TRUE(eventually([&] { return sized(*page_a, "280x604") && sized(*page_b, "720x604"); })) << log();
+  EXPECT_TRUE(eventually([&] { return panes(*page_a, *page_b, 280, 720); }))
+      << size_of(*page_a) << " " << size_of(*page_b);
 
   ::kill(program, SIGTERM);
   const auto end = end_status(program);

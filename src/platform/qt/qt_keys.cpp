@@ -64,12 +64,12 @@ std::uint32_t virtual_key_of(int key, std::uint32_t scan_code, bool keypad) {
 
 KeyPress key_press_of(const QKeyEvent& event) {
   const Qt::KeyboardModifiers m = event.modifiers();
-  const bool alt_gr = (m & Qt::GroupSwitchModifier) != 0;
+  const bool alt_gr = m.testFlag(Qt::GroupSwitchModifier);
   KeyPress press;
-  press.key = virtual_key_of(event.key(), event.nativeScanCode(), (m & Qt::KeypadModifier) != 0);
-  press.ctrl = !alt_gr && (m & Qt::ControlModifier) != 0;
-  press.shift = (m & Qt::ShiftModifier) != 0;
-  press.alt = !alt_gr && (m & Qt::AltModifier) != 0;
+  press.key = virtual_key_of(event.key(), event.nativeScanCode(), m.testFlag(Qt::KeypadModifier));
+  press.ctrl = !alt_gr && m.testFlag(Qt::ControlModifier);
+  press.shift = m.testFlag(Qt::ShiftModifier);
+  press.alt = !alt_gr && m.testFlag(Qt::AltModifier);
   press.repeat = event.isAutoRepeat();
   return press;
 }

@@ -29,12 +29,12 @@ bool same(const KeyPress& a, const KeyPress& b) {
 }
 
 std::string page_keys(WebView& view) {
-  std::optional<std::string> out;
-  view.evaluate_script("JSON.stringify(window.__keys || null)", [&](Result<std::string> r) {
-    out = r ? *r : std::string("error");
+  auto out = std::make_shared<std::optional<std::string>>();
+  view.evaluate_script("JSON.stringify(window.__keys || null)", [out](Result<std::string> r) {
+    *out = r ? *r : "error: " + r.error().message();
   });
-  EXPECT_TRUE(run_until([&] { return out.has_value(); }));
-  return out.value_or("");
+  EXPECT_TRUE(run_until([&] { return out->has_value(); }));
+  return out->value_or("");
 }
 
 TEST(QtKeys, ShortcutChordsAreReportedAndTakenFromThePage) {
@@ -47,11 +47,11 @@ TEST(QtKeys, ShortcutChordsAreReportedAndTakenFromThePage) {
   o.observer = observer;
   auto view = env->create_view(*window, std::move(o)).value();
   ASSERT_TRUE(run_until([&] { return !observer->completed.empty(); }));
-  std::optional<std::string> armed;
+  auto armed = std::make_shared<std::optional<std::string>>();
   view->evaluate_script(
       "window.__keys = []; document.addEventListener('keydown', e => window.__keys.push(e.keyCode), true); 'ok'",
-      [&](Result<std::string> r) { armed = r ? *r : "error"; });
-  ASSERT_TRUE(run_until([&] { return armed.has_value(); }));
+      [armed](Result<std::string> r) { *armed = r ? *r : "error"; });
+  ASSERT_TRUE(run_until([&] { return armed->has_value(); }));
   view->focus();
   ASSERT_TRUE(run_until([] { return QApplication::focusWidget() != nullptr; }));
   QWidget* proxy = QApplication::focusWidget();
@@ -83,8 +83,8 @@ TEST(QtKeys, ShortcutChordsAreReportedAndTakenFromThePage) {
         << observer->keys.front().shift << observer->keys.front().alt;
   }
   // Only Ctrl+K reached the page.
-  ASSERT_TRUE(run_until([&] { return page_keys(*view) != "[]"; }, 5000));
-  EXPECT_EQ(page_keys(*view), "[75]");
+  testing::qt::run_for(300);
+  EXPECT_EQ(page_keys(*view), "\"[75]\"");  // the JSON text of the script's string
 }
 
 }  // namespace
