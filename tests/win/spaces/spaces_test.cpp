@@ -103,6 +103,9 @@ TEST_F(SpacesTest, DeletingASpaceSendsItsTabsHomeInEveryWindow) {
   auto& tabs = f.state.window.tabs;
   const std::uint64_t mine = tabs.open("p1", false, "https://x.example/", std::nullopt, false);
   ASSERT_TRUE(tabs.set_space(mine, three));
+  const std::vector<std::uint64_t> grouped{mine};
+  const auto group = tabs.create_group(grouped, "Nhóm", std::nullopt);
+  ASSERT_TRUE(group);
   const app::WindowId second = f.park_window();
   auto& parked = f.state.windows.back().tabs;
   const std::uint64_t far = parked.open("p1", false, "https://y.example/", std::nullopt, true);
@@ -120,6 +123,7 @@ TEST_F(SpacesTest, DeletingASpaceSendsItsTabsHomeInEveryWindow) {
   EXPECT_EQ(log.lines().at(0).message, fmt::format("xoá space {} của hồ sơ p1", three));
   EXPECT_EQ(f.state.window.window_id, 0u);
   EXPECT_EQ(f.state.window.tabs.find(mine)->space, 0u);
+  EXPECT_EQ(f.state.window.tabs.find(mine)->group, group);  // it keeps its group
   EXPECT_EQ(f.state.window.tabs.find(a)->space, other);  // another profile's space stays
   ASSERT_TRUE(multiwin::activate_window(f.state, second));
   EXPECT_EQ(f.state.window.tabs.find(far)->space, 0u);
