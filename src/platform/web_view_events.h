@@ -350,6 +350,15 @@ class Download {
   virtual std::optional<std::int64_t> try_received_bytes() const { return received_bytes(); }
 };
 
+// A key pressed while the page has the keyboard focus, before the page sees it.
+struct KeyPress {
+  std::uint32_t key = 0;  // the Windows virtual-key number; 0 for a key without one
+  bool ctrl = false;
+  bool shift = false;
+  bool alt = false;
+  bool repeat = false;  // held down
+};
+
 // ---- The observer of one web view. Every method has an empty default, so a new report is
 // added without touching the observers that do not care about it.
 
@@ -380,6 +389,8 @@ class WebViewObserver {
   virtual void on_close_requested() {}
   // The view took the keyboard focus.
   virtual void on_focused() {}
+  // True takes the key from the page: its press and its release never reach it.
+  virtual bool on_key_pressed(const KeyPress& /*key*/) { return false; }
   virtual void on_message(const PageMessage& /*message*/) {}
   virtual void on_console_message(const ConsoleMessage& /*message*/) {}
 };

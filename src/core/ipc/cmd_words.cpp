@@ -17,39 +17,6 @@ std::optional<E> lookup(const std::array<std::pair<std::string_view, E>, N>& wor
   return std::nullopt;
 }
 
-// Names with a fixed code; "tab" N (7) and "space" N (31) are numbered.
-constexpr std::array<std::pair<std::string_view, std::uint8_t>, 30> kShortcutNames{{
-    {"newTab", 0},        {"newWindow", 1},     {"newIncognitoTab", 2}, {"closeTab", 3},
-    {"reopenClosedTab", 4}, {"nextTab", 5},     {"prevTab", 6},         {"lastTab", 8},
-    {"focusOmnibox", 9},  {"reload", 10},       {"hardReload", 11},     {"back", 12},
-    {"forward", 13},      {"bookmark", 14},     {"history", 15},        {"downloads", 16},
-    {"settings", 17},     {"devtools", 18},     {"fullscreen", 19},     {"find", 20},
-    {"print", 21},        {"toggleLayout", 22}, {"overview", 23},       {"reader", 24},
-    {"bookmarksBar", 25}, {"taskManager", 26},  {"sidePanel", 27},      {"splitView", 28},
-    {"escape", 29},       {"smallWindow", 30},
-}};
-
-// An unsigned 8-bit decimal: digits with one optional leading "+", leading zeros allowed.
-std::optional<std::uint8_t> parse_u8(std::string_view s) {
-  if (s.starts_with('+')) s.remove_prefix(1);
-  if (s.empty()) return std::nullopt;
-  unsigned value = 0;
-  for (char c : s) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + static_cast<unsigned>(c - '0');
-    if (value > 255) return std::nullopt;
-  }
-  return static_cast<std::uint8_t>(value);
-}
-
-std::optional<ShortcutAction> numbered(std::string_view name, std::string_view prefix, std::uint8_t code,
-                                       unsigned highest) {
-  if (!name.starts_with(prefix)) return std::nullopt;
-  auto n = parse_u8(name.substr(prefix.size()));
-  if (!n || *n < 1 || *n > highest) return std::nullopt;
-  return ShortcutAction{code, static_cast<std::uint8_t>(*n - 1)};
-}
-
 bool is_raster_picture(const std::vector<std::uint8_t>& b) {
   auto at = [&](std::size_t i, std::string_view magic) {
     if (b.size() < i + magic.size()) return false;
@@ -62,12 +29,6 @@ bool is_raster_picture(const std::vector<std::uint8_t>& b) {
 }
 
 }  // namespace
-
-std::optional<ShortcutAction> shortcut_from_name(std::string_view name) {
-  if (auto code = lookup(kShortcutNames, name)) return ShortcutAction{*code, 0};
-  if (auto a = numbered(name, "tab", kShortcutTabN, 255)) return a;
-  return numbered(name, "space", kShortcutSpaceN, 9);
-}
 
 SplitAction split_action(std::string_view word) {
   static constexpr std::array<std::pair<std::string_view, SplitAction>, 8> kWords{{

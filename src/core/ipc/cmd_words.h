@@ -22,11 +22,6 @@ struct ShortcutAction {
 inline constexpr std::uint8_t kShortcutTabN = 7;
 inline constexpr std::uint8_t kShortcutSpaceN = 31;
 
-// The action the shell's `shortcut` command names: one of the fixed names (exact case;
-// "devtools", not "devTools"), "tab" and a number 1..255, or "space" and a number 1..9. The
-// number is digits with one optional leading "+", leading zeros allowed.
-std::optional<ShortcutAction> shortcut_from_name(std::string_view name);
-
 // `split` actions. Every word the command does not know ends a pending drag preview.
 enum class SplitAction { New, Off, With, Swap, Even, Drag, Drop, Divider, EndPreview };
 SplitAction split_action(std::string_view word);

@@ -396,6 +396,14 @@ bool TabList::set_space(std::uint64_t id, std::uint32_t space) {
   return true;
 }
 
+bool TabList::clear_space(std::uint64_t id) {
+  Tab* tab = find_tab(id);
+  if (tab == nullptr || tab->space == 0) return false;
+  tab->space = 0;
+  normalize();
+  return true;
+}
+
 bool TabList::split_with(std::uint64_t a, std::uint64_t b) {
   if (a == b) return false;
   const Tab* left = find(a);

@@ -112,6 +112,9 @@ class TabList {
   void ungroup(std::uint64_t group);
   void toggle_profile_collapsed(std::string_view profile_key);
   bool set_space(std::uint64_t id, std::uint32_t space);
+  // Back to the profile's default space (private tabs included) for a tab whose space is
+  // gone: unlike set_space it keeps the tab's group and pair.
+  bool clear_space(std::uint64_t id);
   bool split_with(std::uint64_t a, std::uint64_t b);
   void clear_split() { split_.reset(); }
 

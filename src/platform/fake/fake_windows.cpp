@@ -108,6 +108,10 @@ bool FakeWindow::focus() {
 
 void FakeWindow::raise() { record("raise"); }
 
+void FakeWindow::set_cursor(Cursor cursor) {
+  record(cursor == Cursor::ResizeEastWest ? "cursor ew-resize" : "cursor default");
+}
+
 Result<void> FakeWindow::start_drag_move() {
   record("drag move");
   if (auto e = system_.recorder_.take_failure("start_drag_move")) return std::unexpected(*e);

@@ -45,6 +45,8 @@ class FakeWindow final : public Window {
   void raise() override;
   Result<void> start_drag_move() override;
   Result<void> start_drag_resize(ResizeEdge edge) override;
+  // Recorded as "cursor default" or "cursor ew-resize".
+  void set_cursor(Cursor cursor) override;
   bool dark_theme() const override { return dark_; }
   std::optional<ScreenInfo> screen() const override;
 

@@ -8,6 +8,7 @@
 #include <QIcon>
 #include <QInputDialog>
 #include <QJsonArray>
+#include <QKeyEvent>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -40,6 +41,7 @@
 #include "platform/qt/engine_codes.h"
 #include "platform/qt/qt_downloads.h"
 #include "platform/qt/qt_geometry.h"
+#include "platform/qt/qt_keys.h"
 #include "platform/qt/qt_urls.h"
 #include "platform/qt/qt_web_engine.h"
 #include "platform/qt/qt_windows.h"
@@ -416,6 +418,28 @@ bool ViewWidget::event(QEvent* e) {
 }
 
 bool ViewWidget::eventFilter(QObject* watched, QEvent* e) {
+  if (e->type() == QEvent::ShortcutOverride || e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) {
+    auto* key = static_cast<QKeyEvent*>(e);
+    if (e->type() == QEvent::KeyRelease) {
+      if (std::erase(taken_keys_, key->key()) > 0) return true;
+      return QWebEngineView::eventFilter(watched, e);
+    }
+    bool taken = false;
+    if (e->type() == QEvent::KeyPress && override_decision_) {
+      taken = *override_decision_;
+    } else {
+      taken = owner_.key_pressed(key_press_of(*key));
+    }
+    if (e->type() == QEvent::ShortcutOverride) {
+      override_decision_ = taken;
+      if (taken) e->accept();
+      return taken;
+    }
+    override_decision_.reset();
+    if (!taken) return QWebEngineView::eventFilter(watched, e);
+    if (std::ranges::find(taken_keys_, key->key()) == taken_keys_.end()) taken_keys_.push_back(key->key());
+    return true;
+  }
   if (e->type() == QEvent::FocusIn) {
     owner_.focused();
   } else if (e->type() == QEvent::Wheel && owner_.zoom_control()) {
@@ -912,6 +936,12 @@ void QtWebView::console_message(ConsoleMessage message) {
 
 void QtWebView::focused() {
   notify([this] { observer_->on_focused(); });
+}
+
+bool QtWebView::key_pressed(const KeyPress& key) {
+  // Inside one of our own calls the observer cannot be asked: the page keeps the key.
+  if (calls_ != 0 || key.key == 0) return false;
+  return observer_->on_key_pressed(key);
 }
 
 void QtWebView::new_window_requested(QWebEngineNewWindowRequest& qt_request) {

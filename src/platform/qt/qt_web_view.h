@@ -98,6 +98,10 @@ class ViewWidget final : public QWebEngineView {
 
  private:
   QtWebView& owner_;
+  // The keys taken from the page: their releases are taken too. The decision made on a key's
+  // shortcut-override event holds for the press that follows it.
+  std::vector<int> taken_keys_;
+  std::optional<bool> override_decision_;
 };
 
 class QtWebView final : public WebView {
@@ -151,6 +155,8 @@ class QtWebView final : public WebView {
   void console_message(ConsoleMessage message);
   void context_menu_requested();
   void focused();
+  // True when the observer takes the key from the page.
+  bool key_pressed(const KeyPress& key);
   void wheel_zoom(int delta);
   void download_requested(QWebEngineDownloadRequest* download);
   bool zoom_control() const { return zoom_control_; }

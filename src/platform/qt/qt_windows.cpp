@@ -271,6 +271,16 @@ Result<void> QtWindow::start_drag_resize(ResizeEdge edge) {
   return {};
 }
 
+void QtWindow::set_cursor(Cursor cursor) {
+  auto* w = widget();
+  if (w == nullptr) return;
+  if (cursor == Cursor::ResizeEastWest) {
+    w->setCursor(Qt::SizeHorCursor);
+  } else {
+    w->unsetCursor();
+  }
+}
+
 bool QtWindow::dark_theme() const { return palette_is_dark(widget()); }
 
 std::optional<ScreenInfo> QtWindow::screen() const {

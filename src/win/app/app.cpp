@@ -29,6 +29,7 @@
 #include "win/limits/limits.h"
 #include "win/single.h"
 #include "win/tasks/sampling.h"
+#include "win/multiwin/multiwin.h"
 #include "win/watchdog.h"
 
 namespace talvo_browser::win::app {
@@ -108,7 +109,7 @@ void restore_session(AppState& app, const RecoveryStart& recovery) {
       WindowRequest r;
       r.kind = WindowRequest::Kind::Restore;
       r.saved = std::move(w);
-      app.window_requests.push_back(std::move(r));
+      multiwin::new_window(app, std::move(r));
     }
   }
   app.pinned_only_start = pinned_only;

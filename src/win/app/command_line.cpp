@@ -6,6 +6,7 @@
 #include "core/unicode.h"
 #include "url/url.h"
 #include "win/app/tabs.h"
+#include "win/multiwin/multiwin.h"
 
 namespace talvo_browser::win::app {
 namespace {
@@ -40,8 +41,7 @@ void handle_args(AppState& app, std::span<const std::string> args, bool at_start
     } else if (arg == "--new-window") {
       opened = true;
       if (!at_start) {
-        app.window_requests.push_back(WindowRequest{});
-        app.window.wake_at = app.clock.monotonic();
+        multiwin::new_window(app, WindowRequest{});
       }
     } else if (is_switch(arg) || blank(arg)) {
       continue;

@@ -20,6 +20,8 @@
 #include "win/app/standin.h"
 #include "win/app/tab_hooks.h"
 #include "win/menu/context_menu.h"
+#include "win/multiwin/multiwin.h"
+#include "win/split/split.h"
 #include "win/app/tabs.h"
 #include "win/commands/commands.h"
 #include "win/content/messages.h"
@@ -155,7 +157,7 @@ void thumbnail(AppState& app, E::Thumbnail& e) {
   }
   save_thumbnail(app, e.view, bytes);
   edit_tab(app, e.view, [](core::tabs::Tab& t) { t.thumb = step_counter(t.thumb); });
-  if (split::view_on_screen(app, e.view)) {
+  if (split::focus_check(app, e.view)) {
     if (app.window.overview_ready_at) overview_ready(app);
   } else {
     app.window.pending_hides.erase(e.view);
@@ -242,7 +244,7 @@ void new_window(AppState& app, E::NewWindow& e) {
 void content_focused(AppState& app, const E::ContentFocused& e) {
   if (e.view < kFirstSideViewId) {
     app.side.focused_last = false;
-    split::focus_pane(app, e.view);
+    split::activate_focused_pane(app, e.view);
   }
   if (app.window.popup.open) {
     const auto shown = app.window.popup.shown_at;
@@ -258,9 +260,8 @@ void external_open(AppState& app, E::ExternalOpen& e) {
       WindowRequest request;
       request.kind = WindowRequest::Kind::Small;
       request.url = std::move(url);
-      app.window_requests.push_back(std::move(request));
+      multiwin::new_window(app, std::move(request));
     }
-    app.window.wake_at = app.clock.monotonic();
     return;
   }
   if (platform::Window* w = app.window.main_window.get()) {
@@ -286,7 +287,7 @@ void menu_command(AppState& app, const E::MenuCommand& e) {
     zoom(-0.1);
   } else if (e.name == "zoomReset") {
     zoom(0);
-  } else if (const core::ipc::ShortcutAction action = shortcut_action(e.name); action.code != kNoShortcutAction) {
+  } else if (const core::ipc::ShortcutAction action = shortcut_by_name(e.name); action.code != kNoShortcutAction) {
     run_shortcut_action(app, action.code, action.index);
   }
 }

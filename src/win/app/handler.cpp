@@ -14,6 +14,7 @@
 #include "win/multiwin/multiwin.h"
 #include "win/multiwin/standin.h"
 #include "win/side/standin.h"
+#include "win/split/split.h"
 #include "win/sys/sys.h"
 #include "win/tasks/sampling.h"
 
@@ -127,11 +128,11 @@ void main_window_event(AppState& app, const platform::WindowEventKind& kind) {
     split::divider_move(app, p->x, p->y);
   } else if (std::holds_alternative<we::PointerLeft>(kind)) {
     side::end_resize(app);
-    split::divider_down(app);
+    split::on_cursor_left(app);
   } else if (auto* b = std::get_if<we::MouseInput>(&kind)) {
     if (b->button != we::MouseButton::Left) return;
     side::resize_drop(app, b->pressed);
-    split::divider_up(app, b->pressed);
+    split::on_mouse_button(app, b->pressed);
   } else if (auto* t = std::get_if<we::ThemeChanged>(&kind)) {
     const bool changed = sys::swap_window_flag(app.window.main_window->id(), t->dark);
     if (changed && app.settings.theme == core::settings::Theme::System) {

@@ -10,6 +10,7 @@
 #include "win/commands/standin_calls.h"
 #include "win/content/page_config.h"
 #include "win/side/standin.h"
+#include "win/split/split.h"
 
 namespace talvo_browser::win::app {
 namespace {
@@ -163,13 +164,9 @@ void relayout(AppState& app) {
 void on_page_fullscreen(AppState& app, std::uint64_t tab, bool entering) {
   BrowserWindow& w = app.window;
   if (entering) {
-    if (w.tabs.active() != tab && app.settings.split_view && !w.overview_open && !w.page_fullscreen) {
-      std::optional<std::pair<std::uint64_t, std::uint64_t>> pair = w.split_shown;
-      const auto& split = w.tabs.split();
-      if (!pair && split && (w.tabs.active() == split->a || w.tabs.active() == split->b)) {
-        pair = std::pair{split->a, split->b};
-      }
-      if (pair && (pair->first == tab || pair->second == tab)) w.tabs.activate(tab);
+    if (w.tabs.active() != tab && !w.page_fullscreen) {
+      const auto pair = split::shown(app);
+      if (pair && (pair->a == tab || pair->b == tab)) w.tabs.activate(tab);
     }
     // Only the page the window shows may take the screen: a hidden page could draw a fake
     // browser over everything.

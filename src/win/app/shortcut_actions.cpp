@@ -13,6 +13,8 @@
 #include "win/content/content_view.h"
 #include "win/multiwin/multiwin.h"
 #include "win/side/standin.h"
+#include "win/spaces/spaces.h"
+#include "win/split/split.h"
 
 namespace talvo_browser::win::app {
 namespace {
@@ -25,8 +27,6 @@ enum Action : std::uint8_t {
   Reload, HardReload, Back, Forward, Bookmark, History, Downloads, Settings, DevTools, Fullscreen, Find, Print,
   ToggleLayout, Overview, Reader, BookmarksBar, TaskManager, SidePanelToggle, SplitView, Escape, SmallWindow, SpaceN,
 };
-
-constexpr std::string_view kSplitLog = "talvo_browser::win::split";
 
 constexpr std::array<std::uint8_t, 14> kStaying = {CloseTab, FocusOmnibox, Reload, HardReload, Back,   Forward,
                                                     Bookmark, DevTools,     Fullscreen, Find, Print, Reader,
@@ -122,22 +122,6 @@ void overview(AppState& app) {
   send_to_shell(app, Value{{"open", true}, {"type", "overviewToggle"}});
 }
 
-void split_view(AppState& app) {
-  auto& tabs = app.window.tabs;
-  const auto& pair = tabs.split();
-  const auto active = tabs.active();
-  if (pair && active && (pair->a == *active || pair->b == *active)) {
-    tabs.clear_split();
-    app.window.split_shown.reset();
-    core::log::info(kSplitLog, "thôi xem song song");
-    relayout(app);
-    app.window.ui_dirty = true;
-    app.session_dirty = true;
-    return;
-  }
-  split::drag_command(app);
-}
-
 void escape(AppState& app) {
   BrowserWindow& w = app.window;
   if (w.overview_open) {
@@ -164,8 +148,7 @@ void space(AppState& app, std::uint8_t number) {
 void queue_window(AppState& app, WindowRequest::Kind kind) {
   WindowRequest request;
   request.kind = kind;
-  app.window_requests.push_back(std::move(request));
-  app.window.wake_at = app.clock.monotonic();
+  multiwin::new_window(app, std::move(request));
 }
 
 }  // namespace
@@ -263,7 +246,7 @@ void run_shortcut_action(AppState& app, std::uint8_t action, std::uint8_t number
       side::toggle_panel(app, "toggle");
       break;
     case SplitView:
-      split_view(app);
+      split::toggle(app);
       break;
     case Escape:
       escape(app);

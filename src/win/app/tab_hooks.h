@@ -45,12 +45,6 @@ void push_side_state(app::AppState& app);
 void open_panel(app::AppState& app, std::string_view app_id);
 }  // namespace talvo_browser::win::side
 
-namespace talvo_browser::win::split {
-// The active tab, or one of the two tabs of the shown split pair.
-bool view_on_screen(const app::AppState& app, std::uint64_t view);
-void focus_pane(app::AppState& app, std::uint64_t view);
-}  // namespace talvo_browser::win::split
-
 
 namespace talvo_browser::win::limits {
 void reset_view(app::AppState& app, std::uint64_t view);
@@ -58,7 +52,7 @@ void push_state(app::AppState& app, std::uint64_t view);
 }  // namespace talvo_browser::win::limits
 
 
-// What the page context menu asks of the windows, split view and side panel work.
+// What the page context menu asks of the windows and side panel work.
 namespace talvo_browser::win::app {
 // The pointer on the screen; none when it cannot be read.
 std::optional<platform::PhysicalPoint> pointer_position(AppState& app);
@@ -66,11 +60,6 @@ std::optional<platform::PhysicalPoint> pointer_position(AppState& app);
 // taken for a click outside it.
 void discard_pointer_presses(AppState& app);
 }  // namespace talvo_browser::win::app
-namespace talvo_browser::win::split {
-// The tab's pane in split view, else the content area, in window logical pixels.
-platform::LogicalRect pane_rect(const app::AppState& app, std::uint64_t tab);
-void split_link(app::AppState& app, std::uint64_t tab, const std::string& url);
-}  // namespace talvo_browser::win::split
 namespace talvo_browser::win::multiwin {
 // The quick view of a link, in a peek window over the tab's window.
 void open_link_in_new_window(app::AppState& app, std::uint64_t tab, const std::string& url);

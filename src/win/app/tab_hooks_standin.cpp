@@ -22,22 +22,12 @@ void push_side_state(app::AppState&) {}
 void open_panel(app::AppState& app, std::string_view app_id) { app.side.open = std::string(app_id); }
 }  // namespace talvo_browser::win::side
 
-namespace talvo_browser::win::split {
-bool view_on_screen(const app::AppState& app, std::uint64_t view) { return app.window.tabs.active() == view; }
-void focus_pane(app::AppState&, std::uint64_t) {}
-}  // namespace talvo_browser::win::split
-
 
 namespace talvo_browser::win::app {
 // No pointer service yet: a page's report always closes the menu.
 std::optional<platform::PhysicalPoint> pointer_position(AppState&) { return std::nullopt; }
 void discard_pointer_presses(AppState&) {}
 }  // namespace talvo_browser::win::app
-namespace talvo_browser::win::split {
-// No split view yet: every tab fills the content area, and a link to split opens nothing.
-platform::LogicalRect pane_rect(const app::AppState& app, std::uint64_t) { return app::content_rect(app); }
-void split_link(app::AppState&, std::uint64_t, const std::string&) {}
-}  // namespace talvo_browser::win::split
 namespace talvo_browser::win::multiwin {
 // No peek window yet: the quick view opens nothing.
 void open_link_in_new_window(app::AppState&, std::uint64_t, const std::string&) {}

@@ -15,6 +15,7 @@
 #include "win/multiwin/multiwin.h"
 #include "win/multiwin/standin.h"
 #include "win/side/standin.h"
+#include "win/split/split.h"
 #include "win/tasks/actions.h"
 #include "win/tasks/sampling.h"
 
@@ -81,16 +82,6 @@ bool move_to_normal_window(AppState& app, bool activate) {
   return true;
 }
 
-// The tab stays in view beside the active one: it is the other half of the pair shown split.
-bool stays_beside(const AppState& app, std::uint64_t p) {
-  if (!app.settings.split_view || app.window.page_fullscreen) return false;
-  if (app.window.split_shown) return app.window.split_shown->first == p || app.window.split_shown->second == p;
-  const auto& pair = app.window.tabs.split();
-  const auto active = app.window.tabs.active();
-  if (!pair || !active) return false;
-  const auto in_pair = [&](std::uint64_t id) { return pair->a == id || pair->b == id; };
-  return in_pair(*active) && in_pair(p);
-}
 
 void leave_tab(AppState& app, std::uint64_t p) {
   auto view = app.window.views.find(p);
@@ -157,11 +148,8 @@ void activate_tab(AppState& app, std::uint64_t t) {
     w.ui_dirty = true;
     return;
   }
-  split::layout(app);
-  const std::uint64_t keep = p.value_or(t);
-  for (auto& [id, view] : w.views) {
-    if (id != t && id != keep && view.visible && !w.pending_hides.contains(id)) content::hide_view(view);
-  }
+  // The page being left stays up until leave_tab decides: it may wait for its last picture.
+  split::layout(app, p);
 
   const core::tabs::Tab* tab = w.tabs.find(t);
   if (auto view = w.views.find(t); view != w.views.end() && tab != nullptr && tab->crashed) {
@@ -172,7 +160,7 @@ void activate_tab(AppState& app, std::uint64_t t) {
   if (app.settings.ambient_chrome && !chrome_floats && app.settings.thumbnails && !app.safe_mode) {
     schedule_tab_timer(app, t, kAmbientCapture);
   }
-  if (p && *p != t && w.tabs.active() != p && !stays_beside(app, *p)) leave_tab(app, *p);
+  if (p && *p != t && w.tabs.active() != p && !split::focus_check(app, *p)) leave_tab(app, *p);
   tasks::publish_watchdog_target(app);
 
   tab = w.tabs.find(t);

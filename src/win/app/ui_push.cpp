@@ -55,6 +55,7 @@ UiInputs inputs_of(AppState& app) {
   in.snoozed_update = app.snoozed_update;
   in.crash_restore = app.crash_restore;
   in.overview = w.overview_open;
+  in.split_preview = w.split_preview;
   in.safe_mode = app.safe_mode;
   in.store_install_busy = app.extension_busy.has_value();
   in.stats = empty_stats_json();

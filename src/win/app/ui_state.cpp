@@ -14,6 +14,7 @@
 #include "core/unicode.h"
 #include "win/app/messages.h"
 #include "win/content/security.h"
+#include "win/split/geometry.h"
 #include "win/sys/icon_paths.h"
 
 namespace talvo_browser::win::app {
@@ -197,8 +198,6 @@ Value limit_json(const UiInputs& in, const Tab* active) {
   return limits::page_limit_json(*in.settings, *in.limits.usage, in.limits.today, active->url);
 }
 
-std::int64_t round_half_away(double v) { return static_cast<std::int64_t>(std::llround(v)); }
-
 Value split_json(const UiInputs& in, const std::optional<core::tabs::SplitPair>& pair,
                  std::optional<std::uint64_t> active) {
   const Settings& s = *in.settings;
@@ -206,18 +205,15 @@ Value split_json(const UiInputs& in, const std::optional<core::tabs::SplitPair>&
   Value split = Value{
       {"enabled", s.split_view},
       {"pair", pair && s.split_view ? Value::array({pair->a, pair->b}) : Value(nullptr)},
-      {"preview", in.split_preview ? Value(in.split_preview->dragged) : Value(nullptr)},
+      {"preview", in.split_preview.on ? Value(in.split_preview.dragged) : Value(nullptr)},
   };
 
-  std::optional<core::tabs::SplitPair> shown_pair;
-  const bool blocked = !s.split_view || in.overview || in.window.page_fullscreen;
-  if (!blocked) {
-    if (in.split_preview) {
-      shown_pair = core::tabs::SplitPair{in.split_preview->a, in.split_preview->b, in.split_preview->ratio};
-    } else if (pair && active && (*active == pair->a || *active == pair->b)) {
-      shown_pair = *pair;
-    }
-  }
+  const std::optional<core::tabs::SplitPair> shown_pair = split::shown_pair({.enabled = s.split_view,
+                                                                           .overview = in.overview,
+                                                                           .page_fullscreen = in.window.page_fullscreen,
+                                                                           .preview = &in.split_preview,
+                                                                           .pair = &pair,
+                                                                           .active = active});
   split["shown"] = shown_pair.has_value();
 
   const platform::LogicalRect c = in.layout.content;
@@ -228,19 +224,12 @@ Value split_json(const UiInputs& in, const std::optional<core::tabs::SplitPair>&
       Value{{"w", finite_or_null(in.layout.client.width / sc)}, {"h", finite_or_null(in.layout.client.height / sc)}};
 
   if (shown_pair) {
-    const double width = c.width;
-    const double avail = std::max(0.0, width - 6);
-    const double min = std::min(avail * 0.5, 280.0);
-    const double max = std::max(avail - min, min);
-    const double ratio = std::isfinite(shown_pair->ratio) ? shown_pair->ratio : 0.5;
-    const double l = std::clamp(static_cast<double>(round_half_away(ratio * avail)), min, max);
-    const double h = std::max(c.height, 1.0);
-    const double left_w = std::max(l, 1.0);
+    const split::Panes p = split::panes(c, shown_pair->ratio);
     split["a"] = shown_pair->a;
     split["b"] = shown_pair->b;
-    split["left"] = rect_json({c.x, c.y, left_w, h}, scale);
-    split["right"] = rect_json({c.x + l + 6, c.y, std::max(avail - l, 1.0), h}, scale);
-    split["gap"] = rect_json({c.x + left_w, c.y, (c.x + l + 6) - (c.x + left_w), h}, scale);
+    split["left"] = rect_json(p.left, scale);
+    split["right"] = rect_json(p.right, scale);
+    split["gap"] = rect_json({p.left.x + p.left.width, c.y, p.right.x - (p.left.x + p.left.width), p.left.height}, scale);
   }
   return split;
 }

@@ -52,14 +52,6 @@ struct UiLayout {
   double shell_scale = 1.0;       // window logical pixels per shell CSS pixel
 };
 
-// A tab dragged over the page while the native side shows where a split would go.
-struct SplitPreview {
-  std::uint64_t dragged = 0;
-  std::uint64_t a = 0;
-  std::uint64_t b = 0;
-  double ratio = 0.5;
-};
-
 // The time-limit figures of today.
 struct UiLimits {
   std::string today;  // "YYYY-MM-DD" of the local clock
@@ -72,7 +64,7 @@ struct UiInputs {
   const core::settings::Settings* settings = nullptr;
   UiWindowFacts window;
   UiLayout layout;
-  std::optional<SplitPreview> split_preview;
+  SplitPreview split_preview;  // shown while on
   // The engine's security reports kept per tab id (the visible-security-state parameters).
   const std::unordered_map<std::uint64_t, SecurityDetails>* security = nullptr;
   // A profile's bookmarks, or none when they are not loaded.

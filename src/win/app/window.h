@@ -46,12 +46,25 @@ struct Insets {
   friend bool operator==(const Insets&, const Insets&) = default;
 };
 
-// The split divider while it is dragged.
-struct SplitDrag {
-  bool active = false;
-  double start_x = 0;      // pointer position where the drag began, logical pixels
-  double start_ratio = 0;  // the split's ratio then
-  friend bool operator==(const SplitDrag&, const SplitDrag&) = default;
+// A tab dragged over the content area: the pair it would make, shown instead of the
+// window's own split pair while `on`. Never saved.
+struct SplitPreview {
+  bool on = false;
+  std::uint64_t dragged = 0;
+  std::uint64_t a = 0;  // left tab
+  std::uint64_t b = 0;  // right tab
+  double ratio = 0.5;
+  friend bool operator==(const SplitPreview&, const SplitPreview&) = default;
+};
+
+// The native split divider under the pointer: logical pixels of the client area.
+struct SplitDivider {
+  bool hovering = false;
+  bool dragging = false;
+  std::optional<Instant> last_press;  // for a second press that evens the panes
+  double cursor_x = 0;
+  double cursor_y = 0;
+  friend bool operator==(const SplitDivider&, const SplitDivider&) = default;
 };
 
 // Where the popup layer's popup stands.
@@ -75,10 +88,10 @@ struct WindowValues {
   std::optional<Instant> popup_hide_at;
   std::optional<Instant> overview_ready_at;
   std::optional<Instant> foreground_check_at;
-  SplitDrag split_drag;
+  SplitPreview split_preview;
+  SplitDivider split_divider;
   std::optional<std::uint64_t> page_fullscreen;  // the tab whose page is in full screen
   std::optional<std::uint64_t> popup_for_tab;
-  std::optional<std::pair<std::uint64_t, std::uint64_t>> split_shown;
   PopupPlacement popup;
   Insets insets;
   double shell_zoom = 1.0;   // shell CSS pixels per logical pixel

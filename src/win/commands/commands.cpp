@@ -32,6 +32,8 @@
 #include "win/media/media.h"
 #include "win/limits/limits.h"
 #include "win/multiwin/multiwin.h"
+#include "win/spaces/spaces.h"
+#include "win/split/split.h"
 #include "win/tasks/actions.h"
 #include "win/tasks/report.h"
 #include "win/app/recovery.h"
@@ -132,8 +134,7 @@ void new_window(app::AppState& app, const C::NewWindow& c) {
   app::WindowRequest request;
   request.kind = app::WindowRequest::Kind::NewWindow;
   request.incognito = c.incognito.value_or(false);
-  app.window_requests.push_back(std::move(request));
-  app.window.wake_at = app.clock.monotonic();
+  multiwin::new_window(app, std::move(request));
 }
 
 void close_others(app::AppState& app, std::uint64_t keep, bool only_right) {
@@ -283,6 +284,21 @@ struct Dispatch {
     tabs_changed(app, app.window.tabs.move_group(c.id, c.target, c.after));
   }
   void operator()(C::NewWindow& c) const { new_window(app, c); }
+  void operator()(C::Split& c) const { split::on_split_command(app, c); }
+  void operator()(C::SpaceGo& c) const { spaces::go_to_space(app, c.profile, c.id); }
+  void operator()(C::SpaceNew& c) const { spaces::new_space(app, c.profile, c.tab); }
+  void operator()(C::SpaceEdit& c) const { spaces::edit_space(app, c.profile, c.id); }
+  void operator()(C::SpaceUpdate& c) const { spaces::update_space(app, c.profile, c.id, c.name, c.color); }
+  void operator()(C::SpaceDelete& c) const { spaces::delete_space(app, c.profile, c.id); }
+  void operator()(C::TabToSpace& c) const { spaces::move_tab_to_space(app, c.id, c.space); }
+  void operator()(C::SwitchSpace& c) const {
+    // The private tabs when asked for, else the profile's; nothing without one.
+    if (c.incognito.value_or(false)) {
+      app::open_tab_in_profile(app, std::nullopt);
+    } else if (c.profile) {
+      app::open_tab_in_profile(app, *c.profile);
+    }
+  }
   void operator()(C::CreateGroup& c) const {
     tabs_changed(app, app.window.tabs.create_group(c.tab_ids, c.name, c.color).has_value());
   }

@@ -25,9 +25,7 @@ constexpr auto kPending = std::to_array<PendingCommand>({
     row<C::ToggleReader>(22),
     row<C::ZapStart>(22), row<C::ZapReset>(22), row<C::SetBoost>(22), row<C::RemoveBoost>(22),
     row<C::OpenBoost>(22), row<C::DeleteProfile>(22), row<C::ClearBrowsingData>(22),
-    // Windows, split view and spaces.
-    row<C::Split>(37), row<C::SpaceGo>(37), row<C::SpaceNew>(37), row<C::SpaceEdit>(37), row<C::SpaceUpdate>(37),
-    row<C::SpaceDelete>(37), row<C::TabToSpace>(37), row<C::SwitchSpace>(37),
+    // Windows.
     row<C::DetachTab>(38), row<C::MoveTabToNewWindow>(38), row<C::ToMainWindow>(38),
     // Side panel.
     row<C::SidePanel>(46), row<C::SideAppAdd>(46), row<C::SideAppRemove>(46), row<C::SideAppMove>(46),

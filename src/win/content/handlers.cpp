@@ -4,6 +4,7 @@
 
 #include "core/log/log.h"
 #include "core/privacy.h"
+#include "win/app/shortcut.h"
 #include "win/content/context_menu.h"
 #include "win/content/downloads.h"
 #include "win/content/new_window.h"
@@ -186,6 +187,15 @@ class ContentObserver final : public platform::WebViewObserver {
 
   void on_close_requested() override { post(AppEvent::CloseRequested{s_.view}); }
   void on_focused() override { post(AppEvent::ContentFocused{s_.view}); }
+
+  // A browser shortcut is taken from the page and carried out by the core; any other key,
+  // and a chord the table does not know, stays with the page.
+  bool on_key_pressed(const platform::KeyPress& key) override {
+    const core::ipc::ShortcutAction action = app::shortcut_for_key(key.key, key.ctrl, key.shift, key.alt);
+    if (action.code == app::kNoShortcutAction) return false;
+    post(AppEvent::Shortcut{s_.view, std::nullopt, action.code, action.index});
+    return true;
+  }
 
   void on_message(const platform::PageMessage& message) override {
     // A message the previous document posted while the tab moved on is not this page's.

@@ -89,4 +89,19 @@ content::ContentView* webview_by_id(app::AppState& app, std::uint64_t view_id) {
   return nullptr;
 }
 
+bool visit_all_windows(app::AppState& app) {
+  const WindowId start = app.window.window_id;
+  std::vector<WindowId> ids{start};
+  for (const app::BrowserWindow& w : app.windows) ids.push_back(w.window_id);
+  for (WindowId id : ids) {
+    if (activate_window(app, id)) app.window.ui_dirty = true;
+  }
+  return activate_window(app, start);
+}
+
+void new_window(app::AppState& app, app::WindowRequest request) {
+  app.window_requests.push_back(std::move(request));
+  app.window.wake_at = app.clock.monotonic();
+}
+
 }  // namespace talvo_browser::win::multiwin

@@ -44,8 +44,18 @@ struct WindowOfView {
 // hosts the panel, when it still exists ({false, its id} otherwise).
 WindowOfView window_of_tab(const app::AppState& app, std::uint64_t view_id);
 
-// The tab's content web view in whichever window holds it, or null. It lives in the current
-// state or a parked record, so it is valid only until the next activation.
+// The tab's content web view in whichever window holds it, or null. Each view sits in a node
+// of its window's table that a switch hands over whole, so the view stays where it is while
+// it lives, whichever window is current.
 content::ContentView* webview_by_id(app::AppState& app, std::uint64_t view_id);
+
+// Makes every window current once (the current one first, then the parked ones in list
+// order), marking each for a fresh shell state, and ends with the starting window current
+// again: the result of that last activation.
+bool visit_all_windows(app::AppState& app);
+
+// The one way to ask for a further window: queued for the event loop, which carries it out
+// after the current event; the current window wakes at once so that nothing waits for it.
+void new_window(app::AppState& app, app::WindowRequest request);
 
 }  // namespace talvo_browser::win::multiwin

@@ -25,17 +25,3 @@ void toggle_panel(app::AppState& app, std::string_view action);
 content::ContentView* focused_app_view(app::AppState& app);
 }  // namespace talvo_browser::win::side
 
-namespace talvo_browser::win::split {
-void divider_move(app::AppState& app, double x, double y);
-void divider_down(app::AppState& app);
-void divider_up(app::AppState& app, bool pressed);
-// The active tab's view, when it has one, fills the content rectangle.
-void layout(app::AppState& app);
-// Starts a split with a new tab; the split view is not built, so nothing happens.
-void drag_command(app::AppState& app);
-}  // namespace talvo_browser::win::split
-
-namespace talvo_browser::win::spaces {
-// Shows the profile's space; spaces are not built, so nothing happens.
-void go_to_space(app::AppState& app, std::string_view profile, std::uint32_t space);
-}  // namespace talvo_browser::win::spaces

@@ -9,42 +9,6 @@
 namespace talvo_browser::core::ipc {
 namespace {
 
-TEST(ShortcutNames, FixedAndNumberedNames) {
-  struct Case {
-    const char* name;
-    std::optional<ShortcutAction> want;
-  };
-  const std::vector<Case> cases = {
-      {"newTab", ShortcutAction{0, 0}},
-      {"prevTab", ShortcutAction{6, 0}},
-      {"lastTab", ShortcutAction{8, 0}},
-      {"devtools", ShortcutAction{18, 0}},
-      {"taskManager", ShortcutAction{26, 0}},
-      {"escape", ShortcutAction{29, 0}},
-      {"smallWindow", ShortcutAction{30, 0}},
-      {"tab3", ShortcutAction{7, 2}},
-      {"tab+3", ShortcutAction{7, 2}},
-      {"tab003", ShortcutAction{7, 2}},
-      {"tab255", ShortcutAction{7, 254}},
-      {"space1", ShortcutAction{31, 0}},
-      {"space9", ShortcutAction{31, 8}},
-      {"tab0", std::nullopt},
-      {"tab", std::nullopt},
-      {"tab+", std::nullopt},
-      {"tab-1", std::nullopt},
-      {"tab++3", std::nullopt},
-      {"tab256", std::nullopt},
-      {"tab3x", std::nullopt},
-      {"Tab3", std::nullopt},
-      {"space0", std::nullopt},
-      {"space10", std::nullopt},
-      {"devTools", std::nullopt},
-      {"NewTab", std::nullopt},
-      {"", std::nullopt},
-  };
-  for (const auto& c : cases) EXPECT_EQ(shortcut_from_name(c.name), c.want) << c.name;
-}
-
 TEST(ActionWords, ExactWordsAndTheirFallbacks) {
   EXPECT_EQ(split_action("divider"), SplitAction::Divider);
   EXPECT_EQ(split_action("cancel"), SplitAction::EndPreview);

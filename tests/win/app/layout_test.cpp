@@ -175,7 +175,7 @@ TEST_F(WindowLayoutTest, FullScreenOfAPageAndOfTheWindow) {
   EXPECT_TRUE(float_native().visible());
 
   // The other pane of a shown split pair becomes the active tab first.
-  w.split_shown = std::pair<std::uint64_t, std::uint64_t>{1, 2};
+  w.split_preview = {true, 2, 1, 2, 0.5};
   on_page_fullscreen(f_.state, 2, true);
   EXPECT_EQ(w.tabs.active(), 2u);
   EXPECT_EQ(w.page_fullscreen, 2u);

@@ -240,7 +240,7 @@ TEST(UiState, SplitRectangles) {
     EXPECT_EQ(c.build()["split"]["shown"], false) << blocker;
   }
   Builder p;
-  p.in.split_preview = SplitPreview{7, 7, 8, 0.5};
+  p.in.split_preview = SplitPreview{true, 7, 7, 8, 0.5};
   s = p.build()["split"];
   EXPECT_EQ(s["shown"], true);
   EXPECT_EQ(s["preview"], 7);

@@ -98,6 +98,22 @@ TEST_F(ContentViewTest, EveryReportBecomesItsEvent) {
                                                   "Security"}));
 }
 
+TEST_F(ContentViewTest, ShortcutKeysAreTakenFromThePageOthersStay) {
+  ContentView v = make();
+  FakeWebView& w = fake(v);
+  posted_.take();
+  EXPECT_TRUE(w.observer().on_key_pressed({'T', true, false, false}));
+  EXPECT_TRUE(w.observer().on_key_pressed({'9', false, false, true, true}));  // repeats count
+  EXPECT_FALSE(w.observer().on_key_pressed({'K', true, false, false}));
+  EXPECT_FALSE(w.observer().on_key_pressed({0, true, false, false}));
+  const auto shortcuts = posted_.take_of<app::AppEvent::Shortcut>();
+  ASSERT_EQ(shortcuts.size(), 2u);
+  EXPECT_EQ(shortcuts[0].view, 7u);
+  EXPECT_EQ(shortcuts[0].action, 0);
+  EXPECT_EQ(shortcuts[1].action, 31);
+  EXPECT_EQ(shortcuts[1].argument, 8);
+}
+
 TEST_F(ContentViewTest, AWebPageCannotReachTheInternalPages) {
   ContentView v = make();
   FakeWebView& w = fake(v);

@@ -53,6 +53,12 @@ TEST(WindowSwitch, SwitchingThereAndBackLeavesBothWindowsAsTheyWere) {
   a.page_fullscreen = 1;
   a.glass_applied = 2;
   a.popup_kind = "menu";
+  a.popup_for_tab = 1;
+  a.split_preview = {true, 1, 1, 3, 0.25};
+  a.split_divider = {true, true, f.clock.monotonic() - 100ms, 12.5, 40};
+  f.state.windows[0].split_preview = {true, 9, 8, 9, 0.75};
+  f.state.windows[0].split_divider = {false, true, std::nullopt, 3, 4};
+  f.state.windows[0].popup_for_tab = 1000000001;
   a.tabs.open("default", false, "https://a.example/", std::nullopt, true);
   a.views.emplace(1, content::ContentView{1, nullptr});
   f.state.windows[0].origin_window = 0;
@@ -63,7 +69,9 @@ TEST(WindowSwitch, SwitchingThereAndBackLeavesBothWindowsAsTheyWere) {
   const platform::Window* a_native = a.main_window.get();
   const platform::WebView* b_shell = f.state.windows[0].shell_view.get();
 
+  const content::ContentView* a_view = webview_by_id(f.state, 1);
   ASSERT_TRUE(activate_window(f.state, b));
+  EXPECT_EQ(webview_by_id(f.state, 1), a_view);  // the view did not move with its record
   EXPECT_EQ(f.state.window.values(), b_values);
   EXPECT_EQ(f.state.window.shell_view.get(), b_shell);
   EXPECT_EQ(f.state.window.tabs.tabs()[0].id, 1000000001u);
@@ -118,6 +126,32 @@ TEST(WindowLookups, ViewsAreFoundInTheWindowThatHoldsThem) {
   EXPECT_EQ(webview_by_id(f.state, 1), nullptr);  // a tab without a view
   ASSERT_NE(webview_by_id(f.state, parked_tab), nullptr);
   EXPECT_EQ(webview_by_id(f.state, parked_tab)->id, parked_tab);
+}
+
+TEST(WindowVisit, EveryWindowMarkedAndTheStartCurrentAgain) {
+  win::testing::AppStateFixture f;
+  for (int i = 0; i < 4; ++i) f.park_window();
+  f.state.window.ui_dirty = false;
+  for (auto& w : f.state.windows) w.ui_dirty = false;
+  EXPECT_TRUE(visit_all_windows(f.state));
+  EXPECT_EQ(f.state.window.window_id, 0u);
+  EXPECT_EQ(parked(f.state), (std::vector<WindowId>{2, 3, 1, 4}));
+  EXPECT_TRUE(f.state.window.ui_dirty);
+  for (const auto& w : f.state.windows) EXPECT_TRUE(w.ui_dirty) << w.window_id;
+}
+
+TEST(WindowRequests, QueuedAndTheWindowWokenAtOnce) {
+  win::testing::AppStateFixture f;
+  f.state.window.wake_at = f.clock.monotonic() + 10s;
+  app::WindowRequest r;
+  r.kind = app::WindowRequest::Kind::Small;
+  r.url = "https://a.example/";
+  new_window(f.state, r);
+  new_window(f.state, {});
+  ASSERT_EQ(f.state.window_requests.size(), 2u);
+  EXPECT_EQ(f.state.window_requests[0].url, "https://a.example/");
+  EXPECT_EQ(f.state.window_requests[1].kind, app::WindowRequest::Kind::NewWindow);
+  EXPECT_EQ(f.state.window.wake_at, f.clock.monotonic());
 }
 
 }  // namespace
