@@ -62,7 +62,7 @@ TEST_F(TabsProgramTest, CommandLineAndSecondStartsOpenRealPagesThatCannotCommand
   // first state: before that the shell's default bars stand taller.
   nlohmann::json size;
   EXPECT_TRUE(eventually([&] {
-    size = page->evaluate("innerWidth + 'x' + innerHeight");
+    size = page->evaluate("innerWidth + 'x' + innerHeight").value_or(nlohmann::json());
     return size == nlohmann::json("768x464");
   })) << size;
   EXPECT_TRUE(eventually([&] { return log_has("chặn cửa sổ bật lên (tự bật)"); })) << log();
