@@ -13,7 +13,8 @@
   function filled(name, cls) { return ICONS ? ICONS.iconFilled(name, cls) : ''; }
   function attrTitle(title) { return title ? ' title="' + esc(title) + '"' : ''; }
 
-  // o: {icon, lead (markup), label, labelHtml, sub, hint, act, cls, checked, title, tail (markup)}
+  // o: {icon, lead (markup), label, labelHtml, sub, marks (markup before the hint), hint, act, cls, checked, title,
+  // tail (markup)}
   function row(o) {
     var lead = o.lead != null ? o.lead : (o.icon ? icon(o.icon) : '');
     var label = o.labelHtml != null ? o.labelHtml : esc(o.label);
@@ -21,7 +22,7 @@
       ? '<span class="mi-text"><span class="mi-label">' + label + '</span><span class="mi-sub">' + esc(o.sub) + '</span></span>'
       : '<span class="mi-label">' + label + '</span>';
     return '<div class="mi' + (o.cls ? ' ' + o.cls : '') + '"' + attrTitle(o.title) + (o.act ? ' ' + o.act : '') + '>' +
-      '<span class="mi-ico">' + lead + '</span>' + body +
+      '<span class="mi-ico">' + lead + '</span>' + body + (o.marks || '') +
       (o.hint != null && o.hint !== '' ? '<span class="mi-hint">' + esc(o.hint) + '</span>' : '') +
       (o.checked ? '<span class="mi-check">' + icon('check') + '</span>' : '') + (o.tail || '') + '</div>';
   }

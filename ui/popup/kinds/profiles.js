@@ -26,7 +26,7 @@
     }
     var cmd = switching ? { cmd: 'switchSpace', profile: p.id } : { cmd: 'newTab', profile: p.id };
     return B.row({ lead: lead, label: typeof p.name === 'string' ? p.name : '', cls: 'pf' + (p.current ? ' current' : ''),
-                   hint: countText(p.count, switching), checked: !!p.current, act: F.act(cmd), tail: marks });
+                   hint: countText(p.count, switching), checked: !!p.current, act: F.act(cmd), marks: marks });
   }
 
   function create(field, ctx) {
@@ -41,7 +41,7 @@
       var html = B.hdr(switching ? 'Chuyển hồ sơ' : 'Mở tab mới trong');
       html += list.map(function (p) { return profileRow(p, switching); }).join('');
       html += B.row({ lead: '<span class="pf-av incog">' + B.icon('incognito') + '</span>', label: 'Ẩn danh',
-                      cls: 'pf' + (d.incognito ? ' current' : ''), hint: countText(d.incognitoCount, switching),
+                      cls: 'pf incog' + (d.incognito ? ' current' : ''), hint: countText(d.incognitoCount, switching),
                       checked: !!d.incognito,
                       act: F.act(switching ? { cmd: 'switchSpace', incognito: true } : { cmd: 'newTab', incognito: true }) });
       html += B.sep();
