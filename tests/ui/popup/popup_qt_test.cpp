@@ -500,7 +500,7 @@ TEST(PopupKinds, PanelsShowTheirTextsAndSendTheirCommands) {
       {"group", R"({"group":{"id":9,"name":"Đọc","color":"#5291DE","collapsed":true},"colors":["#5291DE","#4DA6A1"],"count":3})",
        {"Tab mới", "Mở rộng nhóm", "3 tab", "Bỏ nhóm", "Đóng nhóm"},
        {{".swatch:nth-child(2)", R"({"action":{"cmd":"updateGroup","color":"#4DA6A1","id":9},"keepOpen":true})"},
-        {".mi:nth-child(4)", R"({"action":{"collapsed":false,"cmd":"updateGroup","id":9},"keepOpen":false})"},
+        {".mi:nth-child(4)", R"({"action":{"cmd":"updateGroup","collapsed":false,"id":9},"keepOpen":false})"},
         {".mi.danger", R"({"action":{"cmd":"closeGroup","id":9},"keepOpen":false})"}}},
       {"group", R"({"group":null})", {"Nhóm không còn tồn tại"}, {}},
       {"boost", R"({"host":"bao.vn","boost":{"font":"serif","css":"p{}"},"saved":true})",
