@@ -44,6 +44,12 @@ TEST_F(PopupsProgramTest, TheMainMenuOpensATab) {
                            " r.textContent.indexOf('Tab mới') >= 0 && r.textContent.indexOf('Cài đặt') >= 0; })"
                            "(document.getElementById('root'))") == nlohmann::json(true);
   })) << log();
+  // The window fits the menu: as wide as the panel, taller than its first rows.
+  nlohmann::json size;
+  EXPECT_TRUE(eventually([&] {
+    size = popup->evaluate("[innerWidth, innerHeight]").value_or(nlohmann::json());
+    return size.is_array() && size[0] == 316 && size[1].get<int>() > 300;
+  })) << size;
   const std::vector<std::uint8_t> png = popup->screenshot();
   EXPECT_GT(png.size(), 1000u);
   if (const char* dir = std::getenv("TALVO_SCREENSHOT_DIR"); dir != nullptr && *dir != '\0') {
