@@ -323,8 +323,8 @@
   function hover(inside) {
     if (KIND === 'preview') post({ cmd: 'toShell', payload: { t: 'hover', inside: inside } });
   }
-  document.addEventListener('mouseenter', function () { hover(true); });
-  document.addEventListener('mouseleave', function () { hover(false); });
+  root.addEventListener('mouseenter', function () { hover(true); });
+  root.addEventListener('mouseleave', function () { hover(false); });
 
   // ---- The program's calls.
 

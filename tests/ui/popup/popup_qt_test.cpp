@@ -177,6 +177,12 @@ TEST(PopupPage, PreviewsSwapInPlace) {
   EXPECT_EQ(sizes[0]["seq"], 2);
   p.page.advance(381);
   EXPECT_FALSE(p.page.has_class("#root", "swap"));
+  // The shell keeps a preview open while the pointer is on it.
+  p.page.eval("document.documentElement.dispatchEvent(new MouseEvent('mouseenter'));"
+              "document.documentElement.dispatchEvent(new MouseEvent('mouseleave')); true");
+  EXPECT_EQ(dumps(p.page.take_commands("toShell")),
+            (std::vector<std::string>{R"({"cmd":"toShell","payload":{"inside":true,"t":"hover"}})",
+                                      R"({"cmd":"toShell","payload":{"inside":false,"t":"hover"}})"}));
   // Without motion nothing animates; a menu after a preview enters anew.
   p.render("preview", R"({"id":3,"title":"Ba"})", false);
   EXPECT_FALSE(p.page.has_class("#root", "swap"));
