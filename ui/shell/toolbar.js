@@ -40,14 +40,9 @@
   }
   function popupOpen() { return !!S.popup; }
 
-  // The data of a panel comes with the popups' own code; until it has a builder for the kind,
-  // the panel gets an empty record.
+  // A panel's data comes from its builder, run again on every state while it is open.
   var BUILDER_OF = { menu: 'main' };
-  function panelData(kind, extra) {
-    var make = Shell.menus && Shell.menus[BUILDER_OF[kind] || kind];
-    if (typeof make === 'function') return make(extra);
-    return function () { return extra || {}; };
-  }
+  function panelData(kind, extra) { return Shell.menus[BUILDER_OF[kind] || kind](extra); }
   function togglePanel(kind, anchor, placement, extra) {
     Shell.popups.togglePopup(kind, anchor, panelData(kind, extra), { placement: placement || 'below' });
   }

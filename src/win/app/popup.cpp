@@ -153,6 +153,11 @@ void place_popup(AppState& app, std::uint64_t sequence, double width, double hei
                                        s.height, s.x, s.y, fin(g.scale), fin(g.shell_zoom), place.zoom));
 
   w.popup_window->set_client_rect(s);
+  // The page fills its window: without this it keeps the size it was made with.
+  if (w.popup_view) {
+    const double ps = w.popup_window->scale_factor() > 0 ? w.popup_window->scale_factor() : 1.0;
+    w.popup_view->set_bounds({0, 0, s.width / ps, s.height / ps});
+  }
   w.popup_window->show();
   w.popup_window->raise();
   if (w.popup.focus) (void)w.popup_window->focus();

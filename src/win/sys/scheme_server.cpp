@@ -29,7 +29,7 @@ struct ChromeDocument {
 
 constexpr std::array<ChromeDocument, 4> kChromeDocuments{{
     {"/shell", "ui/shell/shell.html"},
-    {"/popup", "ui/popup.html"},
+    {"/popup", "ui/popup/popup.html"},
     {"/sidepanel", "ui/sidepanel.html"},
     {"/mini", "ui/mini.html"},
 }};

@@ -647,15 +647,16 @@ TEST(ShellToolbar, TheBookmarksBar) {
   b.page.click("#bm-items .bm.folder");
   b.page.click("#bm-more");
   auto sent = b.page.take_commands();
-  ASSERT_EQ(sent.size(), 4u);
+  ASSERT_EQ(sent.size(), 5u);
   EXPECT_EQ(sent[0].dump(), R"({"cmd":"openUrl","url":"https://www.site0.vn/"})");
   EXPECT_EQ(sent[1].dump(), R"({"background":true,"cmd":"newTab","url":"https://www.site1.vn/"})");
   EXPECT_EQ(sent[2]["kind"], "bookmarks");
   EXPECT_EQ(sent[2]["data"]["title"], "Thư mục <b>");
   EXPECT_EQ(sent[2]["data"]["items"].size(), 1u);
-  EXPECT_EQ(sent[3]["placement"], "below-end");
-  EXPECT_EQ(sent[3]["data"]["title"], "Dấu trang khác");
-  EXPECT_EQ(static_cast<int>(sent[3]["data"]["items"].size()), at1280);
+  EXPECT_EQ(sent[3].dump(), R"({"cmd":"popupClose"})") << "the press on the other button closes the folder";
+  EXPECT_EQ(sent[4]["placement"], "below-end");
+  EXPECT_EQ(sent[4]["data"]["title"], "Dấu trang khác");
+  EXPECT_EQ(static_cast<int>(sent[4]["data"]["items"].size()), at1280);
 }
 
 TEST(ShellToolbar, TheFindBar) {

@@ -123,6 +123,7 @@ TEST_F(PopupLayer, RenderPlaceAndStaleReports) {
   place_popup(f.state, 2, 200, 150);
   // Cut to the left margin: the end of the anchor is nearer the left edge than the width.
   EXPECT_TRUE(f.platform.recorder().called("window " + popup_id() + " rect 6,66 200x150"));
+  EXPECT_EQ(w.popup_view->bounds(), (platform::LogicalRect{0, 0, 200, 150})) << "the page fills its window";
   EXPECT_TRUE(f.platform.recorder().called("window " + popup_id() + " show"));
   EXPECT_TRUE(f.platform.recorder().called("window " + popup_id() + " raise"));
   EXPECT_FALSE(f.platform.recorder().called("window " + popup_id() + " focus"));

@@ -19,7 +19,7 @@ constexpr std::array<platform::UiAsset, 5> kFiles{{
     {"ui/common.css", "text/css", "body{}"},
     {"ui/pages/settings.html", "text/html; charset=utf-8", "<p>settings</p>"},
     {"ui/pages/settings.js", "text/javascript", "1"},
-    {"ui/popup.html", "text/html; charset=utf-8", "<p>popup</p>"},
+    {"ui/popup/popup.html", "text/html; charset=utf-8", "<p>popup</p>"},
     {"ui/shell/shell.html", "text/html; charset=utf-8", "<p>shell</p>"},
 }};
 
