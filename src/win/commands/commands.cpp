@@ -25,6 +25,7 @@
 #include "win/commands/shield.h"
 #include "win/media/media.h"
 #include "win/limits/limits.h"
+#include "win/multiwin/moves.h"
 #include "win/multiwin/multiwin.h"
 #include "win/tasks/actions.h"
 #include "win/tasks/report.h"
@@ -276,6 +277,9 @@ struct Dispatch {
     tabs_changed(app, app.window.tabs.move_group(c.id, c.target, c.after));
   }
   void operator()(C::NewWindow& c) const { new_window(app, c); }
+  void operator()(C::DetachTab& c) const { multiwin::detach_tab(app, c.id, true); }
+  void operator()(C::MoveTabToNewWindow& c) const { multiwin::detach_tab(app, c.id, false); }
+  void operator()(C::ToMainWindow&) const { multiwin::to_main_window(app); }
   void operator()(C::CreateGroup& c) const {
     tabs_changed(app, app.window.tabs.create_group(c.tab_ids, c.name, c.color).has_value());
   }

@@ -28,7 +28,6 @@ constexpr auto kPending = std::to_array<PendingCommand>({
     // Windows, split view and spaces.
     row<C::Split>(37), row<C::SpaceGo>(37), row<C::SpaceNew>(37), row<C::SpaceEdit>(37), row<C::SpaceUpdate>(37),
     row<C::SpaceDelete>(37), row<C::TabToSpace>(37), row<C::SwitchSpace>(37),
-    row<C::DetachTab>(38), row<C::MoveTabToNewWindow>(38), row<C::ToMainWindow>(38),
     row<C::ContextAction>(39),
     // Tab pictures, the overview and sleeping tabs.
     row<C::Overview>(40), row<C::HoverTab>(40), row<C::HoverEnd>(40), row<C::SleepTab>(40),

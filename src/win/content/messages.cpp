@@ -11,6 +11,7 @@
 #include "win/content/content_view.h"
 #include "win/content/cosmetic.h"
 #include "win/media/media.h"
+#include "win/multiwin/moves.h"
 #include "win/side/side_view.h"
 #include "win/tasks/actions.h"
 #include "win/limits/limits.h"
@@ -132,6 +133,16 @@ void handle_content_message(AppState& app, std::uint64_t view, std::string_view 
   }
   if (auto* report = std::get_if<M::Media>(&msg->value)) {
     media::report_media(app, view, *report);
+    return;
+  }
+  if (auto* peek = std::get_if<M::Peek>(&msg->value)) {
+    // Any page can send this: the address check and the 600 ms guard are the quick view's own.
+    if (app.settings.peek_shift_click) multiwin::open_link_in_new_window(app, view, peek->url);
+    return;
+  }
+  if (std::holds_alternative<M::PeekEscape>(msg->value)) {
+    const BrowserWindow& w = app.window;
+    if (w.window_kind == WindowKind::Peek && !w.page_fullscreen && !w.popup.open) app.close_requested = true;
     return;
   }
   // The routes to the link-preview and menu handlers come with those parts.
