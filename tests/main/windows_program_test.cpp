@@ -16,7 +16,8 @@ class WindowsProgramTest : public ProgramTest {
  protected:
   WindowsProgramTest()
       : server_({{"/", {"text/html; charset=utf-8", std::string(kOpener)}},
-                 {"/signin", {"text/html; charset=utf-8", "<title>Cổng đăng nhập</title><p>đăng nhập</p>"}}}) {
+                 {"/signin", {"text/html; charset=utf-8", "<title>Cổng đăng nhập</title><p>đăng nhập</p>"}},
+                 {"/kept", {"text/html; charset=utf-8", "<title>Trang giữ</title><p>giữ nguyên</p>"}}}) {
     fs::create_directories(data_dir());
     testing::write_file(data_dir() / "settings.json",
                         R"({"lastRunVersion":"0.1.29","smallWindowLinks":false,"floatChrome":false})");
@@ -32,9 +33,68 @@ class WindowsProgramTest : public ProgramTest {
     return n;
   }
 
+  // The id of the n-th web page's tab (from 0), as its opening logged it.
+  std::string web_tab_id(int n) const {
+    const std::string all = log();
+    std::size_t at = 0;
+    for (int i = 0; i <= n; ++i) at = all.find(" (trang web) kích hoạt=", at + 1);
+    const std::size_t from = all.rfind("mở tab ", at) + std::string("mở tab ").size();
+    return all.substr(from, at - from);
+  }
+  // What the target answers, in a session of its own (a move may end the sessions open on it).
+  std::optional<nlohmann::json> answer(const testing::DevToolsTarget& target, const std::string& expression) const {
+    testing::DevTools tools(port_);
+    for (const testing::DevToolsTarget& t : tools.targets()) {
+      if (t.id != target.id) continue;
+      if (auto session = tools.attach(t)) return session->evaluate(expression);
+    }
+    return std::nullopt;
+  }
+  bool shell_ready(int window) const { return log_has("giao diện cửa sổ " + std::to_string(window) + " đã sẵn sàng"); }
+  std::size_t requests_for(const std::string& path) const {
+    std::size_t n = 0;
+    for (const auto& r : server_.requests()) n += r.path == path ? 1 : 0;
+    return n;
+  }
+
   testing::LoopbackServer server_;
   std::uint16_t port_ = 0;
 };
+
+TEST_F(WindowsProgramTest, AMovedTabKeepsItsLivePage) {
+  const std::string first = server_.url("/");
+  const std::string kept = server_.url("/kept");
+  pid_t program = start({first, kept});
+  testing::DevTools tools(port_);
+  auto kept_target = tools.wait_for_page(kept, 60000);
+  ASSERT_TRUE(kept_target) << log();
+  auto page = tools.attach(*kept_target);
+  ASSERT_TRUE(page);
+  // Marked once the page itself is there (not the blank document before it).
+  ASSERT_TRUE(eventually([&] {
+    return page->evaluate("document.title === 'Trang giữ' && document.readyState === 'complete' ? (window.__mark = 7) : 0") ==
+           nlohmann::json(7);
+  }));
+  const std::string id = web_tab_id(1);
+  ASSERT_FALSE(id.empty()) << log();
+  auto shell = tools.attach(*tools.wait_for_page("talvo://localhost/shell", 60000));
+  ASSERT_TRUE(shell);
+  ASSERT_TRUE(eventually([&] { return shell_ready(0); })) << log();
+  shell->evaluate("window.ipc.postMessage(JSON.stringify({cmd: 'moveTabToNewWindow', id: " + id + "})), 1");
+  EXPECT_TRUE(eventually([&] { return log_has("mở cửa sổ 1 (2 cửa sổ)"); })) << log();
+  // The same page, script state and all, in the new window: nothing loaded again.
+  EXPECT_TRUE(eventually([&] { return answer(*kept_target, "window.__mark") == nlohmann::json(7); })) << log();
+  EXPECT_EQ(requests_for("/kept"), 1u);
+  EXPECT_TRUE(eventually([&] {
+    auto gone = shell->evaluate("document.querySelector('[data-id=\"" + id + "\"]') === null");
+    return gone == nlohmann::json(true);
+  })) << log();
+
+  ::kill(program, SIGTERM);
+  const int end = wait_status(program);
+  ASSERT_TRUE(WIFEXITED(end)) << log();
+  EXPECT_EQ(WEXITSTATUS(end), 0);
+}
 
 TEST_F(WindowsProgramTest, ANewWindowAndASignInWindow) {
   const std::string opener = server_.url("/");
@@ -45,6 +105,7 @@ TEST_F(WindowsProgramTest, ANewWindowAndASignInWindow) {
   auto shell = tools.attach(*shell_target);
   ASSERT_TRUE(shell);
 
+  ASSERT_TRUE(eventually([&] { return shell_ready(0); })) << log();
   shell->evaluate("window.ipc.postMessage(JSON.stringify({cmd: 'newWindow'})), 1");
   EXPECT_TRUE(eventually([&] { return log_has("mở cửa sổ 1 (2 cửa sổ)"); })) << log();
   EXPECT_TRUE(eventually([&] { return targets_at("talvo://localhost/shell") == 2; })) << log();
@@ -77,6 +138,60 @@ TEST_F(WindowsProgramTest, ANewWindowAndASignInWindow) {
   const int end = wait_status(program);
   ASSERT_TRUE(WIFEXITED(end)) << log();
   EXPECT_EQ(WEXITSTATUS(end), 0);
+}
+
+// A link handed over while smallWindowLinks is on opens a small window; its page goes to the
+// main window as a live tab; and closing the main window ends the program even while a small
+// window is open.
+TEST_F(WindowsProgramTest, SmallWindowsGoBackToTheMainWindowAndDoNotKeepTheProgram) {
+  testing::write_file(data_dir() / "settings.json",
+                      R"({"lastRunVersion":"0.1.29","smallWindowLinks":true,"floatChrome":false})");
+  pid_t program = start({});
+  testing::DevTools tools(port_);
+  auto main_shell_target = tools.wait_for_page("talvo://localhost/shell", 60000);
+  ASSERT_TRUE(main_shell_target) << log();
+  auto main_shell = tools.attach(*main_shell_target);
+  ASSERT_TRUE(main_shell);
+
+  const std::string kept = server_.url("/kept");
+  ASSERT_TRUE(WIFEXITED(wait_status(launch({kept}))));
+  auto kept_target = tools.wait_for_page(kept, 60000);
+  ASSERT_TRUE(kept_target) << log();
+  EXPECT_TRUE(log_has("mở cửa sổ 1 (2 cửa sổ)")) << log();
+  auto page = tools.attach(*kept_target);
+  ASSERT_TRUE(page);
+  // Marked once the page itself is there (not the blank document before it).
+  ASSERT_TRUE(eventually([&] {
+    return page->evaluate("document.title === 'Trang giữ' && document.readyState === 'complete' ? (window.__mark = 7) : 0") ==
+           nlohmann::json(7);
+  }));
+  std::optional<testing::DevToolsTarget> small_shell_target;
+  ASSERT_TRUE(eventually([&] {
+    for (const testing::DevToolsTarget& t : tools.targets()) {
+      if (t.url == "talvo://localhost/shell" && t.id != main_shell_target->id) small_shell_target = t;
+    }
+    return small_shell_target.has_value();
+  }));
+  auto small_shell = tools.attach(*small_shell_target);
+  ASSERT_TRUE(small_shell);
+  ASSERT_TRUE(eventually([&] { return shell_ready(1); })) << log();
+  small_shell->evaluate("window.ipc.postMessage(JSON.stringify({cmd: 'toMainWindow'})), 1");
+  EXPECT_TRUE(eventually([&] { return log_has("chuyển trang của cửa sổ 1 (small) thành tab của cửa sổ 0"); })) << log();
+  EXPECT_TRUE(eventually([&] { return log_has("đóng cửa sổ 1 (small)"); })) << log();
+  EXPECT_TRUE(eventually([&] { return answer(*kept_target, "window.__mark") == nlohmann::json(7); })) << log();
+  EXPECT_EQ(requests_for("/kept"), 1u);
+
+  // Another small window, then the main window closed: the program ends.
+  ASSERT_TRUE(WIFEXITED(wait_status(launch({server_.url("/signin")}))));
+  ASSERT_TRUE(eventually([&] { return log_has("mở cửa sổ 2 (2 cửa sổ)"); })) << log();
+  ASSERT_TRUE(eventually([&] { return shell_ready(0); })) << log();
+  main_shell->evaluate("window.ipc.postMessage(JSON.stringify({cmd: 'window', action: 'close'})), 1");
+  const std::optional<int> end = end_status(program);
+  ASSERT_TRUE(end && WIFEXITED(*end)) << log();
+  EXPECT_EQ(WEXITSTATUS(*end), 0);
+  std::string all = log();
+  while (!all.empty() && all.back() == '\n') all.pop_back();
+  EXPECT_TRUE(all.ends_with("Talvo thoát")) << all.substr(all.size() > 400 ? all.size() - 400 : 0);
 }
 
 }  // namespace

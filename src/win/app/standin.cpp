@@ -42,6 +42,7 @@ void tick(AppState& app) {
     if (!multiwin::activate_window(app, id)) continue;
     foreground_poll(app);
     context_menu_watch(app);
+    push_ui_state_if_due(app);
     if (app.close_requested) multiwin::close_current_window(app);
   }
   (void)multiwin::activate_window(app, was_current);
