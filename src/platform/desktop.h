@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "core/result.h"
+#include "platform/pointer.h"
 #include "platform/window_event.h"
 
 namespace talvo_browser::platform {
@@ -59,6 +60,8 @@ class Desktop {
   virtual std::filesystem::path downloads_folder() = 0;
   // Puts the text on the clipboard; false when the system refuses.
   virtual bool set_clipboard_text(std::string_view text) = 0;
+  // The mouse, read at the moment of asking.
+  virtual Pointer& pointer() = 0;
 };
 
 }  // namespace talvo_browser::platform

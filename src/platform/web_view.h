@@ -30,12 +30,14 @@ struct WebViewOptions {
   bool default_context_menus = true;  // the engine's own menu when the observer leaves it
   bool zoom_control = true;           // Ctrl+wheel zooms the page
   bool script_windows = true;         // window.open reaches on_new_window_requested
+  bool web_messages = true;           // false: the page gets no channel to post messages on
   std::shared_ptr<WebViewObserver> observer;
   // Sees every request of this view's page, after the environment's interceptor and only
   // when that one let the request through.
   RequestInterceptor request_filter;
   // Shows the page of a deferred new-window request instead of a new page; it must come from
-  // the same environment as the view.
+  // the same environment as the view. When the view cannot be made, the engine shows that
+  // page its own way (PendingNewWindow::open_default).
   std::unique_ptr<PendingNewWindow> adopt;
 };
 

@@ -165,6 +165,9 @@ class PendingNewWindow {
  public:
   virtual ~PendingNewWindow() = default;
   virtual const std::string& url() const = 0;
+  // Lets the engine show the page its own way, in a plain window of its own that the page can
+  // close. Dropping the request without this (or a view adopting it) refuses the window.
+  virtual void open_default() = 0;
 };
 
 enum class WindowDisposition { NewWindow, NewTab, NewBackgroundTab, Popup };

@@ -79,6 +79,8 @@ class Window {
   virtual PhysicalPoint outer_position() const = 0;
   virtual void set_outer_position(PhysicalPoint position) = 0;
   virtual PhysicalSize client_size() const = 0;
+  // The whole window with its frame.
+  virtual PhysicalSize outer_size() const = 0;
   // Screen position of the client area's top-left corner.
   virtual PhysicalPoint client_origin() const = 0;
   // Places and sizes the client area on screen.

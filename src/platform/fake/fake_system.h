@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/clock.h"
@@ -99,6 +100,18 @@ class FakeDialogs final : public Dialogs {
   std::vector<SaveFilePickRequest> save_picks;
 };
 
+// A scripted mouse: tests set where it is and what is pressed.
+class FakePointer final : public Pointer {
+ public:
+  std::optional<PhysicalPoint> position() override { return at; }
+  bool primary_held() override { return held; }
+  bool button_pressed_since_last() override { return std::exchange(pressed, false) || held; }
+
+  std::optional<PhysicalPoint> at;  // none: unreadable
+  bool held = false;
+  bool pressed = false;  // latched until the next query
+};
+
 class FakeDesktop final : public Desktop {
  public:
   Result<void> set_file_attribute(const std::string& path, std::string_view name, std::string_view value) override;
@@ -115,6 +128,7 @@ class FakeDesktop final : public Desktop {
     clipboard = std::string(text);
     return true;
   }
+  Pointer& pointer() override { return mouse; }
 
   std::string clipboard;
   bool refuse_clipboard = false;
@@ -130,6 +144,7 @@ class FakeDesktop final : public Desktop {
   std::map<WindowId, WindowId> owners;  // window -> its owner
   std::uint64_t idle = 0;
   std::int64_t utc_offset_ms = 0;
+  FakePointer mouse;
 };
 
 }  // namespace talvo_browser::platform::fake

@@ -20,9 +20,12 @@ class FakePendingNewWindow final : public PendingNewWindow {
                        std::shared_ptr<NewWindowOutcome> outcome)
       : environment_(&environment), url_(std::move(url)), outcome_(std::move(outcome)) {}
   ~FakePendingNewWindow() override {
-    if (!outcome_->adopted) outcome_->dropped = true;
+    if (!outcome_->adopted && !outcome_->opened_default) outcome_->dropped = true;
   }
   const std::string& url() const override { return url_; }
+  void open_default() override {
+    if (!outcome_->adopted) outcome_->opened_default = true;
+  }
   FakeEnvironment* environment() const { return environment_; }
   void adopt() { outcome_->adopted = true; }
 
@@ -434,10 +437,14 @@ FakeEnvironment::FakeEnvironment(FakeWebEngine& engine, EnvironmentOptions optio
 Result<std::unique_ptr<WebView>> FakeEnvironment::create_view(Window& window, WebViewOptions options) {
   engine_.recorder_.record(fmt::format("create view {} in window {} at {}", options_.name, window.id(),
                                        options.url));
-  if (auto e = engine_.recorder_.take_failure("create_view")) return std::unexpected(*e);
+  if (auto e = engine_.recorder_.take_failure("create_view")) {
+    if (options.adopt) options.adopt->open_default();
+    return std::unexpected(*e);
+  }
   if (options.adopt) {
     auto* pending = dynamic_cast<FakePendingNewWindow*>(options.adopt.get());
     if (pending == nullptr || pending->environment() != this) {
+      options.adopt->open_default();
       return fail("trang của cửa sổ mới thuộc môi trường khác");
     }
   }

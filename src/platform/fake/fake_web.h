@@ -26,6 +26,7 @@ struct NewWindowOutcome {
   std::vector<DocumentScript> first_scripts;
   bool adopted = false;  // shown in a view
   bool dropped = false;  // refused after a deferral
+  bool opened_default = false;  // handed back to the engine's own window
 };
 
 struct PermissionOutcome {

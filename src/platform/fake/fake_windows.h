@@ -31,6 +31,10 @@ class FakeWindow final : public Window {
   PhysicalPoint outer_position() const override { return position_; }
   void set_outer_position(PhysicalPoint position) override;
   PhysicalSize client_size() const override { return client_size_; }
+  // The fake's windows have no frame unless a test gives them one.
+  PhysicalSize outer_size() const override {
+    return {client_size_.width + frame_.width, client_size_.height + frame_.height};
+  }
   PhysicalPoint client_origin() const override { return position_; }
   void set_client_rect(PhysicalRect rect) override;
   void set_min_inner_size(LogicalSize size) override;
@@ -61,6 +65,7 @@ class FakeWindow final : public Window {
   void set_scale_factor(double scale) { scale_ = scale; }
   void set_dark_theme(bool dark) { dark_ = dark; }
   int focus_count() const { return focus_count_; }
+  void set_frame(PhysicalSize extra) { frame_ = extra; }
 
  private:
   void record(const std::string& what);
@@ -82,6 +87,7 @@ class FakeWindow final : public Window {
   bool fullscreen_ = false;
   bool dark_ = false;
   int focus_count_ = 0;
+  PhysicalSize frame_;
 };
 
 class FakeWindowSystem final : public WindowSystem {

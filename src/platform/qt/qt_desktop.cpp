@@ -4,6 +4,7 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QClipboard>
+#include <QCursor>
 #include <QEvent>
 #include <QFile>
 #include <QGuiApplication>
@@ -13,11 +14,13 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <utility>
 
 #include "platform/posix/file_attributes.h"
 #include "platform/posix/processes.h"
 #include "platform/posix/xdg.h"
 #include "platform/qt/qt_application.h"
+#include "platform/qt/qt_geometry.h"
 #include "platform/qt/qt_windows.h"
 #include "platform/qt/x11_session.h"
 
@@ -68,8 +71,11 @@ QtDesktop::~QtDesktop() {
 
 bool QtDesktop::eventFilter(QObject* watched, QEvent* event) {
   switch (event->type()) {
-    case QEvent::KeyPress:
     case QEvent::MouseButtonPress:
+      pointer_.note_press();
+      last_input_ = std::chrono::steady_clock::now();
+      break;
+    case QEvent::KeyPress:
     case QEvent::MouseMove:
     case QEvent::Wheel:
     case QEvent::TouchBegin: last_input_ = std::chrono::steady_clock::now(); break;
@@ -100,6 +106,23 @@ void QtDesktop::show_in_folder(const std::string& path) {
     if (w->isError()) open_folder_of(path);
     w->deleteLater();
   });
+}
+
+std::optional<PhysicalPoint> QtPointer::position() {
+  if (x11_display() == nullptr) return std::nullopt;
+  const QPoint at = QCursor::pos();
+  return to_physical(at, QGuiApplication::screenAt(at));
+}
+
+bool QtPointer::primary_held() {
+  Display* display = x11_display();
+  return display != nullptr && x11::pointer_buttons(display).primary;
+}
+
+bool QtPointer::button_pressed_since_last() {
+  const bool latched = std::exchange(pressed_, false);
+  Display* display = x11_display();
+  return latched || (display != nullptr && x11::pointer_buttons(display).any);
 }
 
 Foreground QtDesktop::foreground_among(std::span<const WindowId> /*windows*/) {

@@ -14,6 +14,19 @@
 
 namespace talvo_browser::platform::qt {
 
+// The cursor from Qt, the buttons from the X server; presses inside our own windows are
+// latched by the desktop's event filter, so a short click between two queries still counts.
+class QtPointer final : public Pointer {
+ public:
+  std::optional<PhysicalPoint> position() override;
+  bool primary_held() override;
+  bool button_pressed_since_last() override;
+  void note_press() { pressed_ = true; }
+
+ private:
+  bool pressed_ = false;
+};
+
 class QtDesktop final : public QObject, public Desktop {
  public:
   QtDesktop();
@@ -29,6 +42,7 @@ class QtDesktop final : public QObject, public Desktop {
   LocalDate local_date(std::int64_t unix_ms) override;
   std::optional<UserFolders> user_folders() override;
   std::filesystem::path downloads_folder() override;
+  Pointer& pointer() override { return pointer_; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -36,6 +50,7 @@ class QtDesktop final : public QObject, public Desktop {
  private:
   std::shared_ptr<QApplication> app_;
   std::chrono::steady_clock::time_point last_input_;
+  QtPointer pointer_;
 };
 
 }  // namespace talvo_browser::platform::qt

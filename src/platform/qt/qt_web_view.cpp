@@ -187,6 +187,23 @@ class QtPendingNewWindow final : public PendingNewWindow {
   QtEnvironment* environment() const { return environment_.get(); }
   std::unique_ptr<TalvoPage> take_page() { return std::move(page_); }
 
+  // A plain top-level window of its own that lives as long as the page does: its title
+  // follows the page and the page's window.close() closes it.
+  void open_default() override {
+    if (!page_) return;
+    auto* window = new QWebEngineView();
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    TalvoPage* page = page_.release();
+    page->setParent(window);
+    window->setPage(page);
+    QObject::connect(page, &QWebEnginePage::titleChanged, window, [window](const QString& t) { window->setWindowTitle(t); });
+    QObject::connect(page, &QWebEnginePage::windowCloseRequested, window, [window] { window->close(); });
+    // The profile must outlive the page.
+    QObject::connect(window, &QObject::destroyed, [keep = environment_]() mutable { keep.reset(); });
+    window->resize(520, 680);
+    window->show();
+  }
+
  private:
   std::shared_ptr<QtEnvironment> environment_;  // the profile must outlive the page
   std::unique_ptr<TalvoPage> page_;
@@ -286,6 +303,11 @@ TalvoPage::TalvoPage(QtEnvironment& environment, QObject* parent) : QWebEnginePa
 }
 
 void TalvoPage::set_view(QtWebView* view) { view_ = view; }
+
+void TalvoPage::drop_message_channel() {
+  for (const QWebEngineScript& script : scripts().find(kIpcScriptName)) scripts().remove(script);
+  setWebChannel(nullptr);
+}
 
 TalvoPage::~TalvoPage() {
   for (auto& download : held_downloads_) {
@@ -500,11 +522,15 @@ QtWebView::QtWebView(std::shared_ptr<QtEnvironment> environment, WebViewOptions&
 Result<std::unique_ptr<WebView>> QtWebView::create(std::shared_ptr<QtEnvironment> environment, Window& window,
                                                    WebViewOptions options) {
   auto* host = dynamic_cast<QtWindow*>(&window);
-  if (host == nullptr || host->widget() == nullptr) return fail("cửa sổ không còn");
+  if (host == nullptr || host->widget() == nullptr) {
+    if (options.adopt) options.adopt->open_default();
+    return fail("cửa sổ không còn");
+  }
   std::unique_ptr<TalvoPage> page;
   if (options.adopt) {
     auto* pending = dynamic_cast<QtPendingNewWindow*>(options.adopt.get());
     if (pending == nullptr || pending->environment() != environment.get()) {
+      options.adopt->open_default();
       return fail("trang của cửa sổ mới thuộc môi trường khác");
     }
     page = pending->take_page();
@@ -523,6 +549,7 @@ Result<std::unique_ptr<WebView>> QtWebView::create(std::shared_ptr<QtEnvironment
   settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, options.script_windows);
   settings->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, true);
   view->page_->set_document_scripts(options.document_scripts, view->next_script_id_, &view->script_names_);
+  if (!options.web_messages) view->page_->drop_message_channel();
   if (options.request_filter) {
     view->page_interceptor_ = std::make_unique<QtInterceptor>();
     view->page_interceptor_->interceptor = std::move(options.request_filter);

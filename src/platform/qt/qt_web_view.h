@@ -46,6 +46,8 @@ class TalvoPage final : public QWebEnginePage {
 
   QtWebView* view() const { return view_; }
   void set_view(QtWebView* view);
+  // From the next document on, the page has no channel to post messages on.
+  void drop_message_channel();
   std::vector<PageMessage> take_parked_messages() { return std::move(parked_messages_); }
   // A download the page started before a view showed it (a link opening a new tab): the
   // engine cancels a request left unanswered, so it is accepted where the engine proposed

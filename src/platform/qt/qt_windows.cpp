@@ -180,6 +180,11 @@ PhysicalSize QtWindow::client_size() const {
   return w != nullptr ? to_physical(w->size(), w->devicePixelRatioF()) : PhysicalSize{};
 }
 
+PhysicalSize QtWindow::outer_size() const {
+  auto* w = widget();
+  return w != nullptr ? to_physical(w->frameGeometry().size(), w->devicePixelRatioF()) : PhysicalSize{};
+}
+
 PhysicalPoint QtWindow::client_origin() const {
   auto* w = widget();
   return w != nullptr ? to_physical(w->mapToGlobal(QPoint(0, 0)), w->screen()) : PhysicalPoint{};

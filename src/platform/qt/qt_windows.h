@@ -49,6 +49,7 @@ class QtWindow final : public Window {
   PhysicalPoint outer_position() const override;
   void set_outer_position(PhysicalPoint position) override;
   PhysicalSize client_size() const override;
+  PhysicalSize outer_size() const override;
   PhysicalPoint client_origin() const override;
   void set_client_rect(PhysicalRect rect) override;
   void set_min_inner_size(LogicalSize size) override;

@@ -47,4 +47,13 @@ std::optional<std::uint64_t> idle_ms(_XDisplay* display) {
   return out;
 }
 
+PointerButtons pointer_buttons(_XDisplay* display) {
+  ::Window root = 0, child = 0;
+  int root_x = 0, root_y = 0, x = 0, y = 0;
+  unsigned int mask = 0;
+  if (!XQueryPointer(display, DefaultRootWindow(display), &root, &child, &root_x, &root_y, &x, &y, &mask)) return {};
+  // The server maps physical buttons to logical ones already: button 1 is the primary one.
+  return {true, (mask & Button1Mask) != 0, (mask & (Button1Mask | Button2Mask | Button3Mask)) != 0};
+}
+
 }  // namespace talvo_browser::platform::qt::x11

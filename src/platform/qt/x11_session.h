@@ -16,4 +16,11 @@ std::optional<std::uint32_t> window_pid(_XDisplay* display, std::uint64_t window
 // Milliseconds since the session's last input, from the screen-saver extension.
 std::optional<std::uint64_t> idle_ms(_XDisplay* display);
 
+struct PointerButtons {
+  bool read = false;
+  bool primary = false;  // logical button 1
+  bool any = false;      // left, middle or right
+};
+PointerButtons pointer_buttons(_XDisplay* display);
+
 }  // namespace talvo_browser::platform::qt::x11

@@ -24,6 +24,7 @@
 #include "win/app/tabs.h"
 #include "win/app/theme.h"
 #include "win/app/ui_pages.h"
+#include "win/app/window_requests.h"
 #include "win/content/content_view.h"
 #include "win/content/request_filter.h"
 #include "win/limits/limits.h"
@@ -42,8 +43,6 @@ namespace {
 using namespace std::chrono_literals;
 using core::settings::TabLayout;
 
-constexpr std::int32_t kMonitorSlackLeftTop = 50;
-constexpr std::int32_t kMonitorKeepRightBottom = 100;
 
 std::optional<platform::PhysicalPoint> stored_position(const platform::WindowSystem& windows,
                                                        const core::settings::WindowState& placement) {
@@ -95,15 +94,7 @@ void restore_session(AppState& app, const RecoveryStart& recovery) {
   for (const core::profiles::Profile& p : app.profiles.profiles) known.push_back(p.id);
   app.window.tabs = core::tabs::TabList::restore(saved, known, pinned_only, 0, app.clock);
 
-  std::vector<std::uint64_t> to_default_space;
-  for (const core::tabs::Tab& tab : app.window.tabs.tabs()) {
-    if (tab.space == 0) continue;
-    const bool known_space = std::ranges::any_of(app.settings.spaces, [&](const core::settings::Space& s) {
-      return s.profile == tab.profile && s.id == tab.space;
-    });
-    if (tab.incognito || !known_space) to_default_space.push_back(tab.id);
-  }
-  for (std::uint64_t id : to_default_space) app.window.tabs.set_space(id, 0);
+  reset_unknown_spaces(app);
   if (!pinned_only) {
     for (core::tabs::SavedWindow& w : saved.windows) {
       WindowRequest r;
@@ -135,19 +126,6 @@ void open_first_pages(AppState& app) {
 }
 
 }  // namespace
-
-bool position_fits_monitor(std::span<const platform::ScreenInfo> screens, std::int32_t x, std::int32_t y) {
-  const std::int64_t px = x;
-  const std::int64_t py = y;
-  return std::ranges::any_of(screens, [&](const platform::ScreenInfo& s) {
-    const std::int64_t left = s.bounds.x;
-    const std::int64_t top = s.bounds.y;
-    const std::int64_t right = left + s.bounds.width;
-    const std::int64_t bottom = top + s.bounds.height;
-    return px >= left - kMonitorSlackLeftTop && py >= top - kMonitorSlackLeftTop &&
-           px < right - kMonitorKeepRightBottom && py < bottom - kMonitorKeepRightBottom;
-  });
-}
 
 Insets start_insets(const core::settings::Settings& s) {
   const double top = s.show_bookmarks_bar ? 28 : 0;

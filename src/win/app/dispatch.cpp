@@ -17,6 +17,7 @@
 #include "win/app/popup.h"
 #include "win/app/shortcut.h"
 #include "win/app/shortcut_actions.h"
+#include "win/app/sign_in.h"
 #include "win/app/standin.h"
 #include "win/app/tab_hooks.h"
 #include "win/menu/context_menu.h"
@@ -197,7 +198,7 @@ bool is_blank(std::string_view url) { return url.empty() || url == "about:blank"
 void open_in_new_tab(AppState& app, E::OpenInNewTab& e) {
   const core::tabs::Tab* source = find_tab(app, e.view);
   // Trust comes from the parsed origin of the source page being exactly the internal one.
-  const bool from_web = source == nullptr || !core::omnibox::is_internal_url(source->url);
+  const bool from_web = e.from_web || source == nullptr || !core::omnibox::is_internal_url(source->url);
   bool open = true;
   if (is_blank(e.url)) {
     open = true;
@@ -292,14 +293,6 @@ void menu_command(AppState& app, const E::MenuCommand& e) {
   }
 }
 
-void remove_sign_in_window(AppState& app, std::uint64_t request) {
-  std::erase_if(app.sign_in_windows, [&](SignInWindowRecord& r) {
-    if (r.request != request) return false;
-    r.view.reset();
-    r.window.reset();
-    return true;
-  });
-}
 
 }  // namespace
 

@@ -146,6 +146,7 @@ struct AppEventKinds {
   struct OpenInNewTab {
     std::string url;
     std::uint64_t view = 0;  // the view the request came from
+    bool from_web = false;   // a web page asked, whatever the tab shows (a sign-in window's page)
   };
   // ---- Results of worker threads and the web engine.
   struct News {

@@ -4,7 +4,9 @@
 #include "core/omnibox.h"
 #include "core/runstate.h"
 #include "win/app/loop.h"
+#include "win/app/dismiss.h"
 #include "win/app/popup.h"
+#include "win/app/tab_drop.h"
 #include "win/app/tabs.h"
 #include "win/app/ui_state.h"
 #include "win/tasks/actions.h"
@@ -14,6 +16,8 @@
 #include "win/limits/tick.h"
 #include "win/downloads/lifecycle.h"
 #include "win/downloads/poll.h"
+#include "win/multiwin/multiwin.h"
+#include "win/multiwin/standin.h"
 
 namespace talvo_browser::win::app {
 namespace {
@@ -36,10 +40,25 @@ void tick(AppState& app) {
   run_due_captures(app);
   run_due_hides(app);
   sleep_idle_tabs(app);
-  if (app.window.wake_at <= now) app.window.wake_at = now + kIdleWake;
-  for (BrowserWindow& w : app.windows) {
-    if (w.wake_at <= now) w.wake_at = now + kIdleWake;
+  // Each window's dismissal polls and close request, then the drop of a torn-off tab.
+  std::vector<WindowId> ids{app.window.window_id};
+  for (const BrowserWindow& w : app.windows) ids.push_back(w.window_id);
+  const WindowId was_current = app.window.window_id;
+  for (WindowId id : ids) {
+    if (!multiwin::activate_window(app, id)) continue;
+    foreground_poll(app);
+    context_menu_watch(app);
+    push_ui_state_if_due(app);
+    if (app.close_requested) multiwin::close_current_window(app);
   }
+  (void)multiwin::activate_window(app, was_current);
+  drop_torn_tab(app);
+  auto next_wake = [&](BrowserWindow& w) {
+    if (w.wake_at <= now) w.wake_at = now + kIdleWake;
+    if (w.foreground_check_at) w.wake_at = std::min(w.wake_at, *w.foreground_check_at);
+  };
+  next_wake(app.window);
+  for (BrowserWindow& w : app.windows) next_wake(w);
   downloads::poll_downloads(app);
 }
 
@@ -55,32 +74,5 @@ void quit(AppState& app, platform::LoopControl& control) {
   core::log::info(kLogTarget, "Talvo thoát");
   control.exit(0);
 }
-
-void open_window(AppState& app, platform::Platform&, WindowRequest request) {
-  switch (request.kind) {
-    case WindowRequest::Kind::NewWindow:
-    case WindowRequest::Kind::OpenUrl:
-    case WindowRequest::Kind::Small:
-    case WindowRequest::Kind::Peek:
-      open_tab(app, request.url.empty() ? std::nullopt : std::optional(request.url),
-               request.profile.empty() ? std::nullopt : std::optional(request.profile), request.incognito,
-               std::nullopt, true);
-      break;
-    case WindowRequest::Kind::DetachTab:
-      if (request.tab) app.window.tabs.adopt(std::move(*request.tab), true);
-      break;
-    case WindowRequest::Kind::Restore:
-      if (request.saved) app.kept_windows.push_back(std::move(*request.saved));
-      break;
-  }
-}
-
-void open_mini_player(AppState&, platform::Platform&) {}
-
-void open_sign_in_window(AppState&, platform::Platform&, SignInRequest request) {
-  core::log::info(kLogTarget, "chưa hỗ trợ cửa sổ đăng nhập: từ chối yêu cầu {} của tab {}", request.request,
-                  request.tab);
-}
-
 
 }  // namespace talvo_browser::win::app

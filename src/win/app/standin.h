@@ -21,12 +21,4 @@ void tick(AppState& app);
 // Writes run-state.json as a clean exit, logs "Talvo thoát" and ends the loop with 0.
 void quit(AppState& app, platform::LoopControl& control);
 
-// A further window: its tab goes into the current window; a saved window is kept for the
-// session save to write back.
-void open_window(AppState& app, platform::Platform& target, WindowRequest request);
-void open_mini_player(AppState& app, platform::Platform& target);
-// Sign-in windows are not offered yet: the request is refused.
-void open_sign_in_window(AppState& app, platform::Platform& target, SignInRequest request);
-
-
 }  // namespace talvo_browser::win::app

@@ -55,7 +55,8 @@ struct WindowRequest {
   std::string url;
   std::string profile;
   bool incognito = false;
-  std::optional<core::tabs::Tab> tab;              // DetachTab: the tab that leaves its window
+  std::uint64_t tab = 0;                           // DetachTab: the tab that leaves its window
+  bool follow_cursor = false;                       // DetachTab: the new window moves with the mouse
   std::optional<core::tabs::SavedWindow> saved;    // Restore: the window of the saved session
   WindowId origin = 0;                              // Peek: the window it is opened from
 };

@@ -60,10 +60,6 @@ std::optional<platform::PhysicalPoint> pointer_position(AppState& app);
 // taken for a click outside it.
 void discard_pointer_presses(AppState& app);
 }  // namespace talvo_browser::win::app
-namespace talvo_browser::win::multiwin {
-// The quick view of a link, in a peek window over the tab's window.
-void open_link_in_new_window(app::AppState& app, std::uint64_t tab, const std::string& url);
-}  // namespace talvo_browser::win::multiwin
 namespace talvo_browser::win::side {
 // The live web view of a side app's view id, or null.
 platform::WebView* app_web_view(app::AppState& app, std::uint64_t view);

@@ -23,15 +23,6 @@ void open_panel(app::AppState& app, std::string_view app_id) { app.side.open = s
 }  // namespace talvo_browser::win::side
 
 
-namespace talvo_browser::win::app {
-// No pointer service yet: a page's report always closes the menu.
-std::optional<platform::PhysicalPoint> pointer_position(AppState&) { return std::nullopt; }
-void discard_pointer_presses(AppState&) {}
-}  // namespace talvo_browser::win::app
-namespace talvo_browser::win::multiwin {
-// No peek window yet: the quick view opens nothing.
-void open_link_in_new_window(app::AppState&, std::uint64_t, const std::string&) {}
-}  // namespace talvo_browser::win::multiwin
 namespace talvo_browser::win::side {
 platform::WebView* app_web_view(app::AppState&, std::uint64_t) { return nullptr; }
 }  // namespace talvo_browser::win::side

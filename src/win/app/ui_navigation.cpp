@@ -21,10 +21,10 @@ class ChromeObserver final : public platform::WebViewObserver {
   }
 
   void on_message(const platform::PageMessage& message) override {
-    if (page_ == ChromePage::Shell) {
-      on_window_shell_ipc(proxy_, window_, message);
-    } else {
-      on_window_popup_ipc(proxy_, window_, message);
+    switch (page_) {
+      case ChromePage::Shell: on_window_shell_ipc(proxy_, window_, message); break;
+      case ChromePage::Popup: on_window_popup_ipc(proxy_, window_, message); break;
+      case ChromePage::Mini: on_mini_ipc(proxy_, message); break;
     }
   }
 

@@ -31,6 +31,7 @@
 #include "win/menu/context_menu.h"
 #include "win/media/media.h"
 #include "win/limits/limits.h"
+#include "win/multiwin/moves.h"
 #include "win/multiwin/multiwin.h"
 #include "win/spaces/spaces.h"
 #include "win/split/split.h"
@@ -299,6 +300,9 @@ struct Dispatch {
       app::open_tab_in_profile(app, *c.profile);
     }
   }
+  void operator()(C::DetachTab& c) const { multiwin::detach_tab(app, c.id, true); }
+  void operator()(C::MoveTabToNewWindow& c) const { multiwin::detach_tab(app, c.id, false); }
+  void operator()(C::ToMainWindow&) const { multiwin::to_main_window(app); }
   void operator()(C::CreateGroup& c) const {
     tabs_changed(app, app.window.tabs.create_group(c.tab_ids, c.name, c.color).has_value());
   }

@@ -25,8 +25,6 @@ constexpr auto kPending = std::to_array<PendingCommand>({
     row<C::ToggleReader>(22),
     row<C::ZapStart>(22), row<C::ZapReset>(22), row<C::SetBoost>(22), row<C::RemoveBoost>(22),
     row<C::OpenBoost>(22), row<C::DeleteProfile>(22), row<C::ClearBrowsingData>(22),
-    // Windows.
-    row<C::DetachTab>(38), row<C::MoveTabToNewWindow>(38), row<C::ToMainWindow>(38),
     // Side panel.
     row<C::SidePanel>(46), row<C::SideAppAdd>(46), row<C::SideAppRemove>(46), row<C::SideAppMove>(46),
 });

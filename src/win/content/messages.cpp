@@ -15,6 +15,7 @@
 #include "win/media/media.h"
 #include "win/mediasave/mediasave.h"
 #include "win/menu/context_menu.h"
+#include "win/multiwin/moves.h"
 #include "win/side/side_view.h"
 #include "win/tasks/actions.h"
 #include "win/limits/limits.h"
@@ -158,7 +159,17 @@ void handle_content_message(AppState& app, std::uint64_t view, std::string_view 
     link_hover_end(app, view);
     return;
   }
-  // The peek and reader routes come with those parts.
+  if (auto* peek = std::get_if<M::Peek>(&msg->value)) {
+    // Any page can send this: the address check and the 600 ms guard are the quick view's own.
+    if (app.settings.peek_shift_click) multiwin::open_link_in_new_window(app, view, peek->url);
+    return;
+  }
+  if (std::holds_alternative<M::PeekEscape>(msg->value)) {
+    const BrowserWindow& w = app.window;
+    if (w.window_kind == WindowKind::Peek && !w.page_fullscreen && !w.popup.open) app.close_requested = true;
+    return;
+  }
+  // The reader routes come with those parts.
   core::log::debug("talvo_browser::win::content", "tin nhắn của tab {} chưa có nơi nhận", view);
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/log/log.h"
+#include "win/app/dismiss.h"
 #include "win/app/state.h"
 #include "win/limits/limits.h"
 #include "win/multiwin/multiwin.h"
@@ -52,7 +53,7 @@ std::vector<Candidate> candidates(const app::AppState& app) {
 void count(app::AppState& app, std::uint64_t seconds) {
   const app::BrowserWindow& w = app.window;
   if (w.main_window && w.main_window->minimized()) return;
-  if (multiwin::foreground_is_app(app) != 1) return;
+  if (app::foreground_is_app(app) != 1) return;
   std::vector<Candidate> sites = candidates(app);
   if (sites.empty()) return;
   const std::uint64_t idle = sys::idle_seconds(app.services->desktop);

@@ -20,6 +20,7 @@
 #include "win/content/context_menu.h"
 #include "win/downloads/image_save.h"
 #include "win/side/side_view.h"
+#include "win/multiwin/moves.h"
 #include "win/split/split.h"
 
 namespace talvo_browser::win::menu {

@@ -56,15 +56,6 @@ WindowId last_focused_window(const app::AppState& app) {
   return main_window(app);
 }
 
-int foreground_is_app(const app::AppState& app) {
-  if (app.services == nullptr) return 0;
-  std::vector<platform::WindowId> ours;
-  for (const auto* w : {app.window.main_window.get(), app.window.popup_window.get(), app.window.float_window.get()}) {
-    if (w != nullptr) ours.push_back(w->id());
-  }
-  return sys::foreground_is_ours(app.services->desktop, ours);
-}
-
 WindowOfView window_of_tab(const app::AppState& app, std::uint64_t view_id) {
   if (view_id >= side::kSideViewIdBase) {
     const WindowId host = app.side.host_window;

@@ -29,10 +29,6 @@ WindowId main_window(const app::AppState& app);
 // window.
 WindowId last_focused_window(const app::AppState& app);
 
-// Whether the desktop's foreground window is the browser's, for the current window's own
-// native windows (main, popup, floating chrome): 1 ours, 0 another program's, 2 none.
-int foreground_is_app(const app::AppState& app);
-
 struct WindowOfView {
   bool found = false;
   WindowId window = 0;

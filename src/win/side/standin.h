@@ -23,5 +23,7 @@ void toggle_panel(app::AppState& app, std::string_view action);
 // The side app's web view when it is shown in the current window and holds the focus; side
 // apps have no web views yet, so none.
 content::ContentView* focused_app_view(app::AppState& app);
+// The closing window hosted the panel: the window now current takes it over, with no app open.
+void hand_over_panel(app::AppState& app, std::uint32_t closing);
 }  // namespace talvo_browser::win::side
 

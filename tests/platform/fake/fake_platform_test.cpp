@@ -150,7 +150,9 @@ TEST_F(Fixture, DeferredNewWindowIsAdoptedOrDropped) {
   wrong.adopt = std::move(observer->pending);
   auto elsewhere = env("talvo-p2")->create_view(*window, std::move(wrong));
   EXPECT_FALSE(elsewhere);
-  EXPECT_TRUE(outcome->dropped);  // the pending page went with the refused options
+  // The pending page is not lost with the refused options: the engine shows it its own way.
+  EXPECT_TRUE(outcome->opened_default);
+  EXPECT_FALSE(outcome->dropped);
 
   auto again = fake_opener.fire_new_window("https://login.example/");
   WebViewOptions right;

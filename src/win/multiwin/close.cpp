@@ -1,0 +1,135 @@
+#include "win/multiwin/close.h"
+
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
+#include "core/log/log.h"
+#include "core/omnibox.h"
+#include "win/app/popup.h"
+#include "win/app/state.h"
+#include "win/downloads/parking.h"
+#include "win/media/media.h"
+#include "win/multiwin/multiwin.h"
+#include "win/side/standin.h"
+#include "win/tasks/actions.h"
+#include "win/tasks/report.h"
+#include "win/tasks/sampling.h"
+
+namespace talvo_browser::win::multiwin {
+namespace {
+
+constexpr std::string_view kLog = "talvo_browser::win::multiwin";
+constexpr std::size_t kClosedTabsKept = 25;
+
+bool exists(const app::AppState& app, WindowId id) {
+  if (app.window.window_id == id) return true;
+  return std::ranges::any_of(app.windows, [&](const app::BrowserWindow& w) { return w.window_id == id; });
+}
+
+bool normal(const app::BrowserWindow& w) { return w.window_kind == app::WindowKind::Normal; }
+
+void remember_tabs(app::AppState& app) {
+  if (app.window.window_kind == app::WindowKind::Peek) return;
+  for (const core::tabs::Tab& tab : app.window.tabs.tabs()) {
+    if (tab.incognito || tab.url.empty() || core::omnibox::internal_page_name(tab.url) == "newtab") continue;
+    app.closed_tabs.push_back({tab.profile, tab.url, false});
+  }
+  if (app.closed_tabs.size() > kClosedTabsKept) {
+    app.closed_tabs.erase(app.closed_tabs.begin(), app.closed_tabs.end() - kClosedTabsKept);
+  }
+}
+
+void forget_tabs(app::AppState& app) {
+  std::vector<std::uint64_t> ids;
+  for (const core::tabs::Tab& tab : app.window.tabs.tabs()) ids.push_back(tab.id);
+  for (std::uint64_t id : ids) {
+    tasks::forget_tab(app, id);
+    // The mini player must never show or drive a page that is gone.
+    media::forget_tab_media(app, id);
+    if (app.images) {
+      std::lock_guard lock(app.images->lock);
+      app.images->thumbnails.erase(id);
+      app.images->favicons.erase(id);
+    }
+  }
+}
+
+// Our windows never destroy their web views: the views go first, then the windows.
+void tear_down(app::BrowserWindow& w) {
+  if (w.main_window) w.main_window->hide();
+  w.views.clear();
+  w.popup_view.reset();
+  w.shell_view.reset();
+  w.popup_window.reset();
+  w.float_window.reset();
+  w.main_window.reset();
+}
+
+}  // namespace
+
+void close_current_window(app::AppState& app) {
+  app.close_requested = false;
+  const bool has_other_normal = std::ranges::any_of(app.windows, normal);
+  if (app.windows.empty() || (normal(app.window) && !has_other_normal)) {
+    app.quit = true;
+    return;
+  }
+  const WindowId closing = app.window.window_id;
+
+  std::vector<WindowId> peeks;
+  for (const app::BrowserWindow& w : app.windows) {
+    if (w.window_kind == app::WindowKind::Peek && w.origin_window == closing) peeks.push_back(w.window_id);
+  }
+  for (WindowId id : peeks) {
+    if (activate_window(app, id)) close_current_window(app);
+  }
+  if (!activate_window(app, closing)) return;
+
+  const app::WindowKind kind = app.window.window_kind;
+  core::log::info(kLog, "đóng cửa sổ {} ({})", closing, app::window_kind_name(kind));
+  app.peek_seen.erase(closing);
+  app::hide_popup(app);
+  remember_tabs(app);
+  forget_tabs(app);
+  if (app.tab_drag.active && app.tab_drag.window == closing) app.tab_drag = {};
+  std::erase(app.focus_order, closing);
+
+  WindowId next = main_window(app);
+  if (kind == app::WindowKind::Peek && exists(app, app.window.origin_window)) next = app.window.origin_window;
+  if (next == closing && !app.windows.empty()) next = app.windows.back().window_id;
+  if (!activate_window(app, next)) return;
+
+  side::hand_over_panel(app, closing);
+
+  auto it = std::ranges::find_if(app.windows, [&](const app::BrowserWindow& w) { return w.window_id == closing; });
+  if (it == app.windows.end()) return;
+  app::BrowserWindow record = std::move(*it);
+  if (it != app.windows.end() - 1) *it = std::move(app.windows.back());
+  app.windows.pop_back();
+
+  // Pages still downloading stay alive: the engine ties a download to its page.
+  for (const core::tabs::Tab& tab : record.tabs.tabs()) {
+    auto view = record.views.find(tab.id);
+    if (view == record.views.end()) continue;
+    const bool downloading = std::ranges::any_of(
+        app.downloads.records(), [&](const core::downloads::Download& d) { return d.tab_id == tab.id && d.active(); });
+    if (!downloading) continue;
+    content::ContentView kept = std::move(view->second);
+    record.views.erase(view);
+    downloads::park_view_with_downloads(app, std::move(kept));
+    if (auto parked = app.parked_download_views.find(tab.id); parked != app.parked_download_views.end()) {
+      parked->second.window = closing;
+    }
+  }
+  downloads::move_parked_views(app, closing, app.window.window_id);
+
+  tear_down(record);
+  note_focus(app, app.window.window_id);
+  app.window.ui_dirty = true;
+  app.session_dirty = true;
+  tasks::publish_watchdog_target(app);
+  tasks::push_task_list(app);
+}
+
+}  // namespace talvo_browser::win::multiwin
