@@ -61,6 +61,9 @@ enum class ResizeEdge : std::uint8_t { North, South, East, West, NorthEast, Nort
 std::optional<ResizeEdge> resize_edge_from_name(std::string_view name);
 std::string_view resize_edge_name(ResizeEdge edge);
 
+// How the pointer looks over a window's own client area (not over its web views).
+enum class Cursor : std::uint8_t { Default, ResizeEastWest };
+
 class Window {
  public:
   virtual ~Window() = default;
@@ -100,6 +103,7 @@ class Window {
   virtual Result<void> start_drag_move() = 0;
   // Resizes the window with the mouse from that edge or corner (a button must be down).
   virtual Result<void> start_drag_resize(ResizeEdge edge) = 0;
+  virtual void set_cursor(Cursor cursor) = 0;
 
   // The colour scheme the toolkit reports for this window.
   virtual bool dark_theme() const = 0;

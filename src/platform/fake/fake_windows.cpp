@@ -120,6 +120,11 @@ Result<void> FakeWindow::start_drag_resize(ResizeEdge edge) {
   return {};
 }
 
+void FakeWindow::set_cursor(Cursor cursor) {
+  cursor_ = cursor;
+  record(cursor == Cursor::ResizeEastWest ? "cursor ew-resize" : "cursor default");
+}
+
 std::optional<ScreenInfo> FakeWindow::screen() const {
   return system_.screen_nearest({position_.x + client_size_.width / 2,
                                  position_.y + client_size_.height / 2});

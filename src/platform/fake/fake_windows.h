@@ -45,6 +45,8 @@ class FakeWindow final : public Window {
   void raise() override;
   Result<void> start_drag_move() override;
   Result<void> start_drag_resize(ResizeEdge edge) override;
+  // Records "window <id> cursor default" or "... cursor ew-resize".
+  void set_cursor(Cursor cursor) override;
   bool dark_theme() const override { return dark_; }
   std::optional<ScreenInfo> screen() const override;
 
@@ -53,6 +55,7 @@ class FakeWindow final : public Window {
   const WindowOptions& options() const { return options_; }
   std::optional<WindowId> owner_id() const { return owner_id_; }
   const std::string& title() const { return title_; }
+  Cursor cursor() const { return cursor_; }
   LogicalSize min_inner_size() const { return min_size_; }
   // Queues a window event of this window, as the toolkit would.
   void fire(WindowEventKind kind);
@@ -79,6 +82,7 @@ class FakeWindow final : public Window {
   bool minimized_ = false;
   bool fullscreen_ = false;
   bool dark_ = false;
+  Cursor cursor_ = Cursor::Default;
   int focus_count_ = 0;
 };
 

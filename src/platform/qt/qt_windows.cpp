@@ -1,6 +1,7 @@
 #include "platform/qt/qt_windows.h"
 
 #include <QCloseEvent>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
@@ -251,6 +252,16 @@ Result<void> QtWindow::start_drag_move() {
   if (w == nullptr || w->windowHandle() == nullptr) return fail("cửa sổ không còn");
   if (!w->windowHandle()->startSystemMove()) return fail("hệ thống không cho kéo cửa sổ lúc này");
   return {};
+}
+
+void QtWindow::set_cursor(Cursor cursor) {
+  auto* w = widget();
+  if (w == nullptr) return;
+  if (cursor == Cursor::ResizeEastWest) {
+    w->setCursor(Qt::SizeHorCursor);
+  } else {
+    w->unsetCursor();
+  }
 }
 
 Result<void> QtWindow::start_drag_resize(ResizeEdge edge) {

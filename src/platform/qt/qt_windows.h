@@ -63,6 +63,7 @@ class QtWindow final : public Window {
   void raise() override;
   Result<void> start_drag_move() override;
   Result<void> start_drag_resize(ResizeEdge edge) override;
+  void set_cursor(Cursor cursor) override;
   bool dark_theme() const override;
   std::optional<ScreenInfo> screen() const override;
 

@@ -12,6 +12,7 @@
 #include "win/limits/tick.h"
 #include "win/downloads/lifecycle.h"
 #include "win/downloads/poll.h"
+#include "win/side/panel.h"
 
 namespace talvo_browser::win::app {
 namespace {
@@ -35,6 +36,7 @@ void tick(AppState& app) {
     if (w.wake_at <= now) w.wake_at = now + kIdleWake;
   }
   downloads::poll_downloads(app);
+  if (!app.side.autoloaded && now - app.started_at > 4s) side::autoload(app);
 }
 
 void quit(AppState& app, platform::LoopControl& control) {

@@ -26,13 +26,6 @@ bool popup_is_ad(const AppState&, std::string_view, std::string_view, std::strin
 
 }  // namespace talvo_browser::win::app
 
-namespace talvo_browser::win::side {
-// The side panel has no app views yet.
-bool on_panel_event(app::AppState&, app::AppEvent&) { return false; }
-void push_side_state(app::AppState&) {}
-void open_panel(app::AppState& app, std::string_view app_id) { app.side.open = std::string(app_id); }
-}  // namespace talvo_browser::win::side
-
 namespace talvo_browser::win::split {
 bool view_on_screen(const app::AppState& app, std::uint64_t view) { return app.window.tabs.active() == view; }
 void focus_pane(app::AppState&, std::uint64_t) {}

@@ -23,6 +23,8 @@ class ChromeObserver final : public platform::WebViewObserver {
   void on_message(const platform::PageMessage& message) override {
     if (page_ == ChromePage::Shell) {
       on_window_shell_ipc(proxy_, window_, message);
+    } else if (page_ == ChromePage::Side) {
+      on_side_ipc(proxy_, message);
     } else {
       on_window_popup_ipc(proxy_, window_, message);
     }

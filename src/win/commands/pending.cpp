@@ -21,10 +21,9 @@ constexpr PendingCommand row(std::uint32_t issue) {
 constexpr auto kPending = std::to_array<PendingCommand>({
     // Session restore after a crash.
     row<C::RestoreCrashedSession>(25),
-    // The reader, the zapper, site boosts and the profile data.
+    // The reader, the zapper, the look panel and clearing browsing data.
     row<C::ToggleReader>(22),
-    row<C::ZapStart>(22), row<C::ZapReset>(22), row<C::SetBoost>(22), row<C::RemoveBoost>(22),
-    row<C::OpenBoost>(22), row<C::DeleteProfile>(22), row<C::ClearBrowsingData>(22),
+    row<C::ZapStart>(22), row<C::OpenBoost>(22), row<C::ClearBrowsingData>(22),
     // Windows, split view and spaces.
     row<C::Split>(37), row<C::SpaceGo>(37), row<C::SpaceNew>(37), row<C::SpaceEdit>(37), row<C::SpaceUpdate>(37),
     row<C::SpaceDelete>(37), row<C::TabToSpace>(37), row<C::SwitchSpace>(37),
@@ -35,8 +34,6 @@ constexpr auto kPending = std::to_array<PendingCommand>({
     // Downloads and media saving.
     row<C::Downloads>(44), row<C::DownloadMedia>(44), row<C::DownloadAction>(44), row<C::DownloadsRequest>(44),
     row<C::DownloadsMenu>(44), row<C::PickDownloadDir>(44),
-    // Side panel.
-    row<C::SidePanel>(46), row<C::SideAppAdd>(46), row<C::SideAppRemove>(46), row<C::SideAppMove>(46),
 });
 
 }  // namespace

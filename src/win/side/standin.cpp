@@ -4,17 +4,6 @@
 #include "win/app/state.h"
 #include "win/content/content_view.h"
 
-namespace talvo_browser::win::side {
-
-void resize_drag(app::AppState&, double, double) {}
-void end_resize(app::AppState&) {}
-void resize_drop(app::AppState&, bool) {}
-void layout_panel(app::AppState&) {}
-void toggle_panel(app::AppState&, std::string_view) {}
-content::ContentView* focused_app_view(app::AppState&) { return nullptr; }
-
-}  // namespace talvo_browser::win::side
-
 namespace talvo_browser::win::split {
 
 void divider_move(app::AppState&, double, double) {}

@@ -106,9 +106,9 @@ TEST_F(Dispatcher, EveryVariantFromEverySource) {
 // A variant either has its handler or sits in the pending table; a pending one says so once.
 TEST_F(Dispatcher, PendingVariantsLogOnceAndHandledOnesNever) {
   const std::pair<std::string_view, std::uint32_t> owners[] = {
-      {"split", 37},        {"spaceGo", 37},       {"sidePanel", 46},     {"zapReset", 22},
+      {"split", 37},        {"spaceGo", 37},       {"detachTab", 38},     {"zapStart", 22},
       {"overview", 40},     {"downloadMedia", 44}, {"hoverTab", 40},      {"toggleReader", 22},
-      {"sideAppAdd", 46},   {"sleepTab", 40},      {"contextAction", 39}, {"clearBrowsingData", 22},
+      {"spaceNew", 37},     {"sleepTab", 40},      {"contextAction", 39}, {"clearBrowsingData", 22},
   };
   for (const auto& [tag, issue] : owners) {
     EXPECT_EQ(pending_owner(core::ipc::cmd_variant_from_name(tag).value()), issue) << tag;
