@@ -192,7 +192,9 @@ TEST(SidePanelPage, TheOpenAppsState) {
   for (const Case& c : cases) {
     p.page.deliver(state(Value::array({app("zalo", "Zalo", c.extra)}), "zalo"));
     EXPECT_EQ(p.page.value("document.getElementById('state').hidden"), !c.shown) << c.extra.dump();
-    if (c.shown) EXPECT_EQ(p.page.text("#state"), c.text);
+    if (c.shown) {
+      EXPECT_EQ(p.page.text("#state"), c.text);
+    }
     EXPECT_EQ(p.title("#reload"), c.tip);
     EXPECT_EQ(p.page.has_class("#reload", "warn"), c.warn);
     EXPECT_EQ(p.page.exists("#reload .spinner"), c.spinner) << c.extra.dump();
