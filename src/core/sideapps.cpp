@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <fmt/format.h>
+
 #include "core/omnibox.h"
 #include "core/unicode.h"
 #include "url/hosts.h"
@@ -84,6 +86,82 @@ std::string host_without_www(std::string_view url) {
   std::string host = url::host_of(url).value_or("");
   if (host.starts_with("www.")) host.erase(0, 4);
   return host;
+}
+
+namespace {
+
+constexpr std::size_t kMaxNameChars = 40;
+
+bool has_id(const std::vector<settings::SideApp>& list, std::string_view id) {
+  return std::ranges::any_of(list, [&](const settings::SideApp& a) { return a.id == id; });
+}
+
+std::string id_base(std::string_view host) {
+  if (host.empty()) return "app";
+  std::string base;
+  for (std::size_t i = 0; i < host.size();) {
+    const unsigned char c = static_cast<unsigned char>(host[i]);
+    if (c >= 'A' && c <= 'Z') {
+      base += static_cast<char>(c - 'A' + 'a');
+    } else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
+      base += static_cast<char>(c);
+    } else {
+      base += '-';
+    }
+    // One hyphen for a whole character, however many bytes it takes.
+    std::size_t len = 1;
+    if (c >= 0xF0) {
+      len = 4;
+    } else if (c >= 0xE0) {
+      len = 3;
+    } else if (c >= 0xC0) {
+      len = 2;
+    }
+    i += std::min(len, host.size() - i);
+  }
+  return base;
+}
+
+}  // namespace
+
+std::expected<settings::SideApp, std::string> add_app(const std::optional<std::string>& preset_id,
+                                                      const std::optional<std::string>& name,
+                                                      const std::optional<std::string>& address,
+                                                      const std::vector<settings::SideApp>& list) {
+  if (list.size() >= kMaxApps) return std::unexpected(fmt::format("Thanh bên chứa tối đa {} ứng dụng.", kMaxApps));
+  if (preset_id) {
+    if (auto row = preset(*preset_id)) {
+      if (has_id(list, row->id)) return std::unexpected(fmt::format("{} đã có trên thanh bên.", row->name));
+      return settings::SideApp{std::string(row->id), std::string(row->name), std::string(row->url)};
+    }
+  }
+  std::optional<std::string> url = omnibox::normalize_web_url(address.value_or(""));
+  if (!url) return std::unexpected(std::string("Địa chỉ không hợp lệ — ví dụ: chat.zalo.me"));
+  if (std::ranges::any_of(list, [&](const settings::SideApp& a) { return a.url == *url; })) {
+    return std::unexpected(std::string("Địa chỉ này đã có trên thanh bên."));
+  }
+  const std::string host = host_without_www(*url);
+  const std::string base = id_base(host);
+  std::string id = base;
+  for (std::uint32_t n = 2; has_id(list, id); ++n) id = base + "-" + std::to_string(n);
+  std::string shown = unicode::first_chars(unicode::trim_white_space(unicode::lossy_utf8(name.value_or(""))),
+                                           kMaxNameChars);
+  if (shown.empty()) shown = host;
+  return settings::SideApp{std::move(id), std::move(shown), std::move(*url)};
+}
+
+bool move_app(std::vector<settings::SideApp>& list, std::string_view id, std::int32_t delta) {
+  auto found = std::ranges::find_if(list, [&](const settings::SideApp& a) { return a.id == id; });
+  if (found == list.end()) return false;
+  const auto from = static_cast<std::int64_t>(found - list.begin());
+  const std::int64_t to = std::clamp<std::int64_t>(from + delta, 0, static_cast<std::int64_t>(list.size()) - 1);
+  if (to == from) return false;
+  if (to < from) {
+    std::rotate(list.begin() + to, list.begin() + from, list.begin() + from + 1);
+  } else {
+    std::rotate(list.begin() + from, list.begin() + from + 1, list.begin() + to + 1);
+  }
+  return true;
 }
 
 bool unique_name(std::vector<std::string>& seen, const settings::SideApp& app) {

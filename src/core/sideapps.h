@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -58,6 +59,22 @@ std::optional<SideAppPreset> preset(std::string_view id);
 // The host of the address as the URL parser writes it, one leading "www." removed; empty
 // when the text does not parse as a URL on its own or has no host.
 std::string host_without_www(std::string_view url);
+
+// The most apps the panel holds.
+inline constexpr std::size_t kMaxApps = 12;
+
+// The entry that adding a preset (by id) or an address would append to the list, or the
+// refusal shown to the user: the list is full, the preset is already there, the address is
+// not a web address, or the address is already there. A preset id naming no preset is
+// ignored. The id comes from the host ("-2", "-3", ... when taken), the name is the given one
+// trimmed and cut to 40 characters, else the host. The list itself is left alone.
+std::expected<settings::SideApp, std::string> add_app(const std::optional<std::string>& preset_id,
+                                                      const std::optional<std::string>& name,
+                                                      const std::optional<std::string>& address,
+                                                      const std::vector<settings::SideApp>& list);
+
+// Moves the entry with the id by delta places, clamped to the ends; true when the list changed.
+bool move_app(std::vector<settings::SideApp>& list, std::string_view id, std::int32_t delta);
 
 // Whether the settings keep this side app, asked in list order with one `seen` list for the
 // pass: its id must not be white space alone nor repeat an earlier kept id (compared as

@@ -10,7 +10,8 @@
 //
 // Operations a test can make fail (recorder().fail(op, message, times)):
 //   "create_window", "start_drag_move", "focus" (returns false), "runtime", "environment",
-//   "set_browser_arguments", "create_view", "navigate", "reparent", "set_lifecycle",
+//   "set_browser_arguments", "create_view", "navigate", "reparent" (or "reparent <view number>"
+//   for one view), "set_lifecycle",
 //   "evaluate_script" and "capture_preview" (the callback gets the error at once),
 //   "set_corner_preference", the backdrops' "apply_acrylic", "clear_acrylic", "apply_mica",
 //   "clear_mica", "apply_blur", "clear_blur" and "set_accent".

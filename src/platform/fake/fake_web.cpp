@@ -173,6 +173,7 @@ void FakeWebView::record(const std::string& what) const {
 
 Result<void> FakeWebView::reparent(Window& window) {
   record(fmt::format("reparent {}", window.id()));
+  if (auto r = planned_failure(environment_.engine().recorder_, fmt::format("reparent {}", number_)); !r) return r;
   if (auto r = planned_failure(environment_.engine().recorder_, "reparent"); !r) return r;
   host_ = window.id();
   return {};

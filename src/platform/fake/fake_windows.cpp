@@ -108,10 +108,6 @@ bool FakeWindow::focus() {
 
 void FakeWindow::raise() { record("raise"); }
 
-void FakeWindow::set_cursor(Cursor cursor) {
-  record(cursor == Cursor::ResizeEastWest ? "cursor ew-resize" : "cursor default");
-}
-
 Result<void> FakeWindow::start_drag_move() {
   record("drag move");
   if (auto e = system_.recorder_.take_failure("start_drag_move")) return std::unexpected(*e);
@@ -122,6 +118,11 @@ Result<void> FakeWindow::start_drag_resize(ResizeEdge edge) {
   record("drag resize " + std::string(resize_edge_name(edge)));
   if (auto e = system_.recorder_.take_failure("start_drag_resize")) return std::unexpected(*e);
   return {};
+}
+
+void FakeWindow::set_cursor(Cursor cursor) {
+  cursor_ = cursor;
+  record(cursor == Cursor::ResizeEastWest ? "cursor ew-resize" : "cursor default");
 }
 
 std::optional<ScreenInfo> FakeWindow::screen() const {

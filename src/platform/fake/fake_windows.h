@@ -59,6 +59,7 @@ class FakeWindow final : public Window {
   const WindowOptions& options() const { return options_; }
   std::optional<WindowId> owner_id() const { return owner_id_; }
   const std::string& title() const { return title_; }
+  Cursor cursor() const { return cursor_; }
   LogicalSize min_inner_size() const { return min_size_; }
   // Queues a window event of this window, as the toolkit would.
   void fire(WindowEventKind kind);
@@ -86,6 +87,7 @@ class FakeWindow final : public Window {
   bool minimized_ = false;
   bool fullscreen_ = false;
   bool dark_ = false;
+  Cursor cursor_ = Cursor::Default;
   int focus_count_ = 0;
   PhysicalSize frame_;
 };

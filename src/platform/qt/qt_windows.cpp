@@ -1,6 +1,7 @@
 #include "platform/qt/qt_windows.h"
 
 #include <QCloseEvent>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
@@ -258,6 +259,16 @@ Result<void> QtWindow::start_drag_move() {
   return {};
 }
 
+void QtWindow::set_cursor(Cursor cursor) {
+  auto* w = widget();
+  if (w == nullptr) return;
+  if (cursor == Cursor::ResizeEastWest) {
+    w->setCursor(Qt::SizeHorCursor);
+  } else {
+    w->unsetCursor();
+  }
+}
+
 Result<void> QtWindow::start_drag_resize(ResizeEdge edge) {
   auto* w = widget();
   if (w == nullptr || w->windowHandle() == nullptr) return fail("cửa sổ không còn");
@@ -274,16 +285,6 @@ Result<void> QtWindow::start_drag_resize(ResizeEdge edge) {
   }
   if (!w->windowHandle()->startSystemResize(edges)) return fail("hệ thống không cho đổi cỡ cửa sổ lúc này");
   return {};
-}
-
-void QtWindow::set_cursor(Cursor cursor) {
-  auto* w = widget();
-  if (w == nullptr) return;
-  if (cursor == Cursor::ResizeEastWest) {
-    w->setCursor(Qt::SizeHorCursor);
-  } else {
-    w->unsetCursor();
-  }
 }
 
 bool QtWindow::dark_theme() const { return palette_is_dark(widget()); }

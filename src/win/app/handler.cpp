@@ -16,7 +16,7 @@
 #include "win/media/media.h"
 #include "win/multiwin/multiwin.h"
 #include "win/multiwin/standin.h"
-#include "win/side/standin.h"
+#include "win/side/panel.h"
 #include "win/split/split.h"
 #include "win/sys/sys.h"
 #include "win/tasks/sampling.h"

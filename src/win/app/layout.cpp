@@ -9,19 +9,13 @@
 #include "win/app/popup.h"
 #include "win/commands/standin_calls.h"
 #include "win/content/page_config.h"
-#include "win/side/standin.h"
+#include "win/side/panel.h"
 #include "win/split/split.h"
 
 namespace talvo_browser::win::app {
 namespace {
 
 using core::settings::TabLayout;
-
-// The side panel takes at most the client width less this, but is never narrower than the
-// floor; a gap separates it from the content.
-constexpr double kSideKeepForContent = 360;
-constexpr double kSideFloor = 280;
-constexpr double kSideGap = 6;
 
 template <class Int>
 Int round_saturated(double value) {
@@ -58,8 +52,7 @@ platform::LogicalRect content_rect_of(const LayoutInputs& in) {
   const Insets i = finite_insets(in.insets);
   double reserve = 0;
   if (in.side_panel_width) {
-    reserve = std::min(static_cast<double>(*in.side_panel_width), std::max(w - kSideKeepForContent, kSideFloor)) +
-              kSideGap;
+    reserve = side::panel_width(w, *in.side_panel_width) + side::kPanelGap;
   }
   const double width = std::max(w - i.left - i.right - reserve, 1.0);
   if (in.float_window && in.layout == TabLayout::Horizontal) return {i.left, 0, width, std::max(h - i.bottom, 1.0)};
@@ -83,7 +76,7 @@ LayoutInputs layout_inputs(const AppState& app) {
   in.client = client_size(app);
   in.scale = window_scale(app);
   in.insets = app.window.insets;
-  if (app.side.open && app.side.host_window == app.window.window_id && !app.window.overview_open && !app.safe_mode) {
+  if (side::panel_shown(app)) {
     in.side_panel_width = app.settings.side_panel_width;
   }
   in.float_window = app.window.float_window != nullptr;

@@ -7,7 +7,7 @@
 #include "win/app/popup.h"
 #include "win/app/tabs.h"
 #include "win/app/thumbnails.h"
-#include "win/side/standin.h"
+#include "win/side/panel.h"
 
 namespace talvo_browser::win::app {
 

@@ -12,7 +12,7 @@
 #include "win/commands/commands.h"
 #include "win/content/content_view.h"
 #include "win/multiwin/multiwin.h"
-#include "win/side/standin.h"
+#include "win/side/panel.h"
 #include "win/spaces/spaces.h"
 #include "win/split/split.h"
 

@@ -18,6 +18,7 @@
 #include "win/downloads/poll.h"
 #include "win/multiwin/multiwin.h"
 #include "win/multiwin/standin.h"
+#include "win/side/panel.h"
 
 namespace talvo_browser::win::app {
 namespace {
@@ -60,6 +61,7 @@ void tick(AppState& app) {
   next_wake(app.window);
   for (BrowserWindow& w : app.windows) next_wake(w);
   downloads::poll_downloads(app);
+  if (!app.side.autoloaded && now - app.started_at > 4s) side::autoload(app);
 }
 
 void quit(AppState& app, platform::LoopControl& control) {

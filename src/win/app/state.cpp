@@ -44,6 +44,7 @@ AppState::~AppState() {
   focus_order.clear();
   window_requests.clear();
   side.apps.clear();
+  side.title_bar.reset();
   media = {};
   mini_player.window.reset();
   mini_player.view.reset();

@@ -61,13 +61,26 @@ struct WindowRequest {
   WindowId origin = 0;                              // Peek: the window it is opened from
 };
 
-// The side panel: the open app, the live web view of each app, and the window hosting it.
+// The side panel, one for the whole program: shown in at most one window (the panel window),
+// it moves with its title bar and app views into whichever window opens it. It is never
+// swapped with the current window's record.
 struct SidePanel {
-  std::optional<std::string> open;  // the side app shown, by id
+  bool dragging = false;        // its edge is dragged in the panel window's own client area
+  double drag_start_x = 0;      // logical px
+  double drag_start_width = 0;  // logical px
+  std::string last_sent;        // the title bar's last state text; empty: send the next one
+  std::optional<std::string> open;  // the side app shown, by id; none: the panel is closed
+  std::unique_ptr<platform::WebView> title_bar;
+  std::optional<Instant> last_press;  // the last left press on the edge
   std::map<std::string, side::SideAppView, std::less<>> apps;  // by side-app id
-  WindowId host_window = 0;
-  bool focused_last = false;  // a side app had the focus last
+  std::uint64_t view_counter = 0;
+  double cursor_x = 0;  // the last pointer position over the panel window, logical px
+  double cursor_y = 0;
+  WindowId host_window = 0;  // the panel window
+  bool page_ready = false;    // the title bar's page said "ready"
+  bool focused_last = false;  // the open app's view holds the keyboard focus
   bool autoloaded = false;    // the tick's autoload ran
+  bool over_edge = false;     // the pointer is over the edge and shows the resize cursor
 };
 
 // The floating mini player.

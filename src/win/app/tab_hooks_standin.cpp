@@ -14,15 +14,3 @@ void record_history_title(AppState&, std::string_view, std::string_view, std::st
 bool popup_is_ad(const AppState&, std::string_view, std::string_view, std::string_view) { return false; }
 
 }  // namespace talvo_browser::win::app
-
-namespace talvo_browser::win::side {
-// The side panel has no app views yet.
-bool on_panel_event(app::AppState&, app::AppEvent&) { return false; }
-void push_side_state(app::AppState&) {}
-void open_panel(app::AppState& app, std::string_view app_id) { app.side.open = std::string(app_id); }
-}  // namespace talvo_browser::win::side
-
-
-namespace talvo_browser::win::side {
-platform::WebView* app_web_view(app::AppState&, std::uint64_t) { return nullptr; }
-}  // namespace talvo_browser::win::side

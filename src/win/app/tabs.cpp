@@ -14,7 +14,7 @@
 #include "win/downloads/parking.h"
 #include "win/multiwin/multiwin.h"
 #include "win/multiwin/standin.h"
-#include "win/side/standin.h"
+#include "win/side/panel.h"
 #include "win/split/split.h"
 #include "win/tasks/actions.h"
 #include "win/tasks/sampling.h"

@@ -132,6 +132,7 @@ void apply_theme(AppState& app) {
   if (app.effects != nullptr && w.main_window) app.effects->set_theme(*w.main_window, window_theme(app.settings.theme));
   page_prefs(app, w.shell_view.get(), scheme);
   page_prefs(app, w.popup_view.get(), scheme);
+  if (app.side.title_bar && app.side.host_window == w.window_id) app.side.title_bar->execute_script(scheme);
   if (app.effects != nullptr) {
     tint(app, w.popup_window.get(), platform::kAccentAcrylicBlurBehind, popup_tint(dark));
     tint(app, w.float_window.get(),

@@ -25,6 +25,7 @@ class ChromeObserver final : public platform::WebViewObserver {
       case ChromePage::Shell: on_window_shell_ipc(proxy_, window_, message); break;
       case ChromePage::Popup: on_window_popup_ipc(proxy_, window_, message); break;
       case ChromePage::Mini: on_mini_ipc(proxy_, message); break;
+      case ChromePage::Side: on_side_ipc(proxy_, message); break;
     }
   }
 

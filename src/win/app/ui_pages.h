@@ -22,10 +22,10 @@ bool ui_navigation_allowed(std::string_view url);
 // Whether a message's sender origin is one of the program's own, compared exactly.
 bool ui_origin_allowed(std::string_view origin);
 
-enum class ChromePage { Shell, Popup, Mini };
+enum class ChromePage { Shell, Popup, Mini, Side };
 
 // Keeps the view on the program's pages and posts every message of an allowed sender, text
-// unparsed, as ShellIpc or PopupIpc of the window (MiniIpc for the mini player).
+// unparsed, as ShellIpc or PopupIpc of the window, MiniIpc for the mini player, or SideIpc.
 std::shared_ptr<platform::WebViewObserver> chrome_observer(AppProxy proxy, WindowId window, ChromePage page);
 
 }  // namespace talvo_browser::win::app

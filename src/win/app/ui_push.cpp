@@ -7,6 +7,7 @@
 #include "win/app/state.h"
 #include "win/app/ui_state.h"
 #include "win/media/media.h"
+#include "win/side/panel.h"
 #include "win/sys/sys.h"
 
 namespace talvo_browser::win::app {
@@ -59,6 +60,7 @@ UiInputs inputs_of(AppState& app) {
   in.safe_mode = app.safe_mode;
   in.store_install_busy = app.extension_busy.has_value();
   in.stats = empty_stats_json();
+  in.side = side::side_state_json(app);
   in.media = media::media_object(app);
   in.filters = filters_json(app);
   return in;

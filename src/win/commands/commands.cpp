@@ -451,6 +451,14 @@ struct Dispatch {
     }
   }
   void operator()(C::LimitRemove& c) const { limits::on_limit_remove(app, c.host); }
+  void operator()(C::DeleteProfile& c) const { delete_profile(app, c.id); }
+  void operator()(C::SetBoost& c) const { set_boost(app, c); }
+  void operator()(C::RemoveBoost& c) const { remove_boost(app, c.host); }
+  void operator()(C::ZapReset& c) const { zap_reset(app, c.host); }
+  void operator()(C::SidePanel& c) const { side_panel(app, c); }
+  void operator()(C::SideAppAdd& c) const { side_app_add(app, c, source); }
+  void operator()(C::SideAppRemove& c) const { side_app_remove(app, c.id); }
+  void operator()(C::SideAppMove& c) const { side_app_move(app, c); }
   void operator()(C::UsageRequest&) const {
     if (source.kind == CmdSource::Page) app::send_to_view(app, source.view, limits::usage_json(app));
   }

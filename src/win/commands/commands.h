@@ -94,6 +94,21 @@ std::optional<std::string> newtab_picture(std::string_view data);
 void newtab_upload(app::AppState& app, std::string_view data);
 // Drops every side app with that id from the settings.
 void remove_side_app(app::AppState& app, std::string_view id);
+// sidePanel: "ready", "resize" (shell CSS px) and "resizeTo" (logical px) here, the rest to
+// the panel.
+void side_panel(app::AppState& app, const core::ipc::Cmd::SidePanel& c);
+// sideAppAdd: the new entry appended, or the refusal; a sending page gets either as a toast.
+void side_app_add(app::AppState& app, const core::ipc::Cmd::SideAppAdd& c, CmdSource source);
+void side_app_remove(app::AppState& app, std::string_view id);
+void side_app_move(app::AppState& app, const core::ipc::Cmd::SideAppMove& c);
+// A site's style boost, stored under its site key (checked, the style sheet cut), or removed;
+// and the elements hidden on a site shown again.
+void set_boost(app::AppState& app, const core::ipc::Cmd::SetBoost& c);
+void remove_boost(app::AppState& app, std::string_view host);
+void zap_reset(app::AppState& app, std::string_view host);
+// While another profile remains: the profile's tabs close, it leaves the store (saved) and
+// its web data folder is removed.
+void delete_profile(app::AppState& app, std::string_view id);
 
 // The first state of an internal page that announced itself: {"type":"ui","motion"} always
 // first, then what that page shows.

@@ -21,12 +21,9 @@ constexpr PendingCommand row(std::uint32_t issue) {
 constexpr auto kPending = std::to_array<PendingCommand>({
     // Session restore after a crash.
     row<C::RestoreCrashedSession>(25),
-    // The reader, the zapper, site boosts and the profile data.
+    // The reader, the zapper, the look panel and clearing browsing data.
     row<C::ToggleReader>(22),
-    row<C::ZapStart>(22), row<C::ZapReset>(22), row<C::SetBoost>(22), row<C::RemoveBoost>(22),
-    row<C::OpenBoost>(22), row<C::DeleteProfile>(22), row<C::ClearBrowsingData>(22),
-    // Side panel.
-    row<C::SidePanel>(46), row<C::SideAppAdd>(46), row<C::SideAppRemove>(46), row<C::SideAppMove>(46),
+    row<C::ZapStart>(22), row<C::OpenBoost>(22), row<C::ClearBrowsingData>(22),
 });
 
 }  // namespace

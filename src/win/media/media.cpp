@@ -77,11 +77,12 @@ void tab_media(app::AppState& app, std::string_view action, std::uint64_t key, s
   }
 }
 
-void side_media(app::AppState& app, std::string_view action, std::uint64_t key) {
+void side_media(app::AppState& app, std::string_view action, std::uint64_t key, std::optional<double> value) {
   if (action == "mute") {
     side::SideAppView* view = side_view(app, key);
     if (view == nullptr) return;
     view->muted = !view->muted;
+    content::set_muted(view->view, view->muted);
     app.window.ui_dirty = true;
     side::push_side_state(app);
     push_media_state(app);
@@ -90,8 +91,9 @@ void side_media(app::AppState& app, std::string_view action, std::uint64_t key) 
     if (!id || !multiwin::activate_window(app, multiwin::main_window(app))) return;
     bring_forward(app);
     side::open_panel(app, *id);
+  } else if (side::SideAppView* view = side_view(app, key)) {
+    content::media_action(view->view, action, value);
   }
-  // The side panel keeps no web view of its apps yet: the page actions have nowhere to go.
 }
 
 }  // namespace
@@ -188,7 +190,7 @@ void media_command(app::AppState& app, std::string_view action, std::uint64_t ke
   if (key < side::kSideViewIdBase) {
     tab_media(app, action, key, value, source);
   } else {
-    side_media(app, action, key);
+    side_media(app, action, key, value);
   }
 }
 

@@ -11,7 +11,7 @@
 #include "win/downloads/parking.h"
 #include "win/media/media.h"
 #include "win/multiwin/multiwin.h"
-#include "win/side/standin.h"
+#include "win/side/panel.h"
 #include "win/tasks/actions.h"
 #include "win/tasks/report.h"
 #include "win/tasks/sampling.h"

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "win/content/content_view.h"
+
 namespace talvo_browser::win::side {
 
 // Side-panel web view ids start here; tab ids stay below, so one number names a media
@@ -11,6 +13,7 @@ namespace talvo_browser::win::side {
 inline constexpr std::uint64_t kSideViewIdBase = std::uint64_t{1} << 48;
 
 struct SideAppView {
+  content::ContentView view;  // its id is view_id
   std::uint64_t view_id = kSideViewIdBase;
   std::string title;          // the page's title, cut to 300 characters when it arrives
   std::string url;            // the current address, replaced when a navigation starts
@@ -20,7 +23,6 @@ struct SideAppView {
   bool crashed = false;
   bool hung = false;
   bool muted = false;
-  friend bool operator==(const SideAppView&, const SideAppView&) = default;
 };
 
 }  // namespace talvo_browser::win::side

@@ -299,7 +299,16 @@ Value build_rows(app::AppState& app) {
   TaskRows rows;
   if (available) {
     const std::vector<std::uint32_t> chrome = chrome_frame_ids(app);
-    rows = process_rows(app.tasks.processes, tabs, chrome, {}, app.tasks.cpu.shares);
+    std::vector<SideAppEntry> side_apps;
+    for (const auto& [id, record] : app.side.apps) {
+      if (record.view.web == nullptr) continue;
+      std::string name = id;
+      for (const auto& a : app.settings.side_apps) {
+        if (a.id == id) name = a.name;
+      }
+      side_apps.push_back({record.view.web->frame_number(), std::move(name)});
+    }
+    rows = process_rows(app.tasks.processes, tabs, chrome, side_apps, app.tasks.cpu.shares);
   } else {
     rows = process_rows({}, tabs, {}, {}, {});
   }

@@ -279,6 +279,7 @@ std::vector<std::uint32_t> chrome_frame_ids(const app::AppState& app) {
   };
   add(app.window.shell_view.get());
   add(app.window.popup_view.get());
+  add(app.side.title_bar.get());
   for (const app::BrowserWindow& w : app.windows) {
     add(w.shell_view.get());
     add(w.popup_view.get());

@@ -239,7 +239,8 @@ TEST_F(MediaTest, PageActionsRunInTheTabAndAValueThatIsNoNumberIsZero) {
 
 TEST_F(MediaTest, SideAppsAreMutedInTheirRecordAndFocusedInThePanel) {
   const std::uint64_t zalo = side::kSideViewIdBase + 1;
-  app_.side.apps["zalo"] = {.view_id = zalo, .url = "https://chat.zalo.me/"};
+  app_.side.apps["zalo"].view_id = zalo;
+  app_.side.apps["zalo"].url = "https://chat.zalo.me/";
   app::WindowId second = f_.park_window();
   multiwin::activate_window(app_, second);
   app_.window.ui_dirty = false;

@@ -20,8 +20,13 @@ TEST(MediaSources, OwnersOrderAndSkippedIds) {
   core::tabs::testing::TabListAccess::tabs(s.windows[0].tabs) = {tab_at(1, "https://www.youtube.com/watch?v=x", 7, true), tab_at(2, "https://a.vn/")};
   core::tabs::testing::TabListAccess::tabs(s.window.tabs) = {tab_at(3, "https://talvo.localhost/settings"), tab_at(1, "https://shadow.example/")};
   const std::uint64_t zalo = side::kSideViewIdBase + 1, gone_app = side::kSideViewIdBase + 2;
-  s.side.apps["zalo"] = {.view_id = zalo, .url = "https://chat.zalo.me/c", .favicon = 2, .muted = true};
-  s.side.apps["removed"] = {.view_id = gone_app, .url = "about:blank"};
+  side::SideAppView& z = s.side.apps["zalo"];
+  z.view_id = zalo;
+  z.url = "https://chat.zalo.me/c";
+  z.favicon = 2;
+  z.muted = true;
+  s.side.apps["removed"].view_id = gone_app;
+  s.side.apps["removed"].url = "about:blank";
   for (std::uint64_t id : std::vector<std::uint64_t>{1, 3, zalo, gone_app, 9}) s.media.entries[id].title = "t" + std::to_string(id);
   s.media.entries[3].at = 42;
 

@@ -19,9 +19,11 @@ TEST(SideApps, WithAndWithoutAWebView) {
             R"("loaded":false,"loading":false,"name":"Ghi chú","title":"","unread":0,"url":"notes"}])");
 
   // A live view without an icon keeps the site icon; once its page reports one, the view's.
-  SideAppView view{.view_id = kSideViewIdBase + 2, .title = "(3) Zalo", .url = "https://chat.zalo.me/x",
-                   .loading = true, .audible = true, .hung = true};
-  f.state.side.apps["zalo"] = view;
+  SideAppView& view = f.state.side.apps["zalo"];
+  view.view_id = kSideViewIdBase + 2;
+  view.title = "(3) Zalo";
+  view.url = "https://chat.zalo.me/x";
+  view.loading = view.audible = view.hung = true;
   auto first = side_apps_json(apps, f.state)[0];
   EXPECT_EQ(first["icon"], "/site-icon/chat.zalo.me");
   EXPECT_EQ(first["unread"], 3);

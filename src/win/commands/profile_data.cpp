@@ -1,0 +1,54 @@
+// Deleting a profile: its tabs, its place in the store and its web data go.
+
+#include <algorithm>
+#include <filesystem>
+#include <vector>
+
+#include "core/log/log.h"
+#include "core/paths/paths.h"
+#include "win/app/state.h"
+#include "win/app/tabs.h"
+#include "win/commands/commands.h"
+#include "win/content/content_view.h"
+#include "win/multiwin/multiwin.h"
+
+namespace talvo_browser::win::commands {
+namespace {
+
+void close_profile_tabs(app::AppState& app, std::string_view id) {
+  const app::WindowId first = app.window.window_id;
+  std::vector<app::WindowId> ids{first};
+  for (const auto& w : app.windows) ids.push_back(w.window_id);
+  for (app::WindowId window : ids) {
+    if (window != app.window.window_id && !multiwin::activate_window(app, window)) continue;
+    std::vector<std::uint64_t> closing;
+    for (const auto& t : app.window.tabs.tabs()) {
+      if (t.profile == id && !t.incognito) closing.push_back(t.id);
+    }
+    for (std::uint64_t tab : closing) app::close_tab(app, tab);
+  }
+  if (app.window.window_id != first) (void)multiwin::activate_window(app, first);
+}
+
+}  // namespace
+
+void delete_profile(app::AppState& app, std::string_view id) {
+  auto& list = app.profiles.profiles;
+  if (list.size() < 2) return;
+  auto found = std::ranges::find_if(list, [&](const core::profiles::Profile& p) { return p.id == id; });
+  if (found == list.end()) return;
+  const std::string profile = found->id;
+  close_profile_tabs(app, profile);
+  list.erase(std::ranges::find_if(list, [&](const core::profiles::Profile& p) { return p.id == profile; }));
+  app.profile_environments.erase(content::environment_name(profile));
+  app.bookmarks.erase(profile);
+  std::error_code ec;
+  std::filesystem::remove_all(core::paths::profile_dir(profile) / "WebView", ec);
+  if (ec) core::log::warn(kLogTarget, "không xoá được dữ liệu web của hồ sơ {}: {}", profile, ec.message());
+  core::profiles::save(app.profiles);
+  core::log::info(kLogTarget, "đã xoá hồ sơ {}", profile);
+  app.window.ui_dirty = true;
+  broadcast_settings(app);
+}
+
+}  // namespace talvo_browser::win::commands
