@@ -405,6 +405,7 @@ void handle_app_event(AppState& app, AppEvent event) {
           [&](E::Quit&) {
             core::log::info(kLogTarget, "hệ thống yêu cầu thoát");
             app.quit = true;
+            app.system_quit = true;
           },
           // Worker results, downloads and imports have their own half.
           [&](auto&) {

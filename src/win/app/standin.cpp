@@ -1,54 +1,21 @@
 #include "win/app/standin.h"
 
 #include "core/log/log.h"
-#include "core/omnibox.h"
-#include "core/runstate.h"
 #include "win/app/loop.h"
-#include "win/app/popup.h"
 #include "win/app/tabs.h"
-#include "win/app/ui_state.h"
-#include "win/tasks/actions.h"
-#include "win/limits/limits.h"
-#include "win/limits/tick.h"
-#include "win/downloads/lifecycle.h"
-#include "win/downloads/poll.h"
+#include "win/app/tick.h"
 
 namespace talvo_browser::win::app {
-namespace {
+// The tick's steps of the parts not built yet.
 
-using namespace std::chrono_literals;
-
-constexpr auto kIdleWake = 500ms;
-
-}  // namespace
-
-void tick(AppState& app) {
-  tasks::on_tick(app);
-  push_ui_state_if_due(app);
-  limits::tick(app);
-  const Instant now = app.clock.monotonic();
-  // The popup's fade-out ends here, in every window.
-  popup_hide_due(app.window, now);
-  for (BrowserWindow& w : app.windows) popup_hide_due(w, now);
-  if (app.window.wake_at <= now) app.window.wake_at = now + kIdleWake;
-  for (BrowserWindow& w : app.windows) {
-    if (w.wake_at <= now) w.wake_at = now + kIdleWake;
-  }
-  downloads::poll_downloads(app);
-}
-
-void quit(AppState& app, platform::LoopControl& control) {
-  app.quitting = true;
-  limits::save_usage(app, true);
-  // A page context menu still held must not outlive its page's engine.
-  drop_context_menu(app);
-  downloads::save_list(app, true);
-  core::runstate::mark_clean_exit(core::runstate::path());
-  // The watchdog must not count the end of the loop as a hang.
-  app.watchdog->window.store(0, std::memory_order_relaxed);
-  core::log::info(kLogTarget, "Talvo thoát");
-  control.exit(0);
-}
+// Nothing is watched yet: the deadline goes, else an idle window would wake every 120 ms.
+void foreground_poll(AppState& app) { app.window.foreground_check_at.reset(); }
+// No picture is taken and nothing fills the hides yet.
+void run_due_captures(AppState&) {}
+void run_due_hides(AppState&) {}
+void sleep_idle_tabs(AppState&) {}
+void watch_context_menu(AppState&) {}
+void drop_torn_tab(AppState&) {}
 
 void open_window(AppState& app, platform::Platform&, WindowRequest request) {
   switch (request.kind) {

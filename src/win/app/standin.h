@@ -16,11 +16,6 @@
 
 namespace talvo_browser::win::app {
 
-// Each window whose wake-up time has come sleeps another 500 ms.
-void tick(AppState& app);
-// Writes run-state.json as a clean exit, logs "Talvo thoát" and ends the loop with 0.
-void quit(AppState& app, platform::LoopControl& control);
-
 // A further window: its tab goes into the current window; a saved window is kept for the
 // session save to write back.
 void open_window(AppState& app, platform::Platform& target, WindowRequest request);

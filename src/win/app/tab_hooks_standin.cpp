@@ -18,8 +18,6 @@ void enter_overview(AppState&) {}
 
 void on_link_card(AppState&, std::string, std::optional<LinkPreview>) {}
 
-void record_history_visit(AppState&, std::string_view, std::string_view, std::string_view) {}
-void record_history_title(AppState&, std::string_view, std::string_view, std::string_view) {}
 void store_site_icon(AppState&, std::string_view, std::span<const std::uint8_t>) {}
 
 bool popup_is_ad(const AppState&, std::string_view, std::string_view, std::string_view) { return false; }

@@ -12,6 +12,8 @@ void resize_drop(app::AppState&, bool) {}
 void layout_panel(app::AppState&) {}
 void toggle_panel(app::AppState&, std::string_view) {}
 content::ContentView* focused_app_view(app::AppState&) { return nullptr; }
+void move_title_bar(app::AppState&) {}
+void open_app(app::AppState&, std::string_view) {}
 
 }  // namespace talvo_browser::win::side
 

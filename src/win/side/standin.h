@@ -23,6 +23,10 @@ void toggle_panel(app::AppState& app, std::string_view action);
 // The side app's web view when it is shown in the current window and holds the focus; side
 // apps have no web views yet, so none.
 content::ContentView* focused_app_view(app::AppState& app);
+// The title bar and the apps' views that the start-up autoload brings in; the panel keeps no
+// views yet, so nothing happens.
+void move_title_bar(app::AppState& app);
+void open_app(app::AppState& app, std::string_view app_id);
 }  // namespace talvo_browser::win::side
 
 namespace talvo_browser::win::split {
