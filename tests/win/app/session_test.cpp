@@ -80,6 +80,7 @@ TEST_F(SessionSave, RootWithoutNormalOrSavedTabs) {
   };
   for (const Case& c : cases) {
     state.windows.clear();
+    state.window.tabs = core::tabs::TabList(clock, first_tab_id(0), 0);
     state.window.window_kind = c.main_kind;
     add_tab(0, "https://main.example/", c.main_private);
     const WindowId other = park_window(c.main_kind == WindowKind::Normal ? WindowKind::Normal : WindowKind::Peek);
