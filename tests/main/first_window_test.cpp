@@ -2,6 +2,9 @@
 // how the run ends, driven through the engine's debugging port.
 
 #include <QImage>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 #include "core/runstate.h"
 #include "core/tabs/session.h"
@@ -89,7 +92,22 @@ TEST_F(FirstWindowTest, ShowsTheShellAndThePopupLayerAndEndsCleanly) {
   testing::DevTools tools(port_);
   auto shell = tools.attach(*tools.wait_for_page("talvo://localhost/shell", 10000));
   ASSERT_TRUE(shell);
+  // The first state reached the shell: the strip draws the new-tab page's tab.
+  EXPECT_TRUE(eventually([&] {
+    return shell->evaluate("document.querySelectorAll('#tabs-h .tab').length") == nlohmann::json(1);
+  })) << log();
+  EXPECT_TRUE(eventually([&] {
+    return shell->evaluate("(document.querySelector('#tabs-h .tab .title') || {}).textContent") ==
+           nlohmann::json("Tab mới");
+  })) << log();
+  EXPECT_EQ(shell->evaluate("document.body.classList.contains('layout-h') && "
+                            "document.documentElement.classList.contains('on-linux')"),
+            nlohmann::json(true));
   std::vector<std::uint8_t> png = shell->screenshot();
+  if (const char* dir = std::getenv("TALVO_SCREENSHOT_DIR")) {
+    std::ofstream(std::filesystem::path(dir) / "program-shell.png", std::ios::binary)
+        .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+  }
   QImage picture = QImage::fromData(png.data(), static_cast<int>(png.size()), "PNG");
   ASSERT_FALSE(picture.isNull());
   const QRgb corner = picture.pixel(0, 0);

@@ -16,11 +16,18 @@ constexpr std::string_view kPage = R"(<!doctype html><html><head><title>Trang th
   window.open('https://example.com/popup');
 </script></body></html>)";
 
+// A page with a script that the planted filter list blocks and a picture it lets through.
+constexpr std::string_view kFilteredPage = R"(<!doctype html><html><head><title>Lọc</title>
+<script src="/tracker.js"></script></head><body><img src="/ok.png"></body></html>)";
+
 class TabsProgramTest : public ProgramTest {
  protected:
   TabsProgramTest()
       : server_({{"/", {"text/html; charset=utf-8", std::string(kPage)}},
-                 {"/second", {"text/html; charset=utf-8", "<title>Trang hai</title>"}}}) {
+                 {"/second", {"text/html; charset=utf-8", "<title>Trang hai</title>"}},
+                 {"/filtered", {"text/html; charset=utf-8", std::string(kFilteredPage)}},
+                 {"/tracker.js", {"text/javascript", "document.title = 'chạy';"}},
+                 {"/ok.png", {"image/png", "not really a picture"}}}) {
     fs::create_directories(data_dir());
     testing::write_file(data_dir() / "settings.json",
                         R"({"lastRunVersion":"0.1.29","smallWindowLinks":false,"floatChrome":false,)"
@@ -62,7 +69,7 @@ TEST_F(TabsProgramTest, CommandLineAndSecondStartsOpenRealPagesThatCannotCommand
   // first state: before that the shell's default bars stand taller.
   nlohmann::json size;
   EXPECT_TRUE(eventually([&] {
-    size = page->evaluate("innerWidth + 'x' + innerHeight");
+    size = page->evaluate("innerWidth + 'x' + innerHeight").value_or(nullptr);
     return size == nlohmann::json("768x464");
   })) << size;
   EXPECT_TRUE(eventually([&] { return log_has("chặn cửa sổ bật lên (tự bật)"); })) << log();
@@ -95,6 +102,36 @@ TEST_F(TabsProgramTest, CommandLineAndSecondStartsOpenRealPagesThatCannotCommand
   EXPECT_TRUE(eventually([&] { return !page_listed(first); })) << log();
   EXPECT_TRUE(page_listed(second));
 
+  ::kill(program, SIGTERM);
+  const int end = wait_status(program);
+  ASSERT_TRUE(WIFEXITED(end)) << log();
+  EXPECT_EQ(WEXITSTATUS(end), 0);
+}
+
+TEST_F(TabsProgramTest, StartUpBuildsTheFilterEngineFromItsListsAndRunsTheAutomaticImport) {
+  // A list updated a moment ago is not downloaded again: the engine is built from the file.
+  const std::uint64_t now = static_cast<std::uint64_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+          .count());
+  const std::string nowhere = (data_dir() / "no-such-profile").string();
+  testing::write_file(data_dir() / "settings.json",
+                      R"({"lastRunVersion":"0.1.29","floatChrome":false,"filterLists":["easylist"],)"
+                      R"("lastFilterUpdate":)" + std::to_string(now) +
+                          R"(,"autoSync":true,"syncSource":{"browser":"chrome","profilePath":)" +
+                          nlohmann::json(nowhere).dump() +
+                          R"(,"targetProfile":"default","bookmarks":true,"history":true}})");
+  fs::create_directories(data_dir() / "Filters");
+  testing::write_file(data_dir() / "Filters" / "easylist.txt", "[Adblock Plus 2.0]\n/tracker.js$script\n");
+  pid_t program = start({});
+  ASSERT_TRUE(eventually([&] { return log_has("bộ lọc mới: 1 quy tắc từ 1 danh sách"); })) << log();
+  pid_t handing = launch({server_.url("/filtered")});
+  ASSERT_TRUE(WIFEXITED(wait_status(handing)));
+  ASSERT_TRUE(eventually([&] { return server_.saw("/ok.png"); })) << log();
+  EXPECT_FALSE(server_.saw("/tracker.js"));
+
+  // An import from a profile folder that is not there ends with its summary; the program runs on.
+  EXPECT_TRUE(eventually([&] { return log_has("nhập dữ liệu: 0 dấu trang, 0 lịch sử, "); })) << log();
+  EXPECT_EQ(::kill(program, 0), 0);
   ::kill(program, SIGTERM);
   const int end = wait_status(program);
   ASSERT_TRUE(WIFEXITED(end)) << log();

@@ -15,6 +15,7 @@
 #include "platform/web_engine.h"
 #include "qt_test_support.h"
 #include "test_support.h"
+#include "win/app/chrome_windows.h"
 #include "win/app/state.h"
 #include "win/sys/scheme_server.h"
 
@@ -27,11 +28,6 @@ using testing::qt::run_for;
 using testing::qt::run_until;
 
 constexpr std::string_view kMark = "__harnessMark";
-
-// The chrome views' start-up script on this system (no Windows 11), with the UI error hook.
-std::string start_script() {
-  return std::string("document.documentElement.dataset.os='win10'") + std::string(core::ipc::ui_error_hook_script());
-}
 
 // The engine may run document scripts before the root element exists; the start script tags
 // the root, so it waits for it (the parser inserts it before running any script of the page).
@@ -272,7 +268,7 @@ PageHarness::PageHarness(PageOptions options) : impl_(std::make_unique<Impl>()) 
   v.observer = impl_->observer;
   v.default_context_menus = false;
   v.document_scripts = {{clock_script(impl_->options.clock_ms), false},
-                        {at_root(start_script()), false},
+                        {at_root(win::app::ui_start_script(false)), false},
                         {std::string(kInputScript), false}};
   auto view = impl_->environment->create_view(*impl_->window, std::move(v));
   if (!view) {

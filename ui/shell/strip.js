@@ -845,6 +845,13 @@
       box.addEventListener('pointerout', onPointerOut);
       box.addEventListener('mousedown', function (e) { if (e.button === 1) e.preventDefault(); });
     });
+    // More tabs than fit: the wheel runs along the strip.
+    $('tabs-h').addEventListener('wheel', function (e) {
+      var box = $('tabs-h');
+      if (box.scrollWidth <= box.clientWidth || Math.abs(e.deltaX) > Math.abs(e.deltaY)) return;
+      box.scrollLeft += e.deltaY;
+      e.preventDefault();
+    }, { passive: false });
     document.addEventListener('pointermove', onPointerMove);
     document.addEventListener('pointerup', onPointerUp);
     document.addEventListener('pointercancel', function (e) { endDrag(e); });

@@ -1,12 +1,14 @@
-// The program's job table. The bodies whose owners are not built yet stand in for them
-// (docs/stand-ins.md): each posts its job's empty result at once, so that every busy flag is
+// The program's job table. A body whose owner is not built yet stands in for it
+// (docs/stand-ins.md): it posts its job's empty result at once, so that the busy flag is
 // cleared as the real body's result would clear it.
 
 #include "win/app/jobs.h"
 
 #include <utility>
 
+#include "core/filters/filters.h"
 #include "core/news/news.h"
+#include "core/paths/paths.h"
 #include "win/app/state.h"
 #include "win/uninstall/registration.h"
 #include "win/updater/updater.h"
@@ -33,11 +35,24 @@ void import_from_browser(ImportJob job, AppProxy proxy) {
   });
 }
 
-// No engine: the one the content views hold (the built-in one) stays.
-void no_filters(FilterJob job, AppProxy proxy) {
+void update_filters(FilterJob job, AppProxy proxy) {
+  core::filters::UpdateRequest request;
+  request.lists = std::move(job.lists);
+  request.adblock = job.adblock;
+  request.cookie_banners = job.cookie_banners;
+  request.last_update_ms = job.last_update;
+  request.download = job.download;
+  request.force = job.force;
+  request.now_ms = job.now_ms;
+  request.dir = core::paths::filters_dir();
+  core::filters::UpdateResult result = core::filters::update_thread(
+      request, [&proxy](std::string status) { proxy.send(AppEvent{AppEvent::FilterStatus{std::move(status)}}); });
   AppEvent::FilterEngine done;
-  done.lists = std::move(job.lists);
-  done.status = std::string(kBuiltInFilterStatus);
+  done.lists = std::move(result.lists);
+  done.status = std::move(result.status);
+  done.engine = std::move(result.engine);
+  done.rules = result.rules;
+  done.fresh = result.fresh;
   proxy.send(AppEvent{std::move(done)});
 }
 
@@ -66,7 +81,7 @@ void no_icons(IconJob, AppProxy proxy) { proxy.send(AppEvent{AppEvent::IconsFetc
 }  // namespace
 
 const WorkerJobs& program_jobs() {
-  static const WorkerJobs jobs{fetch_news, import_from_browser, no_filters, run_update, no_icons};
+  static const WorkerJobs jobs{fetch_news, import_from_browser, update_filters, run_update, no_icons};
   return jobs;
 }
 

@@ -35,6 +35,7 @@ struct FilterJob {
   std::uint64_t last_update = 0;  // Unix ms of the last download (lastFilterUpdate)
   bool download = false;
   bool force = false;
+  std::int64_t now_ms = 0;  // Unix ms at the start, for the age of the lists
 };
 
 // The update check, with the download and install when `install` is set: posts Update for

@@ -79,7 +79,10 @@ void on_download_ask(AppState& app, E::DownloadAsk& ask) {
 
 void on_filter_engine(AppState& app, E::FilterEngine& done) {
   // A result without an engine leaves the content views on the one they have.
-  if (done.engine && app.content) app.content->engine = std::move(done.engine);
+  if (done.engine && app.content) {
+    app.content->engine = std::move(done.engine);
+    core::log::info(kLogTarget, "bộ lọc mới: {} quy tắc từ {} danh sách", done.rules, done.lists.size());
+  }
   app.filter_lists = std::move(done.lists);
   if (done.rules != 0) app.filter_rules = done.rules;
   app.filter_status = std::move(done.status);

@@ -94,6 +94,7 @@ void start_filter_update(AppState& app, bool download, bool force) {
   job.last_update = app.settings.last_filter_update;
   job.download = download;
   job.force = force;
+  job.now_ms = app.clock.now_ms();
   auto body = [job = std::move(job), proxy = app.proxy, run = app.services->jobs.filters]() mutable {
     run(std::move(job), std::move(proxy));
   };

@@ -7,6 +7,7 @@
 #include "core/settings/site_lists.h"
 #include "win/app/messages.h"
 #include "win/app/state.h"
+#include "win/app/workers.h"
 #include "win/commands/commands.h"
 #include "win/content/content_view.h"
 #include "win/content/cosmetic.h"
@@ -124,6 +125,10 @@ void handle_content_message(AppState& app, std::uint64_t view, std::string_view 
   }
   if (auto* blocked = std::get_if<core::ipc::ContentMsg::PopupBlocked>(&msg->value)) {
     note_blocked_popup(app, view, std::move(blocked->url), content::kPopupBlockedReason);
+    return;
+  }
+  if (auto* warm = std::get_if<M::Warm>(&msg->value)) {
+    preresolve_host(app, warm->host);
     return;
   }
   if (std::holds_alternative<M::LimitMenu>(msg->value)) {

@@ -507,6 +507,22 @@ TEST(ShellPage, NarrowTabsShowOnlyTheirIcon) {
   EXPECT_GE(t.width(0), 132);
 }
 
+TEST(ShellPage, AFullStripScrollsWithTheWheel) {
+  Strip t(80);
+  t.page.advance(360);
+  const std::string box = "document.getElementById('tabs-h')";
+  ASSERT_GT(t.page.value(box + ".scrollWidth").get<double>(), t.page.value(box + ".clientWidth").get<double>());
+  const auto wheel = [&](int dx, int dy) {
+    return t.page.value("(function(){var e=new WheelEvent('wheel',{deltaX:" + std::to_string(dx) +
+                        ",deltaY:" + std::to_string(dy) + ",bubbles:true,cancelable:true});" + box +
+                        ".dispatchEvent(e);return [e.defaultPrevented, " + box + ".scrollLeft];})()");
+  };
+  EXPECT_EQ(wheel(0, 120), nlohmann::json::parse("[true,120]"));
+  EXPECT_EQ(wheel(0, -40), nlohmann::json::parse("[true,80]"));
+  // A sideways wheel keeps its own scrolling.
+  EXPECT_EQ(wheel(60, 10)[0], false);
+}
+
 // ---- What a developer looks at.
 
 struct Scene {

@@ -94,9 +94,11 @@ struct WorkerResults : ::testing::Test {
 TEST_F(WorkerResults, EveryBusyFlagClearsWhenItsJobAnswers) {
   // The program's own table: every body answers, so the flags clear. The update check goes
   // to a loopback port where nothing listens.
+  // No list chosen: the filter job gives the built-in engine without touching the disk.
   app.settings.update_feed = "https://127.0.0.1:9/latest.json";
+  app.settings.filter_lists.clear();
   refresh_news(app, false);
-  start_filter_update(app, true, false);
+  start_filter_update(app, false, false);
   start_update_check(app, false);
   start_site_icon_fetch(app, {"icon.example"});
   EXPECT_TRUE(app.news_loading && app.filters_updating && app.update_running && app.icons_loading);

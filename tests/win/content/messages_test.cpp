@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/worker_jobs.h"
 #include "app_state_fixture.h"
 #include "test_support.h"
 #include "win/content/content_view.h"
@@ -46,6 +47,21 @@ TEST(ContentMessage, APagesBlockedPopUpIsNotedOnItsTab) {
                            std::string(R"({"t":"popupBlocked","url":")") + std::string(url) + "\"}");
   }
   EXPECT_EQ(w.tabs.find(id)->popups, std::vector<std::string>{"https://ad.example/x"});
+}
+
+TEST(ContentMessage, APageWarmsAtMostItsShareOfHosts) {
+  testing::WorkerFixture w;
+  app::AppState& app = w.state();
+  const std::uint64_t id = app.window.tabs.open("default", false, "https://a.example/", std::nullopt, true);
+  app.window.views[id] = {id, app.environment->create_view(*app.window.main_window, {}).value()};
+  for (int i = 0; i < 30; ++i) {
+    handle_content_message(app, id, "https://a.example/",
+                           R"({"t":"warm","host":" CDN)" + std::to_string(i) + R"(.Example "})");
+  }
+  EXPECT_TRUE(app.preresolve_hosts.contains("cdn0.example"));
+  EXPECT_EQ(app.preresolve_hosts.size(), content::kMaxWarmHosts);
+  w.f.threads.run_all();
+  EXPECT_EQ(w.resolver.asked.front(), "cdn0.example:443");
 }
 
 }  // namespace
