@@ -54,8 +54,11 @@ class SessionProgramTest : public ProgramTest {
   bool holds_the_tabs(const std::string& name) const {
     auto s = session_in(name);
     if (!s) return false;
+    // The web pages in their order; the new-tab page a start opens beside them does not count.
     std::vector<std::string> seen;
-    for (const auto& t : s->tabs) seen.push_back(t.url);
+    for (const auto& t : s->tabs) {
+      if (t.url.starts_with("http://")) seen.push_back(t.url);
+    }
     return seen == urls();
   }
   std::optional<core::runstate::RunState> run_state() const {
