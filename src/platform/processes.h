@@ -3,6 +3,7 @@
 // program with an argument vector (never through a shell), and pausing the calling thread.
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -48,6 +49,10 @@ class Processes {
  public:
   virtual ~Processes() = default;
   virtual std::uint32_t self_pid() const = 0;
+  // The absolute path of the running program's file, as it was when this process started
+  // (an update that replaces the file later does not change it); nothing when the system
+  // cannot say.
+  virtual std::optional<std::filesystem::path> own_program() const = 0;
   // Nothing when there is no such process (or it cannot be opened).
   virtual std::unique_ptr<ProcessHandle> open(std::uint32_t pid) = 0;
   // This process first, then every process below it with its figures; a process that ends

@@ -46,6 +46,7 @@ struct FakeProcess {
 class FakeProcesses final : public Processes {
  public:
   std::uint32_t self_pid() const override { return self; }
+  std::optional<std::filesystem::path> own_program() const override { return program; }
   std::unique_ptr<ProcessHandle> open(std::uint32_t pid) override;
   std::vector<ProcessEntry> descendants() override {
     ++listed;
@@ -55,6 +56,7 @@ class FakeProcesses final : public Processes {
   void end_self(int code) override { ended_with = code; }
 
   std::uint32_t self = 100;
+  std::optional<std::filesystem::path> program = std::filesystem::path("/opt/talvo/talvo-browser");
   std::optional<int> ended_with;  // the code end_self was asked for
   std::map<std::uint32_t, FakeProcess> table;
   std::vector<ProcessEntry> tree;  // what descendants() answers

@@ -35,6 +35,8 @@ std::int64_t steady_ms() {
       .count();
 }
 
+namespace fs = std::filesystem;
+
 constexpr const char* kProc = "/proc";
 
 std::optional<pid_t> parent_of(pid_t pid) {
@@ -102,7 +104,16 @@ class PidfdProcess final : public ProcessHandle {
 
 class PosixProcesses final : public Processes {
  public:
+  // Read once, at the first use at start-up: the kernel's link still names the file that was
+  // started, before an update could put another in its place.
+  PosixProcesses() {
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec && exe.is_absolute()) program_ = std::move(exe);
+  }
+
   std::uint32_t self_pid() const override { return static_cast<std::uint32_t>(::getpid()); }
+  std::optional<fs::path> own_program() const override { return program_; }
 
   std::unique_ptr<ProcessHandle> open(std::uint32_t pid) override {
     if (pid == 0 || pid > 0x7fffffffu) return nullptr;
@@ -120,6 +131,9 @@ class PosixProcesses final : public Processes {
     std::fflush(nullptr);
     ::_exit(code);
   }
+
+ private:
+  std::optional<fs::path> program_;
 };
 
 class ThreadSleeper final : public Sleeper {

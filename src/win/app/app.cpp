@@ -18,7 +18,6 @@
 #include "win/app/layout.h"
 #include "win/app/loop.h"
 #include "win/app/recovery.h"
-#include "win/app/standin.h"
 #include "win/app/workers.h"
 #include "win/app/startup_steps.h"
 #include "win/app/tabs.h"

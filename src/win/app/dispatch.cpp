@@ -18,7 +18,6 @@
 #include "win/app/shortcut.h"
 #include "win/app/shortcut_actions.h"
 #include "win/app/sign_in.h"
-#include "win/app/standin.h"
 #include "win/app/tab_hooks.h"
 #include "win/menu/context_menu.h"
 #include "win/multiwin/multiwin.h"
@@ -400,6 +399,7 @@ void handle_app_event(AppState& app, AppEvent event) {
           [&](E::Quit&) {
             core::log::info(kLogTarget, "hệ thống yêu cầu thoát");
             app.quit = true;
+            app.system_quit = true;
           },
           // Worker results, downloads and imports have their own half.
           [&](auto&) {

@@ -293,6 +293,7 @@ struct AppState {
   bool windows11 = false;
   bool restart = false;
   bool quitting = false;
+  bool system_quit = false;  // the system asked the program to end: no question before the quit
   bool news_loading = false;
   bool icons_loading = false;
   bool measuring = false;

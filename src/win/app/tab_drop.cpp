@@ -9,7 +9,7 @@
 #include "win/app/window_requests.h"
 #include "win/multiwin/moves.h"
 #include "win/multiwin/multiwin.h"
-#include "win/multiwin/standin.h"
+#include "win/multiwin/close.h"
 
 namespace talvo_browser::win::app {
 namespace {

@@ -8,9 +8,6 @@
 
 namespace talvo_browser::win::app {
 
-void record_history_visit(AppState&, std::string_view, std::string_view, std::string_view) {}
-void record_history_title(AppState&, std::string_view, std::string_view, std::string_view) {}
-
 bool popup_is_ad(const AppState&, std::string_view, std::string_view, std::string_view) { return false; }
 
 }  // namespace talvo_browser::win::app

@@ -13,7 +13,7 @@
 #include "win/content/page_process.h"
 #include "win/downloads/parking.h"
 #include "win/multiwin/multiwin.h"
-#include "win/multiwin/standin.h"
+#include "win/multiwin/close.h"
 #include "win/side/panel.h"
 #include "win/split/split.h"
 #include "win/tasks/actions.h"

@@ -1,3 +1,0 @@
-#include "win/multiwin/standin.h"
-
-namespace talvo_browser::win::multiwin {}  // namespace talvo_browser::win::multiwin
