@@ -4,6 +4,7 @@
 #include "devtools_client.h"
 #include "loopback_server.h"
 #include "program_fixture.h"
+#include "state_files.h"
 
 namespace talvo_browser {
 namespace {
@@ -128,7 +129,7 @@ TEST_F(DownloadsProgramTest, TheDownloadsPageListsADownloadAndRemovesItsRecordOn
 
   ::kill(program, SIGTERM);
   ASSERT_TRUE(end_status(program)) << log();
-  EXPECT_EQ(testing::read_file(data_dir() / "downloads.json"), "[]");
+  EXPECT_EQ(testing::plain_state_file(data_dir(), data_dir() / "downloads.json").value_or("unreadable"), "[]");
 }
 
 }  // namespace

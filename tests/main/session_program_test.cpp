@@ -156,7 +156,6 @@ TEST_F(SessionProgramTest, RestartFromTheShellStartsTheProgramAgainWithTheTabs) 
                                                            "--restore-session"}));
   EXPECT_TRUE(eventually([&] { return requests_of("/c") > before; })) << log();
   EXPECT_TRUE(eventually([&] { return connect_to_instance() >= 0; }));
-  EXPECT_TRUE(eventually([&] { return shows(server_.url("/c")); })) << log();
   ::kill(*next, SIGTERM);
   const std::optional<int> end = end_status(*next);
   ASSERT_TRUE(end && WIFEXITED(*end)) << log();

@@ -11,6 +11,7 @@
 #include "win/app/layout.h"
 #include "win/app/popup.h"
 #include "win/app/tab_hooks.h"
+#include "win/split/split.h"
 #include "win/app/workers.h"
 
 namespace talvo_browser::win::app {
@@ -27,7 +28,7 @@ bool other_popup_open(const AppState& app) { return app.window.popup.open && app
 // The page is on screen in the current window: the active tab or a pane of the split shown.
 bool on_screen(const AppState& app, std::uint64_t view) {
   const auto found = app.window.views.find(view);
-  return found != app.window.views.end() && found->second.visible && split::view_on_screen(app, view);
+  return found != app.window.views.end() && found->second.visible && split::focus_check(app, view);
 }
 
 double bounded(double v) { return std::clamp(v, -kMaxAnchor, kMaxAnchor); }

@@ -12,6 +12,7 @@
 #include "core/version.h"
 #include "win/app/loop.h"
 #include "win/app/messages.h"
+#include "win/app/tabs.h"
 
 namespace talvo_browser::win::app {
 
@@ -191,6 +192,27 @@ std::uint64_t count_restorable_tabs(const core::tabs::SavedSession& session) {
 
 std::uint64_t count_saved_web_tabs(const core::tabs::SavedSession& session) {
   return count_saved(session, [](const core::tabs::SavedTab&) { return true; });
+}
+
+std::uint64_t restore_crashed_session(AppState& app) {
+  const std::filesystem::path crashed = core::tabs::crashed_session_file();
+  const core::tabs::SavedSession session = core::tabs::load_session(crashed);
+  std::uint64_t opened = 0;
+  auto reopen = [&](const std::vector<core::tabs::SavedTab>& tabs) {
+    for (const core::tabs::SavedTab& t : tabs) {
+      if (!saved_web_address(t.url)) continue;
+      const std::optional<std::string> profile = t.profile.empty() ? std::nullopt : std::optional(t.profile);
+      if (open_tab(app, t.url, profile, false, std::nullopt, false)) ++opened;
+    }
+  };
+  reopen(session.tabs);
+  for (const core::tabs::SavedWindow& w : session.windows) reopen(w.tabs);
+  core::log::info("talvo_browser::win::commands", "khôi phục {} tab sau sự cố", opened);
+  std::error_code ec;
+  std::filesystem::remove(crashed, ec);
+  app.session_dirty = true;
+  broadcast_recovery(app);
+  return opened;
 }
 
 core::json::Value recovery_message(const AppState& app) {

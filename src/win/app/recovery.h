@@ -55,6 +55,9 @@ std::uint64_t count_saved_web_tabs(const core::tabs::SavedSession& session);
 // The recovery page's {"type":"recovery"} message, and its broadcast to every internal page.
 core::json::Value recovery_message(const AppState& app);
 void broadcast_recovery(AppState& app);
+// Reopens the web tabs of session.crashed.json in the current window, in the background,
+// then deletes the file and tells every internal page; the number of tabs opened.
+std::uint64_t restore_crashed_session(AppState& app);
 
 // Sets the session aside as the crashed copy. A copy that holds restorable tabs is never
 // replaced by one that holds none; when both hold some, the copy keeps both (the older

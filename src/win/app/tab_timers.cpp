@@ -5,6 +5,7 @@
 
 #include "core/downloads/list.h"
 #include "win/app/tab_hooks.h"
+#include "win/split/split.h"
 #include "win/app/thumbnails.h"
 #include "win/media/media.h"
 
@@ -79,7 +80,7 @@ void run_due_captures(AppState& app) {
 void run_due_hides(AppState& app) {
   BrowserWindow& w = app.window;
   for (std::uint64_t tab : take_due(w.pending_hides, app.clock.monotonic())) {
-    if (w.tabs.active() == tab || split::view_on_screen(app, tab)) continue;
+    if (w.tabs.active() == tab || split::focus_check(app, tab)) continue;
     if (auto view = w.views.find(tab); view != w.views.end()) content::hide_view(view->second);
   }
 }
@@ -109,7 +110,7 @@ std::vector<std::uint64_t> sleep_candidates(std::span<const core::tabs::Tab> tab
 
 void sleep_tab(AppState& app, std::uint64_t tab) {
   BrowserWindow& w = app.window;
-  if (w.tabs.active() == tab || split::view_on_screen(app, tab) || downloading(app, tab) || signing_in(app, tab))
+  if (w.tabs.active() == tab || split::focus_check(app, tab) || downloading(app, tab) || signing_in(app, tab))
     return;
   auto found = w.views.find(tab);
   if (found == w.views.end()) return;

@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "win/app/bookmarks.h"
 #include "win/app/layout.h"
 #include "win/app/messages.h"
 #include "win/app/state.h"
@@ -59,7 +60,11 @@ UiInputs inputs_of(AppState& app) {
   in.split_preview = w.split_preview;
   in.safe_mode = app.safe_mode;
   in.store_install_busy = app.extension_busy.has_value();
-  in.stats = empty_stats_json();
+  in.stats = app.stats.serialize();
+  // The shell's first state shows the bar and the star, so a profile's tree is read here once.
+  in.bookmarks = [&app](std::string_view profile) -> const core::bookmarks::Bookmarks* {
+    return &bookmarks_for(app, profile);
+  };
   in.side = side::side_state_json(app);
   in.media = media::media_object(app);
   in.filters = filters_json(app);

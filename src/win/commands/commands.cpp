@@ -393,6 +393,7 @@ struct Dispatch {
     if (app.services != nullptr) app.services->desktop.open_with_default(core::paths::logs_dir().string());
   }
   void operator()(C::ReenableFeature& c) const { reenable_feature(app, c); }
+  void operator()(C::RestoreCrashedSession&) const { (void)app::restore_crashed_session(app); }
   void operator()(C::ImportScan&) const { import_scan(app, source); }
   void operator()(C::ImportRun& c) const { import_run(app, c, source); }
   void operator()(C::ToggleBookmark&) const { toggle_bookmark(app); }

@@ -19,8 +19,6 @@ constexpr PendingCommand row(std::uint32_t issue) {
 }
 
 constexpr auto kPending = std::to_array<PendingCommand>({
-    // Session restore after a crash.
-    row<C::RestoreCrashedSession>(25),
     // The reader, the zapper, the look panel and clearing browsing data.
     row<C::ToggleReader>(22),
     row<C::ZapStart>(22), row<C::OpenBoost>(22), row<C::ClearBrowsingData>(22),

@@ -211,6 +211,23 @@ TEST_F(RecoveryTest, TheRecoveryMessage) {
   EXPECT_EQ(recovery_message(f.state)["restorable"], 0);
 }
 
+TEST_F(RecoveryTest, RestoringReopensTheWebTabsInTheBackgroundAndForgetsTheCopy) {
+  testing::AppStateFixture f;
+  f.state.profiles = core::profiles::ProfileStore::make_default();
+  ASSERT_TRUE(core::tabs::save_session(core::tabs::crashed_session_file(),
+                                       session_of({{"https://a.example/", true}, {"https://talvo.localhost/", false},
+                                                   {"http://b.example/", false}})));
+  EXPECT_EQ(restore_crashed_session(f.state), 2u);
+  std::vector<std::string> urls;
+  for (const core::tabs::Tab& t : f.state.window.tabs.tabs()) urls.push_back(t.url);
+  EXPECT_EQ(urls, (std::vector<std::string>{"https://a.example/", "http://b.example/"}));
+  EXPECT_FALSE(fs::exists(core::tabs::crashed_session_file()));
+  EXPECT_EQ(recovery_message(f.state)["restorable"], 0);
+  bool logged = false;
+  for (const auto& line : logs_.lines()) logged |= line.message == "khôi phục 2 tab sau sự cố";
+  EXPECT_TRUE(logged);
+}
+
 TEST(CrashedSession, ACopyWithTabsIsNeverLost) {
   talvo_browser::testing::TempDir data;
   const fs::path file = data.path() / "session.crashed.json";

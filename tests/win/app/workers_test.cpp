@@ -293,7 +293,7 @@ TEST_F(Workers, ARefusedThreadClearsItsFlagAndSaysSo) {
   // The next request starts the job.
   f.threads.refuse.reset();
   start_filter_update(state(), true, false);
-  EXPECT_EQ(f.threads.names(), (std::vector<std::string>{"filters", "icon-migration"}));
+  EXPECT_EQ(f.threads.names(), (std::vector<std::string>{"filters"}));
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "win/app/tab_hooks.h"
 #include "win/commands/commands.h"
 #include "win/content/context_menu.h"
+#include "win/split/split.h"
 
 namespace talvo_browser::win::menu {
 namespace {

@@ -17,6 +17,8 @@ using platform::LogicalRect;
 class SplitTest : public ::testing::Test {
  protected:
   SplitTest() {
+    // Without pictures a tab that is left hides at once instead of after its last capture.
+    f.state.settings.thumbnails = false;
     f.state.window.main_window->set_client_rect({0, 0, 1006, 600});
     a = f.open("https://a.example/");
     b = f.open("https://b.example/");
