@@ -8,6 +8,7 @@
 #include "core/settings/store.h"
 #include "core/tabs/session.h"
 #include "platform/fake/fake_instance.h"
+#include "platform/fake/fake_threads.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/fake/fake_system.h"
 #include "scoped_env.h"
@@ -74,7 +75,9 @@ class StartTest : public ::testing::Test {
   platform::fake::FakeProcesses processes_;
   StartSleeper& sleeper_ = StartSleeper::on(clock_);
   platform::fake::FakeInstanceHost instances_;
-  Services services_{dialogs_, desktop_, processes_, sleeper_, clock_, instances_};
+  // Start-up's jobs are kept, never run: a job thread must not outlive the test.
+  platform::fake::FakeThreads threads_;
+  Services services_{dialogs_, desktop_, processes_, sleeper_, clock_, instances_, threads_};
   platform::fake::FakePlatform platform_{clock_};
   talvo_browser::testing::TempDir data_;
   talvo_browser::testing::ScopedEnv env_{"TALVO_DATA_DIR", data_.path().string()};
