@@ -23,9 +23,18 @@ if(TALVO_WERROR)
   target_compile_options(talvo_options INTERFACE -Werror)
 endif()
 if(TALVO_SANITIZE)
+  # The null and alignment checks leave a record for every pointer use in every translation
+  # unit, never merged across units: with them each test program of the window layer is over
+  # 500 MB and its link takes 5-6 GiB. A null dereference still stops under AddressSanitizer.
   target_compile_options(talvo_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
-                         -fno-sanitize-recover=undefined)
+                         -fno-sanitize-recover=undefined -fno-sanitize=null,alignment)
   target_link_options(talvo_options INTERFACE -fsanitize=address,undefined)
+  # gold links these programs in less time and memory than the default linker.
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX -fuse-ld=gold TALVO_HAVE_GOLD)
+  if(TALVO_HAVE_GOLD)
+    target_link_options(talvo_options INTERFACE -fuse-ld=gold)
+  endif()
 endif()
 if(TALVO_FUZZ)
   # clang 16 implements what <expected> needs but does not announce it.
