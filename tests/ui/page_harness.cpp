@@ -161,6 +161,17 @@ constexpr std::string_view kInputScript = R"JS((function () {
 
 std::string quoted(std::string_view text) { return json::Value(std::string(text)).dump(); }
 
+// A command's name, or the tag of a message of the scripts given to web pages; empty for
+// anything else.
+std::string name_of(const json::Value& message) {
+  if (!message.is_object()) return {};
+  for (const char* key : {"cmd", "t"}) {
+    auto it = message.find(key);
+    if (it != message.end() && it->is_string()) return it->get<std::string>();
+  }
+  return {};
+}
+
 // One data folder per environment name for the whole test program; the engine keeps the
 // environments themselves (and ends them before the folders go).
 std::shared_ptr<platform::WebEnvironment> environment_named(const std::string& name) {
@@ -183,11 +194,11 @@ class Observer final : public platform::WebViewObserver {
   }
   void on_message(const platform::PageMessage& m) override {
     auto parsed = json::parse(m.text);
-    if (!parsed || !parsed->is_object() || !parsed->contains("cmd") || !(*parsed)["cmd"].is_string()) {
+    const std::string cmd = parsed ? name_of(*parsed) : std::string();
+    if (cmd.empty()) {
       errors.push_back("the page posted what is not a command: " + m.text);
       return;
     }
-    const std::string cmd = (*parsed)["cmd"].get<std::string>();
     if (cmd == kMark) {
       marks = (*parsed).value("n", 0);
       return;
@@ -280,7 +291,7 @@ PageHarness::PageHarness(PageOptions options) : impl_(std::make_unique<Impl>()) 
   const bool loaded = run_until([&] {
     if (ready.empty()) return impl_->observer->completed;
     for (const auto& c : impl_->observer->commands) {
-      if (c["cmd"] == ready) return true;
+      if (name_of(c) == ready) return true;
     }
     return !impl_->observer->errors.empty() && impl_->observer->completed;
   });
@@ -371,7 +382,7 @@ std::vector<json::Value> PageHarness::take_commands(std::string_view cmd) {
   impl_->flush();
   std::vector<json::Value> taken;
   std::vector<json::Value> kept;
-  for (auto& c : impl_->observer->commands) (c["cmd"] == cmd ? taken : kept).push_back(std::move(c));
+  for (auto& c : impl_->observer->commands) (name_of(c) == cmd ? taken : kept).push_back(std::move(c));
   impl_->observer->commands = std::move(kept);
   return taken;
 }

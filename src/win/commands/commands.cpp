@@ -25,6 +25,7 @@
 #include "win/app/workers.h"
 #include "win/commands/browsing_data.h"
 #include "win/commands/extensions.h"
+#include "win/commands/reading.h"
 #include "win/commands/shield.h"
 #include "win/downloads/commands.h"
 #include "win/mediasave/mediasave.h"
@@ -456,6 +457,8 @@ struct Dispatch {
   void operator()(C::SetBoost& c) const { set_boost(app, c); }
   void operator()(C::RemoveBoost& c) const { remove_boost(app, c.host); }
   void operator()(C::ZapReset& c) const { zap_reset(app, c.host); }
+  void operator()(C::ToggleReader&) const { toggle_reader(app); }
+  void operator()(C::ZapStart&) const { zap_start(app); }
   void operator()(C::SidePanel& c) const { side_panel(app, c); }
   void operator()(C::SideAppAdd& c) const { side_app_add(app, c, source); }
   void operator()(C::SideAppRemove& c) const { side_app_remove(app, c.id); }

@@ -12,6 +12,7 @@
 #include "win/commands/commands.h"
 #include "win/content/content_view.h"
 #include "win/content/cosmetic.h"
+#include "win/content/page_reports.h"
 #include "win/media/media.h"
 #include "win/mediasave/mediasave.h"
 #include "win/menu/context_menu.h"
@@ -169,7 +170,7 @@ void handle_content_message(AppState& app, std::uint64_t view, std::string_view 
     if (w.window_kind == WindowKind::Peek && !w.page_fullscreen && !w.popup.open) app.close_requested = true;
     return;
   }
-  // The reader routes come with those parts.
+  if (content::on_page_report(app, record->second, source, *msg)) return;
   core::log::debug("talvo_browser::win::content", "tin nhắn của tab {} chưa có nơi nhận", view);
 }
 

@@ -41,17 +41,28 @@ std::string page_config_json(const ContentViewOptions& o) {
   return text ? *text : std::string("{}");
 }
 
-std::string page_helper_script(const ContentViewOptions& options) {
-  const platform::UiAsset* asset = assets::page_scripts().find("scripts/page_helper.js");
+std::string embedded_page_script(std::string_view path) {
+  const platform::UiAsset* asset = assets::page_scripts().find(path);
   if (asset == nullptr) return {};
   std::string script(asset->body);
+  // The pieces that more than one script carries, each where its marker line stands.
+  constexpr std::pair<std::string_view, std::string_view> kPieces[] = {
+      {"/*__TALVO_COSMETIC__*/\n", "scripts/cosmetic.js"},
+      {"/*__TALVO_ARTICLE__*/\n", "scripts/article.js"},
+  };
+  for (const auto& [marker, piece] : kPieces) {
+    const std::size_t at = script.find(marker);
+    if (at == std::string::npos) continue;
+    const platform::UiAsset* body = assets::page_scripts().find(piece);
+    script.replace(at, marker.size(), body != nullptr ? std::string(body->body) : std::string());
+  }
+  return script;
+}
+
+std::string page_helper_script(const ContentViewOptions& options) {
+  std::string script = embedded_page_script("scripts/page_helper.js");
   const std::size_t at = script.find(kConfigMarker);
   if (at != std::string::npos) script.replace(at, kConfigMarker.size(), page_config_json(options));
-  constexpr std::string_view kCosmeticMarker = "/*__TALVO_COSMETIC__*/\n";
-  const platform::UiAsset* cosmetic = assets::page_scripts().find("scripts/cosmetic.js");
-  if (const std::size_t c = script.find(kCosmeticMarker); c != std::string::npos) {
-    script.replace(c, kCosmeticMarker.size(), cosmetic != nullptr ? std::string(cosmetic->body) : std::string());
-  }
   return script;
 }
 

@@ -64,6 +64,10 @@ struct ContentViewOptions {
 // The compact JSON of the page configuration.
 std::string page_config_json(const ContentViewOptions& options);
 
+// An embedded page script ("scripts/....js") with the pieces it shares with others spliced in;
+// empty when there is none.
+std::string embedded_page_script(std::string_view path);
+
 // The page helper script with its configuration filled in.
 std::string page_helper_script(const ContentViewOptions& options);
 

@@ -106,7 +106,7 @@ TEST_F(Dispatcher, EveryVariantFromEverySource) {
 // A variant either has its handler or sits in the pending table; a pending one says so once.
 TEST_F(Dispatcher, PendingVariantsLogOnceAndHandledOnesNever) {
   const std::pair<std::string_view, std::uint32_t> owners[] = {
-      {"zapStart", 22}, {"toggleReader", 22}, {"clearBrowsingData", 22},
+      {"clearBrowsingData", 22},
   };
   for (const auto& [tag, issue] : owners) {
     EXPECT_EQ(pending_owner(core::ipc::cmd_variant_from_name(tag).value()), issue) << tag;

@@ -1,6 +1,7 @@
 // Given to every page shown in a tab, in its top frame, before the page's own scripts. It
-// reports what the browser needs of the page (context-menu picture, link hover, dismissals)
-// and carries out what the browser asks (media commands, the time-limit veil).
+// reports what the browser needs of the page (context-menu picture, link hover, dismissals,
+// scrolling, whether it reads as an article, its colour) and carries out what the browser asks
+// (media commands, the time-limit veil, the extension store's add button).
 (function () {
   'use strict';
   if (window.top !== window || window.__talvoHelper) return;
@@ -19,6 +20,7 @@
   };
 
 /*__TALVO_COSMETIC__*/
+/*__TALVO_ARTICLE__*/
 
   // ---- Context menu: dismissing it. The picture under the pointer is noted by a script of
   // the program's own world, where the page cannot plant one.
@@ -46,7 +48,12 @@
   var hoverTimer = 0;
   var hoverLink = null;
   var reported = null;
-  window.addEventListener('scroll', function () { lastScroll = Date.now(); }, { capture: true, passive: true });
+  var scrollTimer = 0;
+  window.addEventListener('scroll', function () {
+    lastScroll = Date.now();
+    clearTimeout(scrollTimer);
+    scrollTimer = setTimeout(function () { send({ t: 'scroll' }); }, 300);
+  }, { capture: true, passive: true });
 
   function linkOf(node) {
     while (node && node !== document) {
@@ -186,4 +193,122 @@
     veilInfo = null;
     document.documentElement.style.removeProperty('overflow');
   };
+  // ---- Whether the page reads as an article: judged a few times while it settles, again
+  // after the address changes. The browser starts each page at "no".
+  var readerSent = false;
+  var readerTimers = [];
+  function judgeReader() {
+    var verdict = !!findArticle();
+    if (verdict === readerSent) return;
+    readerSent = verdict;
+    send({ t: 'reader', available: verdict });
+  }
+  function judgeSoon() {
+    for (var i = 0; i < readerTimers.length; i++) clearTimeout(readerTimers[i]);
+    readerTimers = [600, 2000, 5000].map(function (ms) { return setTimeout(judgeReader, ms); });
+  }
+
+  // ---- The page's colour, for the tab: its theme-color, else its background.
+  var themeSent = null;
+  var paint = null;
+  // "#rrggbb", or '' for what is no colour or mostly transparent.
+  function hexColour(text) {
+    if (!text) return '';
+    if (!paint) paint = document.createElement('canvas').getContext('2d');
+    if (!paint) return '';
+    paint.fillStyle = '#000000';
+    paint.fillStyle = text;
+    var first = String(paint.fillStyle);
+    paint.fillStyle = '#ffffff';
+    paint.fillStyle = text;
+    if (String(paint.fillStyle) !== first) return '';  // refused: each start value stayed
+    if (/^#[0-9a-f]{6}$/.test(first)) return first;
+    var m = /^rgba\((\d+), (\d+), (\d+), ([\d.]+)\)$/.exec(first);
+    if (!m || Number(m[4]) < 0.5) return '';
+    return '#' + [m[1], m[2], m[3]].map(function (n) { return ('0' + Number(n).toString(16)).slice(-2); }).join('');
+  }
+  function pageColour() {
+    var metas = document.querySelectorAll('meta[name="theme-color" i]');
+    for (var i = 0; i < metas.length; i++) {
+      var media = metas[i].getAttribute('media');
+      if (media && !(window.matchMedia && window.matchMedia(media).matches)) continue;
+      var c = hexColour(metas[i].getAttribute('content') || '');
+      if (c) return c;
+    }
+    var found = document.body ? hexColour(getComputedStyle(document.body).backgroundColor) : '';
+    return found || hexColour(getComputedStyle(document.documentElement).backgroundColor);
+  }
+  function checkTheme() {
+    var c = pageColour();
+    if (c === themeSent) return;
+    themeSent = c;
+    send({ t: 'theme', color: c });
+  }
+
+  // ---- The extension store's page of one extension: an add button of the browser's own.
+  var STORE_ID = /^[a-p]{32}$/;
+  var storeButton = null;
+  function storeExtension() {
+    if (location.protocol !== 'https:') return null;
+    var parts = location.pathname.split('/').slice(1);
+    var first;
+    if (location.host === 'chromewebstore.google.com' && parts[0] === 'detail') first = 1;
+    else if (location.host === 'chrome.google.com' && parts[0] === 'webstore' && parts[1] === 'detail') first = 2;
+    else return null;
+    for (var i = first; i < parts.length; i++) if (STORE_ID.test(parts[i])) return parts[i];
+    return null;
+  }
+  var STORE_WORDS = { add: 'Thêm vào Talvo', busy: 'Đang thêm…', installed: 'Đã thêm vào Talvo' };
+  function buildStoreButton() {
+    var host = document.createElement('div');
+    host.style.cssText = 'all:initial;position:fixed;right:24px;bottom:24px;z-index:2147483646;';
+    var root = host.attachShadow({ mode: 'closed' });
+    root.innerHTML =
+      '<style>button{font:600 14px system-ui,"Segoe UI",sans-serif;padding:10px 18px;border-radius:999px;' +
+      'border:0;background:#0b57d0;color:#fff;cursor:pointer;box-shadow:0 6px 20px rgba(0,0,0,.25)}' +
+      'button:hover{background:#0a4cb8}button:disabled{background:#5f6b7a;cursor:default}' +
+      'button:focus-visible{outline:2px solid #fff;outline-offset:2px}</style><button type="button"></button>';
+    var b = root.querySelector('button');
+    b.addEventListener('click', function (e) {
+      e.stopPropagation();
+      send({ t: 'extStorePrompt' });
+    });
+    return { host: host, button: b };
+  }
+  function showStoreButton() {
+    var id = storeExtension();
+    if (!id) {
+      if (storeButton) storeButton.host.remove();
+      storeButton = null;
+      return;
+    }
+    if (!storeButton) {
+      storeButton = buildStoreButton();
+      window.__talvoStore('add');
+    }
+    if (!storeButton.host.isConnected) document.documentElement.appendChild(storeButton.host);
+  }
+  window.__talvoStore = function (word) {
+    if (!storeButton || !STORE_WORDS[word]) return;
+    storeButton.button.textContent = STORE_WORDS[word];
+    storeButton.button.disabled = word !== 'add';
+  };
+
+  var lastAddress = location.href;
+  function everySecond() {
+    if (location.href !== lastAddress) {
+      lastAddress = location.href;
+      judgeSoon();
+      showStoreButton();
+    }
+    checkTheme();
+  }
+  function whenReady() {
+    judgeSoon();
+    checkTheme();
+    showStoreButton();
+    setInterval(everySecond, 1000);
+  }
+  if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', whenReady, { once: true });
+  else whenReady();
 })();
