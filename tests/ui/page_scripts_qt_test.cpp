@@ -207,6 +207,8 @@ TEST(ReadingView, Look) {
     p.page.eval(win::content::reader_open_script({20, theme, theme == std::string("dark") ? "sans" : "serif"}) +
                 ";true");
     p.page.screenshot(std::string("reader-") + theme);
+    p.in_view("root.querySelector('.r').scrollTop = 620; return true;");
+    p.page.screenshot(std::string("reader-") + theme + "-further");
   }
 }
 

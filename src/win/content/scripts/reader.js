@@ -216,7 +216,7 @@
     '.bar{position:sticky;top:0;z-index:1;display:flex;flex-wrap:wrap;gap:6px;align-items:center;' +
     'justify-content:center;padding:8px 12px;background:var(--bar);border-bottom:1px solid var(--line);' +
     'font:13px system-ui,"Segoe UI",sans-serif;backdrop-filter:blur(8px)}' +
-    '.group{display:flex;gap:2px;padding:2px;border:1px solid var(--line);border-radius:8px}' +
+    '.group{display:flex;align-items:center;gap:2px;padding:2px;border:1px solid var(--line);border-radius:8px}' +
     'button{font:inherit;color:inherit;background:transparent;border:0;border-radius:6px;padding:5px 10px;' +
     'cursor:pointer;min-width:32px}' +
     'button:hover{background:color-mix(in srgb,var(--fg) 10%,transparent)}' +
@@ -225,7 +225,7 @@
     'button:focus-visible{outline:2px solid var(--link);outline-offset:1px}' +
     '.size{min-width:28px;text-align:center;color:var(--muted);font-variant-numeric:tabular-nums}' +
     '.close{margin-left:8px}' +
-    '.a{box-sizing:border-box;max-width:44em;margin:0 auto;padding:40px 24px 96px;line-height:1.65;' +
+    '.a{box-sizing:border-box;max-width:38em;margin:0 auto;padding:40px 24px 96px;line-height:1.65;' +
     'font-family:Georgia,"Noto Serif","DejaVu Serif",serif;overflow-wrap:break-word}' +
     '.r[data-font=sans] .a{font-family:system-ui,"Segoe UI","Noto Sans","DejaVu Sans",sans-serif}' +
     '.site{font:13px system-ui,"Segoe UI",sans-serif;color:var(--muted);margin-bottom:8px}' +

@@ -87,7 +87,7 @@
     ':host{all:initial}' +
     '.box{position:fixed;pointer-events:none;box-sizing:border-box;border:2px solid #e5484d;' +
     'background:rgba(229,72,77,.14);border-radius:3px;display:none}' +
-    '.bar{position:fixed;left:50%;bottom:24px;transform:translateX(-50%);pointer-events:auto;display:flex;' +
+    '.bar{position:fixed;left:0;right:0;margin:0 auto;width:max-content;bottom:24px;pointer-events:auto;display:flex;' +
     'align-items:center;gap:10px;padding:8px 8px 8px 16px;border-radius:12px;background:rgba(24,26,31,.94);' +
     'color:#f1f3f5;font:13px system-ui,"Segoe UI",sans-serif;box-shadow:0 8px 28px rgba(0,0,0,.35);' +
     'border:1px solid rgba(255,255,255,.12);max-width:calc(100vw - 32px);box-sizing:border-box}' +
