@@ -241,6 +241,12 @@
     'pre{white-space:pre-wrap;padding:12px;border-radius:6px;background:color-mix(in srgb,var(--fg) 6%,transparent)}' +
     'hr{border:0;border-top:1px solid var(--line);margin:2em 0}';
 
+  function element(tag, className) {
+    var e = document.createElement(tag);
+    if (className) e.className = className;
+    return e;
+  }
+
   function button(label, title, act, value) {
     var b = document.createElement('button');
     b.type = 'button';
@@ -259,26 +265,20 @@
     style.textContent = STYLE;
     shadow.appendChild(style);
 
-    var frame = document.createElement('div');
-    frame.className = 'r';
+    var frame = element('div', 'r');
     frame.tabIndex = -1;
     frame.setAttribute('role', 'dialog');
     frame.setAttribute('aria-label', 'Chế độ đọc');
 
-    var bar = document.createElement('div');
-    bar.className = 'bar';
-    var sizes = document.createElement('div');
-    sizes.className = 'group';
-    var sizeLabel = document.createElement('span');
-    sizeLabel.className = 'size';
+    var bar = element('div', 'bar');
+    var sizes = element('div', 'group');
+    var sizeLabel = element('span', 'size');
     sizes.appendChild(button('A−', 'Chữ nhỏ hơn', 'smaller'));
     sizes.appendChild(sizeLabel);
     sizes.appendChild(button('A+', 'Chữ lớn hơn', 'larger'));
-    var themes = document.createElement('div');
-    themes.className = 'group';
+    var themes = element('div', 'group');
     THEMES.forEach(function (t) { themes.appendChild(button(THEME_NAMES[t], 'Màu ' + THEME_NAMES[t].toLowerCase(), 'theme', t)); });
-    var fonts = document.createElement('div');
-    fonts.className = 'group';
+    var fonts = element('div', 'group');
     FONTS.forEach(function (f) { fonts.appendChild(button(FONT_NAMES[f], 'Phông chữ ' + FONT_NAMES[f].toLowerCase(), 'font', f)); });
     var close = button('✕', 'Thoát chế độ đọc (F9)', 'close');
     close.className = 'close';
@@ -287,10 +287,8 @@
     bar.appendChild(fonts);
     bar.appendChild(close);
 
-    var article = document.createElement('article');
-    article.className = 'a';
-    var site = document.createElement('div');
-    site.className = 'site';
+    var article = element('article', 'a');
+    var site = element('div', 'site');
     site.textContent = location.hostname.replace(/^www\./, '');
     var h1 = document.createElement('h1');
     h1.textContent = title;
