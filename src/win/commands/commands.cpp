@@ -456,6 +456,9 @@ struct Dispatch {
   void operator()(C::SetBoost& c) const { set_boost(app, c); }
   void operator()(C::RemoveBoost& c) const { remove_boost(app, c.host); }
   void operator()(C::ZapReset& c) const { zap_reset(app, c.host); }
+  // The shell opens the page-look panel for its active page.
+  void operator()(C::OpenBoost&) const { app::send_to_shell(app, core::json::Value{{"type", "openBoost"}}); }
+  void operator()(C::ClearBrowsingData& c) const { clear_browsing_data(app, c, source); }
   void operator()(C::SidePanel& c) const { side_panel(app, c); }
   void operator()(C::SideAppAdd& c) const { side_app_add(app, c, source); }
   void operator()(C::SideAppRemove& c) const { side_app_remove(app, c.id); }

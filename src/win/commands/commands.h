@@ -160,7 +160,9 @@ void switch_profile(app::AppState& app, const std::string& profile, CmdSource so
 void go_home(app::AppState& app);
 void stop_active_tab(app::AppState& app);
 
-// The suggestions for typed text: {"type":"suggestions","inline","items","query"}.
-core::json::Value suggestions(const app::AppState& app, std::string_view query);
+// The suggestions for typed text: {"type":"suggestions","inline","items","query"}. Kinds, in
+// order: url, search, internal, tab, bookmark, history (the last two of the active tab's
+// profile; no history for a private tab), no address twice, at most eight.
+core::json::Value suggestions(app::AppState& app, std::string_view query);
 
 }  // namespace talvo_browser::win::commands

@@ -19,9 +19,9 @@ constexpr PendingCommand row(std::uint32_t issue) {
 }
 
 constexpr auto kPending = std::to_array<PendingCommand>({
-    // The reader, the zapper, the look panel and clearing browsing data.
+    // The reader and the zapper.
     row<C::ToggleReader>(22),
-    row<C::ZapStart>(22), row<C::OpenBoost>(22), row<C::ClearBrowsingData>(22),
+    row<C::ZapStart>(22),
 });
 
 }  // namespace
