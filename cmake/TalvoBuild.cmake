@@ -29,12 +29,13 @@ if(TALVO_SANITIZE)
   target_compile_options(talvo_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
                          -fno-sanitize-recover=undefined -fno-sanitize=null,alignment)
   target_link_options(talvo_options INTERFACE -fsanitize=address,undefined)
-  # gold links these programs in less time and memory than the default linker.
-  include(CheckLinkerFlag)
-  check_linker_flag(CXX -fuse-ld=gold TALVO_HAVE_GOLD)
-  if(TALVO_HAVE_GOLD)
-    target_link_options(talvo_options INTERFACE -fuse-ld=gold)
-  endif()
+endif()
+# gold links the test programs in half the time and memory of the default linker (the links,
+# not the compiles, are most of a build's end).
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=gold TALVO_HAVE_GOLD)
+if(TALVO_HAVE_GOLD AND NOT TALVO_FUZZ)
+  target_link_options(talvo_options INTERFACE -fuse-ld=gold)
 endif()
 if(TALVO_FUZZ)
   # clang 16 implements what <expected> needs but does not announce it.
