@@ -169,19 +169,6 @@ std::uint32_t migrate_legacy(const fs::path& folder) {
   return removed;
 }
 
-bool delete_all(const fs::path& folder) {
-  std::error_code ec;
-  const fs::file_status status = fs::symlink_status(folder, ec);
-  if (status.type() == fs::file_type::not_found) return true;
-  if (ec) return false;
-  bool all = true;
-  fs::directory_iterator it(folder, ec);
-  for (fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
-    std::error_code remove_ec;
-    fs::remove(it->path(), remove_ec);
-    if (remove_ec) all = false;
-  }
-  return all && !ec;
-}
+bool delete_all(const fs::path& folder) { return files::remove_entries(folder); }
 
 }  // namespace talvo_browser::core::siteicons

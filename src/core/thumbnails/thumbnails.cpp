@@ -106,22 +106,7 @@ std::optional<std::string> read(const fs::path& folder, std::string_view profile
 }
 
 bool delete_profile(const fs::path& folder, std::string_view profile_id) {
-  const std::string prefix = profile_key(profile_id) + "-";
-  std::error_code ec;
-  const fs::file_status status = fs::symlink_status(folder, ec);
-  if (status.type() == fs::file_type::not_found) return true;
-  if (ec) return false;
-  bool all = true;
-  fs::directory_iterator it(folder, ec);
-  for (fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
-    const std::u8string name = it->path().filename().u8string();
-    if (std::string_view(reinterpret_cast<const char*>(name.data()), name.size()).starts_with(prefix)) {
-      std::error_code remove_ec;
-      fs::remove(it->path(), remove_ec);
-      if (remove_ec) all = false;
-    }
-  }
-  return all && !ec;
+  return files::remove_entries(folder, profile_key(profile_id) + "-");
 }
 
 }  // namespace talvo_browser::core::thumbnails
