@@ -209,7 +209,10 @@ TEST(NewtabPage, NewsOffThenOnInThePanel) {
   n.settings(on);
   EXPECT_TRUE(n.page.take_commands("newsRequest").empty()) << "one request at a time";
 
+  // Only the news pictures (the page removes them first): the shortcuts' site icons may still
+  // fail to load at any moment.
   n.page.eval("window.__failed=[];document.addEventListener('error',function(e){"
+              "if(e.target.classList&&e.target.classList.contains('pic'))"
               "__failed.push(e.target.getAttribute('src')+' '+e.target.referrerPolicy);},true);true");
   Value items = news_list(15);
   items[0]["image"] = "http://127.0.0.1:9/1.jpg";
