@@ -248,4 +248,21 @@ void remove_if_empty_dir(const fs::path& dir) {
   if (fs::symlink_status(dir, ec).type() == fs::file_type::directory) fs::remove(dir, ec);
 }
 
+bool remove_entries(const fs::path& folder, std::string_view prefix) {
+  std::error_code ec;
+  const fs::file_status status = fs::symlink_status(folder, ec);
+  if (status.type() == fs::file_type::not_found) return true;
+  if (ec) return false;
+  bool all = true;
+  fs::directory_iterator it(folder, ec);
+  for (fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
+    const std::u8string name = it->path().filename().u8string();
+    if (!std::string_view(reinterpret_cast<const char*>(name.data()), name.size()).starts_with(prefix)) continue;
+    std::error_code remove_ec;
+    fs::remove(it->path(), remove_ec);
+    if (remove_ec) all = false;
+  }
+  return all && !ec;
+}
+
 }  // namespace talvo_browser::core::files

@@ -72,4 +72,9 @@ Result<fs::path> write_aside(std::string_view bytes, const fs::path& to);
 // an empty folder), stay as they are.
 void remove_if_empty_dir(const fs::path& dir);
 
+// Removes every entry of the folder whose name begins with the prefix (all of them for an
+// empty one); a link goes itself, never what it points to. True when none of them is left,
+// or there was no folder.
+bool remove_entries(const fs::path& folder, std::string_view prefix = {});
+
 }  // namespace talvo_browser::core::files

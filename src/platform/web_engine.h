@@ -100,6 +100,9 @@ class WebEnvironment {
   virtual void set_cookie_rule(CookieRule rule) = 0;
   // Deletes the stored cookies of the host and of its subdomains.
   virtual void delete_cookies(std::string_view host) = 0;
+  // Deletes every stored cookie, the HTTP cache and the visited links; the engine finishes
+  // the work in the background. An error when the environment cannot be cleared.
+  virtual Result<void> clear_browsing_data() = 0;
   // The profile's extensions; none when the engine cannot run extensions.
   virtual BrowserExtensions* extensions() { return nullptr; }
 };

@@ -138,5 +138,41 @@ TEST_F(TabsProgramTest, StartUpBuildsTheFilterEngineFromItsListsAndRunsTheAutoma
   EXPECT_EQ(WEXITSTATUS(end), 0);
 }
 
+// A page visited and left is offered again by the address bar, until the browsing data is cleared.
+TEST_F(TabsProgramTest, AVisitedPageIsSuggestedUntilTheBrowsingDataIsCleared) {
+  const std::string visited = server_.url("/second");
+  pid_t program = start({visited});
+  testing::DevTools tools(port_);
+  ASSERT_TRUE(tools.wait_for_page(visited, 60000)) << log();
+  ASSERT_TRUE(eventually([&] { return log_has("giao diện cửa sổ 0 đã sẵn sàng"); })) << log();
+  auto shell = tools.attach(*tools.wait_for_page("talvo://localhost/shell", 10000));
+  ASSERT_TRUE(shell);
+  auto post = [&](const nlohmann::json& cmd) {
+    shell->evaluate("window.ipc.postMessage(" + nlohmann::json(cmd.dump()).dump() + "), 1");
+  };
+  // Every message the shell receives, kept beside its own handling.
+  shell->evaluate(
+      "window.__seen = []; var given = window.__talvoReceive;"
+      "window.__talvoReceive = function (m) { window.__seen.push(m); return given.apply(this, arguments); }; 1");
+  // The tab leaves the page, so that no open tab stands for it.
+  post({{"cmd", "navigate"}, {"input", server_.url("/filtered")}});
+  ASSERT_TRUE(tools.wait_for_page(server_.url("/filtered"), 60000)) << log();
+  const std::string offered =
+      "window.__seen.filter(m => m.type === 'suggestions' && m.query === 'Trang hai')"
+      ".map(m => m.items.some(i => i.kind === 'history' && i.input === " + nlohmann::json(visited).dump() + "))";
+  post({{"cmd", "omniboxInput"}, {"text", "Trang hai"}});
+  EXPECT_TRUE(eventually([&] { return shell->evaluate(offered) == nlohmann::json::array({true}); })) << log();
+
+  post({{"cmd", "clearBrowsingData"}});
+  ASSERT_TRUE(eventually([&] { return log_has("đã xoá dữ liệu duyệt web của hồ sơ default"); })) << log();
+  post({{"cmd", "omniboxInput"}, {"text", "Trang hai"}});
+  EXPECT_TRUE(eventually([&] { return shell->evaluate(offered) == nlohmann::json::array({true, false}); })) << log();
+
+  ::kill(program, SIGTERM);
+  const int end = wait_status(program);
+  ASSERT_TRUE(WIFEXITED(end)) << log();
+  EXPECT_EQ(WEXITSTATUS(end), 0);
+}
+
 }  // namespace
 }  // namespace talvo_browser

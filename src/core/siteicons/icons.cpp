@@ -169,11 +169,6 @@ std::uint32_t migrate_legacy(const fs::path& folder) {
   return removed;
 }
 
-void delete_all(const fs::path& folder) {
-  for (const fs::path& path : entries(folder)) {
-    std::error_code ec;
-    fs::remove(path, ec);
-  }
-}
+bool delete_all(const fs::path& folder) { return files::remove_entries(folder); }
 
 }  // namespace talvo_browser::core::siteicons

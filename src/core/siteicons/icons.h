@@ -59,7 +59,8 @@ void fetch_thread(const fs::path& folder, const std::vector<std::string>& hosts,
 // removes them; returns how many were removed. Files already named by a digest stay.
 std::uint32_t migrate_legacy(const fs::path& folder);
 
-// Deletes every icon of the folder (clearing browsing data).
-void delete_all(const fs::path& folder);
+// Deletes every file of the folder (clearing browsing data); true when none is left, or there
+// was no folder.
+bool delete_all(const fs::path& folder);
 
 }  // namespace talvo_browser::core::siteicons

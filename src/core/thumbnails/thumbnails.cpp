@@ -105,16 +105,8 @@ std::optional<std::string> read(const fs::path& folder, std::string_view profile
   return std::move(*plain);
 }
 
-void delete_profile(const fs::path& folder, std::string_view profile_id) {
-  const std::string prefix = profile_key(profile_id) + "-";
-  std::error_code ec;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::u8string name = it->path().filename().u8string();
-    if (std::string_view(reinterpret_cast<const char*>(name.data()), name.size()).starts_with(prefix)) {
-      std::error_code remove_ec;
-      fs::remove(it->path(), remove_ec);
-    }
-  }
+bool delete_profile(const fs::path& folder, std::string_view profile_id) {
+  return files::remove_entries(folder, profile_key(profile_id) + "-");
 }
 
 }  // namespace talvo_browser::core::thumbnails

@@ -2,8 +2,8 @@
 // Pictures of pages kept on disk: one encrypted JPEG per profile and address in the data
 // directory's "Thumbnails", so that a tab's preview can show its page before it loads again.
 // Names hide the addresses (the data key is mixed into them); at most the 150 newest files
-// stay, and a file older than 30 days is not used. Nothing here logs or reports an error: a
-// failure is simply no picture.
+// stay, and a file older than 30 days is not used. Nothing here logs an error: a failure is
+// simply no picture (only the deletion tells whether it removed everything).
 
 #include <cstdint>
 #include <filesystem>
@@ -55,7 +55,7 @@ void writer_thread(WriteJob job);
 // deleted; one dated in the future is used.
 std::optional<std::string> read(const fs::path& folder, std::string_view profile_id, std::string_view url);
 
-// Deletes every picture of the profile.
-void delete_profile(const fs::path& folder, std::string_view profile_id);
+// Deletes every picture of the profile; true when none is left, or there was no folder.
+bool delete_profile(const fs::path& folder, std::string_view profile_id);
 
 }  // namespace talvo_browser::core::thumbnails

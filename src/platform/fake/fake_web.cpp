@@ -468,6 +468,13 @@ void FakeEnvironment::delete_cookies(std::string_view host) {
   deleted_cookies_.emplace_back(host);
 }
 
+Result<void> FakeEnvironment::clear_browsing_data() {
+  engine_.recorder_.record(fmt::format("environment {} clear browsing data", options_.name));
+  if (fail_clear) return fail("không xoá được dữ liệu của môi trường " + options_.name);
+  ++clears_;
+  return {};
+}
+
 FakeExtensions& FakeEnvironment::enable_extensions() {
   if (!extensions_) extensions_ = std::make_unique<FakeExtensions>();
   return *extensions_;

@@ -245,6 +245,7 @@ class FakeEnvironment final : public WebEnvironment {
   void set_request_interceptor(RequestInterceptor interceptor) override;
   void set_cookie_rule(CookieRule rule) override;
   void delete_cookies(std::string_view host) override;
+  Result<void> clear_browsing_data() override;
   BrowserExtensions* extensions() override { return extensions_.get(); }
 
   // ---- For tests.
@@ -262,6 +263,9 @@ class FakeEnvironment final : public WebEnvironment {
   bool has_cookie_rule() const { return static_cast<bool>(cookie_rule_); }
   // The hosts whose cookies were deleted, in order.
   const std::vector<std::string>& deleted_cookies() const { return deleted_cookies_; }
+  // How often the whole environment was cleared; while `fail_clear` is set the call fails.
+  std::size_t clears() const { return clears_; }
+  bool fail_clear = false;
   FakeWebEngine& engine() const { return engine_; }
 
  private:
@@ -274,6 +278,7 @@ class FakeEnvironment final : public WebEnvironment {
   RequestInterceptor interceptor_;
   CookieRule cookie_rule_;
   std::vector<std::string> deleted_cookies_;
+  std::size_t clears_ = 0;
   std::unique_ptr<FakeExtensions> extensions_;
 };
 

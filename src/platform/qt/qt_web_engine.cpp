@@ -302,6 +302,16 @@ void QtEnvironment::delete_cookies(std::string_view host) {
   }
 }
 
+Result<void> QtEnvironment::clear_browsing_data() {
+  if (!profile_) return fail("môi trường web đã đóng");
+  // Local storage, IndexedDB and service workers have no clearing call in this engine; their
+  // files are in use while the profile lives, so they are not removed behind its back.
+  profile_->cookieStore()->deleteAllCookies();
+  profile_->clearHttpCache();
+  profile_->clearAllVisitedLinks();
+  return {};
+}
+
 Result<std::unique_ptr<WebView>> QtEnvironment::create_view(Window& window, WebViewOptions options) {
   return QtWebView::create(shared_from_this(), window, std::move(options));
 }

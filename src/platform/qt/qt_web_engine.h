@@ -66,6 +66,7 @@ class QtEnvironment final : public WebEnvironment, public std::enable_shared_fro
   void set_request_interceptor(RequestInterceptor interceptor) override;
   void set_cookie_rule(CookieRule rule) override;
   void delete_cookies(std::string_view host) override;
+  Result<void> clear_browsing_data() override;
 
   QWebEngineProfile* profile() const { return profile_.get(); }
   QtWebEngine& engine() const { return engine_; }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/extensions/download.h"
+#include "core/filters/filters.h"
 #include "core/ipc/cmd.h"
 #include "core/log/log.h"
 #include "core/log/recent_actions.h"
@@ -25,6 +26,7 @@
 #include "win/app/tabs.h"
 #include "win/commands/commands.h"
 #include "win/content/messages.h"
+#include "win/content/request_filter.h"
 #include "win/content/security.h"
 #include "win/app/worker_results.h"
 #include "win/tasks/actions.h"
@@ -298,6 +300,11 @@ void menu_command(AppState& app, const E::MenuCommand& e) {
 std::uint32_t step_counter(std::uint32_t value) {
   const std::uint32_t next = value + 1;
   return next == 0 ? 1 : next;
+}
+
+bool popup_is_ad(const AppState& app, std::string_view host, std::string_view url, std::string_view source) {
+  if (!app.content || !app.content->engine || !content::shield_applies(*app.content, host)) return false;
+  return core::filters::should_block(*app.content->engine, url, source, "other", "get");
 }
 
 std::string_view cert_error_text(std::uint32_t status) {

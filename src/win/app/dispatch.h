@@ -17,6 +17,10 @@ std::uint32_t step_counter(std::uint32_t value);
 // The text shown for a certificate error of the engine's status.
 std::string_view cert_error_text(std::uint32_t status);
 
+// Whether a pop-up that the page at `source` (on `host`) opens at `url` is an advertisement:
+// the shield is up for the host and the filter engine blocks it as a plain request.
+bool popup_is_ad(const AppState& app, std::string_view host, std::string_view url, std::string_view source);
+
 // A popup shown this recently survives the page taking the focus.
 inline constexpr auto kPopupFocusGrace = std::chrono::milliseconds(300);
 // The active page's picture is taken this long after its load completed.

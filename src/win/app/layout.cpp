@@ -5,9 +5,9 @@
 #include <limits>
 
 #include "core/log/log.h"
+#include "win/app/content_views.h"
 #include "win/app/loop.h"
 #include "win/app/popup.h"
-#include "win/commands/standin_calls.h"
 #include "win/content/page_config.h"
 #include "win/side/panel.h"
 #include "win/split/split.h"

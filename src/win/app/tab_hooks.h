@@ -1,7 +1,6 @@
 #pragma once
-// Operations of other parts that tabs and the dispatcher call, whose owners are not built yet.
-// Each keeps its owner's name and arguments; tab_hooks_standin.cpp holds what they do now
-// (docs/stand-ins.md).
+// Operations of other parts that tabs and the dispatcher call, declared apart from their
+// owners' headers so that tabs need not include them. Each keeps its owner's name and arguments.
 
 #include <chrono>
 #include <cstdint>
@@ -31,9 +30,6 @@ void on_link_card(AppState& app, std::string url, std::optional<LinkPreview> car
 void record_history_visit(AppState& app, std::string_view profile, std::string_view url, std::string_view title);
 void record_history_title(AppState& app, std::string_view profile, std::string_view url, std::string_view title);
 void store_site_icon(AppState& app, std::string_view host, std::span<const std::uint8_t> png);
-
-// Whether the filter engine blocks a pop-up of the page at `source` as an advertisement.
-bool popup_is_ad(const AppState& app, std::string_view host, std::string_view url, std::string_view source);
 
 }  // namespace talvo_browser::win::app
 

@@ -6,9 +6,13 @@
 #include "core/history/operations.h"
 #include "core/json/json.h"
 #include "core/json/record.h"
+#include "core/log/log.h"
 #include "core/omnibox.h"
+#include "core/siteicons/icons.h"
+#include "core/thumbnails/thumbnails.h"
 #include "core/unicode.h"
 #include "win/app/bookmarks.h"
+#include "win/app/content_views.h"
 #include "win/app/messages.h"
 #include "win/app/state.h"
 
@@ -77,7 +81,65 @@ std::optional<Sender> sender(const app::AppState& app, CmdSource source) {
   return Sender{found->first, std::move(found->second)};
 }
 
+std::string clearing_profile(const app::AppState& app, const std::optional<std::string>& named, CmdSource source) {
+  if (auto found = existing_profile(named, app.profiles)) return *found;
+  if (auto from = sender_profile(app, source)) return std::move(from->second);
+  if (!app.profiles.profiles.empty()) return app.profiles.profiles.front().id;
+  return "default";
+}
+
+// The profile's history and new-tab pages, in every window, drawn again from what is left.
+void redraw_profile_pages(app::AppState& app, std::string_view profile) {
+  std::vector<std::pair<std::uint64_t, std::string>> pages;
+  auto collect = [&](const app::BrowserWindow& w) {
+    for (const core::tabs::Tab& t : w.tabs.tabs()) {
+      if (t.profile != profile || t.incognito) continue;
+      std::string name = t.url.empty() ? "newtab" : core::omnibox::internal_page_name(t.url).value_or("");
+      if (name == "history" || name == "newtab") pages.emplace_back(t.id, std::move(name));
+    }
+  };
+  collect(app.window);
+  for (const auto& w : app.windows) collect(w);
+  for (const auto& [view, name] : pages) page_ready(app, name, view);
+}
+
 }  // namespace
+
+void clear_browsing_data(app::AppState& app, const C::ClearBrowsingData& c, CmdSource source) {
+  const std::string profile = clearing_profile(app, c.profile, source);
+  bool all = true;
+  auto failed = [&](std::string_view what, std::string_view why) {
+    core::log::warn(kLogTarget, "không xoá được {} của hồ sơ {}: {}", what, profile, why);
+    all = false;
+  };
+
+  // Only the profile's own environment: private tabs share one that keeps nothing on disk.
+  if (auto environment = app::profile_environment(app, profile, false)) {
+    if (auto cleared = environment->clear_browsing_data(); !cleared) failed("cookie và bộ nhớ đệm", cleared.error().message());
+  } else {
+    failed("cookie và bộ nhớ đệm", "không có môi trường web");
+  }
+
+  if (auto* db = history::open_for_profile(app.history, profile)) {
+    if (auto cleared = history::clear_since(*db, 0); !cleared) {
+      failed("lịch sử", cleared.error().message());
+    } else if (!history::flush(*db)) {
+      // The rows are gone from memory; the next flush tries the file again.
+      failed("lịch sử", "chưa ghi được tệp lịch sử");
+    }
+  } else {
+    failed("lịch sử", "không mở được cơ sở dữ liệu");
+  }
+
+  if (!core::thumbnails::delete_profile(core::thumbnails::dir(), profile)) failed("ảnh trang", "còn tệp chưa xoá");
+  std::erase_if(app.closed_tabs, [&](const app::ClosedTab& t) { return t.profile == profile; });
+  if (!core::siteicons::delete_all(core::siteicons::dir())) failed("biểu tượng trang", "còn tệp chưa xoá");
+
+  redraw_profile_pages(app, profile);
+  app::broadcast_to_internal_pages(app, Value{{"type", "iconsUpdated"}, {"v", app.clock.now_ms()}});
+  app.window.ui_dirty = true;
+  if (all) core::log::info(kLogTarget, "đã xoá dữ liệu duyệt web của hồ sơ {}", profile);
+}
 
 void history_query(app::AppState& app, const C::HistoryQuery& c, CmdSource source) {
   auto from = sender(app, source);

@@ -19,6 +19,11 @@ void bookmarks_query(app::AppState& app, CmdSource source);
 void bookmark_add(app::AppState& app, const core::ipc::Cmd::BookmarkAdd& c, CmdSource source);
 void bookmark_remove(app::AppState& app, const core::ipc::Cmd::BookmarkRemove& c, CmdSource source);
 void bookmark_rename(app::AppState& app, const core::ipc::Cmd::BookmarkRename& c, CmdSource source);
+// Clears a profile's browsing data: the named one when it exists, else the sending page's, else
+// the first of the store ("default" without any): its cookies, cache and visited links in the
+// web engine, its whole history, its page pictures, its recently closed tabs, and every site
+// icon. A step that fails is logged and the others still run.
+void clear_browsing_data(app::AppState& app, const core::ipc::Cmd::ClearBrowsingData& c, CmdSource source);
 // The star: bookmarks the current window's active web or file page, or takes its bookmark away.
 void toggle_bookmark(app::AppState& app);
 

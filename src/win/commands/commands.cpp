@@ -459,6 +459,9 @@ struct Dispatch {
   void operator()(C::ZapReset& c) const { zap_reset(app, c.host); }
   void operator()(C::ToggleReader&) const { toggle_reader(app); }
   void operator()(C::ZapStart&) const { zap_start(app); }
+  // The shell opens the page-look panel for its active page.
+  void operator()(C::OpenBoost&) const { app::send_to_shell(app, core::json::Value{{"type", "openBoost"}}); }
+  void operator()(C::ClearBrowsingData& c) const { clear_browsing_data(app, c, source); }
   void operator()(C::SidePanel& c) const { side_panel(app, c); }
   void operator()(C::SideAppAdd& c) const { side_app_add(app, c, source); }
   void operator()(C::SideAppRemove& c) const { side_app_remove(app, c.id); }
@@ -475,13 +478,6 @@ struct Dispatch {
     downloads::on_downloads_request(app, source.kind == CmdSource::Page ? std::optional(source.view) : std::nullopt);
   }
   void operator()(C::PickDownloadDir& c) const { downloads::pick_download_dir(app, c.reset.value_or(false)); }
-
-  // Reached only by a variant that neither has a case above nor a row in the pending table,
-  // which the dispatcher's tests refuse.
-  template <class T>
-  void operator()(T&) const {
-    run_pending(kCmdIndex<T>);
-  }
 
   void profiles_changed() const {
     core::profiles::save(app.profiles);
@@ -508,10 +504,6 @@ double scaled_inset(double inset, double scale) {
 void handle_cmd(app::AppState& app, core::ipc::Cmd cmd, CmdSource source) {
   if (admit(app, cmd, source) == Admission::Drop) return;
   if (auto note = core::ipc::cmd_breadcrumb(source.label(), cmd)) core::ipc::record_action(std::move(*note));
-  if (auto owner = pending_owner(cmd.index())) {
-    run_pending(cmd.index());
-    return;
-  }
   std::visit(Dispatch{app, source}, cmd.value);
 }
 

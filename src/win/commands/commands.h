@@ -71,16 +71,6 @@ Admission admit(const app::AppState& app, const core::ipc::Cmd& cmd, CmdSource s
 // nothing the program has, changes and reports nothing.
 void handle_cmd(app::AppState& app, core::ipc::Cmd cmd, CmdSource source);
 
-// The commands whose owners are not built yet: each logs "lệnh chưa hỗ trợ: {name}" at INFO
-// once per run and does nothing else.
-struct PendingCommand {
-  std::size_t variant;
-  std::uint32_t owner_issue;
-};
-// The owner's issue of a pending variant, or none when the dispatcher carries it out.
-std::optional<std::uint32_t> pending_owner(std::size_t variant);
-void run_pending(std::size_t variant);
-
 // Replaces one settings key (refusals log their WARN and change nothing), applies the change
 // to every window and content view, and sends the settings to every internal page.
 void set_setting(app::AppState& app, std::string_view key, core::json::Value value);
@@ -160,7 +150,9 @@ void switch_profile(app::AppState& app, const std::string& profile, CmdSource so
 void go_home(app::AppState& app);
 void stop_active_tab(app::AppState& app);
 
-// The suggestions for typed text: {"type":"suggestions","inline","items","query"}.
-core::json::Value suggestions(const app::AppState& app, std::string_view query);
+// The suggestions for typed text: {"type":"suggestions","inline","items","query"}. Kinds, in
+// order: url, search, internal, tab, bookmark, history (the last two of the active tab's
+// profile; no history for a private tab), no address twice, at most eight.
+core::json::Value suggestions(app::AppState& app, std::string_view query);
 
 }  // namespace talvo_browser::win::commands

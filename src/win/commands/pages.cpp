@@ -84,9 +84,11 @@ Value settings_data(const app::AppState& app, std::uint64_t view) {
 }
 
 Value newtab_data(app::AppState& app, std::uint64_t view) {
+  // Any window's: a page drawn again after a change may sit in a window that is not current.
   const auto* tab = [&]() -> const core::tabs::Tab* {
-    for (const auto& t : app.window.tabs.tabs()) {
-      if (t.id == view) return &t;
+    if (const auto* t = app.window.tabs.find(view)) return t;
+    for (const auto& w : app.windows) {
+      if (const auto* t = w.tabs.find(view)) return t;
     }
     return nullptr;
   }();

@@ -5,6 +5,7 @@
 
 #include "core/settings/change.h"
 #include "core/settings/value.h"
+#include "win/app/content_views.h"
 #include "win/app/layout.h"
 #include "win/app/messages.h"
 #include "win/app/popup.h"
@@ -14,7 +15,6 @@
 #include "win/commands/commands.h"
 #include "win/content/page_config.h"
 #include "win/content/request_filter.h"
-#include "win/commands/standin_calls.h"
 #include "win/limits/limits.h"
 #include "win/multiwin/multiwin.h"
 

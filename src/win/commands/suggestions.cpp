@@ -1,12 +1,20 @@
 // The address bar's suggestions: the search, the address the text names, the program's own
-// pages and the open tabs that match, and the host the text may be completed to.
+// pages, the open tabs, the bookmarks and the visited pages that match, and the host the text
+// may be completed to.
 
+#include <algorithm>
 #include <array>
+#include <functional>
+#include <set>
+#include <vector>
 
+#include "core/bookmarks/bookmarks.h"
+#include "core/history/operations.h"
 #include "core/omnibox.h"
 #include "core/privacy.h"
 #include "core/text.h"
 #include "core/unicode.h"
+#include "win/app/bookmarks.h"
 #include "win/app/state.h"
 #include "win/commands/commands.h"
 
@@ -14,9 +22,18 @@ namespace talvo_browser::win::commands {
 namespace {
 
 using core::json::Value;
+namespace history = core::history;
 
 constexpr std::size_t kMaxItems = 8;
 constexpr std::size_t kMaxTabs = 4;
+constexpr std::size_t kMaxBookmarks = 3;
+constexpr std::size_t kMaxHistory = 5;
+
+// The most recent rows whose address or title holds the text; they are ranked afterwards.
+constexpr std::string_view kHistoryCandidates =
+    "SELECT url, visit_count, last_visit, title FROM urls\n"
+    "             WHERE url LIKE ?1 ESCAPE '\\' OR title LIKE ?1 ESCAPE '\\'\n"
+    "             ORDER BY last_visit DESC LIMIT 200";
 
 struct PageLabel {
   std::string_view name;
@@ -46,9 +63,41 @@ std::string host_without_www(std::string_view url) {
   return host;
 }
 
+bool holds(std::string_view text, std::string_view lower) {
+  return core::text::ascii_lowercase(text).find(lower) != std::string::npos;
+}
+
+struct Visited {
+  std::string url;
+  std::string title;
+  double score = 0;
+};
+
+// The profile's visited pages whose address or title holds the text, the best ranked first;
+// none when its history cannot be read.
+std::vector<Visited> visited_pages(app::AppState& app, std::string_view profile, std::string_view text) {
+  history::HistoryDb* db = history::open_for_profile(app.history, profile);
+  if (db == nullptr) return {};
+  auto stmt = db->connection.cached(kHistoryCandidates);
+  if (!stmt || !(*stmt)->bind(1, "%" + history::like_pattern(text) + "%")) return {};
+  const double now = static_cast<double>(app.clock.now_ms());
+  std::vector<Visited> out;
+  for (;;) {
+    auto row = (*stmt)->step();
+    if (!row) return {};
+    if (!*row) break;
+    auto scored = history::score_row(**stmt, now);
+    auto title = (*stmt)->text(3);
+    if (!scored || !title) return {};
+    out.push_back({std::move(scored->first), std::move(*title), scored->second});
+  }
+  std::ranges::stable_sort(out, std::greater{}, &Visited::score);
+  return out;
+}
+
 }  // namespace
 
-Value suggestions(const app::AppState& app, std::string_view query) {
+Value suggestions(app::AppState& app, std::string_view query) {
   const std::string_view q = core::unicode::trim_white_space(query);
   Value items = Value::array();
   std::string inline_text;
@@ -80,22 +129,57 @@ Value suggestions(const app::AppState& app, std::string_view query) {
     if (inline_text.empty() && shown.starts_with(lower)) inline_text = shown;
   }
 
+  // What is offered once already: a bookmark or a visited page of the same address is not
+  // offered again.
+  std::set<std::string, std::less<>> shown{core::omnibox::search_url(engine, q)};
+  if (names_address) shown.insert(*address);
+  auto complete_to = [&](std::string_view url) {
+    const std::string host = host_without_www(url);
+    if (inline_text.empty() && host.starts_with(lower) && host.size() > lower.size()) inline_text = host;
+  };
+
   std::size_t tabs = 0;
   for (const auto& t : app.window.tabs.tabs()) {
     if (tabs == kMaxTabs) break;
-    const std::string host = host_without_www(t.url);
-    if (inline_text.empty() && !host.empty() && host.starts_with(lower) && host.size() > lower.size()) {
-      inline_text = host;
-    }
-    const bool hit = core::text::ascii_lowercase(t.title).find(lower) != std::string::npos ||
-                     core::text::ascii_lowercase(t.url).find(lower) != std::string::npos;
-    if (!hit || t.url.empty()) continue;
+    complete_to(t.url);
+    if (t.url.empty() || !(holds(t.title, lower) || holds(t.url, lower))) continue;
     items.push_back(Value{{"kind", "tab"},
                           {"title", t.title.empty() ? core::omnibox::display_url(t.url) : t.title},
                           {"detail", core::omnibox::display_url(t.url)},
                           {"input", t.url},
                           {"tabId", t.id}});
+    shown.insert(t.url);
     ++tabs;
+  }
+
+  // The profile of the page the address bar belongs to; a private tab reads no history.
+  auto active = app.window.tabs.active();
+  const core::tabs::Tab* tab = active ? app.window.tabs.find(*active) : nullptr;
+  if (tab != nullptr) {
+    const std::string profile = tab->profile;
+    const bool is_private = tab->incognito;
+    std::vector<core::bookmarks::FlatBookmark> marks;
+    core::bookmarks::flatten(app::bookmarks_for(app, profile).items, "", marks);
+    std::size_t taken = 0;
+    for (const auto& b : marks) {
+      if (taken == kMaxBookmarks) break;
+      if (b.url.empty() || !(holds(b.title, lower) || holds(b.url, lower)) || !shown.insert(b.url).second) continue;
+      items.push_back(Value{{"kind", "bookmark"},
+                            {"title", b.title.empty() ? core::omnibox::display_url(b.url) : b.title},
+                            {"detail", core::omnibox::display_url(b.url)},
+                            {"input", b.url}});
+      ++taken;
+    }
+    taken = 0;
+    for (const Visited& v : is_private ? std::vector<Visited>{} : visited_pages(app, profile, q)) {
+      complete_to(v.url);
+      if (taken == kMaxHistory || !shown.insert(v.url).second) continue;
+      items.push_back(Value{{"kind", "history"},
+                            {"title", v.title.empty() ? core::omnibox::display_url(v.url) : v.title},
+                            {"detail", core::omnibox::display_url(v.url)},
+                            {"input", v.url}});
+      ++taken;
+    }
   }
   while (items.size() > kMaxItems) items.erase(items.size() - 1);
   return Value{{"type", "suggestions"}, {"query", std::string(query)}, {"items", std::move(items)},

@@ -108,8 +108,9 @@ TEST_F(SiteIcons, LegacyFilesAreConvertedOrDropped) {
 TEST_F(SiteIcons, DeleteAllEmptiesTheFolder) {
   store(folder.path(), "a.example", png(80));
   store(folder.path(), "b.example", png(80));
-  delete_all(folder.path());
+  EXPECT_TRUE(delete_all(folder.path()));
   EXPECT_EQ(files(), 0u);
+  EXPECT_TRUE(delete_all(folder.path() / "missing"));
 }
 
 // The fetch asks "https://{host}/...", so the test sends the default port to the server.

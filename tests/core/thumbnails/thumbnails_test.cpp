@@ -150,10 +150,10 @@ TEST_F(Thumbnails, DeletingOneProfileLeavesTheOther) {
   write("default", "https://a.example/", jpeg(10));
   write("work", "https://a.example/", jpeg(10));
   EXPECT_EQ(files(), 2u);
-  delete_profile(folder.path(), "default");
+  EXPECT_TRUE(delete_profile(folder.path(), "default"));
   EXPECT_EQ(read(folder.path(), "default", "https://a.example/"), std::nullopt);
   EXPECT_TRUE(read(folder.path(), "work", "https://a.example/").has_value());
-  delete_profile(folder.path() / "missing", "work");  // no folder: nothing happens
+  EXPECT_TRUE(delete_profile(folder.path() / "missing", "work"));  // no folder: nothing to do
 }
 
 }  // namespace

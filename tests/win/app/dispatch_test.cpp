@@ -7,6 +7,7 @@
 #include "core/omnibox.h"
 #include "tabs_fixture.h"
 #include "test_support.h"
+#include "win/content/request_filter.h"
 #include "win/content/security.h"
 
 namespace talvo_browser::win::app {
@@ -215,6 +216,33 @@ TEST_F(DispatchTest, PopUpsOpenOnAGestureOrFromAnAllowedHost) {
     if (!c.opens) {
       EXPECT_EQ(log.lines().front().message, "chặn cửa sổ bật lên (tự bật)");
       EXPECT_NE(std::ranges::find(tab(id).popups, c.url), tab(id).popups.end()) << c.url;
+    }
+  }
+}
+
+TEST_F(DispatchTest, AUserPopUpTheFiltersBlockIsAnAdvertisement) {
+  app_.settings.shield_exceptions = {"calm.example"};
+  app_.content = content::make_content_shared(
+      app_.settings, app_.images, std::make_shared<const adblock::Engine>(adblock::Engine::build("||ads.example^\n")),
+      "102");
+  struct Case {
+    std::string page;
+    std::string url;
+    bool adblock;
+    bool opens;
+  };
+  for (const Case& c : std::vector<Case>{{"https://a.example/", "https://ads.example/win", true, false},
+                                         {"https://a.example/", "https://shop.example/", true, true},
+                                         {"https://www.calm.example/", "https://ads.example/win", true, true},
+                                         {"https://a.example/", "https://ads.example/win", false, true}}) {
+    app_.settings.adblock = c.adblock;
+    const std::uint64_t id = f_.open(c.page);
+    const std::size_t before = app_.window.tabs.tabs().size();
+    LogCapture log;
+    send(E::NewWindow{c.url, id, true});
+    EXPECT_EQ(app_.window.tabs.tabs().size() == before + 1, c.opens) << c.page << " " << c.url << c.adblock;
+    if (!c.opens) {
+      EXPECT_EQ(log.lines().front().message, "chặn cửa sổ bật lên (quảng cáo)");
     }
   }
 }

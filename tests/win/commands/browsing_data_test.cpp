@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -9,10 +10,15 @@
 #include "core/history/operations.h"
 #include "core/json/json.h"
 #include "core/paths/paths.h"
+#include "core/siteicons/icons.h"
+#include "core/thumbnails/thumbnails.h"
 #include "core/vault/vault.h"
 #include "scoped_env.h"
 #include "test_support.h"
+#include "platform/fake/fake_web.h"
 #include "win/app/bookmarks.h"
+#include "win/app/content_views.h"
+#include "win/content/content_view.h"
 
 namespace talvo_browser::win::commands {
 namespace {
@@ -20,6 +26,10 @@ namespace {
 using core::json::Value;
 namespace bm = core::bookmarks;
 namespace fs = std::filesystem;
+
+bool logged(const std::vector<talvo_browser::testing::LogLine>& lines, core::log::Level level, std::string_view text) {
+  return std::ranges::any_of(lines, [&](const auto& l) { return l.level == level && l.message.find(text) != std::string::npos; });
+}
 
 constexpr std::string_view kReceive = "window.__talvoReceive && window.__talvoReceive(";
 
@@ -251,6 +261,118 @@ TEST_F(BrowsingData, FirstStatesOfTheBookmarksAndNewTabPages) {
   const Value in_private = received(private_tab).at(1);
   EXPECT_EQ(in_private["topSites"], Value::array()) << "a private tab sees no history";
   EXPECT_EQ(in_private["bookmarks"], flat);
+}
+
+// Clearing: the two profiles' stores, so that one is seen to go and the other to stay.
+struct Clearing : BrowsingData {
+  void SetUp() override {
+    BrowsingData::SetUp();
+    f.state.profiles.profiles.push_back({"p1", "Công việc", "#3b82f6", 1});
+    fs::create_directories(core::thumbnails::dir());
+    fs::create_directories(core::siteicons::dir());
+    for (std::string_view profile : {"default", "p1"}) {
+      auto* db = core::history::open_for_profile(f.state.history, profile);
+      ASSERT_NE(db, nullptr);
+      ASSERT_TRUE(core::history::record_visit(*db, "https://seen.example/", "Đã xem", 10).has_value());
+      talvo_browser::testing::write_file(thumbnail(profile), "jpeg");
+      f.state.closed_tabs.push_back({std::string(profile), "https://closed.example/", false});
+    }
+    for (std::string_view host : {"a.example", "b.example"}) {
+      talvo_browser::testing::write_file(core::siteicons::icon_path(core::siteicons::dir(), host).value(), "icon");
+    }
+  }
+
+  static fs::path thumbnail(std::string_view profile) {
+    return core::thumbnails::dir() / (core::thumbnails::profile_key(profile) + "-picture.jpg");
+  }
+  std::size_t visits(std::string_view profile) {
+    return core::history::query_page(*core::history::open_for_profile(f.state.history, profile), "", 0)->size();
+  }
+  // The times the profile's web environment was cleared; 0 when it was never made.
+  std::size_t engine_clears(std::string_view profile) {
+    auto it = f.state.profile_environments.find(content::environment_name(profile));
+    if (it == f.state.profile_environments.end()) return 0;
+    return dynamic_cast<platform::fake::FakeEnvironment&>(*it->second).clears();
+  }
+  platform::fake::FakeEnvironment& engine_of(std::string_view profile) {
+    return dynamic_cast<platform::fake::FakeEnvironment&>(
+        *app::profile_environment(f.state, profile, false));
+  }
+};
+
+TEST_F(Clearing, EveryStoreOfTheProfileGoesAndTheOtherProfileKeepsItsOwn) {
+  const std::uint64_t newtab = f.state.window.tabs.open("default", false, "https://talvo.localhost/newtab", std::nullopt, false);
+  auto view = f.state.environment->create_view(*f.state.window.main_window, {.url = "about:blank"}).value();
+  f.state.window.views[newtab] = content::ContentView{newtab, std::move(view)};
+  talvo_browser::testing::LogCapture log;
+  run(R"({"cmd":"clearBrowsingData"})", CmdSource::page(history_tab));
+
+  EXPECT_EQ(engine_clears("default"), 1u);
+  EXPECT_EQ(engine_clears("p1"), 0u);
+  EXPECT_EQ(visits("default"), 0u);
+  EXPECT_EQ(visits("p1"), 1u);
+  EXPECT_FALSE(core::history::open_for_profile(f.state.history, "default")->dirty) << "written at once";
+  EXPECT_FALSE(fs::exists(thumbnail("default")));
+  EXPECT_TRUE(fs::exists(thumbnail("p1")));
+  ASSERT_EQ(f.state.closed_tabs.size(), 1u);
+  EXPECT_EQ(f.state.closed_tabs[0].profile, "p1");
+  EXPECT_TRUE(fs::is_empty(core::siteicons::dir()));
+  EXPECT_TRUE(logged(log.lines(), core::log::Level::Info, "đã xoá dữ liệu duyệt web của hồ sơ default"));
+
+  // The pages that showed what went are drawn again from what is left.
+  auto history = received(history_tab);
+  ASSERT_FALSE(history.empty());
+  EXPECT_EQ(history.back(), core::json::parse(R"({"type":"iconsUpdated","v":1700000000000})").value());
+  EXPECT_EQ(history.at(history.size() - 2)["type"], "history");
+  EXPECT_TRUE(history.at(history.size() - 2)["items"].empty());
+  bool top_sites_drawn = false;
+  for (const Value& m : received(newtab)) top_sites_drawn |= m["type"] == "newtab" && m["topSites"].empty();
+  EXPECT_TRUE(top_sites_drawn);
+  EXPECT_TRUE(received(web_tab).empty());
+
+  // A step that fails is told; the rest still runs and nothing says it was all done.
+  auto* db = core::history::open_for_profile(f.state.history, "default");
+  ASSERT_TRUE(core::history::record_visit(*db, "https://again.example/", "", 20).has_value());
+  engine_of("default").fail_clear = true;
+  log.clear();
+  run(R"({"cmd":"clearBrowsingData","profile":"default"})", CmdSource::Shell);
+  EXPECT_EQ(visits("default"), 0u);
+  EXPECT_TRUE(logged(log.lines(), core::log::Level::Warn, "không xoá được cookie và bộ nhớ đệm của hồ sơ default"));
+  EXPECT_FALSE(logged(log.lines(), core::log::Level::Info, "đã xoá dữ liệu duyệt web"));
+}
+
+TEST_F(Clearing, TheProfileIsTheNamedOneElseTheSendingTabsElseTheFirst) {
+  const std::uint64_t private_tab = f.state.window.tabs.open("p1", true, "https://talvo.localhost/settings", std::nullopt, false);
+  // The first profile of the store is "p1" from here on, so that it differs from the sender's.
+  std::ranges::reverse(f.state.profiles.profiles);
+  struct Case {
+    std::string json;
+    CmdSource source;
+    std::string_view cleared;
+  };
+  const Case cases[] = {
+      {R"({"cmd":"clearBrowsingData","profile":"default"})", CmdSource::Shell, "default"},
+      {R"({"cmd":"clearBrowsingData","profile":"p1"})", CmdSource::page(history_tab), "p1"},
+      {R"({"cmd":"clearBrowsingData","profile":"p9"})", CmdSource::page(history_tab), "default"},
+      {R"({"cmd":"clearBrowsingData"})", CmdSource::page(history_tab), "default"},
+      {R"({"cmd":"clearBrowsingData"})", CmdSource::Shell, "p1"},
+      {R"({"cmd":"clearBrowsingData","profile":"p9"})", CmdSource::page(999), "p1"},
+      // A private tab's own data is kept nowhere: its profile's stored data goes.
+      {R"({"cmd":"clearBrowsingData"})", CmdSource::page(private_tab), "p1"},
+  };
+  auto total = [&] { return engine_clears("default") + engine_clears("p1"); };
+  for (const Case& c : cases) {
+    const std::size_t before = engine_clears(c.cleared);
+    const std::size_t all_before = total();
+    run(c.json, c.source);
+    EXPECT_EQ(engine_clears(c.cleared), before + 1) << c.json << " from " << c.source.label();
+    EXPECT_EQ(total(), all_before + 1) << c.json << " from " << c.source.label();
+  }
+  EXPECT_FALSE(f.state.profile_environments.contains("talvo-private"));
+
+  f.state.profiles.profiles.clear();
+  run(R"({"cmd":"clearBrowsingData","profile":"p1"})", CmdSource::Shell);
+  EXPECT_EQ(engine_clears("default"), 4u) << "with no profile at all, the default one";
 }
 
 }  // namespace

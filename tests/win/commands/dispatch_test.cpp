@@ -10,12 +10,13 @@
 #include <fmt/format.h>
 
 #include "app_state_fixture.h"
+#include "core/history/operations.h"
 #include "core/ipc/scripts.h"
 #include "core/json/json.h"
 #include "scoped_env.h"
 #include "test_support.h"
+#include "win/app/bookmarks.h"
 #include "win/app/layout.h"
-#include "win/commands/standin_calls.h"
 
 namespace talvo_browser::win::commands {
 namespace {
@@ -42,7 +43,6 @@ struct Dispatcher : ::testing::Test {
   std::uint64_t page_tab = 0;
 
   void SetUp() override {
-    standin_calls().clear();
     f.state.profiles = core::profiles::ProfileStore::make_default();
     web_tab = f.state.window.tabs.open("default", false, "https://a.example/", std::nullopt, true);
     page_tab = f.state.window.tabs.open("default", false, "https://talvo.localhost/settings", std::nullopt, false);
@@ -103,16 +103,10 @@ TEST_F(Dispatcher, EveryVariantFromEverySource) {
   EXPECT_EQ(admit(f.state, default_cmd(kCmdIndex<C::PopupKey>), CmdSource::Shell), Admission::Drop);
 }
 
-// A variant either has its handler or sits in the pending table; a pending one says so once.
-TEST_F(Dispatcher, PendingVariantsLogOnceAndHandledOnesNever) {
-  const std::pair<std::string_view, std::uint32_t> owners[] = {
-      {"clearBrowsingData", 22},
-  };
-  for (const auto& [tag, issue] : owners) {
-    EXPECT_EQ(pending_owner(core::ipc::cmd_variant_from_name(tag).value()), issue) << tag;
-  }
+// Every variant reaches its handler from a source that may send it, even with every field left
+// empty: nothing a page or the shell can send crashes the dispatcher.
+TEST_F(Dispatcher, EveryVariantWithEmptyFieldsIsCarriedOut) {
   f.state.window.popup.open = true;
-  talvo_browser::testing::LogCapture log;
   for (std::size_t i = 0; i < core::ipc::kCmdVariantCount; ++i) {
     if (i == kCmdIndex<C::Restart> || i == kCmdIndex<C::CreateProfile>) continue;
     const CmdSource source = core::ipc::cmd_variant_tag(i) == "contextAction" || i == kCmdIndex<C::LimitAction> ||
@@ -122,24 +116,8 @@ TEST_F(Dispatcher, PendingVariantsLogOnceAndHandledOnesNever) {
                                  : CmdSource(CmdSource::Shell);
     const bool page_only = i == kCmdIndex<C::ImportScan> || i == kCmdIndex<C::LimitSet> ||
                            i == kCmdIndex<C::LimitRemove> || i == kCmdIndex<C::UsageRequest>;
-    log.clear();
     for (int twice = 0; twice < 2; ++twice) {
       handle_cmd(f.state, default_cmd(i), page_only ? CmdSource::page(page_tab) : source);
-    }
-    const std::string line = "lệnh chưa hỗ trợ: " + std::string(core::ipc::cmd_variant_name(i));
-    std::size_t count = 0;
-    for (const auto& l : log.lines()) count += l.message == line ? 1 : 0;
-    if (pending_owner(i)) {
-      // Once per run: a test before this one may already have used the line.
-      EXPECT_LE(count, 1u) << core::ipc::cmd_variant_name(i);
-      for (const auto& l : log.lines()) {
-        if (l.message == line) {
-          EXPECT_EQ(l.level, core::log::Level::Info);
-          EXPECT_EQ(l.target, kLogTarget);
-        }
-      }
-    } else {
-      EXPECT_EQ(count, 0u) << core::ipc::cmd_variant_name(i) << " has no handler";
     }
   }
 }
@@ -217,27 +195,25 @@ TEST_F(Dispatcher, SetSettingEffectsAndBroadcast) {
   struct Case {
     const char* key;
     Value value;
-    std::vector<std::string> calls;
     std::vector<std::string> threads;  // the worker threads started
     bool closes_popup = false;
     const char* effect = "";       // a window-effect call it makes, after the window's id
     std::size_t page_scripts = 1;  // scripts the internal page gets
   };
   const Case cases[] = {
-      {"tabLayout", "vertical", {}, {}, true},
-      {"theme", "dark", {}, {}, false, "window theme {} dark", 2},
-      {"glass", "mica", {}, {}, false, "effect {} blur 16,20,25,140"},
+      {"tabLayout", "vertical", {}, true},
+      {"theme", "dark", {}, false, "window theme {} dark", 2},
+      {"glass", "mica", {}, false, "effect {} blur 16,20,25,140"},
       // The limits brought in line: the settings and today's usage, then the settings again.
-      {"timeLimitsOn", false, {}, {}, false, "", 3},
-      {"timeLimitsOn", false, {}, {}},
-      {"newsSources", Value::array({"dantri"}), {}, {"news"}},
-      {"newsSources", Value::array({"dantri"}), {}, {}},
-      {"adblock", false, {}, {"filters"}},
-      {"filterLists", Value::array({"easylist"}), {}, {"filters"}},
-      {"motion", false, {}, {}},
+      {"timeLimitsOn", false, {}, false, "", 3},
+      {"timeLimitsOn", false, {}},
+      {"newsSources", Value::array({"dantri"}), {"news"}},
+      {"newsSources", Value::array({"dantri"}), {}},
+      {"adblock", false, {"filters"}},
+      {"filterLists", Value::array({"easylist"}), {"filters"}},
+      {"motion", false, {}},
   };
   for (const Case& c : cases) {
-    standin_calls().clear();
     f.threads.started.clear();
     f.state.news_loading = f.state.filters_updating = false;
     f.state.settings_dirty = false;
@@ -245,7 +221,6 @@ TEST_F(Dispatcher, SetSettingEffectsAndBroadcast) {
     f.platform.recorder().clear_calls();
     const std::size_t page_before = scripts(page_tab).size();
     set_setting(f.state, c.key, c.value);
-    EXPECT_EQ(standin_calls(), c.calls) << c.key;
     EXPECT_EQ(f.threads.names(), c.threads) << c.key;
     EXPECT_TRUE(f.state.settings_dirty) << c.key;
     EXPECT_EQ(f.state.window.popup.open, !c.closes_popup) << c.key;
@@ -410,6 +385,61 @@ TEST_F(Dispatcher, SuggestionsGoToTheShell) {
   auto* shell = dynamic_cast<platform::fake::FakeWebView*>(f.state.window.shell_view.get());
   ASSERT_FALSE(shell->scripts_run().empty());
   EXPECT_NE(shell->scripts_run().back().find(R"("type":"suggestions")"), std::string::npos);
+}
+
+// History rows ranked by visits and age, with the typed text taken literally; bookmarks; no
+// address twice; none of the history for a private tab.
+TEST_F(Dispatcher, SuggestionsFromHistoryAndBookmarks) {
+  const std::int64_t now = f.clock.now_ms();
+  constexpr std::int64_t kDay = 86'400'000;
+  const std::vector<core::history::ImportedVisit> visits = {
+      {"https://docs.example/50%25", "Giảm 50% hôm nay", 1, now - 1000},
+      {"https://docs.example/500", "Giảm 500", 9, now},
+      {"https://docs.example/a_b", "Mục a_b", 1, now - 2000},
+      {"https://docs.example/axb", "Mục axb", 1, now - 3000},
+      {"https://old.example/", "docs cũ", 30, now - 70 * kDay},  // 30 / 11
+      {"https://fresh.example/", "docs mới", 3, now},
+      {"https://a.example/", "docs A", 50, now},  // the open tab
+  };
+  auto* db = core::history::open_for_profile(f.state.history, "default");
+  ASSERT_NE(db, nullptr);
+  ASSERT_TRUE(core::history::merge_imported(*db, visits).has_value());
+  auto& marks = app::bookmarks_for(f.state, "default");
+  marks.add("Tài liệu docs", "https://docs.example/500", f.clock);
+  marks.add("Khác", "https://other.com/", f.clock);
+  f.state.window.tabs.update_tab(web_tab, [](core::tabs::Tab& t) { t.title = "docs A"; });
+
+  auto rows = [&](std::string_view typed) {
+    std::vector<std::string> out;
+    const Value answer = suggestions(f.state, typed);
+    for (const Value& item : answer["items"]) {
+      out.push_back(item.at("kind").get<std::string>() + " " + item.at("input").get<std::string>());
+    }
+    return out;
+  };
+  struct Case {
+    std::string_view typed;
+    std::vector<std::string> rows;
+  };
+  const Case cases[] = {
+      {"docs",
+       {"search docs", "tab https://a.example/", "bookmark https://docs.example/500", "history https://fresh.example/",
+        "history https://old.example/", "history https://docs.example/50%25", "history https://docs.example/a_b",
+        "history https://docs.example/axb"}},
+      {"50%", {"search 50%", "history https://docs.example/50%25"}},
+      {"a_b", {"search a_b", "history https://docs.example/a_b"}},
+      {"khác", {"search khác", "bookmark https://other.com/"}},
+      // The address typed is offered once, as the address.
+      {"other.com", {"url other.com", "search other.com"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(rows(c.typed), c.rows) << c.typed;
+  EXPECT_EQ(suggestions(f.state, "fre")["inline"], "fresh.example");
+  EXPECT_EQ(suggestions(f.state, "docs.ex")["inline"], "docs.example");
+
+  f.state.window.tabs.open("default", true, "https://p.example/", std::nullopt, true);
+  EXPECT_EQ(rows("docs"), (std::vector<std::string>{"search docs", "tab https://a.example/",
+                                                    "bookmark https://docs.example/500"}));
+  EXPECT_EQ(suggestions(f.state, "fre")["inline"], "");
 }
 
 }  // namespace

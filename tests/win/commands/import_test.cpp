@@ -7,7 +7,6 @@
 #include "core/json/json.h"
 #include "test_support.h"
 #include "win/commands/commands.h"
-#include "win/commands/standin_calls.h"
 
 namespace talvo_browser::win::commands {
 namespace {
@@ -26,7 +25,6 @@ struct ImportCommands : ::testing::Test {
   std::string chrome_default;
 
   void SetUp() override {
-    standin_calls().clear();
     f.state.profiles = core::profiles::ProfileStore::make_default();
     page = open_page("https://talvo.localhost/settings");
     other_page = open_page("https://talvo.localhost/history");
