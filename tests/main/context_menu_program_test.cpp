@@ -88,6 +88,9 @@ TEST_F(ContextMenuProgramTest, RightClicksShowTheMenuAndAChoiceRuns) {
   auto popup = tools.attach(*popup_target);
   ASSERT_TRUE(page && popup);
   ASSERT_TRUE(eventually([&] { return page->evaluate("document.title") == nlohmann::json("Menu thử"); })) << log();
+  // The popup page may still be loading: wrap its renderer only once it has one.
+  ASSERT_TRUE(eventually([&] { return popup->evaluate("typeof window.__popupRender") == nlohmann::json("function"); }))
+      << log();
   ASSERT_EQ(popup->evaluate(std::string(kRecordRenders)), nlohmann::json(1));
 
   click(*page, "link", "right");
