@@ -115,8 +115,12 @@ TEST_F(WindowsProgramTest, ANewWindowAndASignInWindow) {
   ASSERT_TRUE(page_target) << log();
   auto page = tools.attach(*page_target);
   ASSERT_TRUE(page);
-  ASSERT_TRUE(eventually([&] { return page->evaluate("document.readyState") == nlohmann::json("complete"); }));
-  page->evaluate("document.getElementById('signin').click(), 1", 10000, true);
+  // The link itself, not the blank document the target can show before the page commits.
+  ASSERT_TRUE(eventually([&] {
+    return page->evaluate("document.readyState === 'complete' && document.getElementById('signin') !== null") ==
+           nlohmann::json(true);
+  }));
+  ASSERT_EQ(page->evaluate("document.getElementById('signin').click(), 1", 10000, true), nlohmann::json(1));
   const std::string signin = server_.url("/signin");
   auto popup_target = tools.wait_for_page(signin, 60000);
   ASSERT_TRUE(popup_target) << log();
