@@ -143,7 +143,15 @@ TEST_F(TabsProgramTest, AVisitedPageIsSuggestedUntilTheBrowsingDataIsCleared) {
   const std::string visited = server_.url("/second");
   pid_t program = start({visited});
   testing::DevTools tools(port_);
-  ASSERT_TRUE(tools.wait_for_page(visited, 60000)) << log();
+  auto visited_target = tools.wait_for_page(visited, 60000);
+  ASSERT_TRUE(visited_target) << log();
+  // Left only once it is there with its title (the target is listed before the page commits).
+  auto visited_page = tools.attach(*visited_target);
+  ASSERT_TRUE(visited_page);
+  ASSERT_TRUE(eventually([&] {
+    return visited_page->evaluate("document.title === 'Trang hai' && document.readyState === 'complete'") ==
+           nlohmann::json(true);
+  })) << log();
   ASSERT_TRUE(eventually([&] { return log_has("giao diện cửa sổ 0 đã sẵn sàng"); })) << log();
   auto shell = tools.attach(*tools.wait_for_page("talvo://localhost/shell", 10000));
   ASSERT_TRUE(shell);
@@ -157,16 +165,25 @@ TEST_F(TabsProgramTest, AVisitedPageIsSuggestedUntilTheBrowsingDataIsCleared) {
   // The tab leaves the page, so that no open tab stands for it.
   post({{"cmd", "navigate"}, {"input", server_.url("/filtered")}});
   ASSERT_TRUE(tools.wait_for_page(server_.url("/filtered"), 60000)) << log();
+  // Whether the newest suggestions for the query offer the visited page. The visit is written
+  // when the load completes, which can come after the navigation above, so the input is given
+  // again every half second until the answer is there.
   const std::string offered =
-      "window.__seen.filter(m => m.type === 'suggestions' && m.query === 'Trang hai')"
-      ".map(m => m.items.some(i => i.kind === 'history' && i.input === " + nlohmann::json(visited).dump() + "))";
-  post({{"cmd", "omniboxInput"}, {"text", "Trang hai"}});
-  EXPECT_TRUE(eventually([&] { return shell->evaluate(offered) == nlohmann::json::array({true}); })) << log();
+      "(() => { const s = window.__seen.filter(m => m.type === 'suggestions' && m.query === 'Trang hai');"
+      " return s.length ? s[s.length - 1].items.some(i => i.kind === 'history' && i.input === " +
+      nlohmann::json(visited).dump() + ") : null; })()";
+  const auto offered_becomes = [&](bool want) {
+    int asked = 0;
+    return eventually([&] {
+      if (asked++ % 25 == 0) post({{"cmd", "omniboxInput"}, {"text", "Trang hai"}});
+      return shell->evaluate(offered) == nlohmann::json(want);
+    });
+  };
+  EXPECT_TRUE(offered_becomes(true)) << log();
 
   post({{"cmd", "clearBrowsingData"}});
   ASSERT_TRUE(eventually([&] { return log_has("đã xoá dữ liệu duyệt web của hồ sơ default"); })) << log();
-  post({{"cmd", "omniboxInput"}, {"text", "Trang hai"}});
-  EXPECT_TRUE(eventually([&] { return shell->evaluate(offered) == nlohmann::json::array({true, false}); })) << log();
+  EXPECT_TRUE(offered_becomes(false)) << log();
 
   ::kill(program, SIGTERM);
   const int end = wait_status(program);
