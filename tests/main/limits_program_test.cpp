@@ -76,8 +76,11 @@ TEST_F(LimitsProgramTest, VeilExtensionAndCountedSeconds) {
   ASSERT_TRUE(popup_target) << log();
   auto popup = tools.attach(*popup_target);
   ASSERT_TRUE(popup);
-  popup->evaluate(
-      "window.ipc.postMessage(JSON.stringify({cmd: 'limitAction', action: 'extend5', host: 'limited.test'})), 1");
+  // The popup page itself, not the blank document listed before it commits.
+  ASSERT_TRUE(eventually([&] { return popup->evaluate("typeof window.__popupRender") == nlohmann::json("function"); }));
+  ASSERT_EQ(popup->evaluate(
+                "window.ipc.postMessage(JSON.stringify({cmd: 'limitAction', action: 'extend5', host: 'limited.test'})), 1"),
+            nlohmann::json(1));
   ASSERT_TRUE(eventually([&] { return page->evaluate(std::string(kCovered)) == nlohmann::json(false); })) << log();
   page->evaluate("document.dispatchEvent(new KeyboardEvent('keydown', {key: 'a', bubbles: true})), 1");
   EXPECT_EQ(page->evaluate("window.keys"), nlohmann::json(1));
