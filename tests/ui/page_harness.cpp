@@ -207,6 +207,8 @@ class Observer final : public platform::WebViewObserver {
       errors.push_back("uiError: " + (*parsed).value("message", std::string()));
       return;
     }
+    // A long-task report tells of the machine's load, not of what the page did.
+    if (cmd == "uiSlow") return;
     commands.push_back(*parsed);
     auto reply = replies.find(cmd);
     if (reply != replies.end()) {

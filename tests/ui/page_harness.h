@@ -75,7 +75,7 @@ class PageHarness {
   void deliver(std::string_view json_text);
   void deliver(const char* json_text) { deliver(std::string_view(json_text)); }
   // Every command the page posted since the last take, oldest first, parsed; with a name, only
-  // those (the others stay for a later take). uiError reports are never among them. The
+  // those (the others stay for a later take). uiError and uiSlow reports are never among them. The
   // messages of the scripts given to web pages ({"t": tag, ...}) count as commands named by
   // their tag.
   std::vector<core::json::Value> take_commands();
