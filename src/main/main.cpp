@@ -1,6 +1,8 @@
 // The browser program's entry: the log and the crash hooks first, then start-up on the real
 // platform.
 
+#include <chrono>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,7 @@
 #include "platform/qt/qt_desktop.h"
 #include "platform/qt/qt_dialogs.h"
 #include "platform/qt/qt_platform.h"
+#include "platform/threads.h"
 #include "win/app/app.h"
 #include "win/single.h"
 #include "win/startup.h"
@@ -27,6 +30,10 @@
 #include "win/uninstall/uninstaller.h"
 
 namespace tb = talvo_browser;
+
+namespace {
+constexpr std::chrono::milliseconds kWorkersAtExit{2000};
+}
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
@@ -76,5 +83,10 @@ int main(int argc, char** argv) {
     return tb::win::app::run(std::move(switches), std::move(run));
   };
   tb::win::start(std::move(args), services);
+  // A worker still running (a fetch waiting on the network, a picture being written) would go
+  // on using what the process's exit tears down, the crypto library's state among it. Every
+  // file is saved by now and the log is unbuffered, so the process then ends without that
+  // teardown.
+  if (!tb::platform::system_threads_ended(kWorkersAtExit)) std::_Exit(0);
   return 0;
 }

@@ -2,6 +2,7 @@
 // Starting a worker thread that nobody joins: the body runs on a thread of its own, named for
 // debuggers and crash reports, and the thread is detached at once.
 
+#include <chrono>
 #include <functional>
 #include <string_view>
 
@@ -19,5 +20,9 @@ class ThreadStarter {
 
 // The system's threads.
 ThreadStarter& system_threads();
+
+// Waits until every body system_threads() started has ended, for at most the limit: true when
+// none is left. A process must not tear its globals down under a body still running.
+bool system_threads_ended(std::chrono::milliseconds limit);
 
 }  // namespace talvo_browser::platform

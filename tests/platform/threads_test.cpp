@@ -24,5 +24,15 @@ TEST(SystemThreads, RunsTheBodyOnANamedThreadOfItsOwn) {
   EXPECT_EQ(name, "site-icons-and-");
 }
 
+// The process's end waits on bodies still running, and on nothing once they are done.
+TEST(SystemThreads, TheEndWaitsForARunningBody) {
+  auto release = std::make_shared<std::promise<void>>();
+  std::shared_future<void> go = release->get_future().share();
+  ASSERT_TRUE(system_threads().start("held", [go] { go.wait(); }));
+  EXPECT_FALSE(system_threads_ended(std::chrono::milliseconds(50)));
+  release->set_value();
+  EXPECT_TRUE(system_threads_ended(std::chrono::seconds(30)));
+}
+
 }  // namespace
 }  // namespace talvo_browser::platform

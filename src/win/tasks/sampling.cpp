@@ -1,14 +1,13 @@
 #include "win/tasks/sampling.h"
 
 #include <algorithm>
-#include <system_error>
-#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "core/log/log.h"
 #include "core/log/recent_actions.h"
 #include "core/runstate.h"
+#include "platform/threads.h"
 #include "win/multiwin/multiwin.h"
 #include "win/tasks/actions.h"
 #include "win/tasks/report.h"
@@ -62,16 +61,11 @@ std::vector<ViewProcess> snapshot_views(const app::AppState& app, bool frames) {
 }  // namespace
 
 bool start_worker_thread(std::function<void()> job) {
-  try {
-    std::thread([job = std::move(job)] {
-      platform::set_thread_name("talvo-tasks");
-      job();
-    }).detach();
-    return true;
-  } catch (const std::system_error& e) {
-    core::log::warn(kLogTarget, "không chạy được việc đo tiến trình: {}", e.what());
+  if (Result<void> started = platform::system_threads().start("talvo-tasks", std::move(job)); !started) {
+    core::log::warn(kLogTarget, "không chạy được việc đo tiến trình: {}", started.error().message());
     return false;
   }
+  return true;
 }
 
 namespace {
