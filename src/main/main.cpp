@@ -31,10 +31,6 @@
 
 namespace tb = talvo_browser;
 
-namespace {
-constexpr std::chrono::milliseconds kWorkersAtExit{2000};
-}
-
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   // The helper that deletes the install folder once the uninstaller has ended runs nothing
@@ -85,8 +81,8 @@ int main(int argc, char** argv) {
   tb::win::start(std::move(args), services);
   // A worker still running (a fetch waiting on the network, a picture being written) would go
   // on using what the process's exit tears down, the crypto library's state among it. Every
-  // file is saved by now and the log is unbuffered, so the process then ends without that
-  // teardown.
-  if (!tb::platform::system_threads_ended(kWorkersAtExit)) std::_Exit(0);
+  // file of ours is saved by now and the log is unbuffered, so the process then ends at once
+  // without that teardown, as it would have ended the worker anyway.
+  if (!tb::platform::system_threads_ended(std::chrono::milliseconds(0))) std::_Exit(0);
   return 0;
 }
