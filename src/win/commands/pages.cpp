@@ -18,6 +18,7 @@
 #include "win/commands/commands.h"
 #include "win/commands/lists.h"
 #include "win/downloads/commands.h"
+#include "win/multiwin/multiwin.h"
 #include "win/tasks/report.h"
 #include "win/tasks/sampling.h"
 
@@ -85,13 +86,7 @@ Value settings_data(const app::AppState& app, std::uint64_t view) {
 
 Value newtab_data(app::AppState& app, std::uint64_t view) {
   // Any window's: a page drawn again after a change may sit in a window that is not current.
-  const auto* tab = [&]() -> const core::tabs::Tab* {
-    if (const auto* t = app.window.tabs.find(view)) return t;
-    for (const auto& w : app.windows) {
-      if (const auto* t = w.tabs.find(view)) return t;
-    }
-    return nullptr;
-  }();
+  const core::tabs::Tab* tab = multiwin::tab_by_id(app, view);
   const bool incognito = tab != nullptr && tab->incognito;
   std::string engine = "Google";
   for (const auto& e : core::omnibox::kSearchEngines) {

@@ -45,12 +45,7 @@ void mark_list_changed(AppState& app) {
 
 // The tab in whichever window holds it.
 const core::tabs::Tab* find_tab(const AppState& app, std::uint64_t id) {
-  if (id == 0) return nullptr;
-  if (const core::tabs::Tab* t = app.window.tabs.find(id)) return t;
-  for (const app::BrowserWindow& w : app.windows) {
-    if (const core::tabs::Tab* t = w.tabs.find(id)) return t;
-  }
-  return nullptr;
+  return id != 0 ? multiwin::tab_by_id(app, id) : nullptr;
 }
 
 // The engine fetches the address again: in the active tab when it is of the record's mode and

@@ -4,21 +4,13 @@
 
 #include "core/omnibox.h"
 #include "core/privacy.h"
+#include "win/multiwin/multiwin.h"
 #include "win/sys/icon_paths.h"
 
 namespace talvo_browser::win::media {
 namespace {
 
 using core::json::Value;
-
-// The tab with this id: the current window first, then the parked ones in list order.
-const core::tabs::Tab* find_tab(const app::AppState& state, std::uint64_t id) {
-  if (const auto* tab = state.window.tabs.find(id)) return tab;
-  for (const app::BrowserWindow& w : state.windows) {
-    if (const auto* tab = w.tabs.find(id)) return tab;
-  }
-  return nullptr;
-}
 
 Value favicon_or_null(std::uint64_t id, std::uint32_t version) {
   return version != 0 ? Value(sys::favicon_path(id, version)) : Value(nullptr);
@@ -32,7 +24,7 @@ struct Owner {
 
 std::optional<Owner> owner_of(const app::AppState& state, std::uint64_t id) {
   if (id < side::kSideViewIdBase) {
-    const core::tabs::Tab* tab = find_tab(state, id);
+    const core::tabs::Tab* tab = multiwin::tab_by_id(state, id);
     if (!tab) return std::nullopt;
     std::string host = core::omnibox::is_internal_url(tab->url) ? std::string("Talvo")
                                                                 : core::privacy::url_host(tab->url).value_or("");

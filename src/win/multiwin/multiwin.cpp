@@ -68,6 +68,14 @@ WindowOfView window_of_tab(const app::AppState& app, std::uint64_t view_id) {
   return {};
 }
 
+const core::tabs::Tab* tab_by_id(const app::AppState& app, std::uint64_t tab_id) {
+  if (const core::tabs::Tab* t = app.window.tabs.find(tab_id)) return t;
+  for (const app::BrowserWindow& w : app.windows) {
+    if (const core::tabs::Tab* t = w.tabs.find(tab_id)) return t;
+  }
+  return nullptr;
+}
+
 content::ContentView* webview_by_id(app::AppState& app, std::uint64_t view_id) {
   auto in = [&](app::BrowserWindow& w) -> content::ContentView* {
     auto found = w.views.find(view_id);

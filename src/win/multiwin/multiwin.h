@@ -40,6 +40,10 @@ struct WindowOfView {
 // hosts the panel, when it still exists ({false, its id} otherwise).
 WindowOfView window_of_tab(const app::AppState& app, std::uint64_t view_id);
 
+// The tab in whichever window holds it (the current window first, then the parked ones in
+// list order), or null.
+const core::tabs::Tab* tab_by_id(const app::AppState& app, std::uint64_t tab_id);
+
 // The tab's content web view in whichever window holds it, or null. Each view sits in a node
 // of its window's table that a switch hands over whole, so the view stays where it is while
 // it lives, whichever window is current.
