@@ -123,7 +123,7 @@ def run_bare(home):
     env = environment(home)
     start = time.monotonic()
     proc = subprocess.Popen([os.path.join(BUILD, "bench", "startup_bare_view"),
-                             os.path.join(ROOT, "ui", "shell.html")], env=env,
+                             os.path.join(ROOT, "ui", "shell", "shell.html")], env=env,
                             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
     try:
         line = proc.stdout.readline().strip()
