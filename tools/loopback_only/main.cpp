@@ -58,15 +58,20 @@ std::optional<std::string> write_text(const std::string& path, const std::string
   return std::nullopt;
 }
 
-// Without root, a user namespace of its own gives the rights to make the others; the user
-// keeps their own ids in it, so what runs under it is no more privileged than before.
+// Without root (or as a root that a container holds back), a user namespace of its own gives
+// the rights to make the others; the user keeps their own ids in it, so what runs under it is
+// no more privileged than before.
 std::optional<std::string> enter_namespaces() {
   const uid_t uid = ::geteuid();
   const gid_t gid = ::getegid();
-  int flags = CLONE_NEWNET | CLONE_NEWNS;
-  if (uid != 0) flags |= CLONE_NEWUSER;
-  if (::unshare(flags) != 0) return fmt::format("unshare: {}", std::strerror(errno));
-  if (uid != 0) {
+  bool own_users = uid != 0;
+  if (::unshare(CLONE_NEWNET | CLONE_NEWNS | (own_users ? CLONE_NEWUSER : 0)) != 0) {
+    if (own_users || errno != EPERM || ::unshare(CLONE_NEWUSER | CLONE_NEWNET | CLONE_NEWNS) != 0) {
+      return fmt::format("unshare: {}", std::strerror(errno));
+    }
+    own_users = true;
+  }
+  if (own_users) {
     if (auto e = write_text("/proc/self/setgroups", "deny")) return e;
     if (auto e = write_text("/proc/self/uid_map", fmt::format("{} {} 1", uid, uid))) return e;
     if (auto e = write_text("/proc/self/gid_map", fmt::format("{} {} 1", gid, gid))) return e;
