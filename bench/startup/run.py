@@ -9,9 +9,14 @@ the engine's helpers included) of each, and their ratio.
   cmake --build build --target talvo-browser startup_bare_view
   bench/startup/run.py [BUILD_DIR]
 
-Offscreen (QT_QPA_PLATFORM=offscreen); as root the engine's sandbox is switched off."""
+Offscreen (QT_QPA_PLATFORM=offscreen); as root the engine's sandbox is switched off. The
+browser's settings fetch nothing (no filter list, no news source, the update feed on a
+loopback port that refuses), so the engine it builds at start holds the built-in cookie-banner
+list only."""
+import json
 import os
 import shutil
+import socket
 import signal
 import statistics
 import subprocess
@@ -58,6 +63,16 @@ def rss_kib(pid):
     return total
 
 
+def keep_local(data, port):
+    """No filter list and no news source to fetch, and the update feed on a loopback port that
+    refuses: the runs measure the start-up, never the network, and send nothing past this
+    machine."""
+    os.makedirs(data)
+    with open(os.path.join(data, "settings.json"), "w", encoding="utf-8") as f:
+        json.dump({"filterLists": [], "newsSources": [],
+                   "updateFeed": f"https://127.0.0.1:{port}/latest.json"}, f)
+
+
 def environment(home):
     env = dict(os.environ)
     env.setdefault("QT_QPA_PLATFORM", "offscreen")
@@ -81,8 +96,9 @@ def finish(proc):
         proc.wait()
 
 
-def run_browser(home):
+def run_browser(home, refused_port):
     env = environment(home)
+    keep_local(env["TALVO_DATA_DIR"], refused_port)
     log = os.path.join(env["TALVO_DATA_DIR"], "Logs", "talvo.log")
     start = time.monotonic()
     proc = subprocess.Popen([os.path.join(BUILD, "talvo-browser")], env=env,
@@ -107,7 +123,7 @@ def run_bare(home):
     env = environment(home)
     start = time.monotonic()
     proc = subprocess.Popen([os.path.join(BUILD, "bench", "startup_bare_view"),
-                             os.path.join(ROOT, "ui", "shell.html")], env=env,
+                             os.path.join(ROOT, "ui", "shell", "shell.html")], env=env,
                             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
     try:
         line = proc.stdout.readline().strip()
@@ -120,13 +136,19 @@ def run_bare(home):
 
 def main():
     results = {"browser": [], "bare view": []}
+    # Bound and never listening: connections to it are refused at once, and no other program
+    # can take the port while the runs last.
+    refused = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    refused.bind(("127.0.0.1", 0))
+    runs = (("bare view", run_bare), ("browser", lambda home: run_browser(home, refused.getsockname()[1])))
     for _ in range(RUNS):
-        for name, run in (("bare view", run_bare), ("browser", run_browser)):
+        for name, run in runs:
             home = tempfile.mkdtemp(prefix="talvo-startup-")
             try:
                 results[name].append(run(home))
             finally:
                 shutil.rmtree(home, ignore_errors=True)
+    refused.close()
     print(f"{'program':<10} {'runs':>4} {'median ms':>10} {'median MiB':>11}")
     medians = {}
     for name, rows in results.items():

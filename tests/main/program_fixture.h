@@ -1,6 +1,7 @@
 #pragma once
 // The real program, offscreen, started the way a user's desktop starts it, each test with its
-// own data and runtime folders.
+// own data and runtime folders, and with its network services kept on this machine: a test
+// whose program looks a host name up, or tries an address past loopback, fails.
 
 #include <signal.h>
 #include <sys/socket.h>
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -21,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "local_services.h"
 #include "test_support.h"
 
 namespace talvo_browser {
@@ -38,6 +41,9 @@ class ProgramTest : public ::testing::Test {
       if (::kill(pid, 0) == 0) ::kill(pid, SIGKILL);
       ::waitpid(pid, nullptr, 0);
     }
+    // A test keeps to loopback (testing::LocalServices says how).
+    for (const std::string& lookup : local_services_.lookups()) ADD_FAILURE() << "looked up " << lookup;
+    for (const std::string& line : testing::reaching_out(log())) ADD_FAILURE() << "reached past loopback: " << line;
   }
 
   fs::path data_dir() const { return tmp_ / "data"; }
@@ -50,6 +56,16 @@ class ProgramTest : public ::testing::Test {
   }
 
   pid_t launch(std::vector<std::string> args, std::vector<std::pair<std::string, std::string>> env = {}) {
+    fs::path data = data_dir();
+    const char* outer_flags = std::getenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    std::string engine_flags = outer_flags != nullptr ? outer_flags : "";
+    for (const auto& [name, value] : env) {
+      if (name == "TALVO_DATA_DIR") data = value;
+      if (name == "QTWEBENGINE_CHROMIUM_FLAGS") engine_flags = value;
+    }
+    // Its network services stay on this machine, whatever else the test set.
+    local_services_.keep_in(data);
+    engine_flags = testing::LocalServices::engine_flags(engine_flags);
     pid_t pid = ::fork();
     if (pid == 0) {
       ::setenv("TALVO_DATA_DIR", (tmp_ / "data").c_str(), 1);
@@ -59,6 +75,7 @@ class ProgramTest : public ::testing::Test {
       if (::geteuid() == 0) ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
       // A test's own values win (a display server of its own, for one).
       for (const auto& [name, value] : env) ::setenv(name.c_str(), value.c_str(), 1);
+      ::setenv("QTWEBENGINE_CHROMIUM_FLAGS", engine_flags.c_str(), 1);
       std::vector<char*> argv{const_cast<char*>(TALVO_BROWSER_PROGRAM)};
       for (std::string& a : args) argv.push_back(a.data());
       argv.push_back(nullptr);
@@ -114,6 +131,7 @@ class ProgramTest : public ::testing::Test {
     return fd;
   }
 
+  testing::LocalServices local_services_;
   testing::TempDir tmp_;
   std::vector<pid_t> started_;
 };

@@ -12,6 +12,7 @@
 #include <functional>
 #include <thread>
 
+#include "local_services.h"
 #include "platform/posix/file_registry.h"
 #include "test_support.h"
 #include "uninstall_test_install.h"
@@ -100,6 +101,9 @@ TEST(UninstallProgram, NothingIsRemovedWhileABrowserOfTheUserRuns) {
   platform::posix::FileRegistry registry(install.root / "config/TalvoBrowser/registry.json");
   install.register_in(registry);
   const std::string registered = testing::read_file(registry.file());
+  // The browser that runs keeps its network services on this machine.
+  testing::LocalServices local;
+  testing::write_file(install.data_dir / "settings.json", local.settings().dump());
 
   // The browser started from the desktop, the uninstall from a terminal: one user, two USERNAMEs.
   pid_t browser = start_program(install, install.program, {}, "an");
@@ -113,6 +117,7 @@ TEST(UninstallProgram, NothingIsRemovedWhileABrowserOfTheUserRuns) {
   EXPECT_EQ(testing::read_file(registry.file()), registered);
   EXPECT_TRUE(fs::exists(install.menu_entry));
   EXPECT_TRUE(fs::exists(install.program));
+  EXPECT_EQ(local.lookups(), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -92,15 +92,16 @@ struct WorkerResults : ::testing::Test {
 };
 
 TEST_F(WorkerResults, EveryBusyFlagClearsWhenItsJobAnswers) {
-  // The program's own table: every body answers, so the flags clear. The update check goes
-  // to a loopback port where nothing listens.
+  // The program's own table: every body answers, so the flags clear. The update check and the
+  // icon fetch go to loopback ports where nothing listens, and no news source is chosen.
   // No list chosen: the filter job gives the built-in engine without touching the disk.
   app.settings.update_feed = "https://127.0.0.1:9/latest.json";
   app.settings.filter_lists.clear();
+  app.settings.news_sources.clear();
   refresh_news(app, false);
   start_filter_update(app, false, false);
   start_update_check(app, false);
-  start_site_icon_fetch(app, {"icon.example"});
+  start_site_icon_fetch(app, {"127.0.0.1"});
   EXPECT_TRUE(app.news_loading && app.filters_updating && app.update_running && app.icons_loading);
   const std::size_t started = f.threads.started.size();
   refresh_news(app, true);
