@@ -2,7 +2,9 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
+#include <QTimer>
 #include <QWebEngineCookieStore>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineProfile>
@@ -26,6 +28,13 @@ namespace talvo_browser::platform::qt {
 namespace {
 
 constexpr std::string_view kLog = "talvo_browser::platform::qt";
+
+// The engine clears the HTTP cache in the background and tells no one when it is done. A
+// profile destroyed before then has the clear end inside its own teardown, where the engine
+// reads the profile's settings after freeing them and corrupts the heap. A cache of thousands
+// of entries is cleared in a tenth of a second, one of tens of thousands in about a second; the
+// profile outlives its last clear by this much.
+constexpr std::chrono::milliseconds kCacheClearTime{3000};
 
 // Static bytes or bytes kept alive by their owner, read without a copy.
 class BodyDevice final : public QBuffer {
@@ -275,6 +284,7 @@ QtEnvironment::QtEnvironment(QtWebEngine& engine, EnvironmentOptions options, st
 }
 
 QtEnvironment::~QtEnvironment() {
+  let_cache_clear_end();
   profile_->setUrlRequestInterceptor(nullptr);
   profile_->removeAllUrlSchemeHandlers();
   profile_.reset();
@@ -307,9 +317,23 @@ Result<void> QtEnvironment::clear_browsing_data() {
   // Local storage, IndexedDB and service workers have no clearing call in this engine; their
   // files are in use while the profile lives, so they are not removed behind its back.
   profile_->cookieStore()->deleteAllCookies();
+  cache_cleared_at_ = std::chrono::steady_clock::now();
   profile_->clearHttpCache();
   profile_->clearAllVisitedLinks();
   return {};
+}
+
+void QtEnvironment::let_cache_clear_end() {
+  if (!cache_cleared_at_) return;
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(*cache_cleared_at_ + kCacheClearTime -
+                                                                  std::chrono::steady_clock::now());
+  if (left <= std::chrono::milliseconds(0)) return;
+  core::log::info(kLog, "chờ công cụ web xoá xong bộ nhớ đệm của hồ sơ {} trước khi đóng ({} ms)", options_.name,
+                  left.count());
+  // The clear ends in tasks of the engine that run on this thread's loop.
+  QEventLoop loop;
+  QTimer::singleShot(left, &loop, &QEventLoop::quit);
+  loop.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
 Result<std::unique_ptr<WebView>> QtEnvironment::create_view(Window& window, WebViewOptions options) {
