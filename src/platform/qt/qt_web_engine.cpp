@@ -31,10 +31,24 @@ constexpr std::string_view kLog = "talvo_browser::platform::qt";
 
 // The engine clears the HTTP cache in the background and tells no one when it is done. A
 // profile destroyed before then has the clear end inside its own teardown, where the engine
-// reads the profile's settings after freeing them and corrupts the heap. A cache of thousands
-// of entries is cleared in a tenth of a second, one of tens of thousands in about a second; the
-// profile outlives its last clear by this much.
-constexpr std::chrono::milliseconds kCacheClearTime{3000};
+// reads the profile's settings after freeing them and corrupts the heap, and the cache stays on
+// disk. A closing profile therefore waits while the engine still deletes files of its cache
+// folder: until nothing there has changed for a while since the clear began, looking at every
+// tick, and never longer than the limit. Thousands of entries take a tenth of a second, but
+// seconds on a busy disk.
+constexpr std::chrono::milliseconds kCacheClearTick{200};
+constexpr std::chrono::milliseconds kCacheClearQuiet{1500};
+constexpr std::chrono::seconds kCacheClearLimit{60};
+
+std::size_t files_under(const std::filesystem::path& folder) {
+  std::size_t n = 0;
+  std::error_code ec;
+  for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
+       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+    if (it->is_regular_file(ec)) ++n;
+  }
+  return n;
+}
 
 // Static bytes or bytes kept alive by their owner, read without a copy.
 class BodyDevice final : public QBuffer {
@@ -324,15 +338,30 @@ Result<void> QtEnvironment::clear_browsing_data() {
 }
 
 void QtEnvironment::let_cache_clear_end() {
-  if (!cache_cleared_at_) return;
-  const auto left = std::chrono::ceil<std::chrono::milliseconds>(*cache_cleared_at_ + kCacheClearTime -
-                                                                  std::chrono::steady_clock::now());
-  if (left <= std::chrono::milliseconds(0)) return;
-  core::log::info(kLog, "chờ công cụ web xoá xong bộ nhớ đệm của hồ sơ {} trước khi đóng ({} ms)", options_.name,
-                  left.count());
+  using Steady = std::chrono::steady_clock;
+  if (!cache_cleared_at_ || Steady::now() - *cache_cleared_at_ >= kCacheClearLimit) return;
+  const std::filesystem::path folder = profile_->cachePath().toStdString();
+  std::size_t files = files_under(folder);
+  Steady::time_point changed = *cache_cleared_at_;
+  core::log::info(kLog, "chờ công cụ web xoá xong bộ nhớ đệm của hồ sơ {} trước khi đóng", options_.name);
   // The clear ends in tasks of the engine that run on this thread's loop.
   QEventLoop loop;
-  QTimer::singleShot(left, &loop, &QEventLoop::quit);
+  QTimer tick;
+  QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+    const Steady::time_point now = Steady::now();
+    if (const std::size_t left = files_under(folder); left != files) {
+      files = left;
+      changed = now;
+    }
+    if (now - changed >= kCacheClearQuiet) {
+      loop.quit();
+    } else if (now - *cache_cleared_at_ >= kCacheClearLimit) {
+      core::log::warn(kLog, "công cụ web chưa xoá xong bộ nhớ đệm của hồ sơ {} (còn {} tệp); vẫn đóng", options_.name,
+                      files);
+      loop.quit();
+    }
+  });
+  tick.start(kCacheClearTick);
   loop.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
