@@ -31,11 +31,11 @@ constexpr std::string_view kLog = "talvo_browser::platform::qt";
 
 // The engine clears the HTTP cache in the background and tells no one when it is done. A
 // profile destroyed before then has the clear end inside its own teardown, where the engine
-// reads the profile's settings after freeing them and corrupts the heap, and the cache stays on
-// disk. A closing profile therefore waits while the engine still deletes files of its cache
-// folder: until nothing there has changed for a while since the clear began, looking at every
-// tick, and never longer than the limit. Thousands of entries take a tenth of a second, but
-// seconds on a busy disk.
+// reads the profile's settings after freeing them (the heap is corrupted) and leaves the rest
+// of the cache on disk. So a closing profile runs the loop while the engine still deletes files
+// in its cache folder: until the folder has stayed unchanged for a quiet spell since the clear
+// began, and never beyond the limit. Thousands of entries go in a tenth of a second on an idle
+// disk, in seconds on a busy one.
 constexpr std::chrono::milliseconds kCacheClearTick{200};
 constexpr std::chrono::milliseconds kCacheClearQuiet{1500};
 constexpr std::chrono::seconds kCacheClearLimit{60};
