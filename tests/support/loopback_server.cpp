@@ -343,7 +343,13 @@ void LoopbackServer::serve(int fd, bool ipv6) {
   } else if (reply.framing == Framing::Chunked) {
     head += "Transfer-Encoding: chunked\r\n";
   }
-  head += "Cache-Control: no-store\r\nConnection: close\r\n\r\n";
+  // Nothing is cached unless the reply says how.
+  const bool caching = std::ranges::any_of(reply.headers, [](const auto& h) {
+    return std::ranges::equal(h.first, std::string_view("cache-control"),
+                              [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+  });
+  if (!caching) head += "Cache-Control: no-store\r\n";
+  head += "Connection: close\r\n\r\n";
   if (!conn.write(head)) return;
 
   std::uint64_t sent = 0;

@@ -30,6 +30,7 @@ class LoopbackServer {
     std::string content_type;
     std::string body;
     int status = 200;
+    // Sent as given; without a Cache-Control of its own the reply says "no-store".
     std::vector<std::pair<std::string, std::string>> headers;
     Framing framing = Framing::Length;
     // The body is sent this many times over (large bodies without holding them in memory).

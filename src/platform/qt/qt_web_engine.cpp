@@ -2,7 +2,9 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
+#include <QTimer>
 #include <QWebEngineCookieStore>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineProfile>
@@ -26,6 +28,27 @@ namespace talvo_browser::platform::qt {
 namespace {
 
 constexpr std::string_view kLog = "talvo_browser::platform::qt";
+
+// The engine clears the HTTP cache in the background and tells no one when it is done. A
+// profile destroyed before then has the clear end inside its own teardown, where the engine
+// reads the profile's settings after freeing them (the heap is corrupted) and leaves the rest
+// of the cache on disk. So a closing profile runs the loop while the engine still deletes files
+// in its cache folder: until the folder has stayed unchanged for a quiet spell since the clear
+// began, and never beyond the limit. Thousands of entries go in a tenth of a second on an idle
+// disk, in seconds on a busy one.
+constexpr std::chrono::milliseconds kCacheClearTick{200};
+constexpr std::chrono::milliseconds kCacheClearQuiet{1500};
+constexpr std::chrono::seconds kCacheClearLimit{60};
+
+std::size_t files_under(const std::filesystem::path& folder) {
+  std::size_t n = 0;
+  std::error_code ec;
+  for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
+       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+    if (it->is_regular_file(ec)) ++n;
+  }
+  return n;
+}
 
 // Static bytes or bytes kept alive by their owner, read without a copy.
 class BodyDevice final : public QBuffer {
@@ -275,6 +298,7 @@ QtEnvironment::QtEnvironment(QtWebEngine& engine, EnvironmentOptions options, st
 }
 
 QtEnvironment::~QtEnvironment() {
+  let_cache_clear_end();
   profile_->setUrlRequestInterceptor(nullptr);
   profile_->removeAllUrlSchemeHandlers();
   profile_.reset();
@@ -307,9 +331,38 @@ Result<void> QtEnvironment::clear_browsing_data() {
   // Local storage, IndexedDB and service workers have no clearing call in this engine; their
   // files are in use while the profile lives, so they are not removed behind its back.
   profile_->cookieStore()->deleteAllCookies();
+  cache_cleared_at_ = std::chrono::steady_clock::now();
   profile_->clearHttpCache();
   profile_->clearAllVisitedLinks();
   return {};
+}
+
+void QtEnvironment::let_cache_clear_end() {
+  using Steady = std::chrono::steady_clock;
+  if (!cache_cleared_at_ || Steady::now() - *cache_cleared_at_ >= kCacheClearLimit) return;
+  const std::filesystem::path folder = profile_->cachePath().toStdString();
+  std::size_t files = files_under(folder);
+  Steady::time_point changed = *cache_cleared_at_;
+  core::log::info(kLog, "chờ công cụ web xoá xong bộ nhớ đệm của hồ sơ {} trước khi đóng", options_.name);
+  // The clear ends in tasks of the engine that run on this thread's loop.
+  QEventLoop loop;
+  QTimer tick;
+  QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+    const Steady::time_point now = Steady::now();
+    if (const std::size_t left = files_under(folder); left != files) {
+      files = left;
+      changed = now;
+    }
+    if (now - changed >= kCacheClearQuiet) {
+      loop.quit();
+    } else if (now - *cache_cleared_at_ >= kCacheClearLimit) {
+      core::log::warn(kLog, "công cụ web chưa xoá xong bộ nhớ đệm của hồ sơ {} (còn {} tệp); vẫn đóng", options_.name,
+                      files);
+      loop.quit();
+    }
+  });
+  tick.start(kCacheClearTick);
+  loop.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
 Result<std::unique_ptr<WebView>> QtEnvironment::create_view(Window& window, WebViewOptions options) {

@@ -9,6 +9,7 @@
 #include <QWebEngineUrlSchemeHandler>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -79,6 +80,7 @@ class QtEnvironment final : public WebEnvironment, public std::enable_shared_fro
   };
 
   void on_download(QWebEngineDownloadRequest* download);
+  void let_cache_clear_end();
 
   QtWebEngine& engine_;
   EnvironmentOptions options_;
@@ -87,6 +89,8 @@ class QtEnvironment final : public WebEnvironment, public std::enable_shared_fro
   std::shared_ptr<CookieGate> cookies_;
   // What the store holds, as it reports it, so that one host's cookies can be deleted.
   std::vector<QNetworkCookie> known_cookies_;
+  // When the engine last began to clear the HTTP cache, if it did.
+  std::optional<std::chrono::steady_clock::time_point> cache_cleared_at_;
   std::unique_ptr<QWebEngineProfile> profile_;
 };
 

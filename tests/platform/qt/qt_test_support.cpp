@@ -54,6 +54,8 @@ platform::Platform& real_platform() {
   return *g_platform;
 }
 
+void end_platform() { g_platform.reset(); }
+
 std::vector<std::string> scheme_requests() {
   std::lock_guard lock(g_requests_mutex);
   return g_requests;

@@ -19,6 +19,9 @@ namespace talvo_browser::testing::qt {
 // was asked (scheme_requests()).
 platform::Platform& real_platform();
 std::vector<std::string> scheme_requests();
+// Ends that platform now, as the program's exit does. The engine cannot start again in the
+// same process, so only a test program of its own calls it.
+void end_platform();
 
 // Runs the loop until `done` holds, checking after every event and every 20 ms; false when
 // `timeout_ms` passed first (the test then fails with what it waited for).
