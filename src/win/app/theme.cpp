@@ -117,12 +117,15 @@ void apply_glass(AppState& app) {
     default:
       break;
   }
+  const bool showed_through = glass_shows_through(w.glass_applied);
   if (done) {
     w.glass_applied = static_cast<std::uint8_t>(chosen);
-    return;
+  } else {
+    core::log::warn(kLogTarget, "không áp dụng được hiệu ứng kính {}: {}", glass_name(chosen), done.error().message());
+    w.glass_applied = static_cast<std::uint8_t>(GlassEffect::None);
   }
-  core::log::warn(kLogTarget, "không áp dụng được hiệu ứng kính {}: {}", glass_name(chosen), done.error().message());
-  w.glass_applied = static_cast<std::uint8_t>(GlassEffect::None);
+  // Whether the page may run under the floating chrome hangs on the glass.
+  if (w.float_window && showed_through != glass_shows_through(w.glass_applied)) relayout(app);
 }
 
 void apply_theme(AppState& app) {
