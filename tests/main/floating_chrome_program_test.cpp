@@ -14,10 +14,9 @@ namespace talvo_browser {
 namespace {
 
 // The first row of the page is its heading; the rest makes it scroll.
-constexpr std::string_view kPage =
-    R"(<!doctype html><html><head><meta charset="utf-8"><title>Đầu trang</title>)"
-    R"(<style>body{margin:0} h1{margin:0} p{height:3000px}</style></head>)"
-    R"(<body><h1>Tiêu đề</h1><p>nội dung</p></body></html>)";
+constexpr std::string_view kPage = R"(<!doctype html><html><head><meta charset="utf-8"><title>Đầu trang</title>)"
+                                   R"(<style>body{margin:0} h1{margin:0} p{height:3000px}</style></head>)"
+                                   R"(<body><h1>Tiêu đề</h1><p>nội dung</p></body></html>)";
 
 class FloatingChromeProgramTest : public ProgramTest {
  protected:
@@ -31,10 +30,16 @@ class FloatingChromeProgramTest : public ProgramTest {
 
   void start(const std::string& layout, const std::string& theme) {
     fs::create_directories(data_dir());
-    testing::write_file(data_dir() / "settings.json",
-                        R"({"lastRunVersion":"0.1.29","smallWindowLinks":false,"floatChrome":true,"newtabNews":false,)"
-                        R"("httpsOnly":false,"tabLayout":")" + layout + R"(","theme":")" + theme + R"(",)"
-                        R"("window":{"x":-1,"y":-1,"width":780,"height":560,"maximized":false}})");
+    const nlohmann::json settings{
+        {"lastRunVersion", "0.1.29"},
+        {"smallWindowLinks", false},
+        {"floatChrome", true},
+        {"newtabNews", false},
+        {"httpsOnly", false},
+        {"tabLayout", layout},
+        {"theme", theme},
+        {"window", {{"x", -1}, {"y", -1}, {"width", 780}, {"height", 560}, {"maximized", false}}}};
+    testing::write_file(data_dir() / "settings.json", settings.dump());
     port_ = testing::free_loopback_port();
     program_ = launch({server_.url("/")}, {{"QTWEBENGINE_REMOTE_DEBUGGING", "127.0.0.1:" + std::to_string(port_)}});
   }
@@ -72,7 +77,8 @@ class FloatingChromeProgramTest : public ProgramTest {
     double view_top = 0;
     double element_top = 0;
   };
-  static std::optional<Placed> placed(testing::DevToolsSession& page, const Chrome& chrome, const std::string& selector) {
+  static std::optional<Placed> placed(testing::DevToolsSession& page, const Chrome& chrome,
+                                      const std::string& selector) {
     auto v = page.evaluate("(function(){var e=document.querySelector(" + nlohmann::json(selector).dump() +
                            ");return e?[outerHeight,innerHeight,e.getBoundingClientRect().top]:null;})()");
     if (!v || !v->is_array() || v->size() != 3) return std::nullopt;
@@ -119,7 +125,10 @@ TEST_P(EveryLayout, NoPageLiesUnderTheChromeAtAnyScrollPosition) {
     EXPECT_GE(at->element_top, box->toolbar_bottom);
     // To the end and back: the first row comes back where it was, below the chrome.
     shown->evaluate("scrollTo(0, document.scrollingElement.scrollHeight), 1");
-    ASSERT_TRUE(eventually([&] { return shown->evaluate("scrollY > 0 || document.scrollingElement.scrollHeight <= innerHeight") == nlohmann::json(true); }));
+    ASSERT_TRUE(eventually([&] {
+      return shown->evaluate("scrollY > 0 || document.scrollingElement.scrollHeight <= innerHeight") ==
+             nlohmann::json(true);
+    }));
     shown->evaluate("scrollTo(0, 0), 1");
     ASSERT_TRUE(eventually([&] { return shown->evaluate("scrollY") == nlohmann::json(0); }));
     at = placed(*shown, *box, c.selector);
@@ -140,7 +149,8 @@ TEST_F(FloatingChromeProgramTest, InternalPagesOfADarkWindowAreDarkFromTheStartA
   auto history = page("talvo://localhost/history");
   ASSERT_TRUE(history) << log();
   // Nothing but the mark made when the document was created tells this page its look.
-  EXPECT_TRUE(eventually([&] { return history->evaluate("document.documentElement.dataset.scheme") == nlohmann::json("dark"); }));
+  EXPECT_TRUE(eventually(
+      [&] { return history->evaluate("document.documentElement.dataset.scheme") == nlohmann::json("dark"); }));
   EXPECT_EQ(history->evaluate("getComputedStyle(document.body).colorScheme"), nlohmann::json("dark"));
   EXPECT_EQ(web->evaluate("document.documentElement.hasAttribute('data-scheme')"), nlohmann::json(false));
 }

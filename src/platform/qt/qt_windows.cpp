@@ -5,9 +5,9 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
-#include <QPixmap>
 #include <QMouseEvent>
 #include <QPalette>
+#include <QPixmap>
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
@@ -15,6 +15,7 @@
 #include <xcb/xcb.h>
 
 #include <cmath>
+#include <vector>
 
 #include "platform/qt/qt_geometry.h"
 #include "platform/qt/qt_web_view.h"
@@ -91,14 +92,13 @@ void WindowWidget::raise_owned() {
 bool WindowWidget::nativeEvent(const QByteArray& type, void* message, qintptr* result) {
   if (type == "xcb_generic_event_t" && message != nullptr) {
     switch (static_cast<const xcb_generic_event_t*>(message)->response_type & 0x7f) {
-      case XCB_EXPOSE:             // uncovered: something above it went away or it came up
-      case XCB_CONFIGURE_NOTIFY:   // restacked without a window manager
-      case XCB_MAP_NOTIFY:         // shown again, after a minimise among others
-      case XCB_REPARENT_NOTIFY:    // a window manager started and framed it
+      case XCB_EXPOSE:            // uncovered: something above it went away or it came up
+      case XCB_CONFIGURE_NOTIFY:  // restacked without a window manager
+      case XCB_MAP_NOTIFY:        // shown again, after a minimise among others
+      case XCB_REPARENT_NOTIFY:   // a window manager started and framed it
         restack_soon();
         break;
-      default:
-        break;
+      default: break;
     }
   }
   return QWidget::nativeEvent(type, message, result);

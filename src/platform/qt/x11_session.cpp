@@ -3,7 +3,6 @@
 // Qt before Xlib: Xlib's macros would break Qt's headers.
 #include <QGuiApplication>
 
-
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/scrnsaver.h>

@@ -94,7 +94,7 @@ struct ContentViewRequest {
   std::string profile_name;  // "talvo-" + profile id
   std::string address;
   std::string page_helper_script;
-  std::string scheme_script;  // run first in every new document; none when empty
+  std::string scheme_script;    // run first in every new document; none when empty
   std::string download_folder;  // empty: the user's Downloads folder
   platform::LogicalRect bounds;
   std::uint64_t tab_id = 0;

@@ -78,14 +78,16 @@ TEST(ContentViews, AViewIsMadeOnceWithTheTabsZoomAndWakesTheTab) {
 TEST(ContentViews, TheFirstPageOfADarkWindowIsMarkedDarkBeforeItLoads) {
   testing::TabsFixture f;
   f.state.settings.theme = core::settings::Theme::Dark;
-  const std::uint64_t id = f.state.window.tabs.open("default", false, "https://talvo.localhost/history", std::nullopt, false);
+  const std::uint64_t id =
+      f.state.window.tabs.open("default", false, "https://talvo.localhost/history", std::nullopt, false);
   f.platform.recorder().clear_calls();
   ASSERT_TRUE(create_tab_view(f.state, id));
   const auto& calls = f.platform.recorder().calls();
   const auto marked = std::ranges::find_if(calls, [](const std::string& c) {
     return c.find("add document script") != std::string::npos && c.find("scheme='dark'") != std::string::npos;
   });
-  const auto loaded = std::ranges::find_if(calls, [](const std::string& c) { return c.find(" navigate ") != std::string::npos; });
+  const auto loaded =
+      std::ranges::find_if(calls, [](const std::string& c) { return c.find(" navigate ") != std::string::npos; });
   ASSERT_NE(loaded, calls.end());
   EXPECT_LT(marked, loaded);
 }
