@@ -42,7 +42,7 @@ Outcome content_insets(const std::string& input, const std::vector<std::string>&
 }
 
 // {"client":[w,h],"scale":s,"insets":[l,t,r,b],"sidePanelWidth":n|null,"floatWindow":b,
-//  "layout":"horizontal"|"vertical"|"unified","fullscreen":b}
+//  "layout":"horizontal"|"vertical"|"unified","fullscreen":b,"glass":b}
 Outcome content_rect(const std::string& input, const std::vector<std::string>&) {
   nlohmann::json j = nlohmann::json::parse(input, nullptr, false);
   if (!j.is_object()) return refused("not a JSON object");
@@ -62,6 +62,7 @@ Outcome content_rect(const std::string& input, const std::vector<std::string>&) 
                 : layout == "unified" ? core::settings::TabLayout::Unified
                                       : core::settings::TabLayout::Horizontal;
     in.fullscreen = j.value("fullscreen", false);
+    in.chrome_opaque = !j.value("glass", true);
     platform::LogicalRect r = win::app::content_rect_of(in);
     return {fmt::format("{} {} {} {} {}", r.x, r.y, r.width, r.height, win::app::chrome_inset_of(in))};
   } catch (const nlohmann::json::exception& e) {

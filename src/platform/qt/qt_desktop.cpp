@@ -27,11 +27,6 @@
 namespace talvo_browser::platform::qt {
 namespace {
 
-Display* x11_display() {
-  auto* x11 = qGuiApp != nullptr ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-  return x11 != nullptr ? x11->display() : nullptr;
-}
-
 QWindow* window_handle(WindowId id) {
   for (QWidget* widget : QApplication::topLevelWidgets()) {
     if (auto* w = dynamic_cast<WindowWidget*>(widget); w != nullptr && w->id() == id) return w->windowHandle();
@@ -41,7 +36,7 @@ QWindow* window_handle(WindowId id) {
 
 // The foreground when none of our windows has the focus.
 Foreground foreground_elsewhere() {
-  Display* display = x11_display();
+  Display* display = x11::display();
   if (display == nullptr) return Foreground::Other;
   std::optional<std::uint64_t> active = x11::active_window(display);
   if (active && *active == 0) return Foreground::None;
@@ -109,19 +104,19 @@ void QtDesktop::show_in_folder(const std::string& path) {
 }
 
 std::optional<PhysicalPoint> QtPointer::position() {
-  if (x11_display() == nullptr) return std::nullopt;
+  if (x11::display() == nullptr) return std::nullopt;
   const QPoint at = QCursor::pos();
   return to_physical(at, QGuiApplication::screenAt(at));
 }
 
 bool QtPointer::primary_held() {
-  Display* display = x11_display();
+  Display* display = x11::display();
   return display != nullptr && x11::pointer_buttons(display).primary;
 }
 
 bool QtPointer::button_pressed_since_last() {
   const bool latched = std::exchange(pressed_, false);
-  Display* display = x11_display();
+  Display* display = x11::display();
   return latched || (display != nullptr && x11::pointer_buttons(display).any);
 }
 
@@ -154,7 +149,7 @@ bool QtDesktop::set_clipboard_text(std::string_view text) {
 }
 
 std::uint64_t QtDesktop::idle_ms() {
-  if (Display* display = x11_display()) {
+  if (Display* display = x11::display()) {
     if (std::optional<std::uint64_t> idle = x11::idle_ms(display)) return *idle;
   }
   auto since = std::chrono::steady_clock::now() - last_input_;

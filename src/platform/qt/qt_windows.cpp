@@ -5,16 +5,21 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
-#include <QPixmap>
 #include <QMouseEvent>
 #include <QPalette>
+#include <QPixmap>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
 
+#include <xcb/xcb.h>
+
 #include <cmath>
+#include <vector>
 
 #include "platform/qt/qt_geometry.h"
 #include "platform/qt/qt_web_view.h"
+#include "platform/qt/x11_session.h"
 
 namespace talvo_browser::platform::qt {
 
@@ -30,6 +35,15 @@ window_event::MouseButton button_of(Qt::MouseButton b) {
 }
 
 int logical_px(double v) { return static_cast<int>(std::lround(std::max(v, 0.0))); }
+
+std::vector<QWidget*> shown_owned(const QWidget& owner) {
+  std::vector<QWidget*> out;
+  for (QObject* child : owner.children()) {
+    auto* w = qobject_cast<QWidget*>(child);
+    if (w != nullptr && w->isWindow() && w->isVisible()) out.push_back(w);
+  }
+  return out;
+}
 
 QIcon icon_of(const std::vector<RgbaImage>& images) {
   QIcon icon;
@@ -67,6 +81,52 @@ WindowWidget::~WindowWidget() {
 }
 
 void WindowWidget::report(WindowEventKind kind) { loop_.queue_window_event(WindowEvent{id_, std::move(kind)}); }
+
+// The window manager keeps owned windows above their owner through the transient-for hint;
+// without one nothing does, and whatever raises the owner buries the floating chrome and the
+// popups under it for good.
+void WindowWidget::raise_owned() {
+  for (QWidget* owned : shown_owned(*this)) owned->raise();
+}
+
+bool WindowWidget::nativeEvent(const QByteArray& type, void* message, qintptr* result) {
+  if (type == "xcb_generic_event_t" && message != nullptr) {
+    switch (static_cast<const xcb_generic_event_t*>(message)->response_type & 0x7f) {
+      case XCB_EXPOSE:            // uncovered: something above it went away or it came up
+      case XCB_CONFIGURE_NOTIFY:  // restacked without a window manager
+      case XCB_MAP_NOTIFY:        // shown again, after a minimise among others
+      case XCB_REPARENT_NOTIFY:   // a window manager started and framed it
+        restack_soon();
+        break;
+      default: break;
+    }
+  }
+  return QWidget::nativeEvent(type, message, result);
+}
+
+// Once per turn of the loop, however many events asked: a burst of exposures costs one look.
+void WindowWidget::restack_soon() {
+  if (restack_pending_ || shown_owned(*this).empty()) return;
+  restack_pending_ = true;
+  QTimer::singleShot(0, this, [this] {
+    restack_pending_ = false;
+    restack_if_buried();
+  });
+}
+
+// Raises the owned windows only when one of them really lies below: under a window manager a
+// raise of a transient window brings its owner along, and an exposure must not pull the
+// browser over the window the user is working in.
+void WindowWidget::restack_if_buried() {
+  _XDisplay* display = x11::display();
+  if (display == nullptr || !isVisible() || isMinimized()) return;
+  for (QWidget* owned : shown_owned(*this)) {
+    if (x11::stacked_below(display, owned->winId(), winId()).value_or(false)) {
+      raise_owned();
+      return;
+    }
+  }
+}
 
 bool WindowWidget::event(QEvent* e) {
   switch (e->type()) {
@@ -244,12 +304,16 @@ bool QtWindow::focus() {
   auto* w = widget();
   if (w == nullptr || !w->isVisible() || w->isMinimized()) return false;
   w->raise();
+  w->raise_owned();
   w->activateWindow();
   return true;
 }
 
 void QtWindow::raise() {
-  if (auto* w = widget()) w->raise();
+  if (auto* w = widget()) {
+    w->raise();
+    w->raise_owned();
+  }
 }
 
 Result<void> QtWindow::start_drag_move() {

@@ -19,16 +19,23 @@ class WindowWidget final : public QWidget {
   ~WindowWidget() override;
   WindowId id() const { return id_; }
 
+  // Puts the shown windows it owns back above it, in the order they were made.
+  void raise_owned();
+
  protected:
   bool event(QEvent* event) override;
+  bool nativeEvent(const QByteArray& type, void* message, qintptr* result) override;
 
  private:
   void report(WindowEventKind kind);
+  void restack_soon();
+  void restack_if_buried();
 
   QtEventLoop& loop_;
   WindowId id_;
   double last_ratio_ = 0;
   std::optional<bool> last_dark_;
+  bool restack_pending_ = false;
 };
 
 // The window a widget lives in (the widget's own top-level WindowWidget), or nullptr.

@@ -10,6 +10,7 @@
 #include "win/app/layout.h"
 #include "win/app/loop.h"
 #include "win/app/tab_hooks.h"
+#include "win/app/theme.h"
 #include "win/content/request_filter.h"
 
 namespace talvo_browser::win::app {
@@ -91,6 +92,7 @@ bool create_tab_view(AppState& app, std::uint64_t t) {
   request.profile_name = "talvo-" + tab->profile;
   request.address = tab->url.empty() ? core::omnibox::internal_page_url("newtab") : tab->url;
   request.page_helper_script = content::page_helper_script(content_view_options(app));
+  request.scheme_script = new_page_scheme_script(dark_now(app));
   request.download_folder = app.settings.download_dir;
   request.bounds = content_rect(app);
   request.tab_id = t;

@@ -36,6 +36,10 @@ double window_scale(const AppState& app) {
 
 bool fullscreen(const AppState& app) { return app.window.page_fullscreen.has_value() || app.window.window_fullscreen; }
 
+bool page_under_chrome(const LayoutInputs& in) {
+  return in.float_window && in.layout == TabLayout::Horizontal && !in.chrome_opaque;
+}
+
 }  // namespace
 
 std::int32_t round_to_i32(double value) { return round_saturated<std::int32_t>(value); }
@@ -55,13 +59,20 @@ platform::LogicalRect content_rect_of(const LayoutInputs& in) {
     reserve = side::panel_width(w, *in.side_panel_width) + side::kPanelGap;
   }
   const double width = std::max(w - i.left - i.right - reserve, 1.0);
-  if (in.float_window && in.layout == TabLayout::Horizontal) return {i.left, 0, width, std::max(h - i.bottom, 1.0)};
+  if (page_under_chrome(in)) return {i.left, 0, width, std::max(h - i.bottom, 1.0)};
   return {i.left, i.top, width, std::max(h - i.top - i.bottom, 1.0)};
 }
 
 std::uint32_t chrome_inset_of(const LayoutInputs& in) {
-  if (!in.float_window || in.layout != TabLayout::Horizontal || in.fullscreen) return 0;
+  if (!page_under_chrome(in) || in.fullscreen) return 0;
   return round_to_u32(finite_or_zero(in.insets.top) * in.scale);
+}
+
+bool glass_shows_through(std::uint8_t glass_applied) {
+  using core::settings::GlassEffect;
+  return glass_applied == static_cast<std::uint8_t>(GlassEffect::Acrylic) ||
+         glass_applied == static_cast<std::uint8_t>(GlassEffect::Mica) ||
+         glass_applied == static_cast<std::uint8_t>(GlassEffect::Blur);
 }
 
 platform::LogicalSize client_size(const AppState& app) {
@@ -82,6 +93,7 @@ LayoutInputs layout_inputs(const AppState& app) {
   in.float_window = app.window.float_window != nullptr;
   in.layout = app.settings.tab_layout;
   in.fullscreen = fullscreen(app);
+  in.chrome_opaque = !glass_shows_through(app.window.glass_applied);
   return in;
 }
 

@@ -25,12 +25,18 @@ struct LayoutInputs {
   bool float_window = false;
   core::settings::TabLayout layout = core::settings::TabLayout::Horizontal;
   bool fullscreen = false;  // the window's own or a page's
+  // No glass backdrop shows through the floating chrome: a page under it would be hidden, so
+  // the page starts below it instead.
+  bool chrome_opaque = false;
 };
 
 platform::LogicalRect content_rect_of(const LayoutInputs& in);
 std::uint32_t chrome_inset_of(const LayoutInputs& in);
 // Non-finite values become 0, so no NaN or infinity ever reaches a rectangle.
 Insets finite_insets(Insets insets);
+
+// A backdrop was applied to the window, so what lies under the floating chrome shows through.
+bool glass_shows_through(std::uint8_t glass_applied);
 
 platform::LogicalSize client_size(const AppState& app);
 LayoutInputs layout_inputs(const AppState& app);

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "core/log/log.h"
+#include "core/omnibox.h"
 #include "win/app/layout.h"
 #include "win/app/loop.h"
 #include "win/app/messages.h"
@@ -13,11 +14,6 @@ namespace {
 
 using core::settings::GlassEffect;
 using core::settings::Theme;
-
-bool dark_now(const AppState& app) {
-  return app.window.main_window ? is_dark(app.settings.theme, *app.window.main_window)
-                                : app.settings.theme == Theme::Dark;
-}
 
 platform::WindowTheme window_theme(Theme theme) {
   switch (theme) {
@@ -60,6 +56,11 @@ void page_prefs(AppState& app, platform::WebView* view, const std::string& schem
 
 }  // namespace
 
+bool dark_now(const AppState& app) {
+  return app.window.main_window ? is_dark(app.settings.theme, *app.window.main_window)
+                                : app.settings.theme == Theme::Dark;
+}
+
 GlassEffect glass_choice(GlassEffect setting, bool windows11) {
   switch (setting) {
     case GlassEffect::Auto:
@@ -97,6 +98,12 @@ std::string scheme_script(bool dark) {
   return fmt::format("document.documentElement.dataset.scheme='{}';", dark ? "dark" : "light");
 }
 
+std::string new_page_scheme_script(bool dark) {
+  // The engine shows the internal origin under the program's own scheme.
+  return fmt::format("if((location.protocol==='talvo:'&&location.host==='localhost')||location.origin==='{}'){{{}}}",
+                     core::omnibox::kInternalOrigin, scheme_script(dark));
+}
+
 void apply_glass(AppState& app) {
   BrowserWindow& w = app.window;
   if (app.effects == nullptr || !w.main_window) return;
@@ -117,12 +124,15 @@ void apply_glass(AppState& app) {
     default:
       break;
   }
+  const bool showed_through = glass_shows_through(w.glass_applied);
   if (done) {
     w.glass_applied = static_cast<std::uint8_t>(chosen);
-    return;
+  } else {
+    core::log::warn(kLogTarget, "không áp dụng được hiệu ứng kính {}: {}", glass_name(chosen), done.error().message());
+    w.glass_applied = static_cast<std::uint8_t>(GlassEffect::None);
   }
-  core::log::warn(kLogTarget, "không áp dụng được hiệu ứng kính {}: {}", glass_name(chosen), done.error().message());
-  w.glass_applied = static_cast<std::uint8_t>(GlassEffect::None);
+  // Whether the page may run under the floating chrome hangs on the glass.
+  if (w.float_window && showed_through != glass_shows_through(w.glass_applied)) relayout(app);
 }
 
 void apply_theme(AppState& app) {
@@ -138,9 +148,11 @@ void apply_theme(AppState& app) {
     tint(app, w.float_window.get(),
          app.windows11 ? platform::kAccentAcrylicBlurBehind : platform::kAccentBlurBehind, float_chrome_tint(dark));
   }
+  const std::string next_pages = new_page_scheme_script(dark);
   for (auto& [id, view] : w.views) {
     if (!view.web) continue;
     content::set_profile_prefs(*view.web, app.settings.theme, app.settings.tracking_prevention);
+    content::set_scheme_script(view, next_pages);
     if (is_internal_page(view.web->url())) view.web->execute_script(scheme);
   }
   if (app.effects != nullptr) tint(app, app.mini_player.window.get(), platform::kAccentAcrylicBlurBehind, popup_tint(dark));

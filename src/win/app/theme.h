@@ -24,6 +24,11 @@ platform::Rgba float_chrome_tint(bool dark);
 // The script that tells a chrome or internal page its colour scheme (the engine cannot
 // change a view's preferred scheme once it runs).
 std::string scheme_script(bool dark);
+// The same for every document a tab's view makes from now on, before its first paint, acting
+// only on the program's own pages (the view shows web pages too).
+std::string new_page_scheme_script(bool dark);
+// The look of the current window's pages: dark or light.
+bool dark_now(const AppState& app);
 
 void apply_theme(AppState& app);
 void apply_glass(AppState& app);

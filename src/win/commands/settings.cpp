@@ -77,8 +77,11 @@ void set_setting(app::AppState& app, std::string_view key, Value value) {
       app.window.ui_dirty = true;
     });
   } else if (key == "theme") {
-    app::apply_theme(app);
-    app::apply_glass(app);
+    // Every window's pages, not only the current one's: each opens pages in the new look.
+    for_each_window(app, [&] {
+      app::apply_theme(app);
+      app::apply_glass(app);
+    });
   } else if (key == "glass") {
     app::apply_glass(app);
   } else if (key == "timeLimitsOn") {

@@ -105,6 +105,7 @@ Result<ContentView> create_content_view(platform::Window& window, platform::WebE
   view.frame_id = frame_id(*view.web);
   set_profile_prefs(*view.web, request.colour_scheme, request.tracking_prevention);
   set_autofill(*view.web, request.save_passwords && !request.is_private, request.autofill && !request.is_private);
+  if (!request.scheme_script.empty()) set_scheme_script(view, std::move(request.scheme_script));
   if (!request.address.empty()) navigate(view, request.address);
   return view;
 }
@@ -213,6 +214,13 @@ void probe_largest_video(ContentView& view, std::string_view action, std::option
 std::uint32_t frame_id(const platform::WebView& view) { return view.frame_number(); }
 
 bool set_clipboard_text(platform::Desktop& desktop, std::string_view text) { return desktop.set_clipboard_text(text); }
+
+void set_scheme_script(ContentView& view, std::string source) {
+  if (!view.web) return;
+  if (view.scheme_script) view.web->remove_document_script(*view.scheme_script);
+  // In the program's own world: the page's scripts cannot reach it.
+  view.scheme_script = view.web->add_document_script({std::move(source), false, true});
+}
 
 void set_profile_prefs(platform::WebView&, core::settings::Theme, core::settings::TrackingPrevention) {}
 void set_autofill(platform::WebView&, bool, bool) {}

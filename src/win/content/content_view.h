@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -86,12 +87,14 @@ struct ContentView {
   std::shared_ptr<ContentViewState> state = std::make_shared<ContentViewState>();
   std::uint32_t frame_id = 0;
   bool visible = false;
+  std::optional<platform::DocumentScriptId> scheme_script;
 };
 
 struct ContentViewRequest {
   std::string profile_name;  // "talvo-" + profile id
   std::string address;
   std::string page_helper_script;
+  std::string scheme_script;    // run first in every new document; none when empty
   std::string download_folder;  // empty: the user's Downloads folder
   platform::LogicalRect bounds;
   std::uint64_t tab_id = 0;
@@ -139,6 +142,10 @@ std::uint32_t frame_id(const platform::WebView& view);
 
 // False when the system refuses.
 bool set_clipboard_text(platform::Desktop& desktop, std::string_view text);
+
+// Replaces the script that marks every new document of the view with the colour scheme (the
+// engine has no preferred scheme to change at run time); the page shown now keeps its own.
+void set_scheme_script(ContentView& view, std::string source);
 
 // No equivalent on this engine: accepted and ignored.
 void set_profile_prefs(platform::WebView& view, core::settings::Theme theme,

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tabs_fixture.h"
 #include "test_support.h"
 #include "win/app/tabs.h"
@@ -71,6 +73,23 @@ TEST(ContentViews, AViewIsMadeOnceWithTheTabsZoomAndWakesTheTab) {
   ASSERT_TRUE(create_tab_view(p.state, priv));
   EXPECT_TRUE(p.state.extension_synced.empty());
   EXPECT_TRUE(p.view(priv).environment().options().off_the_record);
+}
+
+TEST(ContentViews, TheFirstPageOfADarkWindowIsMarkedDarkBeforeItLoads) {
+  testing::TabsFixture f;
+  f.state.settings.theme = core::settings::Theme::Dark;
+  const std::uint64_t id =
+      f.state.window.tabs.open("default", false, "https://talvo.localhost/history", std::nullopt, false);
+  f.platform.recorder().clear_calls();
+  ASSERT_TRUE(create_tab_view(f.state, id));
+  const auto& calls = f.platform.recorder().calls();
+  const auto marked = std::ranges::find_if(calls, [](const std::string& c) {
+    return c.find("add document script") != std::string::npos && c.find("scheme='dark'") != std::string::npos;
+  });
+  const auto loaded =
+      std::ranges::find_if(calls, [](const std::string& c) { return c.find(" navigate ") != std::string::npos; });
+  ASSERT_NE(loaded, calls.end());
+  EXPECT_LT(marked, loaded);
 }
 
 TEST(ContentViews, AFailedViewIsLoggedAndFilesNothing) {

@@ -7,6 +7,8 @@
 
 #include "app_state_fixture.h"
 #include "test_support.h"
+#include "win/app/content_views.h"
+#include "win/app/theme.h"
 
 namespace talvo_browser::win::app {
 namespace {
@@ -58,6 +60,12 @@ TEST(Layout, ContentRectangleAndChromeInset) {
       {{{1000, 700}, 2.0, {6, 0.25, 6, 6}, std::nullopt, true, TabLayout::Horizontal, false}, {6, 0, 988, 694}, 1},
       {{{1000, 700}, 1.0, {6, 1e12, 6, 6}, std::nullopt, true, TabLayout::Horizontal, false}, {6, 0, 988, 694},
        4294967295u},
+      // Without glass nothing shows through the chrome: the page starts below it, told of no
+      // inset, whatever the layout; full screen still gives it the whole window.
+      {{{1000, 700}, 1.5, usual, std::nullopt, true, TabLayout::Horizontal, false, true}, {6, 90, 988, 604}, 0},
+      {{{1000, 700}, 1.0, usual, std::nullopt, true, TabLayout::Vertical, false, true}, {6, 90, 988, 604}, 0},
+      {{{1000, 700}, 1.0, usual, 380, true, TabLayout::Horizontal, false, true}, {6, 90, 602, 604}, 0},
+      {{{1000, 700}, 1.0, usual, std::nullopt, true, TabLayout::Horizontal, true, true}, {0, 0, 1000, 700}, 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(content_rect_of(c.in), c.rect) << c.in.client.width << " " << static_cast<int>(c.in.layout);
@@ -72,6 +80,7 @@ class WindowLayoutTest : public ::testing::Test {
     BrowserWindow& w = f_.state.window;
     w.float_window = f_.platform.windows().create_window({.owner = w.main_window.get()}).value();
     w.insets = {6, 90, 6, 6};
+    w.glass_applied = static_cast<std::uint8_t>(core::settings::GlassEffect::Blur);
     for (std::uint64_t id : {1, 2}) {
       w.tabs.open("default", false, "https://a.example/", std::nullopt, id == 1);
       w.views[id] = {id, f_.state.environment->create_view(*w.main_window, {}).value()};
@@ -113,6 +122,33 @@ TEST_F(WindowLayoutTest, TheShellMovesIntoTheFloatingChromeAndTabsHearTheInsetOn
   EXPECT_EQ(f_.state.window.shell_view->host_window(), f_.state.window.main_window->id());
   EXPECT_FALSE(float_native().visible());
   relayout(f_.state);
+  EXPECT_NE(view(2).scripts_run().back().find(R"("inset":0,)"), std::string::npos);
+}
+
+TEST_F(WindowLayoutTest, WithoutGlassTheTabsLieBelowTheFloatingChrome) {
+  BrowserWindow& w = f_.state.window;
+  f_.state.settings.glass = core::settings::GlassEffect::Blur;
+  f_.platform.recorder().fail("apply_blur", "không có nền");
+  apply_glass(f_.state);
+  sync_float_chrome(f_.state);
+  relayout(f_.state);
+  EXPECT_TRUE(float_native().visible());
+  EXPECT_EQ(float_native().client_size(), (platform::PhysicalSize{800, 90}));
+  EXPECT_EQ(view(1).bounds(), (platform::LogicalRect{6, 90, 788, 504}));
+  EXPECT_EQ(w.chrome_inset_px, 0u);
+  EXPECT_EQ(config_calls(1), 0u);
+  EXPECT_EQ(content_view_options(f_.state).inset, 0u);
+
+  // Glass that takes later lets the page run under the chrome, and the pages hear of it.
+  apply_glass(f_.state);
+  EXPECT_EQ(view(1).bounds(), (platform::LogicalRect{6, 0, 788, 594}));
+  EXPECT_EQ(w.chrome_inset_px, 90u);
+  EXPECT_EQ(config_calls(2), 1u);
+  // Losing it again brings the page back below the chrome.
+  f_.state.settings.glass = core::settings::GlassEffect::None;
+  apply_glass(f_.state);
+  EXPECT_EQ(view(1).bounds(), (platform::LogicalRect{6, 90, 788, 504}));
+  EXPECT_EQ(w.chrome_inset_px, 0u);
   EXPECT_NE(view(2).scripts_run().back().find(R"("inset":0,)"), std::string::npos);
 }
 

@@ -118,6 +118,14 @@ TEST_F(Themes, ThemeTintsAndPageSchemes) {
     EXPECT_EQ(last_script(*w.shell_view), scheme);
     EXPECT_EQ(last_script(*w.popup_view), scheme);
     EXPECT_EQ(last_script(*w.views.at(internal).web), scheme);
+    // The pages each view shows next get it from their start, in place of the old look.
+    for (auto tab : {internal, web}) {
+      std::vector<std::string> marks;
+      for (const auto& d : static_cast<platform::fake::FakeWebView&>(*w.views.at(tab).web).document_scripts()) {
+        if (d.source.find("dataset.scheme") != std::string::npos) marks.push_back(d.source);
+      }
+      EXPECT_EQ(marks, std::vector<std::string>{new_page_scheme_script(std::string_view(c.scheme) == "dark")});
+    }
   }
   // A web page is never told the program's scheme.
   EXPECT_TRUE(static_cast<platform::fake::FakeWebView&>(*w.views.at(web).web).scripts_run().empty());
