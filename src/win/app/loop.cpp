@@ -79,6 +79,8 @@ void handle_event_timed(AppState& app, LoopEvent event, platform::Platform& targ
   // Made before the event is handed on: handling consumes it.
   std::string label = event_label(event);
   handle_event(app, std::move(event), target, control);
+  // Once the exit is logged it stays the log's last line: a slow quit is no hang to report.
+  if (app.quitting) return;
   warn_if_busy(std::max(app.clock.monotonic() - t0, core::Monotonic::duration::zero()), label);
 }
 

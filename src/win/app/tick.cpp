@@ -47,16 +47,12 @@ constexpr auto kWatchdogStaleAfter = 90s;
 constexpr auto kBusyWake = 120ms;
 constexpr auto kIdleWake = 500ms;
 constexpr auto kDownloadWake = 400ms;
-constexpr auto kBusyLogAt = 250ms;
 constexpr std::int64_t kUpdateEveryMs = 21'600'000;
 constexpr std::uint64_t kReportAfterMs = 5000;
 
 // A slow duty is named in the log with how long it held the UI thread.
 void log_if_busy(Clock::time_point started, std::string_view label) {
-  const auto spent = Clock::now() - started;
-  if (spent < kBusyLogAt) return;
-  core::log::warn(kLogTarget, "Talvo bận {} ms: {}",
-                  std::chrono::duration_cast<std::chrono::milliseconds>(spent).count(), label);
+  warn_if_busy(std::chrono::duration_cast<core::Monotonic::duration>(Clock::now() - started), label);
 }
 
 bool due(const std::optional<Instant>& deadline, Instant now) { return deadline && *deadline <= now; }
