@@ -171,6 +171,8 @@ void preresolve_host(AppState& app, std::string_view host) {
   // Only this thread raises the count, so the test and the raise need no lock between them.
   std::atomic<std::uint32_t>& in_flight = resolutions_in_flight();
   if (in_flight.load() >= kResolutionsAtOnce) return;
+  // The host stays out of the log, as every address does.
+  core::log::debug(kLogTarget, "phân giải trước tên máy của một liên kết");
   in_flight.fetch_add(1);
   auto body = [key = std::move(key), &resolver = app.services->resolver, &in_flight] {
     (void)resolver.resolve(key, kResolvePort);
