@@ -33,24 +33,12 @@ class LinksProgramTest : public ProgramTest {
                         R"("window":{"x":-1,"y":-1,"width":900,"height":640,"maximized":false}})");
   }
 
-  void start(const std::string& path) {
-    const std::uint16_t port = testing::free_loopback_port();
-    program_ = launch({server_.url(path)}, {{"QTWEBENGINE_REMOTE_DEBUGGING", "127.0.0.1:" + std::to_string(port)}});
-    tools_ = std::make_unique<testing::DevTools>(port);
-    auto target = tools_->wait_for_page(server_.url(path), 60000);
-    ASSERT_TRUE(target) << log();
-    page_ = tools_->attach(*target);
-    ASSERT_TRUE(page_);
-    auto shell_target = tools_->wait_for_page("talvo://localhost/shell", 10000);
-    ASSERT_TRUE(shell_target) << log();
-    shell_ = tools_->attach(*shell_target);
-    ASSERT_TRUE(shell_);
-    ASSERT_TRUE(eventually([&] { return log_has("giao diện cửa sổ 0 đã sẵn sàng"); })) << log();
-  }
   // The middle of the element, in the page's CSS pixels.
   std::pair<double, double> centre(const std::string& id) {
-    const auto at = page_->evaluate("(function (r) { return [r.left + r.width / 2, r.top + r.height / 2]; })"
-                                    "(document.getElementById('" + id + "').getBoundingClientRect())");
+    const auto at = b_.page->evaluate(
+        "(function (r) { return [r.left + r.width / 2, r.top + r.height / 2]; })"
+        "(document.getElementById('" +
+        id + "').getBoundingClientRect())");
     EXPECT_TRUE(at && at->is_array()) << id;
     return at && at->is_array() ? std::pair{(*at)[0].get<double>(), (*at)[1].get<double>()} : std::pair{0.0, 0.0};
   }
@@ -60,89 +48,73 @@ class LinksProgramTest : public ProgramTest {
       params["button"] = "left";
       params["clickCount"] = 1;
     }
-    EXPECT_TRUE(page_->command("Input.dispatchMouseEvent", params)) << type;
-  }
-  std::size_t count_in_log(const std::string& text) const {
-    const std::string all = log();
-    std::size_t n = 0;
-    for (std::size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + 1)) ++n;
-    return n;
+    EXPECT_TRUE(b_.page->command("Input.dispatchMouseEvent", params)) << type;
   }
   bool shown(const std::string& url) const {
-    for (const auto& t : tools_->targets()) {
+    for (const auto& t : b_.tools->targets()) {
       if (t.url == url) return true;
     }
     return false;
   }
-  void ends_cleanly() {
-    ::kill(program_, SIGTERM);
-    const std::optional<int> end = end_status(program_);
-    ASSERT_TRUE(end && WIFEXITED(*end)) << log();
-    EXPECT_EQ(WEXITSTATUS(*end), 0);
-  }
-
   testing::LoopbackServer server_;
-  pid_t program_ = 0;
-  std::unique_ptr<testing::DevTools> tools_;
-  std::unique_ptr<testing::DevToolsSession> page_, shell_;
+  Attached b_;
 };
 
 constexpr int kShift = 8;
 
 TEST_F(LinksProgramTest, ShiftClickOpensAQuickLookThatEscapeCloses) {
-  start("/");
+  launch_attached(server_.url("/"), b_);
   ASSERT_FALSE(HasFatalFailure());
-  const std::size_t tabs = count_in_log("mở tab ");
+  const std::size_t tabs = log_count("mở tab ");
   const auto link = centre("look");
   mouse("mouseMoved", link, kShift);
   mouse("mousePressed", link, kShift);
   mouse("mouseReleased", link, kShift);
-  auto look_target = tools_->wait_for_page(server_.url("/khac"), 20000);
+  auto look_target = b_.tools->wait_for_page(server_.url("/khac"), 20000);
   ASSERT_TRUE(look_target) << log();
   EXPECT_TRUE(log_has("xem nhanh liên kết từ tab"));
-  EXPECT_EQ(page_->evaluate("location.pathname"), nlohmann::json("/"));  // the tab stays where it was
-  auto look = tools_->attach(*look_target);
+  EXPECT_EQ(b_.page->evaluate("location.pathname"), nlohmann::json("/"));  // the tab stays where it was
+  auto look = b_.tools->attach(*look_target);
   ASSERT_TRUE(look);
   ASSERT_TRUE(eventually([&] { return look->evaluate("document.title") == nlohmann::json("Trang khác"); }));
-  EXPECT_EQ(count_in_log("mở tab "), tabs + 1);  // the quick look's own, no tab of the window
+  EXPECT_EQ(log_count("mở tab "), tabs + 1);  // the quick look's own, no tab of the window
 
-  for (const char* type : {"rawKeyDown", "keyUp"}) {
-    EXPECT_TRUE(look->command("Input.dispatchKeyEvent", {{"type", type}, {"key", "Escape"}, {"code", "Escape"},
-                                                          {"windowsVirtualKeyCode", 27}, {"nativeVirtualKeyCode", 27}}));
-  }
+  // The key going down is what counts; the window may be gone before the key comes up.
+  EXPECT_TRUE(look->command("Input.dispatchKeyEvent", {{"type", "rawKeyDown"}, {"key", "Escape"}, {"code", "Escape"},
+                                                        {"windowsVirtualKeyCode", 27}, {"nativeVirtualKeyCode", 27}}));
   EXPECT_TRUE(eventually([&] { return !shown(server_.url("/khac")); })) << log();
   EXPECT_TRUE(shown(server_.url("/")));
-  ends_cleanly();
+  expect_clean_end(b_.pid);
 }
 
 TEST_F(LinksProgramTest, AScriptsPopUpWithoutAClickIsRefusedAndCounted) {
-  start("/bat-len");
+  launch_attached(server_.url("/bat-len"), b_);
   ASSERT_FALSE(HasFatalFailure());
-  EXPECT_TRUE(eventually([&] { return page_->evaluate("'__opened' in window") == nlohmann::json(true); }));
-  EXPECT_EQ(page_->evaluate("window.__opened"), nlohmann::json(nullptr));
+  EXPECT_TRUE(eventually([&] { return b_.page->evaluate("'__opened' in window") == nlohmann::json(true); }));
+  EXPECT_EQ(b_.page->evaluate("window.__opened"), nlohmann::json(nullptr));
   EXPECT_TRUE(eventually([&] {
-    return shell_->evaluate("(function (b) { return !b.hidden && b.title; })(document.getElementById('o-popups'))") ==
+    return b_.shell->evaluate("(function (b) { return !b.hidden && b.title; })(document.getElementById('o-popups'))") ==
            nlohmann::json("Đã chặn 1 cửa sổ bật lên");
   })) << log();
   EXPECT_TRUE(log_has("chặn cửa sổ bật lên (bấm nhầm quảng cáo)"));  // refused in the page itself
-  EXPECT_EQ(shell_->evaluate("Shell.activeTab().popups"), nlohmann::json::array({"http://popup.example/quang-cao"}));
+  EXPECT_EQ(b_.shell->evaluate("Shell.activeTab().popups"), nlohmann::json::array({"http://popup.example/quang-cao"}));
   EXPECT_FALSE(shown("http://popup.example/quang-cao"));
-  ends_cleanly();
+  expect_clean_end(b_.pid);
 }
 
 TEST_F(LinksProgramTest, ALinkToAnotherSiteThePointerRestsOnIsResolvedAhead) {
-  start("/");
+  launch_attached(server_.url("/"), b_);
   ASSERT_FALSE(HasFatalFailure());
   constexpr std::string_view kResolved = "phân giải trước tên máy của một liên kết";
-  EXPECT_EQ(count_in_log(std::string(kResolved)), 0u);
+  EXPECT_EQ(log_count(std::string(kResolved)), 0u);
   mouse("mouseMoved", centre("far"));
-  EXPECT_TRUE(eventually([&] { return count_in_log(std::string(kResolved)) == 1; })) << log();
+  EXPECT_TRUE(eventually([&] { return log_count(std::string(kResolved)) == 1; })) << log();
   // The same host again, then another: only the other is new.
   mouse("mouseMoved", centre("look"));
   mouse("mouseMoved", centre("far"));
   mouse("mouseMoved", centre("far-too"));
-  EXPECT_TRUE(eventually([&] { return count_in_log(std::string(kResolved)) == 2; })) << log();
-  ends_cleanly();
+  EXPECT_TRUE(eventually([&] { return log_count(std::string(kResolved)) == 2; })) << log();
+  expect_clean_end(b_.pid);
 }
 
 }  // namespace

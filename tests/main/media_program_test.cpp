@@ -20,7 +20,8 @@ constexpr std::string_view kPage = R"(<!doctype html><html><head><title>Nhạc t
 class MediaProgramTest : public ProgramTest {
  protected:
   MediaProgramTest()
-      : wav_(testing::wav_tone(6)), webm_(testing::webm_clip(6)),
+      : wav_(testing::wav_tone(6)),
+        webm_(testing::webm_clip(6)),
         server_({{"/", {"text/html; charset=utf-8", std::string(kPage)}},
                  {"/tone.wav", {"audio/wav", wav_}},
                  {"/clip.webm", {"video/webm", webm_}}}) {
@@ -39,59 +40,40 @@ class MediaProgramTest : public ProgramTest {
     return names;
   }
 
-  // The program with the page shown; the page and the shell through the debugging port.
   void start() {
-    const std::uint16_t port = testing::free_loopback_port();
-    program_ = launch({server_.url("/")}, {{"QTWEBENGINE_REMOTE_DEBUGGING", "127.0.0.1:" + std::to_string(port)}});
-    tools_ = std::make_unique<testing::DevTools>(port);
-    auto target = tools_->wait_for_page(server_.url("/"), 60000);
-    ASSERT_TRUE(target) << log();
-    page_ = tools_->attach(*target);
-    ASSERT_TRUE(page_);
-    auto shell_target = tools_->wait_for_page("talvo://localhost/shell", 10000);
-    ASSERT_TRUE(shell_target) << log();
-    shell_ = tools_->attach(*shell_target);
-    ASSERT_TRUE(shell_);
-    ASSERT_TRUE(eventually([&] { return log_has("giao diện cửa sổ 0 đã sẵn sàng"); })) << log();
+    launch_attached(server_.url("/"), b_);
     tab_ = first_web_tab_id();
   }
   // The user's own press of a play button.
   void play(const std::string& element) {
-    EXPECT_EQ(page_->evaluate("document.getElementById('" + element + "').play().then(function () { return 1; })",
-                              10000, true),
+    EXPECT_EQ(b_.page->evaluate("document.getElementById('" + element + "').play().then(function () { return 1; })",
+                                10000, true),
               nlohmann::json(1));
   }
   void shell_command(const std::string& json) {
-    shell_->evaluate("window.ipc.postMessage(JSON.stringify(" + json + ")), 1");
+    b_.shell->evaluate("window.ipc.postMessage(JSON.stringify(" + json + ")), 1");
+  }
+  // A text the shell works out.
+  std::string in_shell(const std::string& script) {
+    const nlohmann::json v = b_.shell->evaluate(script).value_or(nullptr);
+    return v.is_string() ? v.get<std::string>() : v.dump();
   }
   // What the shell was told plays, as one text: "title|playing|video|duration" per source.
   std::string sources() {
-    return shell_
-        ->evaluate("((Shell.S.st && Shell.S.st.media && Shell.S.st.media.sources) || []).map(function (s) {"
-                   " return [s.title, s.playing, s.video, s.duration].join('|'); }).join(',')")
-        .value_or("")
-        .get<std::string>();
+    return in_shell(
+        "((Shell.S.st && Shell.S.st.media && Shell.S.st.media.sources) || []).map(function (s) {"
+        " return [s.title, s.playing, s.video, s.duration].join('|'); }).join(',')");
   }
   // The offers of the shown tab, "kind url" each, in the order of their texts.
   std::string offers() {
-    return shell_
-        ->evaluate("((Shell.activeTab() || {}).mediaFiles || []).map(function (f) { return f.kind + ' ' + f.url; })"
-                   ".sort().join(',')")
-        .value_or("")
-        .get<std::string>();
-  }
-  void ends_cleanly() {
-    ::kill(program_, SIGTERM);
-    const std::optional<int> end = end_status(program_);
-    ASSERT_TRUE(end && WIFEXITED(*end)) << log();
-    EXPECT_EQ(WEXITSTATUS(*end), 0);
+    return in_shell(
+        "((Shell.activeTab() || {}).mediaFiles || []).map(function (f) { return f.kind + ' ' + f.url; })"
+        ".sort().join(',')");
   }
 
   std::string wav_, webm_;
   testing::LoopbackServer server_;
-  pid_t program_ = 0;
-  std::unique_ptr<testing::DevTools> tools_;
-  std::unique_ptr<testing::DevToolsSession> page_, shell_;
+  Attached b_;
   std::string tab_;
 };
 
@@ -106,16 +88,17 @@ TEST_F(MediaProgramTest, PlayingAudioIsListedDrivenAndSavedWhole) {
   EXPECT_TRUE(eventually([&] { return offers() == both; })) << offers();
 
   shell_command("{cmd: 'miniPlayer', action: 'open'}");
-  auto mini_target = tools_->wait_for_page("talvo://localhost/mini", 20000);
+  auto mini_target = b_.tools->wait_for_page("talvo://localhost/mini", 20000);
   ASSERT_TRUE(mini_target) << log();
-  auto mini = tools_->attach(*mini_target);
+  auto mini = b_.tools->attach(*mini_target);
   ASSERT_TRUE(mini);
   EXPECT_TRUE(eventually([&] {
     return mini->evaluate("document.body.textContent.indexOf('Bài thử') >= 0") == nlohmann::json(true);
   })) << log();
 
   shell_command("{cmd: 'media', action: 'toggle', id: " + tab_ + "}");
-  EXPECT_TRUE(eventually([&] { return page_->evaluate("document.getElementById('a').paused") == nlohmann::json(true); }));
+  EXPECT_TRUE(
+      eventually([&] { return b_.page->evaluate("document.getElementById('a').paused") == nlohmann::json(true); }));
   EXPECT_TRUE(eventually([&] { return sources() == "Bài thử|false|false|6"; })) << sources();
 
   shell_command("{cmd: 'downloadMedia', tab: " + tab_ + ", url: '" + server_.url("/tone.wav") + "'}");
@@ -123,9 +106,9 @@ TEST_F(MediaProgramTest, PlayingAudioIsListedDrivenAndSavedWhole) {
   EXPECT_TRUE(eventually([&] { return testing::read_file(folder() / "tone.wav") == wav_; }));
 
   // Nothing left to play: the page says so and the list forgets it.
-  page_->evaluate("document.body.textContent = ''; navigator.mediaSession.metadata = null; 1");
+  b_.page->evaluate("document.body.textContent = ''; navigator.mediaSession.metadata = null; 1");
   EXPECT_TRUE(eventually([&] { return sources().empty(); })) << sources();
-  ends_cleanly();
+  expect_clean_end(b_.pid);
 }
 
 TEST_F(MediaProgramTest, PlayingVideoIsOfferedAndARefusedSaveLeavesNothing) {
@@ -140,7 +123,7 @@ TEST_F(MediaProgramTest, PlayingVideoIsOfferedAndARefusedSaveLeavesNothing) {
   EXPECT_TRUE(eventually([&] { return log_has("không tải được tệp media: "); })) << log();
   EXPECT_FALSE(log_has("tải tệp media bị ngắt"));
   EXPECT_EQ(saved(), std::vector<std::string>{});  // no file, no .part
-  ends_cleanly();
+  expect_clean_end(b_.pid);
 }
 
 }  // namespace
