@@ -90,6 +90,13 @@ TEST_F(LinksProgramTest, ShiftClickOpensAQuickLookThatEscapeCloses) {
 TEST_F(LinksProgramTest, AScriptsPopUpWithoutAClickIsRefusedAndCounted) {
   launch_attached(server_.url("/bat-len"), b_);
   ASSERT_FALSE(HasFatalFailure());
+  // The new-tab page beside it is the program's own: it sends none of a web page's reports,
+  // which its commands would refuse.
+  auto newtab = b_.tools->wait_for_page("talvo://localhost/newtab", 10000);
+  ASSERT_TRUE(newtab);
+  auto internal = b_.tools->attach(*newtab);
+  ASSERT_TRUE(internal);
+  EXPECT_TRUE(eventually([&] { return internal->evaluate("document.readyState") == nlohmann::json("complete"); }));
   EXPECT_TRUE(eventually([&] { return b_.page->evaluate("'__opened' in window") == nlohmann::json(true); }));
   EXPECT_EQ(b_.page->evaluate("window.__opened"), nlohmann::json(nullptr));
   EXPECT_TRUE(eventually([&] {
@@ -99,6 +106,7 @@ TEST_F(LinksProgramTest, AScriptsPopUpWithoutAClickIsRefusedAndCounted) {
   EXPECT_TRUE(log_has("chặn cửa sổ bật lên (bấm nhầm quảng cáo)"));  // refused in the page itself
   EXPECT_EQ(b_.shell->evaluate("Shell.activeTab().popups"), nlohmann::json::array({"http://popup.example/quang-cao"}));
   EXPECT_FALSE(shown("http://popup.example/quang-cao"));
+  EXPECT_FALSE(log_has("IPC không hợp lệ")) << log();
   expect_clean_end(b_.pid);
 }
 
