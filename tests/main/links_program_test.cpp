@@ -18,6 +18,7 @@ constexpr std::string_view kPage = R"(<!doctype html><html><head><title>Liên k�
 </body></html>)";
 
 constexpr std::string_view kPopUpPage = R"(<!doctype html><html><head><title>Quảng cáo thử</title></head><body>
+<button id="share" type="button" onclick="window.open('http://share.example/'); return false">Chia sẻ</button>
 <script>setTimeout(function () { window.__opened = window.open('//popup.example/quang-cao'); }, 200);</script>
 </body></html>)";
 
@@ -106,6 +107,14 @@ TEST_F(LinksProgramTest, AScriptsPopUpWithoutAClickIsRefusedAndCounted) {
   EXPECT_TRUE(log_has("chặn cửa sổ bật lên (bấm nhầm quảng cáo)"));  // refused in the page itself
   EXPECT_EQ(b_.shell->evaluate("Shell.activeTab().popups"), nlohmann::json::array({"http://popup.example/quang-cao"}));
   EXPECT_FALSE(shown("http://popup.example/quang-cao"));
+
+  // The user's own click on a button may open another site.
+  const std::size_t tabs = log_count("mở tab ");
+  const auto button = centre("share");
+  mouse("mousePressed", button);
+  mouse("mouseReleased", button);
+  EXPECT_TRUE(eventually([&] { return log_count("mở tab ") == tabs + 1; })) << log();
+  EXPECT_EQ(log_count("chặn cửa sổ bật lên"), 1u);
   EXPECT_FALSE(log_has("IPC không hợp lệ")) << log();
   expect_clean_end(b_.pid);
 }

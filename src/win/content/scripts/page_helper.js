@@ -36,6 +36,13 @@
   function on(target, type, handler, options) {
     try { apply(listen, target, [type, handler, options]); } catch (e) { /* not an event target */ }
   }
+  // A handler of the helper's own: whatever goes wrong in it stays out of the page's error
+  // reports.
+  function quiet(handler) {
+    return function (e) {
+      try { return apply(handler, this, [e]); } catch (err) { return undefined; }
+    };
+  }
 
   function getterOf(proto, name) {
     var d = proto && Object.getOwnPropertyDescriptor(proto, name);
@@ -154,11 +161,11 @@
     }, 650);
   }, { capture: true, passive: true });
 
-  window.addEventListener('pointerdown', function (e) {
+  window.addEventListener('pointerdown', quiet(function (e) {
     if (e.button !== 0 && e.button !== 1) return;
     var link = linkOf(e.target);
     if (link) warm(link);
-  }, { capture: true, passive: true });
+  }), { capture: true, passive: true });
 
   // ---- Quick look: Shift + click on a link opens it there instead; in a quick look, Escape
   // the page leaves alone closes it.
@@ -173,7 +180,7 @@
     send({ t: 'peek', url: link.href });
     return true;
   }
-  window.addEventListener('keydown', function (e) {
+  window.addEventListener('keydown', quiet(function (e) {
     if (!config.quickLook || !e.isTrusted || e.key !== 'Escape' || e.isComposing) return;
     if (document.fullscreenElement) return;
     escapeDown = e;
@@ -183,7 +190,7 @@
       escapeDown = null;
       if (escapeReached === e && !e.defaultPrevented) send({ t: 'peekEscape' });
     }, 0);
-  }, true);
+  }), true);
   window.addEventListener('keydown', function (e) { if (e === escapeDown) escapeReached = e; }, false);
 
   // ---- Pop-ups: a script's window on another site needs a click on a real control just
@@ -222,7 +229,7 @@
     }
     return false;
   }
-  // True when the window is refused here (and reported); the address as given.
+  // True when the window is refused here, and then reported.
   function refusePopup(url) {
     if (window.__talvoPopupsAllowed === true || recentlyActivated()) return false;
     var address = absolute(url);
@@ -247,7 +254,12 @@
   if (typeof nativeOpen === 'function') {
     window.open = function open(url) {
       var refused = false;
-      try { refused = arguments.length > 0 && url !== undefined && url !== '' && !/^_(self|top|parent)$/i.test(String(arguments[1] || '')) && refusePopup(url); } catch (e) { refused = false; }
+      try {
+        var sameTab = /^_(self|top|parent)$/i.test(String(arguments[1] || ''));
+        refused = url !== undefined && url !== '' && !sameTab && refusePopup(url);
+      } catch (e) {
+        refused = false;
+      }
       if (refused) return null;
       return apply(nativeOpen, this == null ? window : this, arguments);
     };
@@ -264,18 +276,23 @@
     };
   }
 
-  window.addEventListener('click', function (e) {
-    if (e.isTrusted) {
-      if (quickLookClick(e)) return;
-      if (isControl(e.target)) lastControl = now();
+  window.addEventListener('click', quiet(function (e) {
+    if (!e.isTrusted) {
+      if (refusedLinkClick(e.target)) e.preventDefault();
       return;
     }
-    if (refusedLinkClick(e.target)) e.preventDefault();
-  }, true);
-  window.addEventListener('auxclick', function (e) { if (e.isTrusted && isControl(e.target)) lastControl = now(); }, true);
-  window.addEventListener('keydown', function (e) {
-    if (e.isTrusted && (e.key === 'Enter' || e.key === ' ') && isControl(e.target)) lastControl = now();
-  }, true);
+    if (!quickLookClick(e)) noteActivation(e);
+  }), true);
+  // The user's press counts from the moment the engine takes it as one, the button going down.
+  function noteActivation(e) {
+    if (e.isTrusted && isControl(e.target)) lastControl = now();
+  }
+  ['pointerdown', 'mousedown', 'auxclick'].forEach(function (type) {
+    window.addEventListener(type, quiet(noteActivation), true);
+  });
+  window.addEventListener('keydown', quiet(function (e) {
+    if (e.key === 'Enter' || e.key === ' ') noteActivation(e);
+  }), true);
 
   // ---- What plays: the media elements (in the document, or played by a script without being
   // put there) and the page's media metadata, reported and driven by the browser's controls.
@@ -394,7 +411,7 @@
     return [r.playing, r.title, r.artist, r.album, r.artwork, r.duration, r.rate, r.video, r.canPrev, r.canNext, r.pip].join('\u0001');
   }
 
-  function reportMedia() {
+  var reportMedia = quiet(function () {
     if (!played) return;
     var r = mediaState();
     playingTicks = 0;
@@ -406,7 +423,7 @@
     }
     lastSent = withoutPosition(r);
     send(r);
-  }
+  });
 
   // Once a second: at once on a change, every fifth second while playing, and "nothing" once
   // nothing is left.
@@ -421,7 +438,7 @@
     if (++playingTicks >= 5) reportMedia();
   }
 
-  function onMediaEvent(e) {
+  var onMediaEvent = quiet(function (e) {
     var el = e.target;
     if (!isMedia(el)) return;
     var entry = know(el);
@@ -433,10 +450,10 @@
     if (!played) return;
     clearTimeout(eventTimer);
     eventTimer = setTimeout(function () { eventTimer = 0; reportMedia(); }, 300);
-  }
+  });
   // The document's elements are met through their events; know() then listens on each itself.
   for (var m = 0; m < MEDIA_EVENTS.length; m++) {
-    on(window, MEDIA_EVENTS[m], function (e) { if (isMedia(e.target) && !entryOf(e.target)) know(e.target); }, true);
+    on(window, MEDIA_EVENTS[m], quiet(function (e) { if (isMedia(e.target) && !entryOf(e.target)) know(e.target); }), true);
   }
   if (typeof nativePlay === 'function') {
     // A script's own Audio() plays without being in the document: it is known from its play().
@@ -736,7 +753,7 @@
       showStoreButton();
     }
     checkTheme();
-    checkMedia();
+    try { checkMedia(); } catch (e) { /* the next second tries again */ }
   }
   function whenReady() {
     judgeSoon();
