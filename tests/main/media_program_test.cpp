@@ -3,10 +3,10 @@
 // the shell's media command drives the element, and a save fetches the file whole, or leaves
 // nothing behind when the server refuses it.
 
+#include "attached_program.h"
 #include "devtools_client.h"
 #include "loopback_server.h"
 #include "media_files.h"
-#include "program_fixture.h"
 
 namespace talvo_browser {
 namespace {
@@ -17,7 +17,7 @@ constexpr std::string_view kPage = R"(<!doctype html><html><head><title>Nhạc t
 <script>navigator.mediaSession.metadata = new MediaMetadata({title: 'Bài thử', artist: 'Nhóm thử'});</script>
 </body></html>)";
 
-class MediaProgramTest : public ProgramTest {
+class MediaProgramTest : public AttachedProgramTest {
  protected:
   MediaProgramTest()
       : wav_(testing::wav_tone(6)),

@@ -15,14 +15,12 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
-#include "devtools_client.h"
 #include "test_support.h"
 
 namespace talvo_browser {
@@ -80,45 +78,6 @@ class ProgramTest : public ::testing::Test {
     return false;
   }
   bool log_has(const std::string& text) const { return log().find(text) != std::string::npos; }
-  std::size_t log_count(const std::string& text) const {
-    const std::string all = log();
-    std::size_t n = 0;
-    for (std::size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + 1)) ++n;
-    return n;
-  }
-
-  // The program on one address, its page and its shell attached through the debugging port
-  // once the page has loaded and the shell is ready.
-  struct Attached {
-    pid_t pid = 0;
-    std::unique_ptr<testing::DevTools> tools;
-    std::unique_ptr<testing::DevToolsSession> page, shell;
-  };
-  void launch_attached(const std::string& url, Attached& out) {
-    const std::uint16_t port = testing::free_loopback_port();
-    out.pid = launch({url}, {{"QTWEBENGINE_REMOTE_DEBUGGING", "127.0.0.1:" + std::to_string(port)}});
-    out.tools = std::make_unique<testing::DevTools>(port);
-    auto target = out.tools->wait_for_page(url, 60000);
-    ASSERT_TRUE(target) << log();
-    out.page = out.tools->attach(*target);
-    ASSERT_TRUE(out.page);
-    // The target may stand for the address while the view still shows its first empty page.
-    ASSERT_TRUE(eventually([&] {
-      return out.page->evaluate("location.href + ' ' + document.readyState") == nlohmann::json(url + " complete");
-    })) << log();
-    auto shell = out.tools->wait_for_page("talvo://localhost/shell", 10000);
-    ASSERT_TRUE(shell) << log();
-    out.shell = out.tools->attach(*shell);
-    ASSERT_TRUE(out.shell);
-    ASSERT_TRUE(eventually([&] { return log_has("giao diện cửa sổ 0 đã sẵn sàng"); })) << log();
-  }
-  // Asked to end, it ends by itself and well.
-  void expect_clean_end(pid_t pid) {
-    ::kill(pid, SIGTERM);
-    const std::optional<int> end = end_status(pid);
-    ASSERT_TRUE(end && WIFEXITED(*end)) << log();
-    EXPECT_EQ(WEXITSTATUS(*end), 0);
-  }
   // The id of the first web page's tab, as its opening logged it.
   std::string first_web_tab_id() const {
     const std::string all = log();
