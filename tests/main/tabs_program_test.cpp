@@ -72,7 +72,8 @@ TEST_F(TabsProgramTest, CommandLineAndSecondStartsOpenRealPagesThatCannotCommand
     size = page->evaluate("innerWidth + 'x' + innerHeight").value_or(nullptr);
     return size == nlohmann::json("768x464");
   })) << size;
-  EXPECT_TRUE(eventually([&] { return log_has("chặn cửa sổ bật lên (tự bật)"); })) << log();
+  // Refused in the page itself, before the engine is asked for a window.
+  EXPECT_TRUE(eventually([&] { return log_has("chặn cửa sổ bật lên (bấm nhầm quảng cáo)"); })) << log();
 
   // A second start with another address opens a second tab and ends at once.
   const std::string second = server_.url("/second");

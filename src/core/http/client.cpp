@@ -62,7 +62,9 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
     bool followed = t->options->follow_redirects.has_value() && is_redirect(t->status);
     if (t->status >= 200 && !followed) {
       t->in_body = true;
-      if (t->limit_for != nullptr) {
+      // An answer of 400 or more fails the request (FAILONERROR) once its head is read: the
+      // caller never makes ready for its body.
+      if (t->limit_for != nullptr && t->status < 400) {
         t->response.status = t->status;
         t->limit = (*t->limit_for)(t->response);
       }

@@ -116,7 +116,7 @@ using HttpResult = std::expected<T, Failure>;
 using BodySink = std::function<Result<void>(std::string_view chunk)>;
 
 // Chooses the cap once the final response's status and headers are known (a picture may be
-// longer than a page).
+// longer than a page); not called for an answer of 400 or more, which fails the request.
 using LimitFor = std::function<BodyLimit(const Response& head)>;
 
 class Client {

@@ -130,10 +130,10 @@ QString build_ipc_script() {
              "'use strict';\n"
              "if (Object.prototype.hasOwnProperty.call(window, 'ipc')) return;\n"
              "var main = window === window.top;\n"
-             "var queue = [], bridge = null;\n"
+             "var queue = [], bridge = null, toText = String;\n"
              "var api = Object.freeze({ postMessage: function (message) {\n"
              "  if (!main) return;\n"
-             "  var text = String(message), href = location.href;\n"
+             "  var text = toText(message), href = location.href;\n"
              "  if (bridge) bridge.post(text, href); else queue.push([text, href]);\n"
              "}});\n"
              "Object.defineProperty(window, 'ipc', { value: api, enumerable: false, configurable: true, writable: true });\n"
@@ -158,7 +158,10 @@ QString build_ipc_script() {
              "  };\n"
              "}\n"
              "if (!main || typeof qt === 'undefined' || !qt.webChannelTransport) return;\n"
-             "var QWebChannel = (function () {\n") +
+             "var QWebChannel = (function () {\n"
+             // The channel's JSON, as it was before the page's scripts: a page that replaces
+             // its own cannot stop or rewrite what is posted.
+             "var JSON = Object.freeze({ parse: window.JSON.parse, stringify: window.JSON.stringify });\n") +
          channel_js +
          QStringLiteral(
              "\n;return QWebChannel;\n})();\n"

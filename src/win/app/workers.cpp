@@ -166,6 +166,8 @@ bool throttle(std::unordered_map<std::string, std::uint64_t>& table, std::string
 
 void preresolve_host(AppState& app, std::string_view host) {
   if (app.safe_mode || app.settings.preload == core::settings::Preload::Off) return;
+  // The host stays out of the log, as every address does.
+  core::log::debug(kLogTarget, "trang báo một liên kết đáng phân giải trước");
   std::string key = core::text::ascii_lowercase(core::unicode::trim_white_space(host));
   if (!throttle(app.preresolve_hosts, key, unix_ms_now(app))) return;
   // Only this thread raises the count, so the test and the raise need no lock between them.

@@ -7,6 +7,7 @@
 #include "core/downloads/pictures.h"
 #include "core/files.h"
 #include "core/log/log.h"
+#include "core/omnibox.h"
 #include "core/unicode.h"
 #include "url/url.h"
 #include "win/app/state.h"
@@ -71,16 +72,21 @@ std::string reported_image_url(std::string_view url) {
   return std::string(url.substr(0, url.find(',')));
 }
 
+std::optional<std::string> site_referer(std::string_view page) {
+  std::optional<url::Url> parsed = url::Url::parse(page);
+  if (!parsed || (parsed->scheme() != "http" && parsed->scheme() != "https") || core::omnibox::is_internal_url(page)) {
+    return std::nullopt;
+  }
+  return fmt::format("Referer: {}/", parsed->origin());
+}
+
 core::http::Client image_client(std::string_view page) {
   core::http::Options options;
   options.user_agent = std::string(kImageUserAgent);
   options.timeout = 30s;
   options.follow_redirects = 10;
   options.headers.push_back(fmt::format("Accept: {}", kImageAccept));
-  if (std::optional<url::Url> parsed = url::Url::parse(page);
-      parsed && (parsed->scheme() == "http" || parsed->scheme() == "https")) {
-    options.headers.push_back(fmt::format("Referer: {}/", parsed->origin()));
-  }
+  if (auto referer = site_referer(page)) options.headers.push_back(std::move(*referer));
   return core::http::Client(std::move(options));
 }
 

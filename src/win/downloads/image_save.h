@@ -38,6 +38,9 @@ struct ImageJob {
 // The address a saved picture is recorded under: a data: address only up to its first comma,
 // so its bytes never travel back.
 std::string reported_image_url(std::string_view url);
+// The Referer header of the browser's own fetches for a page: its site root, for a web page
+// only (the program's own pages are no site to tell of).
+std::optional<std::string> site_referer(std::string_view page);
 // The client a picture is fetched with: 30 s for the whole exchange, 10 redirects over
 // http(s), the browser's User-Agent and Accept, and the page's site root as Referer when the
 // page is a web page.

@@ -16,6 +16,7 @@
 #include "win/app/workers.h"
 #include "win/com.h"
 #include "win/content/downloads.h"
+#include "win/downloads/image_save.h"
 #include "win/downloads/lifecycle.h"
 #include "win/sys/sys.h"
 
@@ -35,10 +36,6 @@ std::uint64_t unix_now(const AppState& app) { return static_cast<std::uint64_t>(
 void post(const MediaJob& job, std::uint64_t received, std::int64_t total, std::uint8_t status, std::string path) {
   (void)job.proxy.send(app::AppEvent{app::AppEvent::MediaSaving{
       std::move(path), job.id, received, static_cast<std::uint64_t>(std::max<std::int64_t>(total, 0)), status}});
-}
-
-bool is_web(const std::optional<url::Url>& parsed) {
-  return parsed && (parsed->scheme() == "http" || parsed->scheme() == "https");
 }
 
 void remove_quietly(const fs::path& path) {
@@ -121,7 +118,7 @@ core::http::Client media_client(std::string_view page, const MediaNetwork& netwo
   options.follow_redirects = 6;
   options.resolve_for_testing = network.resolve_for_testing;
   const std::optional<url::Url> parsed = url::Url::parse(page);
-  if (is_web(parsed)) options.headers.push_back(fmt::format("Referer: {}/", parsed->origin()));
+  if (auto referer = downloads::site_referer(page)) options.headers.push_back(std::move(*referer));
   const core::linkcard::Resolver& resolver =
       network.resolver != nullptr ? *network.resolver : core::linkcard::system_resolver();
   if (!parsed || core::linkcard::resolve_host(*parsed, resolver)) {

@@ -60,7 +60,7 @@ std::filesystem::path part_path(const std::filesystem::path& target);
 // A signed decimal within 64 bits, else 0.
 std::int64_t content_length(std::string_view value);
 // The client of a media save from that page: connect 15 s, a stall limit and no overall one, 6
-// redirects over http(s), the page's site root as Referer, and for a page on a public site (or
+// redirects over http(s), the site_referer of the page, and for a page on a public site (or
 // one that cannot be read) connections only to public addresses.
 core::http::Client media_client(std::string_view page, const MediaNetwork& network = {});
 

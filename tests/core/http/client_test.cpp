@@ -89,6 +89,20 @@ TEST(HttpClient, StatusesOf400AndMoreAreErrorsCarryingThem) {
   auto unknown = client.get(server.url("/moved"));
   ASSERT_TRUE(unknown);
   EXPECT_EQ(unknown->status, 399);
+
+  // The head of an answer that fails is not handed on: nothing makes ready for its body.
+  std::vector<long> heads;
+  const LimitFor note = [&](const Response& head) {
+    heads.push_back(head.status);
+    return BodyLimit{};
+  };
+  const BodySink sink = [](std::string_view) -> Result<void> { return {}; };
+  auto gone = client.get(server.url("/gone"), sink, note);
+  ASSERT_FALSE(gone);
+  EXPECT_EQ(gone.error().kind, Kind::Status);
+  EXPECT_FALSE(gone.error().in_body);
+  ASSERT_TRUE(client.get(server.url("/empty"), sink, note));
+  EXPECT_EQ(heads, std::vector<long>{204});
 }
 
 TEST(HttpClient, RedirectsFollowedUpToTheLimitOrHandedBack) {

@@ -145,14 +145,14 @@ TEST_F(ImageThread, SavesOfOneNameNeverShareAFileButAChosenPathIsReplaced) {
 
 TEST_F(ImageThread, TheRefererIsThePagesSiteRootForAWebPageOnly) {
   run(server.url("/name.png"), "https://site.example:8443/deep/page.html?q#f");
-  run(server.url("/name.png"), "https://talvo.localhost/settings");
+  run(server.url("/name.png"), "https://talvo.localhost/settings");  // the program's own page
   run(server.url("/name.png"), "about:blank");
   const auto requests = server.requests();
   ASSERT_EQ(requests.size(), 3u);
   EXPECT_EQ(requests[0].headers.at("referer"), "https://site.example:8443/");
   EXPECT_EQ(requests[0].headers.at("user-agent"), kImageUserAgent);
   EXPECT_EQ(requests[0].headers.at("accept"), kImageAccept);
-  EXPECT_EQ(requests[1].headers.at("referer"), "https://talvo.localhost/");
+  EXPECT_FALSE(requests[1].headers.contains("referer"));
   EXPECT_FALSE(requests[2].headers.contains("referer"));
 }
 

@@ -93,7 +93,7 @@ TEST_F(Transfer, FailuresLeaveNoFileBehind) {
   for (const Case& c : {Case{"/gone.mp4", "không tải được tệp media: ", 0},
                         Case{"/empty.mp4", "", 0}}) {
     LogCapture log;
-    const fs::path target = dir / ("x" + c.path);
+    const fs::path target = dir / ("x" + c.path.substr(1));  // in a folder that exists
     const auto events = run(job(c.path, target));
     ASSERT_EQ(events.size(), 1u) << c.path;
     EXPECT_EQ(events[0].state, kFailed) << c.path;
