@@ -283,6 +283,12 @@ class Download {
 struct DownloadStarting {
   std::string url;
   std::string suggested_path;
+  // The file name the server or the page asked for, as it came: nothing made safe or unique
+  // ("../x", ".bashrc", "."); empty when they asked for none.
+  std::string suggested_name;
+  // The engine already writes to suggested_path (a download that began before the page had a
+  // view): the path given to accept() is not taken.
+  bool path_fixed = false;
   std::string mime_type;
   std::int64_t total_bytes = -1;  // -1 when unknown
 
