@@ -16,7 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (package->archive.size() > 0 && (begin < bytes.data() || begin + package->archive.size() > bytes.data() + size)) {
       std::abort();
     }
-    if (package->format == PackageFormat::Crx3 && package->key && !package->crx_id) std::abort();
+    // A CRX is taken only with the key it proved; a CRX3's is the one its id names.
+    if (package->format != PackageFormat::Zip && !package->key) std::abort();
+    if (package->format == PackageFormat::Crx3 && !package->crx_id) std::abort();
   }
   std::string_view range = bytes;
   while (auto field = next_proto_field(range)) {

@@ -11,6 +11,7 @@ packages=(
   qt6-base-dev qt6-webengine-dev qt6-webchannel-dev qt6-websockets-dev libqt6webenginecore6-bin
   qt6-qpa-plugins libgl-dev fonts-dejavu-core xdg-utils libx11-dev libxss-dev
   xvfb libxtst-dev openbox
+  clang-16 libclang-rt-16-dev
 )
 
 missing=()

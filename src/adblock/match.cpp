@@ -340,7 +340,9 @@ constexpr TokenTable kTokenTable;
 // Where the host ends: '/', '?', '#' or '\\' (the browser engine reads it as '/').
 struct AuthorityTable {
   bool stop[256] = {};
-  constexpr AuthorityTable() { stop['/'] = stop['?'] = stop['#'] = stop['\\'] = true; }
+  constexpr AuthorityTable() {
+    for (unsigned char c : {'/', '?', '#', '\\'}) stop[c] = true;
+  }
 };
 constexpr AuthorityTable kAuthorityTable;
 

@@ -4,6 +4,7 @@
 
 #include "core/files.h"
 #include "core/paths/paths.h"
+#include "core/paths/store.h"
 #include "core/text.h"
 #include "core/version.h"
 
@@ -60,7 +61,13 @@ std::filesystem::path path() { return paths::data_dir() / paths::kRunStateFile; 
 
 RunState load(const std::filesystem::path& file) {
   auto text = files::read_all(file);
-  if (!text) return {};
+  if (!text) {
+    // Something there that cannot be read (a folder, a FIFO, a file closed to us) would stop
+    // every write of the record, and with it the crash detection: it goes aside as any
+    // state file would.
+    if (text.error().kind() != ErrorKind::NotFound) paths::set_aside_unreadable(file, text.error());
+    return {};
+  }
   return parse(*text).value_or(RunState{});
 }
 

@@ -42,8 +42,10 @@ const json::Record<RunState>& json_record(const RunState*);
 // data directory + "run-state.json".
 std::filesystem::path path();
 
-// The record of the file; the empty record when it is missing or cannot be read (nothing
-// is logged and the file stays as it is).
+// The record of the file; the empty record when it is missing or does not parse (nothing is
+// logged and the file stays as it is, for the next save to replace). Something in its place
+// that cannot be read at all (a folder, a FIFO, a file closed to us) is logged and set aside
+// as run-state.bad, since no save could replace it.
 RunState load(const std::filesystem::path& file);
 
 // Writes the record, creating the folder first. The text goes to run-state.tmp, which is

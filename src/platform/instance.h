@@ -40,11 +40,25 @@ class LocalStream {
   virtual StreamRead read(std::size_t limit, std::int64_t timeout_ms) = 0;
 };
 
+// How a listener reads what its clients send while it waits for one to be ready.
+struct ArrivalRules {
+  std::size_t limit = 0;          // bytes of one client's message it reads at most
+  std::int64_t timeout_ms = 0;    // how long after connecting a client may take to send it
+  std::size_t at_once = 0;        // clients it reads at once; more wait in the socket's queue
+  // When `at_once` clients are being read, the one silent longest, if silent at least this long,
+  // is dropped to make room for the next.
+  std::int64_t quiet_ms = 0;
+};
+
 class LocalListener {
  public:
   virtual ~LocalListener() = default;
-  // Blocks until a client connects; an error when the wait fails (the listener stays usable).
-  virtual Result<std::unique_ptr<LocalStream>> accept() = 0;
+  // Blocks until a client is ready to be served, reading every client that connects meanwhile
+  // without a thread of its own. A client of this user is ready once its message has come: the
+  // end of its stream, `limit` bytes, or `timeout_ms` after it connected, whichever is first; the
+  // stream then hands over what came at once, without waiting again. A client of another user
+  // is handed over at once, unread. An error when the wait fails (the listener stays usable).
+  virtual Result<std::unique_ptr<LocalStream>> accept(const ArrivalRules& rules) = 0;
 };
 
 class InstanceHost {

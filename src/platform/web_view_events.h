@@ -19,9 +19,6 @@
 
 namespace talvo_browser::platform {
 
-class Download;
-class DownloadObserver;
-
 // A script run at the creation of every document, before the page's own scripts.
 struct DocumentScript {
   std::string source;
@@ -217,11 +214,81 @@ struct PermissionRequested {
   RequestHook<std::unique_ptr<PendingPermission>()> defer_;  // set by the backend
 };
 
+// ---- Downloads: the handle of a running one, then the request that starts one.
+
+enum class DownloadState { InProgress, Interrupted, Completed };
+
+// Interrupt reasons, numbered as the core reads them; paused and cancelled downloads are
+// interrupted with UserPaused and UserCanceled.
+enum class DownloadInterruptReason : std::uint32_t {
+  None = 0,
+  FileFailed = 1,
+  FileAccessDenied = 2,
+  FileNoSpace = 3,
+  FileNameTooLong = 4,
+  FileTooLarge = 5,
+  FileMalicious = 6,
+  FileTransientError = 7,
+  FileBlockedByPolicy = 8,
+  FileSecurityCheckFailed = 9,
+  FileTooShort = 10,
+  FileHashMismatch = 11,
+  NetworkFailed = 12,
+  NetworkTimeout = 13,
+  NetworkDisconnected = 14,
+  NetworkServerDown = 15,
+  NetworkInvalidRequest = 16,
+  ServerFailed = 17,
+  ServerNoRange = 18,
+  ServerBadContent = 19,
+  ServerUnauthorized = 20,
+  ServerCertificateProblem = 21,
+  ServerForbidden = 22,
+  ServerUnexpectedResponse = 23,
+  ServerContentLengthMismatch = 24,
+  ServerCrossOriginRedirect = 25,
+  UserCanceled = 26,
+  UserShutdown = 27,
+  UserPaused = 28,
+  DownloadProcessCrashed = 29,
+};
+
+class DownloadObserver {
+ public:
+  virtual ~DownloadObserver() = default;
+  virtual void on_progress(std::int64_t /*received*/, std::int64_t /*total*/) {}
+  virtual void on_state_changed(DownloadState /*state*/, DownloadInterruptReason /*reason*/,
+                                const std::string& /*path*/) {}
+};
+
+// Dropping the handle stops the reports; the download itself goes on.
+class Download {
+ public:
+  virtual ~Download() = default;
+  virtual void pause() = 0;
+  virtual void resume() = 0;
+  virtual void cancel() = 0;
+  virtual DownloadState state() const = 0;
+  virtual DownloadInterruptReason interrupt_reason() const = 0;
+  virtual std::int64_t received_bytes() const = 0;
+  virtual std::int64_t total_bytes() const = 0;
+  virtual std::string path() const = 0;
+  // The byte count, or none once the engine can no longer tell it (the download's page or
+  // profile has gone).
+  virtual std::optional<std::int64_t> try_received_bytes() const { return received_bytes(); }
+};
+
 // Downloads must be settled during the call: the engine asks once. Neither accept() nor
 // cancel() lets the file go to the suggested path unobserved.
 struct DownloadStarting {
   std::string url;
   std::string suggested_path;
+  // The file name the server or the page asked for, as it came: nothing made safe or unique
+  // ("../x", ".bashrc", "."); empty when they asked for none.
+  std::string suggested_name;
+  // The engine already writes to suggested_path (a download that began before the page had a
+  // view): the path given to accept() is not taken.
+  bool path_fixed = false;
   std::string mime_type;
   std::int64_t total_bytes = -1;  // -1 when unknown
 
@@ -287,70 +354,6 @@ struct ContextMenuRequested {
 
   bool handled = false;
   RequestHook<std::unique_ptr<PendingContextMenu>()> defer_;  // set by the backend
-};
-
-// ---- Downloads after they start.
-
-enum class DownloadState { InProgress, Interrupted, Completed };
-
-// Interrupt reasons, numbered as the core reads them; paused and cancelled downloads are
-// interrupted with UserPaused and UserCanceled.
-enum class DownloadInterruptReason : std::uint32_t {
-  None = 0,
-  FileFailed = 1,
-  FileAccessDenied = 2,
-  FileNoSpace = 3,
-  FileNameTooLong = 4,
-  FileTooLarge = 5,
-  FileMalicious = 6,
-  FileTransientError = 7,
-  FileBlockedByPolicy = 8,
-  FileSecurityCheckFailed = 9,
-  FileTooShort = 10,
-  FileHashMismatch = 11,
-  NetworkFailed = 12,
-  NetworkTimeout = 13,
-  NetworkDisconnected = 14,
-  NetworkServerDown = 15,
-  NetworkInvalidRequest = 16,
-  ServerFailed = 17,
-  ServerNoRange = 18,
-  ServerBadContent = 19,
-  ServerUnauthorized = 20,
-  ServerCertificateProblem = 21,
-  ServerForbidden = 22,
-  ServerUnexpectedResponse = 23,
-  ServerContentLengthMismatch = 24,
-  ServerCrossOriginRedirect = 25,
-  UserCanceled = 26,
-  UserShutdown = 27,
-  UserPaused = 28,
-  DownloadProcessCrashed = 29,
-};
-
-class DownloadObserver {
- public:
-  virtual ~DownloadObserver() = default;
-  virtual void on_progress(std::int64_t /*received*/, std::int64_t /*total*/) {}
-  virtual void on_state_changed(DownloadState /*state*/, DownloadInterruptReason /*reason*/,
-                                const std::string& /*path*/) {}
-};
-
-// Dropping the handle stops the reports; the download itself goes on.
-class Download {
- public:
-  virtual ~Download() = default;
-  virtual void pause() = 0;
-  virtual void resume() = 0;
-  virtual void cancel() = 0;
-  virtual DownloadState state() const = 0;
-  virtual DownloadInterruptReason interrupt_reason() const = 0;
-  virtual std::int64_t received_bytes() const = 0;
-  virtual std::int64_t total_bytes() const = 0;
-  virtual std::string path() const = 0;
-  // The byte count, or none once the engine can no longer tell it (the download's page or
-  // profile has gone).
-  virtual std::optional<std::int64_t> try_received_bytes() const { return received_bytes(); }
 };
 
 // A key pressed while the page has the keyboard focus, before the page sees it.

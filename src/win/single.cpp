@@ -89,18 +89,17 @@ ForwardResult forward_args(ClientServices s, const std::vector<std::string>& arg
   return {Handover::NotAnswering, server->pid};
 }
 
-void serve_client(platform::LocalStream& client, std::uint32_t own_uid, const app::AppProxy& proxy,
-                  app::UiProbe& probe) {
+bool take_message(platform::LocalStream& client, std::uint32_t own_uid, const app::AppProxy& proxy) {
   std::optional<platform::PeerCredentials> peer = client.peer();
   if (!peer || peer->uid != own_uid) {
     core::log::warn(kTarget, "từ chối kết nối đơn phiên bản của người dùng khác (uid {})",
                     peer ? std::to_string(peer->uid) : std::string("?"));
-    return;
+    return false;
   }
   // One byte over the cap tells an oversized message from one that fits exactly.
   platform::StreamRead message = client.read(kMaxMessageBytes + 1, kReadLimitMs);
   // Every hand-over holds at least "[]": nothing at all is a check whether somebody listens.
-  if (message.bytes.empty()) return;
+  if (message.bytes.empty()) return false;
   if (message.bytes.size() <= kMaxMessageBytes) {
     if (std::optional<std::vector<std::string>> args = decode_args(message.bytes)) {
       proxy.send(app::AppEvent{app::AppEvent::ExternalOpen{std::move(*args)}});
@@ -108,6 +107,12 @@ void serve_client(platform::LocalStream& client, std::uint32_t own_uid, const ap
   }
   // A dropped message still gets the answer: whether the instance is hung does not depend on
   // what the client sent.
+  return true;
+}
+
+void serve_client(platform::LocalStream& client, std::uint32_t own_uid, const app::AppProxy& proxy,
+                  app::UiProbe& probe) {
+  if (!take_message(client, own_uid, proxy)) return;
   bool answered = probe.ping(kAnswerWaitMs);
   (void)client.write_all(answered ? kAnsweredByte : kSilentByte);
 }
@@ -128,39 +133,52 @@ void PipeServer::step() {
     failing_ = false;
     listener_ = std::move(*made);
   }
-  Result<std::unique_ptr<platform::LocalStream>> client = listener_->accept();
+  const platform::ArrivalRules rules{kMaxMessageBytes + 1, kReadLimitMs, kMaxClientsAtOnce, kQuietMs};
+  Result<std::unique_ptr<platform::LocalStream>> client = listener_->accept(rules);
   if (!client || !*client) {
     sleeper_.sleep_ms(kAcceptRetryMs);
     return;
   }
-  serve_apart(std::move(*client));
+  if (take_message(**client, host_.user_id(), proxy_)) answer_later(std::move(*client));
 }
 
-void PipeServer::serve_apart(std::unique_ptr<platform::LocalStream> client) {
+// The answer waits for the UI thread, up to kAnswerWaitMs: never on the thread that reads.
+void PipeServer::answer_later(std::unique_ptr<platform::LocalStream> client) {
   {
-    std::unique_lock lock(mutex_);
-    served_.wait(lock, [&] { return serving_ < kMaxClientsAtOnce; });
-    ++serving_;
-  }
-  // Owned by whichever thread runs the job, once.
-  auto serve = [this, stream = client.release()] {
-    std::unique_ptr<platform::LocalStream> owned(stream);
-    serve_client(*owned, host_.user_id(), proxy_, probe_);
-    owned.reset();  // closed before it counts as served
     std::lock_guard lock(mutex_);
-    --serving_;
-    served_.notify_all();
-  };
-  try {
-    std::thread(serve).detach();
-  } catch (const std::system_error&) {
-    serve();  // no thread to spare: this client is served here, as the next ones wait
+    waiting_.push_back(std::move(client));
+    if (answering_) return;
+    answering_ = true;
   }
+  try {
+    std::thread([this] { answer_all(); }).detach();
+  } catch (const std::system_error&) {
+    answer_all();  // no thread to spare: answered here, as the next clients wait in the queue
+  }
+}
+
+void PipeServer::answer_all() {
+  for (;;) {
+    std::vector<std::unique_ptr<platform::LocalStream>> batch;
+    {
+      std::lock_guard lock(mutex_);
+      if (waiting_.empty()) {
+        answering_ = false;
+        answered_.notify_all();
+        return;
+      }
+      batch.swap(waiting_);
+    }
+    // One ping answers every client taken before it: the UI thread handles their messages
+    // first, in the order they were posted.
+    const bool answered = probe_.ping(kAnswerWaitMs);
+    for (auto& client : batch) (void)client->write_all(answered ? kAnsweredByte : kSilentByte);
+  }  // each client is closed before the next round, and before the last one counts as answered
 }
 
 void PipeServer::wait_idle() {
   std::unique_lock lock(mutex_);
-  served_.wait(lock, [&] { return serving_ == 0; });
+  answered_.wait(lock, [&] { return !answering_ && waiting_.empty(); });
 }
 
 PipeServer::~PipeServer() { wait_idle(); }

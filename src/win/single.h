@@ -1,8 +1,9 @@
 #pragma once
 // One browser instance per user. The first start holds the instance lock for its whole life
 // and listens on a local socket; a second start hands its arguments to it there and ends.
-// The running instance takes them on a thread of its own, serves each connection on a short-lived
-// thread, and posts them to its event loop.
+// The running instance takes them on a thread of its own, which reads every connection at once
+// without a thread each, posts what arrives to its event loop, and leaves the answers to one
+// short-lived thread.
 //
 // The hand-over is one compact JSON array of strings, ended by the end of the stream. The
 // listener then answers one byte: "1" when its UI thread answered a ping in time, "0" when
@@ -11,6 +12,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -75,14 +77,19 @@ std::string encode_args(const std::vector<std::string>& args);
 // allowed).
 std::optional<std::vector<std::string>> decode_args(std::string_view bytes);
 
-// The server side of one connection: refuses a peer of another user, reads the message
-// within the time and size limits, posts it as ExternalOpen and answers as the UI thread did.
+// The server side of one connection, up to the answer: refuses a peer of another user, reads
+// the message within the time and size limits and posts it as ExternalOpen. True when the
+// client waits for the answer (it sent something).
+bool take_message(platform::LocalStream& client, std::uint32_t own_uid, const app::AppProxy& proxy);
+// The whole of it: the message, then the answer as the UI thread gave it.
 void serve_client(platform::LocalStream& client, std::uint32_t own_uid, const app::AppProxy& proxy,
                   app::UiProbe& probe);
 
-// How many clients are served at once. Each is served on a thread of its own, so a client that
-// says nothing holds up only itself; one over the cap waits in the socket's queue.
+// How many clients are read at once; one over the cap waits in the socket's queue. A client
+// that has said nothing for kQuietMs gives its place to a newcomer, so that a crowd of silent
+// clients cannot keep a second start waiting (it sends its message the moment it connects).
 inline constexpr std::size_t kMaxClientsAtOnce = 256;
+inline constexpr std::int64_t kQuietMs = 200;
 
 class PipeServer {
  public:
@@ -92,16 +99,17 @@ class PipeServer {
   ~PipeServer();
   PipeServer(const PipeServer&) = delete;
   PipeServer& operator=(const PipeServer&) = delete;
-  // One round: listens when not listening (a failure waits 500 ms), else takes one client and
-  // serves it on a thread of its own (waiting first while kMaxClientsAtOnce are served).
+  // One round: listens when not listening (a failure waits 500 ms), else takes the next client
+  // whose message has come, posts it, and leaves its answer to the answering thread.
   void step();
   // Rounds forever.
   [[noreturn]] void run();
-  // Waits until every client taken so far has been served.
+  // Waits until every client taken so far has been answered.
   void wait_idle();
 
  private:
-  void serve_apart(std::unique_ptr<platform::LocalStream> client);
+  void answer_later(std::unique_ptr<platform::LocalStream> client);
+  void answer_all();
 
   std::string name_;
   app::AppProxy proxy_;
@@ -111,8 +119,9 @@ class PipeServer {
   std::unique_ptr<platform::LocalListener> listener_;
   bool failing_ = false;
   std::mutex mutex_;
-  std::condition_variable served_;
-  std::size_t serving_ = 0;
+  std::condition_variable answered_;
+  std::vector<std::unique_ptr<platform::LocalStream>> waiting_;  // for their answer
+  bool answering_ = false;
 };
 
 // Starts the listener's thread for the rest of the process's life; a thread that cannot

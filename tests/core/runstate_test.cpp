@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <functional>
 
 #include <limits>
 #include <optional>
@@ -173,6 +176,31 @@ TEST_F(RunStateFileTest, AnUnreadableFileIsTheEmptyRecordAndStays) {
   EXPECT_EQ(load(file), RunState{});
   EXPECT_EQ(text(), R"({"unclean":4294967296})");
   EXPECT_EQ(load(dir / "missing.json"), RunState{});
+}
+
+TEST_F(RunStateFileTest, SomethingUnreadableInItsPlaceIsSetAsideAndCrashesAreSeenAgain) {
+  namespace fs = std::filesystem;
+  const std::vector<std::pair<std::string, std::function<void()>>> cases = {
+      {"folder", [&] { fs::create_directories(file / "inside"); }},
+      {"FIFO", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }},
+  };
+  for (const auto& [what, make] : cases) {
+    SCOPED_TRACE(what);
+    fs::remove_all(dir / "data");
+    fs::create_directories(file.parent_path());
+    make();
+    talvo_browser::testing::LogCapture logs;
+    ManualClock clock(1000);
+    EXPECT_FALSE(begin_run(file, clock).unclean_exit);
+    ASSERT_EQ(logs.lines().size(), 1u);
+    EXPECT_EQ(logs.lines()[0].level, log::Level::Warn);
+    EXPECT_TRUE(logs.lines()[0].message.starts_with("không giải mã được " + file.string() + ": "))
+        << logs.lines()[0].message;
+    EXPECT_TRUE(fs::exists(fs::symlink_status(dir / "data" / "run-state.bad")));
+    // The record is written again, so the crash of this run is seen by the next one.
+    clock.set(2000);
+    EXPECT_TRUE(begin_run(file, clock).unclean_exit);
+  }
 }
 
 TEST_F(RunStateFileTest, AWriteThatFailsLeavesThePreviousRecordWhole) {

@@ -1,6 +1,12 @@
 // Downloads of the real program: a clicked attachment, one that opens a new tab, and one whose
 // server breaks off, from a loopback server into a folder of the test's own.
 
+#include <fmt/format.h>
+
+#include <cctype>
+#include <set>
+#include <string_view>
+
 #include "devtools_client.h"
 #include "loopback_server.h"
 #include "program_fixture.h"
@@ -24,6 +30,22 @@ std::string payload(std::size_t n, char seed) {
 testing::LoopbackServer::Reply attachment(std::string name, std::string body) {
   testing::LoopbackServer::Reply reply{"application/octet-stream", std::move(body)};
   reply.headers = {{"Content-Disposition", "attachment; filename=\"" + name + "\""}};
+  return reply;
+}
+
+// The name as a Content-Disposition filename* in UTF-8: every byte but the unreserved ones
+// percent-encoded, so that any name, control characters included, reaches the engine.
+testing::LoopbackServer::Reply attachment_as(std::string_view name, std::string body) {
+  std::string encoded;
+  for (unsigned char c : name) {
+    if (std::isalnum(c) != 0 || c == '-' || c == '_' || c == '~') {
+      encoded += static_cast<char>(c);
+    } else {
+      encoded += fmt::format("%{:02X}", c);
+    }
+  }
+  testing::LoopbackServer::Reply reply{"application/octet-stream", std::move(body)};
+  reply.headers = {{"Content-Disposition", "attachment; filename*=UTF-8''" + encoded}};
   return reply;
 }
 
@@ -56,20 +78,27 @@ class DownloadsProgramTest : public ProgramTest {
     return n;
   }
 
+  // Starts the program on the test page; the page's session once it shows, else none.
+  std::unique_ptr<testing::DevToolsSession> open_test_page(pid_t& program) {
+    const std::uint16_t port = testing::free_loopback_port();
+    const std::string first = server_.url("/");
+    program = launch({first}, {{"QTWEBENGINE_REMOTE_DEBUGGING", "127.0.0.1:" + std::to_string(port)}});
+    testing::DevTools tools(port);
+    auto target = tools.wait_for_page(first, 60000);
+    if (!target) return nullptr;
+    auto page = tools.attach(*target);
+    if (!page || !eventually([&] { return page->evaluate("document.title") == nlohmann::json("Tải thử"); })) return nullptr;
+    return page;
+  }
+
   std::string file_, other_;
   testing::LoopbackServer server_;
 };
 
 TEST_F(DownloadsProgramTest, ClickedLinksLandInTheDownloadFolderAndABrokenBodyFails) {
-  const std::uint16_t port = testing::free_loopback_port();
-  const std::string first = server_.url("/");
-  pid_t program = launch({first}, {{"QTWEBENGINE_REMOTE_DEBUGGING", "127.0.0.1:" + std::to_string(port)}});
-  testing::DevTools tools(port);
-  auto target = tools.wait_for_page(first, 60000);
-  ASSERT_TRUE(target) << log();
-  auto page = tools.attach(*target);
-  ASSERT_TRUE(page);
-  ASSERT_TRUE(eventually([&] { return page->evaluate("document.title") == nlohmann::json("Tải thử"); })) << log();
+  pid_t program = 0;
+  auto page = open_test_page(program);
+  ASSERT_TRUE(page) << log();
 
   page->evaluate("document.getElementById('same').click()");
   ASSERT_TRUE(eventually([&] { return log_has("tải xong một tệp"); })) << log();
@@ -91,6 +120,49 @@ TEST_F(DownloadsProgramTest, ClickedLinksLandInTheDownloadFolderAndABrokenBodyFa
   ::kill(program, SIGTERM);
   ASSERT_TRUE(end_status(program)) << log();
   EXPECT_TRUE(fs::exists(data_dir() / "downloads.json"));
+}
+
+TEST_F(DownloadsProgramTest, TheNamesServersAskForAreMadeSafeAndStayInTheFolder) {
+  const std::pair<std::string, std::string> names[] = {
+      {".bashrc", "bashrc"},
+      {".profile", "profile"},
+      {"a\nb\rc.txt", "a_b_c.txt"},
+      {"a\x01\x7f" "b.txt", "a__b.txt"},
+      {"invoice\u202etxt.exe", "invoicetxt.exe"},  // as it is, never shown as "invoiceexe.txt"
+      {"invoice.desktop", "invoice.desktop"},
+      {"..\\..\\escape-bs.txt", "_.._escape-bs.txt"},
+      {"../../escape.txt", "_.._escape.txt"},
+      {".txt   ", "txt"},
+      {"con.txt", "_con.txt"},
+      {".", "download"},
+      {"..", "download (1)"},
+  };
+  std::set<std::string> expected;
+  for (std::size_t i = 0; i < std::size(names); ++i) {
+    server_.set("/name" + std::to_string(i), attachment_as(names[i].first, "body " + std::to_string(i)));
+    expected.insert(names[i].second);
+  }
+  pid_t program = 0;
+  auto page = open_test_page(program);
+  ASSERT_TRUE(page) << log();
+
+  // One after the other: the second name that comes to nothing finds the first one's file.
+  for (std::size_t i = 0; i < std::size(names); ++i) {
+    page->evaluate("(function(){var a=document.createElement('a');a.href='/name" + std::to_string(i) +
+                   "';document.body.appendChild(a);a.click();})()");
+    ASSERT_TRUE(eventually([&] { return count_in_log("tải xong một tệp") == i + 1; })) << names[i].second << "\n" << log();
+  }
+  std::set<std::string> saved;
+  for (const auto& entry : fs::directory_iterator(folder())) saved.insert(entry.path().filename().string());
+  EXPECT_EQ(saved, expected);
+  for (std::size_t i = 0; i < std::size(names); ++i) EXPECT_EQ(in_folder(names[i].second), "body " + std::to_string(i));
+  // Nothing climbed out of the folder.
+  for (const fs::path& above : {tmp_.path(), tmp_.path().parent_path()}) {
+    EXPECT_FALSE(fs::exists(above / "escape.txt") || fs::exists(above / "escape-bs.txt")) << above;
+  }
+
+  ::kill(program, SIGTERM);
+  ASSERT_TRUE(end_status(program)) << log();
 }
 
 TEST_F(DownloadsProgramTest, TheDownloadsPageListsADownloadAndRemovesItsRecordOnly) {

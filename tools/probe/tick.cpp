@@ -6,22 +6,29 @@
 #include <charconv>
 #include <sstream>
 
+#include "core/clock.h"
 #include "core/json/json.h"
 #include "probe.h"
 #include "win/app/session.h"
 #include "win/app/tick.h"
+#include "win/content/request_filter.h"
 
 namespace talvo_browser::probe {
 namespace {
 
 using core::json::Value;
 
-// stdin: "count total_us window_ms".
+// stdin: "count total_us window_ms": a window opened window_ms ago, asked as the tick asks.
 Outcome request_time_report(const std::string& input, const std::vector<std::string>&) {
   std::istringstream in(input);
   std::uint64_t count = 0, total_us = 0, window_ms = 0;
-  if (!(in >> count >> total_us >> window_ms) || count > UINT32_MAX) return refused("expected three whole numbers");
-  auto text = win::app::request_time_text(static_cast<std::uint32_t>(count), total_us, window_ms);
+  if (!(in >> count >> total_us >> window_ms) || count > UINT32_MAX || window_ms > INT64_MAX / 1'000'000) {
+    return refused("expected three whole numbers");
+  }
+  core::ManualClock clock;
+  win::content::RequestTimeWindow window{total_us, static_cast<std::uint32_t>(count), clock.monotonic()};
+  clock.advance(static_cast<std::int64_t>(window_ms));
+  auto text = win::app::request_time_report(window, clock);
   return {text ? *text : "none"};
 }
 

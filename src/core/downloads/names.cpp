@@ -127,19 +127,21 @@ NameParts split_name(std::string_view name) {
   return {name.substr(0, dot), name.substr(dot + 1)};
 }
 
-Result<fs::path> unique_path(const fs::path& folder, std::string_view name) {
+Result<fs::path> unique_path(const fs::path& folder, std::string_view name,
+                             const std::function<bool(const fs::path&)>& also_taken) {
   std::string fitted = fit_file_name(name);
   if (fitted.empty() || fitted == "." || fitted == ".." ||
       name.find_first_of(std::string_view("/\0", 2)) != std::string_view::npos) {
     return fail(fmt::format("tên tệp không hợp lệ: {}", unicode::escape_controls(name)));
   }
+  const auto free = [&](const fs::path& candidate) { return !taken(candidate) && !(also_taken && also_taken(candidate)); };
   fs::path candidate = folder / fitted;
-  if (!taken(candidate)) return candidate;
+  if (free(candidate)) return candidate;
   NameParts parts = split_name(fitted);
   std::string suffix = parts.extension ? fmt::format(".{}", *parts.extension) : std::string();
   for (int n = 1; n <= 9999; ++n) {
     candidate = folder / fmt::format("{} ({}){}", parts.stem, n, suffix);
-    if (!taken(candidate)) return candidate;
+    if (free(candidate)) return candidate;
   }
   return fail(fmt::format("không còn tên trống cho {} trong {}", unicode::escape_controls(fitted),
                           unicode::escape_controls(folder.string())));

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +18,9 @@ namespace talvo_browser::core::downloads {
 namespace fs = std::filesystem;
 
 inline constexpr std::string_view kDefaultFileName = "tệp tải xuống";
+// The file name of a download whose asked-for name is nothing once made safe (".", ".."), as
+// the web engine names one that asks for none.
+inline constexpr std::string_view kEngineDefaultName = "download";
 
 // Linux takes at most 255 bytes in one name. The names made here stay short enough for the
 // numbered form " (9999)" and the ".part" of a file being written to be added.
@@ -48,10 +52,12 @@ struct NameParts {
 NameParts split_name(std::string_view name);
 
 // A path in the folder under which nothing exists yet: the name itself, else "stem (n).ext"
-// for the first free n from 1 to 9999 (a dangling link counts as taken). The name must be
-// one plain file name (not empty, ".", ".." or holding "/" or NUL); it is fitted first. An
-// error when the name is refused or every numbered name is taken: nothing is overwritten.
-Result<fs::path> unique_path(const fs::path& folder, std::string_view name);
+// for the first free n from 1 to 9999 (a dangling link counts as taken, and so does a path
+// `also_taken` names: a file still being written elsewhere). The name must be one plain file
+// name (not empty, ".", ".." or holding "/" or NUL); it is fitted first. An error when the
+// name is refused or every numbered name is taken: nothing is overwritten.
+Result<fs::path> unique_path(const fs::path& folder, std::string_view name,
+                             const std::function<bool(const fs::path&)>& also_taken = {});
 
 // True for a file type that can run code (by its extension, case and trailing dots and
 // spaces ignored; a path is read by its last part).

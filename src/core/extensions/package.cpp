@@ -155,9 +155,9 @@ Result<Package> read_crx3(std::string_view bytes) {
       }
     }
   }
-  // Without an id the package names nothing a signature could vouch for: it is taken as
-  // an unsigned archive, and no key (so no id) is given to it.
-  if (!package.crx_id) return package;
+  // A package proves its key or is refused, as a CRX2 is: it names its id in the signed
+  // header data, every proof it carries holds, and one of them is by the key of that id.
+  if (!package.crx_id) return fail(std::string(kBadSignature));
   std::string length(4, '\0');
   for (int i = 0; i < 4; ++i) length[i] = static_cast<char>((signed_data->size() >> (8 * i)) & 0xFF);
   std::string digest = digest_of(EVP_sha256(), {kSignedDataPrefix, length, *signed_data, package.archive});
@@ -172,6 +172,7 @@ Result<Package> read_crx3(std::string_view bytes) {
       if (!package.key && digest_of(EVP_sha256(), {der}).starts_with(*package.crx_id)) package.key = std::string(der);
     }
   }
+  if (!package.key) return fail(std::string(kBadSignature));
   return package;
 }
 

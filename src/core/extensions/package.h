@@ -37,8 +37,8 @@ enum class PackageFormat { Crx2, Crx3, Zip };
 
 struct Package {
   PackageFormat format = PackageFormat::Zip;
-  // The verified public key whose id the extension takes; none for a ZIP, or a CRX3 that
-  // names no id or whose id none of its keys gives.
+  // The verified public key whose id the extension takes; none for a ZIP. A CRX that does
+  // not prove one is refused.
   std::optional<std::string> key;
   std::optional<std::string> crx_id;  // the 16 bytes a CRX3's signed header data names
   std::string_view archive;           // the ZIP archive inside the bytes

@@ -168,12 +168,21 @@ bool is_public_ip(std::string_view address) {
     }
     return true;
   };
-  if (zeros(0, 10) && b[10] == 0xFF && b[11] == 0xFF) return is_public_v4(ip4(b[12], b[13], b[14], b[15]));
-  if (zeros(0, 15) && (b[15] == 0 || b[15] == 1)) return false;   // :: and ::1
+  auto v4_at = [&](int i) { return ip4(b[i], b[i + 1], b[i + 2], b[i + 3]); };
+  // An address that carries an IPv4 address leads to it, so it is only as public as that
+  // address: ::a.b.c.d (:: and ::1 among them, in 0.0.0.0/8), ::ffff:a.b.c.d,
+  // ::ffff:0:a.b.c.d, 6to4 and Teredo (its server and its client, stored inverted).
+  if (zeros(0, 12)) return is_public_v4(v4_at(12));
+  if (zeros(0, 10) && b[10] == 0xFF && b[11] == 0xFF) return is_public_v4(v4_at(12));
+  if (zeros(0, 8) && b[8] == 0xFF && b[9] == 0xFF && b[10] == 0 && b[11] == 0) return is_public_v4(v4_at(12));
+  if (b[0] == 0x20 && b[1] == 0x02) return is_public_v4(v4_at(2));                       // 2002::/16
+  if (b[0] == 0x20 && b[1] == 0x01 && b[2] == 0 && b[3] == 0) {                          // 2001::/32
+    return is_public_v4(v4_at(4)) && is_public_v4(~v4_at(12));
+  }
   if (b[0] == 0xFE && (b[1] & 0xC0) == 0x80) return false;        // fe80::/10
   if (b[0] == 0xFF) return false;                                  // ff00::/8
   if ((b[0] & 0xFE) == 0xFC) return false;                         // fc00::/7
-  if (b[0] == 0x00 && b[1] == 0x64 && b[2] == 0xFF && b[3] == 0x9B) return false;  // 64:ff9b::/32
+  if (b[0] == 0x00 && b[1] == 0x64 && b[2] == 0xFF && b[3] == 0x9B) return false;  // 64:ff9b::/32, NAT64 included
   if (b[0] == 0x20 && b[1] == 0x01 && b[2] == 0x0D && b[3] == 0xB8) return false;  // 2001:db8::/32
   return true;
 }

@@ -48,7 +48,8 @@ inline constexpr std::uint64_t kMaxPictureBytes = 2097152;
 // query that looks like an action or a download.
 bool is_card_link(std::string_view link);
 
-// Whether the numeric address ("203.0.113.9", "::ffff:10.0.0.1") is a public one.
+// Whether the numeric address ("203.0.113.9", "2606:4700::1") is a public one. An IPv6 address
+// that carries an IPv4 one (::ffff:10.0.0.1, 2002:a00:1::) is judged by what it carries.
 bool is_public_ip(std::string_view address);
 
 // The system's name resolution, behind an interface that tests replace.

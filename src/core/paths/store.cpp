@@ -62,11 +62,6 @@ bool kept_in_place(const fs::path& path) {
   return true;
 }
 
-void give_up_undecryptable(const fs::path& path, const Error& error) {
-  log::warn(kTarget, "không giải mã được {}: {}", path.string(), error.chain_form());
-  set_aside(path);
-}
-
 // A decryption that needs the key this process lacks leaves the file for a later run.
 bool leaves_in_place(const Error& error) {
   return error.kind() == ErrorKind::NotFound || error.kind() == ErrorKind::PermissionDenied;
@@ -82,17 +77,22 @@ std::optional<std::string> read_state_file(const fs::path& path) {
   if (!bytes) {
     // Only a missing file is left alone. One that is there but refused (no read access, not a
     // regular file, too large) would otherwise be replaced by the next save.
-    if (bytes.error().kind() != ErrorKind::NotFound) give_up_undecryptable(path, bytes.error());
+    if (bytes.error().kind() != ErrorKind::NotFound) set_aside_unreadable(path, bytes.error());
     return std::nullopt;
   }
   read_again(path);
   // Without a key the file stays as it is, for a later run that has the key.
   auto plain = vault::decrypt(*bytes);
   if (!plain) {
-    if (!leaves_in_place(plain.error())) give_up_undecryptable(path, plain.error());
+    if (!leaves_in_place(plain.error())) set_aside_unreadable(path, plain.error());
     return std::nullopt;
   }
   return std::move(*plain);
+}
+
+void set_aside_unreadable(const fs::path& path, const Error& error) {
+  log::warn(kTarget, "không giải mã được {}: {}", path.string(), error.chain_form());
+  set_aside(path);
 }
 
 void set_aside_unparsable(const fs::path& path, std::string_view error) {

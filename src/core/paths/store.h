@@ -46,6 +46,10 @@ std::optional<std::string> read_state_file(const fs::path& path);
 // {error}" and sets the file aside.
 void set_aside_unparsable(const fs::path& path, std::string_view error);
 
+// For a file that is there but cannot be read (access refused, not a regular file, too large)
+// or decrypted: logs it (WARN) and sets the file aside, as read_state_file does.
+void set_aside_unreadable(const fs::path& path, const Error& error);
+
 // Writes the text as the state file (parent folders created, encrypted, through the "tmp"
 // name). The error of the step that failed.
 Result<void> write_state_file(const fs::path& path, std::string_view text);

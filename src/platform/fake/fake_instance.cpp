@@ -84,7 +84,8 @@ namespace {
 class FakeListener final : public LocalListener {
  public:
   explicit FakeListener(FakeInstanceHost& host) : host_(host) {}
-  Result<std::unique_ptr<LocalStream>> accept() override {
+  // Every incoming client has sent its whole message already: each is ready as it comes.
+  Result<std::unique_ptr<LocalStream>> accept(const ArrivalRules& /*rules*/) override {
     if (host_.incoming.empty()) return fail("accept: no client");
     auto [peer, message] = std::move(host_.incoming.front());
     host_.incoming.pop_front();

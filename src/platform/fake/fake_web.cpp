@@ -348,11 +348,12 @@ std::shared_ptr<PermissionOutcome> FakeWebView::fire_permission(std::string orig
 }
 
 std::shared_ptr<DownloadOutcome> FakeWebView::fire_download(std::string url, std::string suggested_path,
-                                                            std::int64_t total_bytes) {
+                                                            std::int64_t total_bytes, std::string suggested_name) {
   auto outcome = std::make_shared<DownloadOutcome>();
   DownloadStarting request;
   request.url = std::move(url);
   request.suggested_path = suggested_path;
+  request.suggested_name = std::move(suggested_name);
   request.total_bytes = total_bytes;
   auto& recorder = environment_.engine().recorder_;
   DownloadStarting::LaterAccept accept = [&recorder, outcome](std::string path, std::shared_ptr<DownloadObserver> obs)

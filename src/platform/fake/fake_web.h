@@ -158,7 +158,7 @@ class FakeWebView final : public WebView {
                                                     std::optional<LogicalSize> size = std::nullopt);
   std::shared_ptr<PermissionOutcome> fire_permission(std::string origin, PermissionKind kind);
   std::shared_ptr<DownloadOutcome> fire_download(std::string url, std::string suggested_path,
-                                                 std::int64_t total_bytes = -1);
+                                                 std::int64_t total_bytes = -1, std::string suggested_name = {});
   std::shared_ptr<ContextMenuOutcome> fire_context_menu(ContextTarget target,
                                                         std::vector<ContextMenuItem> items = {});
   void fire_message(std::string text, std::string source, std::string origin);

@@ -8,13 +8,17 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -65,6 +69,8 @@ constexpr std::int64_t kWriteLimitMs = 5000;
 class Stream final : public LocalStream {
  public:
   explicit Stream(int fd) : fd_(fd) {}
+  // With what the listener read before handing the stream over, and how that read ended.
+  Stream(int fd, StreamRead arrived) : fd_(fd), arrived_(std::move(arrived)) {}
   ~Stream() override { ::close(fd_); }
 
   std::optional<PeerCredentials> peer() const override {
@@ -96,6 +102,20 @@ class Stream final : public LocalStream {
 
   StreamRead read(std::size_t limit, std::int64_t timeout_ms) override {
     StreamRead out;
+    if (arrived_) {
+      // What came first is handed over first; once it is all taken, the way its reading ended
+      // (the end, the time limit, an error) ends this read too, without waiting again.
+      const std::size_t n = std::min(limit, arrived_->bytes.size());
+      out.bytes.assign(arrived_->bytes, 0, n);
+      arrived_->bytes.erase(0, n);
+      if (!arrived_->bytes.empty() || out.bytes.size() == limit) return out;
+      const StreamRead rest = std::move(*arrived_);
+      arrived_.reset();
+      out.ended = rest.ended;
+      out.timed_out = rest.timed_out;
+      out.failed = rest.failed;
+      if (out.ended || out.timed_out || out.failed) return out;
+    }
     std::int64_t deadline = steady_ms() + timeout_ms;
     char buf[65536];
     while (out.bytes.size() < limit) {
@@ -124,6 +144,7 @@ class Stream final : public LocalStream {
 
  private:
   int fd_;
+  std::optional<StreamRead> arrived_;
 };
 
 Result<sockaddr_un> address_of(const fs::path& path) {
@@ -146,21 +167,150 @@ Result<int> connect_to(const fs::path& path) {
   return fd;
 }
 
+// Reads every client on the thread that waits in accept(), with one poll() over all of them:
+// a crowd of clients that say nothing costs a descriptor each, never a thread.
 class Listener final : public LocalListener {
  public:
   explicit Listener(int fd) : fd_(fd) {}
-  ~Listener() override { ::close(fd_); }
-  Result<std::unique_ptr<LocalStream>> accept() override {
+  ~Listener() override {
+    for (const Reading& client : reading_) ::close(client.fd);
+    ::close(fd_);
+  }
+
+  Result<std::unique_ptr<LocalStream>> accept(const ArrivalRules& rules) override {
     for (;;) {
-      int fd = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
-      if (fd >= 0) return std::unique_ptr<LocalStream>(std::make_unique<Stream>(fd));
-      if (errno == EINTR || errno == ECONNABORTED) continue;
-      return std::unexpected(errno_error("accept", errno));
+      if (!ready_.empty()) {
+        std::unique_ptr<LocalStream> next = std::move(ready_.front());
+        ready_.pop_front();
+        return next;
+      }
+      const std::int64_t now = steady_ms();
+      expire(now);
+      if (!ready_.empty()) continue;
+      const bool room = now >= starved_until_ && (reading_.size() < rules.at_once || quietest(rules, now));
+      std::vector<pollfd> fds;
+      fds.reserve(reading_.size() + 1);
+      fds.push_back({fd_, static_cast<short>(room ? POLLIN : 0), 0});
+      for (const Reading& client : reading_) fds.push_back({client.fd, POLLIN, 0});
+      const int n = ::poll(fds.data(), fds.size(), wait_ms(rules, now, room));
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return std::unexpected(errno_error("poll", errno));
+      }
+      // Backwards, so that handing one over leaves the places of those still to look at.
+      for (std::size_t i = reading_.size(); i-- > 0;) {
+        if (fds[i + 1].revents != 0) read_more(i, rules.limit);
+      }
+      if (room && (fds[0].revents & POLLIN) != 0) take_new(rules);
     }
   }
 
  private:
+  struct Reading {
+    int fd = -1;
+    StreamRead read;
+    std::int64_t deadline = 0;    // steady ms
+    std::int64_t last_heard = 0;  // steady ms of the connection or its last byte
+  };
+
+  void hand_over(std::size_t i) {
+    ready_.push_back(std::make_unique<Stream>(reading_[i].fd, std::move(reading_[i].read)));
+    reading_.erase(reading_.begin() + static_cast<std::ptrdiff_t>(i));
+  }
+
+  void expire(std::int64_t now) {
+    for (std::size_t i = reading_.size(); i-- > 0;) {
+      if (reading_[i].deadline > now) continue;
+      reading_[i].read.timed_out = true;
+      hand_over(i);
+    }
+  }
+
+  // The client silent longest, when it has been silent long enough to give its place to a
+  // newcomer: a client that means to say something says it as soon as it is connected.
+  std::optional<std::size_t> quietest(const ArrivalRules& rules, std::int64_t now) const {
+    if (reading_.empty()) return std::nullopt;
+    auto it = std::min_element(reading_.begin(), reading_.end(),
+                               [](const Reading& a, const Reading& b) { return a.last_heard < b.last_heard; });
+    if (now - it->last_heard < rules.quiet_ms) return std::nullopt;
+    return static_cast<std::size_t>(it - reading_.begin());
+  }
+
+  bool drop_quietest(const ArrivalRules& rules, std::int64_t now) {
+    std::optional<std::size_t> i = quietest(rules, now);
+    if (!i) return false;
+    ::close(reading_[*i].fd);
+    reading_.erase(reading_.begin() + static_cast<std::ptrdiff_t>(*i));
+    return true;
+  }
+
+  int wait_ms(const ArrivalRules& rules, std::int64_t now, bool room) const {
+    std::optional<std::int64_t> until;
+    auto sooner = [&](std::int64_t at) { until = until ? std::min(*until, at) : at; };
+    for (const Reading& client : reading_) {
+      sooner(client.deadline);
+      if (!room) sooner(client.last_heard + rules.quiet_ms);
+    }
+    if (now < starved_until_) sooner(starved_until_);
+    if (!until) return -1;
+    return static_cast<int>(std::clamp<std::int64_t>(*until - now, 0, 1 << 30));
+  }
+
+  // Reads what the client has sent so far; hands it over once its message is complete.
+  void read_more(std::size_t i, std::size_t limit) {
+    Reading& client = reading_[i];
+    char buf[65536];
+    while (client.read.bytes.size() < limit) {
+      ssize_t n = ::recv(client.fd, buf, std::min(sizeof buf, limit - client.read.bytes.size()), MSG_DONTWAIT);
+      if (n > 0) {
+        client.read.bytes.append(buf, static_cast<std::size_t>(n));
+        client.last_heard = steady_ms();
+        continue;
+      }
+      if (n == 0) {
+        client.read.ended = true;
+        break;
+      }
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) return;
+      client.read.failed = true;
+      break;
+    }
+    hand_over(i);
+  }
+
+  // Accepts the clients that wait in the socket's queue, as long as there is room for them.
+  void take_new(const ArrivalRules& rules) {
+    for (;;) {
+      const std::int64_t now = steady_ms();
+      const bool full = reading_.size() >= rules.at_once;
+      if (full && !quietest(rules, now)) return;
+      int fd = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+      if (fd < 0) {
+        if (errno == EINTR || errno == ECONNABORTED) continue;
+        if ((errno == EMFILE || errno == ENFILE) && drop_quietest(rules, now)) continue;
+        // Out of descriptors (or worse) with nobody to let go: the queue waits a moment.
+        if (errno != EAGAIN && errno != EWOULDBLOCK) starved_until_ = now + kStarvedMs;
+        return;
+      }
+      if (full) drop_quietest(rules, now);
+      ucred cred{};
+      socklen_t len = sizeof cred;
+      if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || len != sizeof cred || cred.uid != ::geteuid()) {
+        ready_.push_back(std::make_unique<Stream>(fd));  // another user's: for the caller to refuse, unread
+        continue;
+      }
+      reading_.push_back({fd, {}, now + rules.timeout_ms, now});
+      read_more(reading_.size() - 1, rules.limit);
+    }
+  }
+
+  static constexpr std::int64_t kStarvedMs = 100;
+
   int fd_;
+  std::vector<Reading> reading_;
+  std::deque<std::unique_ptr<LocalStream>> ready_;
+  std::int64_t starved_until_ = 0;
 };
 
 class PosixInstanceHost final : public InstanceHost {
@@ -207,7 +357,8 @@ class PosixInstanceHost final : public InstanceHost {
   Result<std::unique_ptr<LocalListener>> listen(std::string_view name) override {
     fs::path path = TRY(runtime_dir()) / fmt::format("{}.sock", name);
     sockaddr_un addr = TRY(address_of(path));
-    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // Never blocking: the listener takes clients only as poll() says they are there.
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) return std::unexpected(errno_error("socket", errno));
     for (int attempt = 0;; ++attempt) {
       if (::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0) break;
@@ -224,7 +375,8 @@ class PosixInstanceHost final : public InstanceHost {
       ::close(fd);
       return std::unexpected(errno_error("bind " + path.string(), err));
     }
-    if (::listen(fd, 16) != 0) {
+    // A deep queue: a second start is let in at once, to wait its turn behind a crowd.
+    if (::listen(fd, SOMAXCONN) != 0) {
       int err = errno;
       ::close(fd);
       return std::unexpected(errno_error("listen", err));

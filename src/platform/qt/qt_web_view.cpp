@@ -37,6 +37,7 @@
 #include <array>
 #include <chrono>
 
+#include "core/downloads/names.h"
 #include "core/log/log.h"
 #include "platform/qt/engine_codes.h"
 #include "platform/qt/qt_downloads.h"
@@ -316,6 +317,19 @@ TalvoPage::~TalvoPage() {
 }
 
 void TalvoPage::hold_download(QWebEngineDownloadRequest* download) {
+  // The engine takes no path once this call ends, and no view is there yet to ask: the name the
+  // page asked for is made safe here, by the rules every download is named by, in the engine's
+  // folder.
+  std::string name = core::downloads::safe_file_name(download->suggestedFileName().toStdString());
+  if (name.empty()) name = std::string(core::downloads::kEngineDefaultName);
+  Result<std::filesystem::path> path =
+      core::downloads::unique_path(download->downloadDirectory().toStdString(), name);
+  if (!path) {
+    core::log::warn(kLog, "không tải được tệp {}: {}", name, path.error().chain_form());
+    download->cancel();
+    return;
+  }
+  download->setDownloadFileName(QString::fromStdString(path->filename().string()));
   download->accept();
   held_downloads_.emplace_back(download);
 }
@@ -1072,6 +1086,8 @@ void QtWebView::settle_download(QWebEngineDownloadRequest* download, bool held) 
   DownloadStarting request;
   request.url = from_engine_text(download->url());
   request.suggested_path = QDir(download->downloadDirectory()).filePath(download->downloadFileName()).toStdString();
+  request.suggested_name = download->suggestedFileName().toStdString();
+  request.path_fixed = held;
   request.mime_type = download->mimeType().toStdString();
   request.total_bytes = download->totalBytes();
   bool accepted = false;

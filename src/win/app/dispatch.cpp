@@ -8,6 +8,7 @@
 #include "core/log/log.h"
 #include "core/log/recent_actions.h"
 #include "core/omnibox.h"
+#include "core/overload.h"
 #include "core/privacy.h"
 #include "core/settings/site_lists.h"
 #include "win/app/command_line.h"
@@ -36,15 +37,11 @@ namespace {
 
 using E = AppEvent;
 using content::SecurityLevel;
+using core::Overload;
 
 constexpr std::uint64_t kFirstSideViewId = std::uint64_t{1} << 48;
 constexpr std::string_view kStoreInstalledScript =
     "setTimeout(() => window.__talvoStore && window.__talvoStore('installed'), 900);";
-
-template <class... F>
-struct Overload : F... {
-  using F::operator()...;
-};
 
 core::tabs::SecurityLevel tab_level(SecurityLevel level) { return static_cast<core::tabs::SecurityLevel>(level); }
 

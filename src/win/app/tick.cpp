@@ -154,7 +154,7 @@ void window_pass(AppState& app, bool counters, bool downloading) {
       app.history_flushed_at = now;
       for (auto& [profile, db] : app.history) (void)core::history::flush(db);
     }
-    if (std::optional<std::string> report = request_time_report(app.clock)) core::log::warn(kLogTarget, "{}", *report);
+    if (std::optional<std::string> report = request_time_report(content::request_time_window(), app.clock)) core::log::warn(kLogTarget, "{}", *report);
     side_autoload(app, now);
     if (due(app.window.foreground_check_at, now)) foreground_poll(app);
     if (due(app.window.overview_ready_at, now)) overview_ready(app);
@@ -190,21 +190,16 @@ void add_counts(core::privacy::PrivacyStats& stats, std::uint64_t day, std::uint
   stats.total_https_upgrades += upgrades;
 }
 
-std::optional<std::string> request_time_text(std::uint32_t requests, std::uint64_t total_us, std::uint64_t opened_ms) {
-  const std::uint64_t total_ms = total_us / 1000;
-  if (total_ms * 10 < opened_ms) return std::nullopt;
-  return fmt::format("xét {} yêu cầu mạng của các trang chiếm {} ms trong {:.1f} giây", requests, total_ms,
-                     static_cast<double>(opened_ms) / 1000.0);
-}
-
-std::optional<std::string> request_time_report(const core::Clock& clock) {
-  content::RequestTimeWindow& w = content::request_time_window();
-  if (!w.opened) return std::nullopt;
-  const auto open = clock.monotonic() - *w.opened;
+std::optional<std::string> request_time_report(content::RequestTimeWindow& window, const core::Clock& clock) {
+  if (!window.opened) return std::nullopt;
+  const auto open = clock.monotonic() - *window.opened;
   const auto opened_ms = std::chrono::duration_cast<std::chrono::milliseconds>(open).count();
   if (opened_ms < static_cast<std::int64_t>(kReportAfterMs)) return std::nullopt;
-  const content::RequestTimeWindow closed = std::exchange(w, {});
-  return request_time_text(closed.requests, closed.total_us, static_cast<std::uint64_t>(opened_ms));
+  const content::RequestTimeWindow closed = std::exchange(window, {});
+  const std::uint64_t total_ms = closed.total_us / 1000;
+  if (total_ms * 10 < static_cast<std::uint64_t>(opened_ms)) return std::nullopt;
+  return fmt::format("xét {} yêu cầu mạng của các trang chiếm {} ms trong {:.1f} giây", closed.requests, total_ms,
+                     static_cast<double>(opened_ms) / 1000.0);
 }
 
 void tick(AppState& app) {

@@ -9,6 +9,10 @@
 #include "core/clock.h"
 #include "core/privacy.h"
 
+namespace talvo_browser::win::content {
+struct RequestTimeWindow;
+}  // namespace talvo_browser::win::content
+
 namespace talvo_browser::win::app {
 
 struct AppState;
@@ -18,11 +22,9 @@ struct AppState;
 // `wake_at` the next moment it needs the tick.
 void tick(AppState& app);
 
-// Closes the UI thread's request-filter time window once it has been open 5 s and returns the
-// warning when the filter took at least a tenth of that time.
-std::optional<std::string> request_time_report(const core::Clock& clock = core::system_clock());
-// The same rule over plain figures: `opened_ms` is how long the window has been open.
-std::optional<std::string> request_time_text(std::uint32_t requests, std::uint64_t total_us, std::uint64_t opened_ms);
+// Closes the request-filter time window once it has been open 5 s and returns the warning
+// when the filter took at least a tenth of that time. The tick passes the UI thread's window.
+std::optional<std::string> request_time_report(content::RequestTimeWindow& window, const core::Clock& clock);
 
 // A page's running count against the count the tab took over last: what the totals gain. A
 // count below the last one started again with a new page, so all of it is new.

@@ -6,6 +6,7 @@
 #include "core/extensions/download.h"
 #include "core/history/operations.h"
 #include "core/log/log.h"
+#include "core/overload.h"
 #include "win/app/app.h"
 #include "win/app/loop.h"
 #include "win/app/messages.h"
@@ -29,11 +30,7 @@ namespace {
 
 using core::json::Value;
 using E = AppEvent;
-
-template <class... F>
-struct Overload : F... {
-  using F::operator()...;
-};
+using core::Overload;
 
 std::uint64_t unix_ms_now(const AppState& app) {
   return static_cast<std::uint64_t>(std::max<std::int64_t>(app.clock.now_ms(), 0));

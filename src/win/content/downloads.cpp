@@ -91,6 +91,18 @@ std::optional<app::AppEvent::DownloadStarted> finish_download_ask(std::uint64_t 
   return app::AppEvent::DownloadStarted{held.url, *chosen, held.view, id, held.total};
 }
 
+bool download_path_in_use(const std::filesystem::path& path) {
+  const std::filesystem::path wanted = path.lexically_normal();
+  const auto same = [&](const std::string& other) { return std::filesystem::path(other).lexically_normal() == wanted; };
+  for (const auto& [id, download] : kept_download_ops()) {
+    if (download && same(download->path())) return true;
+  }
+  for (const auto& [id, held] : held_asks()) {
+    if (same(held.path)) return true;
+  }
+  return false;
+}
+
 bool download_action(std::uint64_t id, std::string_view action) {
   auto it = kept_download_ops().find(id);
   if (it == kept_download_ops().end() || !it->second) return false;

@@ -3,6 +3,7 @@
 // ids, and the requests held while the user picks a place.
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -59,6 +60,10 @@ bool download_ask_held(std::uint64_t id);
 std::optional<app::AppEvent::DownloadStarted> finish_download_ask(std::uint64_t id,
                                                                   std::optional<std::string> chosen,
                                                                   app::AppProxy proxy);
+
+// Whether a download being written, or one held for the user's answer, goes to the path: its
+// file may not be there yet, but the name is taken.
+bool download_path_in_use(const std::filesystem::path& path);
 
 // "pause", "resume" and "cancel"; false when nothing is kept under the id or for another word.
 bool download_action(std::uint64_t id, std::string_view action);

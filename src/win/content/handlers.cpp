@@ -9,6 +9,7 @@
 #include "win/content/downloads.h"
 #include "win/content/new_window.h"
 #include "win/content/security.h"
+#include "win/downloads/file_names.h"
 
 namespace talvo_browser::win::content {
 namespace {
@@ -128,8 +129,13 @@ class ContentObserver final : public platform::WebViewObserver {
   }
 
   void on_download_starting(platform::DownloadStarting& request) override {
+    const std::optional<std::string> named = download_path(request);
+    if (!named) {
+      request.cancel();
+      return;
+    }
+    const std::string& path = *named;
     const std::uint64_t id = next_download_id();
-    const std::string path = download_path(request.suggested_path);
     if (s_.shared->ask_download) {
       // Held for the user's answer where the engine allows it; asked now where it does not.
       if (auto later = request.defer()) {
@@ -210,12 +216,22 @@ class ContentObserver final : public platform::WebViewObserver {
     (void)s_.proxy.send(AppEvent{std::move(payload)});
   }
 
-  // The engine's suggested name, in the view's download folder.
-  std::string download_path(const std::string& suggested) const {
-    std::filesystem::path name = std::filesystem::path(suggested).filename();
-    if (name.empty() || name == "." || name == "..") name = "download";
-    if (s_.download_folder.empty()) return suggested;
-    return (std::filesystem::path(s_.download_folder) / name).string();
+  // The name the server or page asked for, made safe, under a name free in the view's
+  // download folder; none, logged, when no free name is left.
+  std::optional<std::string> download_path(const platform::DownloadStarting& request) const {
+    if (request.path_fixed) return request.suggested_path;
+    const std::filesystem::path engine_path(request.suggested_path);
+    const std::string asked = request.suggested_name.empty() ? engine_path.filename().string() : request.suggested_name;
+    std::string name = downloads::safe_file_name(asked);
+    if (name.empty()) name = std::string(downloads::kEngineDefaultName);
+    const std::filesystem::path folder =
+        s_.download_folder.empty() ? engine_path.parent_path() : std::filesystem::path(s_.download_folder);
+    Result<std::filesystem::path> path = downloads::unique_path(folder, name, download_path_in_use);
+    if (!path) {
+      core::log::warn(kLog, "không tải được tệp {}: {}", name, path.error().chain_form());
+      return std::nullopt;
+    }
+    return path->string();
   }
 
   std::optional<std::string> https_upgrade(const std::string& url) const {

@@ -3,7 +3,6 @@
 #include <chrono>
 #include <system_error>
 
-#include "core/downloads/names.h"
 #include "core/downloads/pictures.h"
 #include "core/files.h"
 #include "core/log/log.h"
@@ -13,6 +12,7 @@
 #include "win/app/state.h"
 #include "win/app/workers.h"
 #include "win/com.h"
+#include "win/downloads/file_names.h"
 #include "win/downloads/lifecycle.h"
 #include "win/sys/sys.h"
 
@@ -47,7 +47,7 @@ Result<fs::path> write_into_folder(const fs::path& folder, const std::string& na
   std::error_code ignored;
   fs::create_directories(folder, ignored);
   for (int tries = 0; tries < kNamesTried; ++tries) {
-    Result<fs::path> target = core::downloads::unique_path(folder, name);
+    Result<fs::path> target = unique_path(folder, name);
     if (!target) return std::unexpected(std::move(target).error());
     Result<bool> created = core::files::write_new_user_file(*target, bytes);
     if (!created) return std::unexpected(std::move(created).error());

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <system_error>
 
-#include "core/downloads/names.h"
 #include "core/log/log.h"
 #include "core/mediafile/merge.h"
 #include "core/unicode.h"
@@ -16,6 +15,7 @@
 #include "win/app/workers.h"
 #include "win/com.h"
 #include "win/content/downloads.h"
+#include "win/downloads/file_names.h"
 #include "win/downloads/image_save.h"
 #include "win/downloads/lifecycle.h"
 #include "win/sys/sys.h"
@@ -29,7 +29,6 @@ using app::AppState;
 
 constexpr auto kProgressSpacing = 250ms;
 constexpr auto kChromeSpacing = 300ms;
-constexpr int kNamesTried = 10000;
 
 std::uint64_t unix_now(const AppState& app) { return static_cast<std::uint64_t>(std::max<std::int64_t>(app.clock.now_ms(), 0)); }
 
@@ -50,22 +49,13 @@ bool exists_at(const fs::path& path) {
 
 // A target no file, no ".part" and no running save holds: the name, else "stem (n).ext".
 std::optional<fs::path> free_target(const AppState& app, const fs::path& folder, std::string_view wanted) {
-  const std::string name = core::downloads::fit_file_name(wanted);
-  if (name.empty()) return std::nullopt;
-  const core::downloads::NameParts parts = core::downloads::split_name(name);
-  const auto held = [&](const fs::path& p) {
-    return std::ranges::any_of(app.media_saves, [&](const auto& entry) { return entry.second.target == p; });
+  const auto in_use = [&](const fs::path& p) {
+    return exists_at(part_path(p)) ||
+           std::ranges::any_of(app.media_saves, [&](const auto& entry) { return entry.second.target == p; });
   };
-  for (int n = 0; n < kNamesTried; ++n) {
-    std::string candidate = name;
-    if (n > 0) {
-      candidate = fmt::format("{} ({})", parts.stem, n);
-      if (parts.extension) candidate += fmt::format(".{}", *parts.extension);
-    }
-    const fs::path p = folder / candidate;
-    if (!exists_at(p) && !exists_at(part_path(p)) && !held(p)) return p;
-  }
-  return std::nullopt;
+  Result<fs::path> free = downloads::unique_path(folder, wanted, in_use);
+  if (!free) return std::nullopt;
+  return std::move(*free);
 }
 
 // Into place: a path the user chose is replaced; an unchosen one never is (another program may

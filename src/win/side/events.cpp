@@ -6,6 +6,7 @@
 #include "core/ipc/content_msg.h"
 #include "core/log/log.h"
 #include "core/omnibox.h"
+#include "core/overload.h"
 #include "core/privacy.h"
 #include "core/unicode.h"
 #include "win/app/dispatch.h"
@@ -22,13 +23,9 @@ namespace talvo_browser::win::side {
 namespace {
 
 using E = app::AppEvent;
+using core::Overload;
 
 constexpr std::size_t kTitleChars = 300;
-
-template <class... Fs>
-struct Overload : Fs... {
-  using Fs::operator()...;
-};
 
 // A web address a page may open as a tab: http(s), and nowhere near the program's own pages.
 bool openable(std::string_view url) {

@@ -47,6 +47,9 @@ TEST(SafeFileName, MarksForbiddenCharactersTrimsAndDeviceNames) {
       {" . . ", ""},
       {". .. .", ""},  // trims to "..", which would name the parent folder
       {". .x", ".x"},
+      {".bashrc", "bashrc"},  // never a hidden file of the download folder
+      {".txt   ", "txt"},
+      {"..\\..\\escape.txt", "_.._escape.txt"},
       {std::string("tab\there\x7f\xC2\x85", 11), "tab_here__"},
       {"\xE3\x80\x80wide space\xE3\x80\x80", "wide space"},
       {"aux.txt", "_aux.txt"},
@@ -110,6 +113,10 @@ TEST(UniquePath, FirstFreeNumberedName) {
   // A dangling link is taken: writing through it would create a file elsewhere.
   std::filesystem::create_symlink(dir / "nowhere", dir / "link.txt");
   EXPECT_EQ(unique_path(dir.path(), "link.txt").value(), dir / "link (1).txt");
+
+  // So is a name that a file still being written elsewhere will take.
+  const auto held = [&](const std::filesystem::path& p) { return p == dir / "busy.iso" || p == dir / "busy (1).iso"; };
+  EXPECT_EQ(unique_path(dir.path(), "busy.iso", held).value(), dir / "busy (2).iso");
 }
 
 TEST(UniquePath, NoFreeNameOrNoPlainNameIsAnError) {

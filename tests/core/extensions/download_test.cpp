@@ -82,8 +82,7 @@ TEST_F(DownloadTest, Answers) {
        "Chrome Web Store không cung cấp tiện ích này cho phiên bản trình duyệt hiện tại (hoặc tiện ích đã bị gỡ)"},
       {"cut short", {.body = Crx3{{key}}.build(zip), .declared_length = 100000}, "tải gói tiện ích bị gián đoạn: …"},
       {"another extension's package", {.body = Crx3{{other}}.build(zip)}, "gói tải về không khớp với tiện ích đã yêu cầu"},
-      {"unsigned package", {.body = Crx3{{key}, std::nullopt, false}.build(zip)},
-       "gói tải về không khớp với tiện ích đã yêu cầu"},
+      {"unsigned package", {.body = Crx3{{key}, std::nullopt, false}.build(zip)}, "chữ ký gói .crx không hợp lệ"},
       {"redirect to plain http", LoopbackServer::redirect("http://127.0.0.1:1/x"), "không tải được từ Chrome Web Store: …"},
   };
   for (const Case& c : cases) {

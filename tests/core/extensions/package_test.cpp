@@ -108,8 +108,6 @@ TEST_F(PackageTest, Crx3KeyChoice) {
   };
   std::vector<Case> cases = {
       {"the id names the second key", Crx3{{a, b}, sha256(b.der()).substr(0, 16)}, id_of(b.der())},
-      {"the id names no key", Crx3{{a}, std::string(16, 'q')}, ""},
-      {"no signed header data: nothing proven", Crx3{{a}, std::nullopt, false}, ""},
       {"a cut field after the header's end", Crx3{{a}, std::nullopt, true, field(2, "abc").substr(0, 4)}, id_of(a.der())},
   };
   for (const Case& c : cases) {
@@ -140,6 +138,11 @@ TEST_F(PackageTest, BadSignaturesAreRefused) {
       {"a proof without a signature", unsigned_proof.build(zip)},
       {"an RSA key given as an ECDSA proof", Crx3{{rsa_as_ec}}.build(zip)},
       {"CRX2 without a key", crx2_empty_key},
+      // A CRX3 that proves no key is refused as a CRX2 is, never installed as unsigned.
+      {"no signed header data", Crx3{{rsa}, std::nullopt, false}.build(zip)},
+      {"the id names none of its keys", Crx3{{rsa}, std::string(16, 'q')}.build(zip)},
+      {"no proof at all", Crx3{{}, sha256(rsa.der()).substr(0, 16)}.build(zip)},
+      {"a valid proof by a key of another id", Crx3{{ec}, sha256(rsa.der()).substr(0, 16)}.build(zip)},
   };
   for (const auto& [what, bytes] : cases) {
     EXPECT_EQ(error_of(install_package(bytes, target)), "chữ ký gói .crx không hợp lệ") << what;
@@ -157,7 +160,6 @@ TEST_F(PackageTest, StorePackagesMustBeSignedByTheRequestedExtension) {
                                                         base64::encode(other.der()) + "\"}"}});
   const std::vector<std::pair<std::string, std::string>> refused = {
       {"signed by another extension", Crx3{{other}}.build(zip)},
-      {"unsigned CRX3", Crx3{{rsa}, std::nullopt, false}.build(zip)},
       {"plain ZIP", zip},
       {"manifest names another key", Crx3{{rsa}}.build(own_key)},
   };

@@ -58,6 +58,15 @@ TEST(LinkCardAddress, PublicOrNot) {
       {"fec0::1", true},         {"ff02::1", false},       {"fc00::1", false},        {"fd12::1", false},
       {"64:ff9b::1", false},     {"2001:db8::1", false},   {"2001:4860::8888", true}, {"::ffff:10.0.0.1", false},
       {"::ffff:8.8.8.8", true},  {"not an address", false},
+      // Every form that carries an IPv4 address, in any spelling, is judged by that address.
+      {"::127.0.0.1", false},    {"::a00:1", false},       {"::8.8.8.8", true},
+      {"::FFFF:7f00:1", false},  {"0:0:0:0:0:ffff:192.168.1.1", false},
+      {"::ffff:0:a00:1", false}, {"::ffff:0:127.0.0.1", false}, {"::ffff:0:808:808", true},
+      {"2002:a00:1::", false},   {"2002:7f00:1::1", false}, {"2002:808:808::1", true},
+      {"64:ff9b::808:808", false},  // the NAT64 prefix is refused whatever it carries
+      // Teredo: server 8.8.8.8, client (stored inverted) 127.0.0.1 or 8.8.4.4.
+      {"2001:0:808:808::80ff:fffe", false}, {"2001:0:a00:1::f7f7:fbfb", false},
+      {"2001:0:808:808::f7f7:fbfb", true},
   };
   for (const auto& [address, want] : cases) EXPECT_EQ(is_public_ip(address), want) << address;
 }

@@ -68,30 +68,30 @@ TEST_F(InstanceHostTest, TheLockIsHeldOnceAndSeenByOthers) {
   EXPECT_FALSE(host_.lock_held(other));
 }
 
+constexpr ArrivalRules kRules{262145, 10000, 16, 100};
+
 TEST_F(InstanceHostTest, AConnectionCarriesTheMessageAndBothPeers) {
   const std::string name = "sock-" + std::to_string(::getpid());
   EXPECT_FALSE(host_.connect(name));  // nobody listens
   std::unique_ptr<LocalListener> listener = std::move(host_.listen(name).value());
 
   std::unique_ptr<LocalStream> client = std::move(host_.connect(name).value());
-  std::unique_ptr<LocalStream> server = std::move(listener->accept().value());
-  for (const LocalStream* end : {client.get(), server.get()}) {
-    ASSERT_TRUE(end->peer());
-    EXPECT_EQ(end->peer()->uid, ::geteuid());
-    EXPECT_EQ(end->peer()->pid, static_cast<std::uint32_t>(::getpid()));
-  }
-  // Nothing yet: the time limit ends the read.
-  StreamRead silent = server->read(16, 1);
-  EXPECT_TRUE(silent.timed_out);
-  EXPECT_TRUE(silent.bytes.empty());
-
   std::string big(300000, 'x');
   std::thread writer([&] {
     EXPECT_TRUE(client->write_all(big));
     client->finish_writing();
   });
-  StreamRead capped = server->read(262145, 10000);
-  EXPECT_EQ(capped.bytes.size(), 262145u);
+  // Ready once the cap has come; the rest is read from the stream as usual.
+  std::unique_ptr<LocalStream> server = std::move(listener->accept(kRules).value());
+  for (const LocalStream* end : {client.get(), server.get()}) {
+    ASSERT_TRUE(end->peer());
+    EXPECT_EQ(end->peer()->uid, ::geteuid());
+    EXPECT_EQ(end->peer()->pid, static_cast<std::uint32_t>(::getpid()));
+  }
+  StreamRead head = server->read(1000, 10000);
+  EXPECT_EQ(head.bytes.size(), 1000u);
+  StreamRead capped = server->read(262145 - 1000, 10000);
+  EXPECT_EQ(capped.bytes.size(), 262145u - 1000);
   EXPECT_FALSE(capped.ended);
   StreamRead rest = server->read(1000000, 10000);
   writer.join();
@@ -102,9 +102,38 @@ TEST_F(InstanceHostTest, AConnectionCarriesTheMessageAndBothPeers) {
   server.reset();
   StreamRead answer = client->read(1, 10000);
   EXPECT_EQ(answer.bytes, "1");
+
+  // A client that says nothing is handed over when its time is up: no bytes, no second wait.
+  std::unique_ptr<LocalStream> mute = std::move(host_.connect(name).value());
+  StreamRead silent = listener->accept({16, 1, 16, 100}).value()->read(16, 60000);
+  EXPECT_TRUE(silent.timed_out);
+  EXPECT_TRUE(silent.bytes.empty());
+
   // A live listener keeps the name (the check connects and says nothing).
   EXPECT_FALSE(host_.listen(name));
-  EXPECT_TRUE(listener->accept().value()->read(16, 10000).bytes.empty());
+  StreamRead check = listener->accept(kRules).value()->read(16, 10000);
+  EXPECT_TRUE(check.ended);
+  EXPECT_TRUE(check.bytes.empty());
+}
+
+TEST_F(InstanceHostTest, ACrowdThatSaysNothingMakesWayForAClientThatSpeaks) {
+  const std::string name = "crowd-" + std::to_string(::getpid());
+  std::unique_ptr<LocalListener> listener = std::move(host_.listen(name).value());
+  const ArrivalRules rules{16, 600000, 4, 20};  // four read at once; nobody times out here
+  std::vector<std::unique_ptr<LocalStream>> crowd;
+  for (int i = 0; i < 10; ++i) crowd.push_back(std::move(host_.connect(name).value()));
+  std::unique_ptr<LocalStream> speaker = std::move(host_.connect(name).value());
+  ASSERT_TRUE(speaker->write_all("[]"));
+  speaker->finish_writing();
+
+  std::unique_ptr<LocalStream> ready = std::move(listener->accept(rules).value());
+  StreamRead message = ready->read(16, 10000);
+  EXPECT_EQ(message.bytes, "[]");
+  EXPECT_TRUE(message.ended);
+  // Those let go to make room were closed; the listener held at most four at once.
+  int closed = 0;
+  for (auto& silent : crowd) closed += silent->read(1, 0).ended ? 1 : 0;
+  EXPECT_GE(closed, 10 - 4);
 }
 
 TEST_F(InstanceHostTest, ASocketLeftBehindIsTakenOver) {

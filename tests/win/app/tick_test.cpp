@@ -273,30 +273,40 @@ TEST_F(Tick, VisitsReachTheHistoryFileEveryTwentySeconds) {
   EXPECT_FALSE(state.history.at("default").dirty);
 }
 
-TEST(RequestTimeText, TenthOfTheWindow) {
+TEST(RequestTimeReport, AfterFiveSecondsWhenTheFilterTookATenth) {
   struct Case {
     std::uint32_t requests;
-    std::uint64_t total_us, opened_ms;
+    std::uint64_t total_us;
+    std::int64_t opened_ms;
     std::optional<std::string> text;
   };
   const Case cases[] = {
       {120, 600'999, 6000, "xét 120 yêu cầu mạng của các trang chiếm 600 ms trong 6.0 giây"},
       {7, 599'999, 6000, std::nullopt},
       {3, 1'234'000, 5050, "xét 3 yêu cầu mạng của các trang chiếm 1234 ms trong 5.0 giây"},
+      {42, 600'000, 4999, std::nullopt},  // not yet: the window stays open
+      {1, 900'000, 5000, "xét 1 yêu cầu mạng của các trang chiếm 900 ms trong 5.0 giây"},
   };
-  for (const Case& c : cases) EXPECT_EQ(request_time_text(c.requests, c.total_us, c.opened_ms), c.text) << c.total_us;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.opened_ms);
+    core::ManualClock clock;
+    content::RequestTimeWindow w{c.total_us, c.requests, clock.monotonic()};
+    clock.advance(c.opened_ms);
+    EXPECT_EQ(request_time_report(w, clock), c.text);
+    EXPECT_EQ(w.opened.has_value(), c.opened_ms < 5000);  // closed from 5 s on, warning or not
+  }
 }
 
-TEST(RequestTimeReport, ClosesTheWindowAfterFiveSeconds) {
+TEST(RequestTimeReport, TheFilterOpensTheWindowAndTheReportClosesIt) {
   core::ManualClock clock;
   content::RequestTimeWindow& w = content::request_time_window();
   w = {};
   w.add(900'000, clock.monotonic());
   clock.advance(4999);
-  EXPECT_EQ(request_time_report(clock), std::nullopt);
+  EXPECT_EQ(request_time_report(w, clock), std::nullopt);
   EXPECT_TRUE(w.opened);
   clock.advance(1);
-  EXPECT_EQ(request_time_report(clock), "xét 1 yêu cầu mạng của các trang chiếm 900 ms trong 5.0 giây");
+  EXPECT_EQ(request_time_report(w, clock), "xét 1 yêu cầu mạng của các trang chiếm 900 ms trong 5.0 giây");
   EXPECT_FALSE(w.opened);
   EXPECT_EQ(w.requests, 0u);
 }

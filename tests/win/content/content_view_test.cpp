@@ -5,6 +5,7 @@
 #include "app_state_fixture.h"
 #include "platform/fake/fake_web.h"
 #include "posted_events.h"
+#include "test_support.h"
 #include "win/content/context_menu.h"
 #include "win/content/downloads.h"
 #include "win/content/new_window.h"
@@ -18,12 +19,12 @@ using platform::fake::FakeWebView;
 
 class ContentViewTest : public ::testing::Test {
  protected:
-  ContentView make(std::string address = "https://a.example/", bool is_private = false) {
+  ContentView make(std::string address = "https://a.example/", bool is_private = false, std::string folder = "/dl") {
     ContentViewRequest r;
     r.profile_name = "talvo-default";
     r.address = std::move(address);
     r.page_helper_script = "helper()";
-    r.download_folder = "/dl";
+    r.download_folder = std::move(folder);
     r.tab_id = 7;
     r.is_private = is_private;
     auto view = create_content_view(*f_.state.window.main_window, *f_.state.environment, std::move(r),
@@ -204,6 +205,37 @@ TEST_F(ContentViewTest, DownloadsStartAtOnceOrWaitForAPlace) {
   EXPECT_EQ(asked->path, "/chosen/g.zip");
   EXPECT_FALSE(finish_download_ask(asks[0].download, "/again", posted_.proxy()).has_value());
   forget_download(asks[0].download);
+}
+
+TEST_F(ContentViewTest, DownloadsAreNamedSafelyAndFreshInTheDownloadFolder) {
+  talvo_browser::testing::TempDir dir;
+  talvo_browser::testing::write_file(dir / "report.pdf", "kept");
+  ContentView v = make("https://a.example/", false, dir.path().string());
+  FakeWebView& w = fake(v);
+  const struct {
+    const char* asked;
+    const char* saved;
+  } cases[] = {
+      {".bashrc", "bashrc"},
+      {"a\nb\rc.txt", "a_b_c.txt"},
+      {"invoice\u202Etxt.exe", "invoicetxt.exe"},
+      {"../../up.txt", "_.._up.txt"},
+      {"..\\..\\up-bs.txt", "_.._up-bs.txt"},
+      {"con.txt", "_con.txt"},
+      {"report.pdf", "report (1).pdf"},  // the file there is kept
+      {".", "download"},
+      {"..", "download (1)"},  // the one before is still being written
+      {"", "f.zip"},           // nothing asked: the engine's name
+  };
+  std::vector<std::uint64_t> ids;
+  for (const auto& c : cases) {
+    auto outcome = w.fire_download("https://a.example/get", "/engine/f.zip", 1, c.asked);
+    EXPECT_TRUE(outcome->accepted) << c.asked;
+    EXPECT_EQ(outcome->path, (dir / c.saved).string()) << c.asked;
+    for (const auto& started : posted_.take_of<AppEvent::DownloadStarted>()) ids.push_back(started.download);
+  }
+  EXPECT_EQ(talvo_browser::testing::read_file(dir / "report.pdf"), "kept");
+  for (std::uint64_t id : ids) forget_download(id);
 }
 
 // An engine that cannot keep the request open: the place is asked during the call, and no
