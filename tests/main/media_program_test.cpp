@@ -16,8 +16,7 @@ constexpr std::string_view kPage = R"(<!doctype html><html><head><title>Nhạc</
   window.__calls = [];
   window.__talvoMedia = function (action, value) { window.__calls.push([action, value]); };
   window.report = function () {
-    window.ipc.postMessage(JSON.stringify({t: 'media', playing: true, title: 'Bài hát', artist: 'Ca sĩ',
-                                           duration: 200, position: 10}));
+    __talvoSend({t: 'media', playing: true, title: 'Bài hát', artist: 'Ca sĩ', duration: 200, position: 10});
     return 1;
   };
 </script></body></html>)";

@@ -9,10 +9,12 @@
 
   var config = /*__TALVO_PAGE_CONFIG__*/{};
 
+  // Taken now, before the page's own scripts run: what the page does later cannot change it.
+  var post = window.__talvoSend;
   function send(message) {
     try {
-      if (window.ipc && window.ipc.postMessage) window.ipc.postMessage(JSON.stringify(message));
-    } catch (e) { /* the page may have replaced window.ipc; nothing to report to then */ }
+      if (post) post(message);
+    } catch (e) { /* nothing to report to */ }
   }
 
   window.__talvoSetConfig = function (next) {
