@@ -81,10 +81,11 @@ bool leads_to_internal(std::string_view url) {
   auto parsed = url::Url::parse(trimmed);
   if (!parsed) return false;
   if (parsed->scheme() == "talvo") return true;
-  if (parsed->scheme() != "http" && parsed->scheme() != "https") return false;
+  const std::string_view scheme = parsed->scheme();
+  if (scheme != "http" && scheme != "https" && scheme != "ws" && scheme != "wss") return false;
   std::string host = text::ascii_lowercase(parsed->hostname());
   while (host.ends_with('.')) host.pop_back();
-  return host == kInternalHost;
+  return host == kInternalHost || (host.ends_with(".localhost") && url::looks_alike(host, kInternalHost));
 }
 
 std::string search_url(std::string_view engine_id, std::string_view query) {

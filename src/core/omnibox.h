@@ -16,9 +16,10 @@ inline constexpr std::string_view kInternalOrigin = "https://talvo.localhost";
 // "talvo.localhost", the default port, no user information). It decides who sent something.
 bool is_internal_url(std::string_view url);
 
-// Refusal: any http or https address whose host, lower-cased and without trailing dots, is
-// "talvo.localhost" (whatever its port or user information), and every talvo: address. It
-// decides what a page or outside text may open.
+// Refusal: any http, https, ws or wss address whose host, lower-cased and without trailing
+// dots, is "talvo.localhost" or reads like it (url::looks_alike), whatever its port, user
+// information or encoding, and every talvo: address. It decides what a page or outside text
+// may open.
 bool leads_to_internal(std::string_view url);
 
 // A search engine the user can choose; {q} in the template stands for the query.

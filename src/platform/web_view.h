@@ -89,7 +89,14 @@ class WebView {
   // Reloads with every resource fetched again, none from the cache.
   virtual void reload_bypassing_cache() = 0;
   virtual void stop() = 0;
+  // The address the view shows: during a navigation the browser started, already the one it
+  // goes to.
   virtual std::string url() const = 0;
+  // The address of the document the engine has committed in the view and shows now. Empty
+  // while the engine cannot tell which document that is (a navigation to another document is
+  // under way), for the engine's own error page and before any document. What a view may do
+  // as the program's own page is decided from this address alone.
+  virtual std::string committed_url() const = 0;
   virtual std::string title() const = 0;
   virtual bool can_go_back() const = 0;
   virtual bool can_go_forward() const = 0;

@@ -53,15 +53,23 @@ enum class WebErrorStatus : std::uint32_t {
 
 enum class NavigationKind { Link, Typed, FormSubmitted, BackForward, Reload, Redirect, Other };
 
-// A main-frame navigation about to start; cancel() keeps the page where it is.
+// A navigation about to start, of the page or of a frame in it; cancel() keeps the page (or
+// the frame) where it is.
 struct NavigationStarting {
   std::string url;
   NavigationKind kind = NavigationKind::Other;
+  bool main_frame = true;  // false: a frame, object or embed inside the page
+  // The address of the document the engine has committed in the view at the time of asking
+  // (see WebView::committed_url): the page that asks, or the one a navigation of the browser
+  // leaves.
+  std::string document;
   void cancel() { cancelled = true; }
   bool cancelled = false;
 };
 
 struct NavigationCompleted {
+  // The view's address once the navigation is over: the new document's when it committed
+  // one (the failed address under the engine's error page), the old one when it did not.
   std::string url;
   bool success = false;
   WebErrorStatus error_status = WebErrorStatus::Unknown;
@@ -171,6 +179,7 @@ enum class WindowDisposition { NewWindow, NewTab, NewBackgroundTab, Popup };
 
 struct NewWindowRequested {
   std::string url;
+  std::string document;  // the committed document that asks, as in NavigationStarting
   bool user_initiated = false;
   WindowDisposition disposition = WindowDisposition::NewWindow;
   std::optional<LogicalSize> requested_size;
@@ -282,6 +291,7 @@ class Download {
 // cancel() lets the file go to the suggested path unobserved.
 struct DownloadStarting {
   std::string url;
+  std::string document;  // the committed document of the view, as in NavigationStarting
   std::string suggested_path;
   // The file name the server or the page asked for, as it came: nothing made safe or unique
   // ("../x", ".bashrc", "."); empty when they asked for none.

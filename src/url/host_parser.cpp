@@ -60,6 +60,26 @@ bool icu_to_ascii(std::string_view domain, std::string& out) {
   return false;
 }
 
+std::optional<std::string> icu_to_unicode(std::string_view domain) {
+  const UIDNA* idna = uts46();
+  if (idna == nullptr || domain.size() > INT32_MAX / 8) return std::nullopt;
+  std::string out(domain.size() * 4 + 16, '\0');
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    UErrorCode status = U_ZERO_ERROR;
+    UIDNAInfo info = UIDNA_INFO_INITIALIZER;
+    int32_t written = uidna_nameToUnicodeUTF8(idna, domain.data(), static_cast<int32_t>(domain.size()), out.data(),
+                                              static_cast<int32_t>(out.size()), &info, &status);
+    if (status == U_BUFFER_OVERFLOW_ERROR) {
+      out.resize(static_cast<std::size_t>(written));
+      continue;
+    }
+    if (U_FAILURE(status) || (info.errors & ~kIgnoredIdnaErrors) != 0) return std::nullopt;
+    out.resize(static_cast<std::size_t>(written));
+    return out;
+  }
+  return std::nullopt;
+}
+
 // "0x" or "0X" prefix, hexadecimal digits; a leading "0" (with more after it), octal.
 bool parse_ipv4_number(std::string_view in, std::uint64_t* value) {
   if (in.empty()) return false;
@@ -144,6 +164,8 @@ bool domain_to_ascii(std::string_view domain, std::string& out) {
   if (!valid) out.resize(start);
   return valid;
 }
+
+std::optional<std::string> domain_to_unicode(std::string_view domain) { return icu_to_unicode(domain); }
 
 std::optional<HostType> parse_host(std::string_view input, bool special, std::string& out) {
   if (!input.empty() && input.front() == '[') {

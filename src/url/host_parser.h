@@ -33,4 +33,8 @@ void append_ipv6(std::string& out, const std::array<std::uint16_t, 8>& pieces);
 // the result is appended to `out` (nothing is appended on failure).
 bool domain_to_ascii(std::string_view domain, std::string& out);
 
+// An ASCII domain (the parser's form) as its reader sees it: UTS #46 ToUnicode, Punycode
+// labels decoded. Nothing when a label does not decode.
+std::optional<std::string> domain_to_unicode(std::string_view domain);
+
 }  // namespace talvo_browser::url::detail

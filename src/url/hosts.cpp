@@ -1,6 +1,7 @@
 #include "url/hosts.h"
 
 #include <libpsl.h>
+#include <unicode/uspoof.h>
 
 #include "url/encoding.h"
 #include "url/host_parser.h"
@@ -70,7 +71,42 @@ bool equal_ignoring_case(std::string_view a, std::string_view b) {
   return true;
 }
 
+const USpoofChecker* spoof_checker() {
+  static const USpoofChecker* checker = [] {
+    UErrorCode status = U_ZERO_ERROR;
+    USpoofChecker* made = uspoof_open(&status);
+    return U_SUCCESS(status) ? made : nullptr;
+  }();
+  return checker;
+}
+
+std::optional<std::string> skeleton(std::string_view host) {
+  const USpoofChecker* checker = spoof_checker();
+  auto text = detail::domain_to_unicode(host);
+  if (checker == nullptr || !text || text->size() > INT32_MAX / 8) return std::nullopt;
+  std::string out(text->size() * 3 + 16, '\0');
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t written = uspoof_getSkeletonUTF8(checker, 0, text->data(), static_cast<int32_t>(text->size()), out.data(),
+                                             static_cast<int32_t>(out.size()), &status);
+    if (status == U_BUFFER_OVERFLOW_ERROR) {
+      out.resize(static_cast<std::size_t>(written));
+      continue;
+    }
+    if (U_FAILURE(status)) return std::nullopt;
+    out.resize(static_cast<std::size_t>(written));
+    return out;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
+
+bool looks_alike(std::string_view host_a, std::string_view host_b) {
+  auto a = skeleton(host_a);
+  auto b = a ? skeleton(host_b) : std::nullopt;
+  return a && b && *a == *b;
+}
 
 std::optional<std::string> host_of(std::string_view address) {
   auto parsed = Url::parse(address);

@@ -24,6 +24,11 @@ std::optional<std::string> registrable_domain(std::string_view host);
 // none, the same host (compared without regard to ASCII case).
 bool same_site(std::string_view host_a, std::string_view host_b);
 
+// Whether two hosts in the parser's form read alike: their Unicode forms have the same
+// confusable skeleton (Unicode TR #39), as "xn--tlvo-…" (with a Cyrillic "а") and "talvo".
+// A host that does not decode reads like nothing.
+bool looks_alike(std::string_view host_a, std::string_view host_b);
+
 // Whether the host ends in a suffix that the public suffix list names, not only by its
 // catch-all rule ("example.com" yes, "printer.lan" no).
 bool has_known_public_suffix(std::string_view host);

@@ -51,6 +51,14 @@ TEST(InternalOrigin, TrustAndRefusal) {
       {"https://talvo.localhost.evil.example/", false, false},
       {"https://evil.example/?https://talvo.localhost", false, false},
       {"https://eviltalvo.localhost/", false, false},
+      {"https://t\xd0\xb0lvo.localhost/", false, true},  // a Cyrillic "а"
+      {"https://xn--tlvo-53d.localhost/", false, true},
+      {"https://ta1vo.localhost/", false, true},
+      {"https://talvo.localhost\xe3\x80\x82/", false, true},  // an ideographic full stop
+      {"wss://talvo.localhost/", false, true},
+      {"ws://talvo.localhost:9/", false, true},
+      {"https://t\xd0\xb0lvo.example/", false, false},
+      {"https://talvo.evil.localhost/", false, false},
       {"file:///talvo.localhost", false, false},
       {"not a url", false, false},
   };

@@ -39,20 +39,6 @@ class ContextMenuProgramTest : public ProgramTest {
                         R"("window":{"x":-1,"y":-1,"width":900,"height":640,"maximized":false}})");
   }
 
-  // A press and release of the button at the centre of the element.
-  static void click(testing::DevToolsSession& page, const std::string& id, const std::string& button) {
-    auto centre = page.evaluate("(function(){var r=document.getElementById('" + id +
-                                "').getBoundingClientRect();return [r.left+r.width/2,r.top+r.height/2];})()");
-    ASSERT_TRUE(centre && centre->is_array());
-    for (const char* type : {"mousePressed", "mouseReleased"}) {
-      page.command("Input.dispatchMouseEvent", {{"type", type},
-                                                {"x", (*centre)[0]},
-                                                {"y", (*centre)[1]},
-                                                {"button", button},
-                                                {"buttons", button == "right" ? 2 : 1},
-                                                {"clickCount", 1}});
-    }
-  }
   // The labels of the last menu the popup page was given.
   static std::vector<std::string> last_menu(testing::DevToolsSession& popup, std::size_t renders) {
     std::vector<std::string> labels;
@@ -65,12 +51,6 @@ class ContextMenuProgramTest : public ProgramTest {
       return true;
     });
     return labels;
-  }
-  std::size_t count_in_log(const std::string& text) const {
-    const std::string all = log();
-    std::size_t n = 0;
-    for (std::size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + 1)) ++n;
-    return n;
   }
 
   testing::LoopbackServer server_;

@@ -71,12 +71,6 @@ class DownloadsProgramTest : public ProgramTest {
     std::error_code ec;
     return fs::exists(folder() / name, ec) ? testing::read_file(folder() / name) : std::string();
   }
-  std::size_t count_in_log(const std::string& text) const {
-    const std::string all = log();
-    std::size_t n = 0;
-    for (std::size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + 1)) ++n;
-    return n;
-  }
 
   // Starts the program on the test page; the page's session once it shows, else none.
   std::unique_ptr<testing::DevToolsSession> open_test_page(pid_t& program) {

@@ -43,8 +43,8 @@ class PicturesProgramTest : public ProgramTest {
   }
 
   void start(std::vector<std::string> args) {
-    port_ = testing::free_loopback_port();
-    program_ = launch(std::move(args), {{"QTWEBENGINE_REMOTE_DEBUGGING", "127.0.0.1:" + std::to_string(port_)}});
+    program_ = launch_debugged(std::move(args));
+    port_ = debug_port_;
   }
   std::vector<fs::path> files_in(const std::string& folder, const std::string& ext) const {
     std::vector<fs::path> out;

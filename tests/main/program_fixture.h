@@ -23,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "devtools_client.h"
 #include "local_services.h"
 #include "test_support.h"
 
@@ -95,6 +96,35 @@ class ProgramTest : public ::testing::Test {
     return false;
   }
   bool log_has(const std::string& text) const { return log().find(text) != std::string::npos; }
+  std::size_t count_in_log(const std::string& text) const {
+    const std::string all = log();
+    std::size_t n = 0;
+    for (std::size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + 1)) ++n;
+    return n;
+  }
+  // The program with the engine's debugging port open on a free loopback port, debug_port_.
+  pid_t launch_debugged(std::vector<std::string> args) {
+    debug_port_ = testing::free_loopback_port();
+    return launch(std::move(args), {{"QTWEBENGINE_REMOTE_DEBUGGING", "127.0.0.1:" + std::to_string(debug_port_)}});
+  }
+  // A press and release of the pointer's button at the centre of the page's element, with the
+  // modifier keys of the protocol (2 Ctrl, 8 Shift).
+  static void click(testing::DevToolsSession& page, const std::string& id, const std::string& button,
+                    int modifiers = 0) {
+    auto centre = page.evaluate("(function(){var r=document.getElementById('" + id +
+                                "').getBoundingClientRect();return [r.left+r.width/2,r.top+r.height/2];})()");
+    ASSERT_TRUE(centre && centre->is_array());
+    const int buttons = button == "right" ? 2 : button == "middle" ? 4 : 1;
+    for (const char* type : {"mousePressed", "mouseReleased"}) {
+      page.command("Input.dispatchMouseEvent", {{"type", type},
+                                                {"x", (*centre)[0]},
+                                                {"y", (*centre)[1]},
+                                                {"button", button},
+                                                {"buttons", buttons},
+                                                {"modifiers", modifiers},
+                                                {"clickCount", 1}});
+    }
+  }
   // The id of the first web page's tab, as its opening logged it.
   std::string first_web_tab_id() const {
     const std::string all = log();
@@ -134,6 +164,7 @@ class ProgramTest : public ::testing::Test {
   testing::LocalServices local_services_;
   testing::TempDir tmp_;
   std::vector<pid_t> started_;
+  std::uint16_t debug_port_ = 0;
 };
 
 }  // namespace talvo_browser

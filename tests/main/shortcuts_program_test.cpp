@@ -17,12 +17,6 @@ class ShortcutsProgramTest : public ProgramTest {
                         R"("window":{"x":-1,"y":-1,"width":780,"height":560,"maximized":false}})");
   }
 
-  std::size_t count_in_log(const std::string& text) const {
-    const std::string all = log();
-    std::size_t n = 0;
-    for (std::size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + 1)) ++n;
-    return n;
-  }
   std::size_t page_targets(const std::string& url) const {
     std::size_t n = 0;
     for (const testing::DevToolsTarget& t : testing::DevTools(port_).targets()) n += t.url == url ? 1 : 0;

@@ -11,8 +11,9 @@ namespace {
 // A page that tries what a web page must not: the chrome's commands and a pop-up at load.
 constexpr std::string_view kPage = R"(<!doctype html><html><head><title>Trang thử</title></head><body>
 <script>
-  window.ipc.postMessage(JSON.stringify({cmd: 'window', action: 'quit'}));
-  window.ipc.postMessage(JSON.stringify({cmd: 'newTab'}));
+  try { window.ipc.postMessage(JSON.stringify({cmd: 'window', action: 'quit'})); } catch (e) {}
+  __talvoSend({cmd: 'window', action: 'quit'});
+  __talvoSend(JSON.stringify({t: 'x', cmd: 'newTab'}));
   window.open('https://example.com/popup');
 </script></body></html>)";
 
@@ -37,12 +38,6 @@ class TabsProgramTest : public ProgramTest {
   pid_t start(std::vector<std::string> args) {
     port_ = testing::free_loopback_port();
     return launch(std::move(args), {{"QTWEBENGINE_REMOTE_DEBUGGING", "127.0.0.1:" + std::to_string(port_)}});
-  }
-  std::size_t count_in_log(const std::string& text) const {
-    const std::string all = log();
-    std::size_t n = 0;
-    for (std::size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + 1)) ++n;
-    return n;
   }
   bool page_listed(const std::string& url) const {
     for (const testing::DevToolsTarget& t : testing::DevTools(port_).targets()) {

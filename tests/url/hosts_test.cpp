@@ -78,5 +78,24 @@ TEST(Hosts, KnownPublicSuffix) {
   }
 }
 
+TEST(Hosts, LookAlikesReadTheSame) {
+  struct Case {
+    const char* a;
+    const char* b;
+    bool alike;
+  };
+  const Case cases[] = {
+      {"talvo.localhost", "talvo.localhost", true},
+      {"xn--tlvo-53d.localhost", "talvo.localhost", true},  // a Cyrillic "а"
+      {"ta1vo.localhost", "talvo.localhost", true},
+      {"xn--tlv-6cd6e.localhost", "talvo.localhost", true},  // a Cyrillic "а" and "о"
+      {"xn--l-7sba6dbr.com", "paypal.com", true},            // Cyrillic but for the "l"
+      {"talvo.localhost", "talvo.localhost.evil", false},
+      {"lavto.localhost", "talvo.localhost", false},
+      {"xn--zz.localhost", "talvo.localhost", false},  // does not decode
+  };
+  for (const Case& c : cases) EXPECT_EQ(looks_alike(c.a, c.b), c.alike) << c.a << " " << c.b;
+}
+
 }  // namespace
 }  // namespace talvo_browser::url

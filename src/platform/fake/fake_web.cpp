@@ -159,6 +159,7 @@ FakeWebView::FakeWebView(FakeEnvironment& environment, std::uint64_t number, Win
   } else {
     url_ = options_.url;
   }
+  committed_ = url_;
   environment_.engine().views_[number_] = this;
 }
 
@@ -212,6 +213,7 @@ Result<void> FakeWebView::navigate(std::string_view url) {
   record(fmt::format("navigate {}", url));
   if (auto r = planned_failure(environment_.engine().recorder_, "navigate"); !r) return r;
   url_ = url;
+  committed_ = url;
   return {};
 }
 
@@ -294,6 +296,18 @@ void FakeWebView::fire_source_changed(std::string url) {
   observer_->on_source_changed(url);
 }
 
+void FakeWebView::fire_committed(std::string url) {
+  committed_ = url;
+  fire_source_changed(url);
+  observer_->on_navigation_completed({url_, true});
+}
+
+void FakeWebView::fire_failed(std::string url, WebErrorStatus status) {
+  committed_.clear();
+  fire_source_changed(url);
+  observer_->on_navigation_completed({url_, false, status});
+}
+
 void FakeWebView::fire_title_changed(std::string title) {
   title_ = title;
   observer_->on_title_changed(title);
@@ -310,8 +324,8 @@ void FakeWebView::fire_audible_changed(bool audible) {
   observer_->on_audible_changed(audible);
 }
 
-bool FakeWebView::fire_navigation_starting(std::string url, NavigationKind kind) {
-  NavigationStarting request{std::move(url), kind};
+bool FakeWebView::fire_navigation_starting(std::string url, NavigationKind kind, bool main_frame) {
+  NavigationStarting request{std::move(url), kind, main_frame, committed_};
   observer_->on_navigation_starting(request);
   return !request.cancelled;
 }
@@ -321,6 +335,7 @@ std::shared_ptr<NewWindowOutcome> FakeWebView::fire_new_window(std::string url, 
   auto outcome = std::make_shared<NewWindowOutcome>();
   NewWindowRequested request;
   request.url = url;
+  request.document = committed_;
   request.user_initiated = user;
   request.requested_size = size;
   auto call = request.defer_.arm(
@@ -352,6 +367,7 @@ std::shared_ptr<DownloadOutcome> FakeWebView::fire_download(std::string url, std
   auto outcome = std::make_shared<DownloadOutcome>();
   DownloadStarting request;
   request.url = std::move(url);
+  request.document = committed_;
   request.suggested_path = suggested_path;
   request.suggested_name = std::move(suggested_name);
   request.total_bytes = total_bytes;

@@ -109,6 +109,7 @@ class FakeWebView final : public WebView {
   void reload_bypassing_cache() override;
   void stop() override;
   std::string url() const override { return url_; }
+  std::string committed_url() const override { return committed_; }
   std::string title() const override { return title_; }
   bool can_go_back() const override { return can_go_back_; }
   bool can_go_forward() const override { return can_go_forward_; }
@@ -147,13 +148,22 @@ class FakeWebView final : public WebView {
   bool adopted() const { return adopted_; }
 
   WebViewObserver& observer();
-  // Reports that move the view's own state along with them.
+  // Reports that move the view's own state along with them. A navigation the program starts
+  // (navigate, the first address) commits its document at once; the address changing alone
+  // (the same document, or a navigation under way) commits nothing.
   void fire_source_changed(std::string url);
+  // The engine committed the document at `url` and loaded it: the address changes, then the
+  // navigation completes.
+  void fire_committed(std::string url);
+  // The navigation to `url` failed and the engine shows its error page there: a document of
+  // no origin.
+  void fire_failed(std::string url, WebErrorStatus status);
   void fire_title_changed(std::string title);
   void fire_history_changed(bool can_go_back, bool can_go_forward);
   void fire_audible_changed(bool audible);
   // Requests; each returns what the observer did.
-  bool fire_navigation_starting(std::string url, NavigationKind kind = NavigationKind::Typed);
+  // The document the engine names as the asker is the committed one.
+  bool fire_navigation_starting(std::string url, NavigationKind kind = NavigationKind::Typed, bool main_frame = true);
   std::shared_ptr<NewWindowOutcome> fire_new_window(std::string url, bool user_initiated = true,
                                                     std::optional<LogicalSize> size = std::nullopt);
   std::shared_ptr<PermissionOutcome> fire_permission(std::string origin, PermissionKind kind);
@@ -189,6 +199,7 @@ class FakeWebView final : public WebView {
   bool visible_;
   Colour background_;
   std::string url_;
+  std::string committed_;
   std::string title_;
   bool can_go_back_ = false;
   bool can_go_forward_ = false;

@@ -121,15 +121,48 @@ QString build_ipc_script() {
   QString channel_js;
   if (file.open(QIODevice::ReadOnly)) channel_js = QString::fromUtf8(file.readAll());
   if (channel_js.isEmpty()) core::log::error(kLog, "không đọc được qwebchannel.js: trang sẽ không gửi được tin");
-  // The channel's own script runs inside a function, so pages never see it; pages get only
-  // window.ipc.postMessage. Subframes get a postMessage that drops: only the main frame posts.
-  // The property stays writable and configurable, so a web page with a global of its own
-  // named ipc (even a `let`) still runs; the program's scripts keep the object they found.
+  const int post_method = PageBridge::staticMetaObject.indexOfMethod("post(QString,QString)");
+  // The program's own documents (its scheme) get window.ipc.postMessage over the channel, whose
+  // script runs inside a function so that pages never see it. Any other document, a web page or
+  // a file, gets neither the channel nor window.ipc: the transport is taken away before the
+  // page's first script, and window.__talvoSend, which the program's scripts in the page use,
+  // posts over it only a report of the page (JSON with a "t" and no "cmd"), so that nothing a
+  // web page sends is ever a command. Subframes post nothing.
+  // window.ipc stays writable and configurable, so a web page with a global of its own named
+  // ipc (even a `let`) still runs; the program's scripts keep the object they found.
   return QStringLiteral(
              "(function () {\n"
              "'use strict';\n"
-             "if (Object.prototype.hasOwnProperty.call(window, 'ipc')) return;\n"
              "var main = window === window.top;\n"
+             // A new window's first empty document has its opener's origin and passes its
+             // window on to the opener's page that follows.
+             "if (location.protocol !== 'talvo:' && self.origin !== 'talvo://localhost') {\n"
+             "  if (Object.prototype.hasOwnProperty.call(window, '__talvoSend')) return;\n"
+             // The engine may put its object there before this script or after it: either way
+             // it is kept here, and the page reads nothing under that name.
+             "  var held = typeof qt !== 'undefined' ? qt : null;\n"
+             "  try { delete window.qt; } catch (e) {}\n"
+             "  try {\n"
+             "    Object.defineProperty(window, 'qt', { get: function () { return undefined; },\n"
+             "                                          set: function (v) { held = v; } });\n"
+             "  } catch (e) {}\n"
+             "  var stringify = JSON.stringify, parse = JSON.parse, id = 0;\n"
+             "  var send = function (message) {\n"
+             "    var transport = main && held && held.webChannelTransport;\n"
+             "    if (!transport) return;\n"
+             "    var text = typeof message === 'string' ? message : stringify(message), read = null;\n"
+             "    try { read = parse(text); } catch (e) { return; }\n"
+             "    if (read === null || typeof read !== 'object') return;\n"
+             "    if (typeof read.t !== 'string' || 'cmd' in read) return;\n"
+             "    transport.send(stringify({ type: 6, object: 'talvoBridge', method: ") +
+         QString::number(post_method) +
+         QStringLiteral(
+             ", id: ++id, args: [text, location.href] }));\n"
+             "  };\n"
+             "  Object.defineProperty(window, '__talvoSend', { value: send });\n"
+             "  return;\n"
+             "}\n"
+             "if (Object.prototype.hasOwnProperty.call(window, 'ipc')) return;\n"
              "var queue = [], bridge = null, toText = String;\n"
              "var api = Object.freeze({ postMessage: function (message) {\n"
              "  if (!main) return;\n"
@@ -137,7 +170,10 @@ QString build_ipc_script() {
              "  if (bridge) bridge.post(text, href); else queue.push([text, href]);\n"
              "}});\n"
              "Object.defineProperty(window, 'ipc', { value: api, enumerable: false, configurable: true, writable: true });\n"
-             "if (location.protocol === 'talvo:' && window.fetch) {\n"
+             "Object.defineProperty(window, '__talvoSend', { value: function (message) {\n"
+             "  api.postMessage(typeof message === 'string' ? message : JSON.stringify(message));\n"
+             "}});\n"
+             "if (window.fetch) {\n"
              "  // The engine has no fetch() for the scheme: the program's pages get one over XHR.\n"
              "  var nativeFetch = window.fetch;\n"
              "  window.fetch = function (input, init) {\n"
@@ -157,7 +193,7 @@ QString build_ipc_script() {
              "    });\n"
              "  };\n"
              "}\n"
-             "if (!main || typeof qt === 'undefined' || !qt.webChannelTransport) return;\n"
+             "if (!main) return;\n"
              "var QWebChannel = (function () {\n"
              // The channel's JSON, as it was before the page's scripts: a page that replaces
              // its own cannot stop or rewrite what is posted.
@@ -165,11 +201,24 @@ QString build_ipc_script() {
          channel_js +
          QStringLiteral(
              "\n;return QWebChannel;\n})();\n"
-             "new QWebChannel(qt.webChannelTransport, function (channel) {\n"
-             "  bridge = channel.objects.talvoBridge;\n"
-             "  var waiting = queue; queue = [];\n"
-             "  for (var i = 0; i < waiting.length; i++) bridge.post(waiting[i][0], waiting[i][1]);\n"
-             "});\n"
+             "var begin = function (q) {\n"
+             "  if (!q || !q.webChannelTransport) return;\n"
+             "  new QWebChannel(q.webChannelTransport, function (channel) {\n"
+             "    bridge = channel.objects.talvoBridge;\n"
+             "    var waiting = queue; queue = [];\n"
+             "    for (var i = 0; i < waiting.length; i++) bridge.post(waiting[i][0], waiting[i][1]);\n"
+             "  });\n"
+             "};\n"
+             "if (typeof qt !== 'undefined') { begin(qt); return; }\n"
+             // The engine may set its object up only after this script ran: the channel starts
+             // once the object and its transport are there.
+             "try {\n"
+             "  Object.defineProperty(window, 'qt', { configurable: true, get: function () { return undefined; },\n"
+             "    set: function (v) {\n"
+             "      Object.defineProperty(window, 'qt', { value: v, writable: true, configurable: true, enumerable: true });\n"
+             "      Promise.resolve().then(function () { begin(v); });\n"
+             "    } });\n"
+             "} catch (e) {}\n"
              "})();\n");
 }
 
@@ -217,7 +266,8 @@ InterceptVerdict decide_request(const RequestInterceptor& interceptor, const QUr
     verdict.redirect = to_engine(url);
     return verdict;
   }
-  if (is_internal_lookalike(url)) {
+  // The toolkit's own resources are for no page.
+  if (is_internal_lookalike(url) || url.scheme() == QLatin1String("qrc")) {
     verdict.block = true;
     return verdict;
   }
@@ -429,6 +479,10 @@ Result<std::shared_ptr<WebEnvironment>> QtWebEngine::environment(const Environme
   }
   engine_started = true;
   profile->settings()->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, true);
+  // A page opened from a file (a downloaded attachment) reads no other file and nothing of the
+  // web; each page allows its own documents (TalvoPage::acceptNavigationRequest).
+  profile->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+  profile->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
   environments_.push_back(std::make_shared<QtEnvironment>(*this, options, std::move(profile)));
   return std::shared_ptr<WebEnvironment>(environments_.back());
 }

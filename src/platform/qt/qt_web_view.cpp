@@ -69,9 +69,11 @@ QString script_at_root(const std::string& source) {
                         "o.observe(document,{childList:true});}})();");
 }
 
-std::optional<NavigationCompleted> completed_from(const QWebEngineLoadingInfo& info) {
+// `shown` is the page's address now: a navigation the engine stopped or refused leaves the
+// old document, whatever address the load was for.
+std::optional<NavigationCompleted> completed_from(const QWebEngineLoadingInfo& info, const QUrl& shown) {
   NavigationCompleted nc;
-  nc.url = from_engine_text(info.url());
+  nc.url = from_engine_text(shown);
   switch (info.status()) {
     case QWebEngineLoadingInfo::LoadStartedStatus:
       return std::nullopt;
@@ -299,7 +301,13 @@ TalvoPage::TalvoPage(QtEnvironment& environment, QObject* parent) : QWebEnginePa
   ipc.setSourceCode(environment.engine().ipc_script());
   scripts().insert(ipc);
   connect(this, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
-    if (auto nc = completed_from(info)) last_completed_ = std::move(nc);
+    if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus ||
+        info.status() == QWebEngineLoadingInfo::LoadSucceededStatus) {
+      error_page_.reset();
+    } else if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus && info.isErrorPage()) {
+      error_page_ = ErrorEntry{history()->currentItemIndex(), url()};
+    }
+    if (auto nc = completed_from(info, url())) last_completed_ = std::move(nc);
   });
 }
 
@@ -334,13 +342,23 @@ void TalvoPage::hold_download(QWebEngineDownloadRequest* download) {
   held_downloads_.emplace_back(download);
 }
 
-QUrl TalvoPage::committed_url() const {
+QUrl TalvoPage::current_entry_url() const {
   QWebEngineHistoryItem item = history()->currentItem();
   return item.isValid() ? item.url() : url();
 }
 
+QUrl TalvoPage::committed_document() const {
+  // The page's address runs ahead of the history during a navigation the browser started, the
+  // history's entry during a back or forward navigation: only while both name the same origin
+  // is the document shown known to be of that origin.
+  QWebEngineHistoryItem item = history()->currentItem();
+  if (!item.isValid() || !same_origin(item.url(), url())) return {};
+  if (error_page_ && error_page_->index == history()->currentItemIndex() && error_page_->url == url()) return {};
+  return url();
+}
+
 void TalvoPage::receive_message(const QString& text, const QUrl& claimed) {
-  QUrl current = committed_url();
+  QUrl current = current_entry_url();
   // The claim comes from the page's script: it stands only for the document now committed,
   // which also drops a message that raced a navigation to another origin. While a back or
   // forward navigation is pending, the history's current entry is already the one it goes to
@@ -378,8 +396,20 @@ void TalvoPage::set_document_scripts(const std::vector<DocumentScript>& list, st
 }
 
 bool TalvoPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool main_frame) {
-  if (!main_frame || view_ == nullptr) return true;
-  return view_->navigation_requested(url, type);
+  // A page no view shows yet (a new window waiting for one) goes where it was opened; the
+  // scheme answers only what the program's pages ask, and the toolkit's resources are for none.
+  const bool allowed =
+      view_ != nullptr ? view_->navigation_requested(url, type, main_frame) : url.scheme() != QLatin1String("qrc");
+  if (!allowed) return false;
+  // The engine counts the scheme's pages as local content, as it does files: they load their
+  // own files only while local content may read local addresses. Any other document, a file
+  // above all, may not: it reads nothing but itself. The setting is taken when the document
+  // is made, so the one now shown keeps what it had.
+  if (main_frame) {
+    settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls,
+                             is_internal_scheme(url) || is_internal_https(url));
+  }
+  return true;
 }
 
 namespace {
@@ -789,6 +819,11 @@ void QtWebView::stop() {
 
 std::string QtWebView::url() const { return from_engine_text(page_->url()); }
 
+std::string QtWebView::committed_url() const {
+  const QUrl document = page_->committed_document();
+  return document.isEmpty() ? std::string() : from_engine_text(document);
+}
+
 std::string QtWebView::title() const {
   QString t = page_->title();
   // A page without a title is named by its address: show that in the core's form too.
@@ -961,8 +996,8 @@ std::optional<std::int64_t> QtWebView::renderer_pid() const {
 
 // ---- Reports that need an answer now
 
-bool QtWebView::navigation_requested(const QUrl& url, QWebEnginePage::NavigationType type) {
-  NavigationStarting request{from_engine_text(url), navigation_kind_of(type)};
+bool QtWebView::navigation_requested(const QUrl& url, QWebEnginePage::NavigationType type, bool main_frame) {
+  NavigationStarting request{from_engine_text(url), navigation_kind_of(type), main_frame, committed_url()};
   observer_->on_navigation_starting(request);
   return !request.cancelled;
 }
@@ -988,6 +1023,7 @@ bool QtWebView::key_pressed(const KeyPress& key) {
 void QtWebView::new_window_requested(QWebEngineNewWindowRequest& qt_request) {
   NewWindowRequested request;
   request.url = from_engine_text(qt_request.requestedUrl());
+  request.document = committed_url();
   request.user_initiated = qt_request.isUserInitiated();
   switch (qt_request.destination()) {
     case QWebEngineNewWindowRequest::InNewTab: request.disposition = WindowDisposition::NewTab; break;
@@ -1085,6 +1121,7 @@ void QtWebView::download_requested(QWebEngineDownloadRequest* download) { settle
 void QtWebView::settle_download(QWebEngineDownloadRequest* download, bool held) {
   DownloadStarting request;
   request.url = from_engine_text(download->url());
+  request.document = committed_url();
   request.suggested_path = QDir(download->downloadDirectory()).filePath(download->downloadFileName()).toStdString();
   request.suggested_name = download->suggestedFileName().toStdString();
   request.path_fixed = held;

@@ -60,7 +60,10 @@ class TalvoPage final : public QWebEnginePage {
   void receive_message(const QString& text, const QUrl& claimed);
   // The history's current entry: the last committed document, or the entry a pending back or
   // forward navigation goes to.
-  QUrl committed_url() const;
+  QUrl current_entry_url() const;
+  // The document the engine has committed and shows, empty when that cannot be told: see
+  // WebView::committed_url.
+  QUrl committed_document() const;
 
   // Replaces the scripts the core gave (the message channel's script stays first).
   void set_document_scripts(const std::vector<DocumentScript>& scripts, std::uint64_t& next_id,
@@ -84,6 +87,12 @@ class TalvoPage final : public QWebEnginePage {
   std::vector<PageMessage> parked_messages_;
   std::vector<QPointer<QWebEngineDownloadRequest>> held_downloads_;
   std::optional<NavigationCompleted> last_completed_;
+  // The history entry under which the engine shows its error page, until the next load.
+  struct ErrorEntry {
+    int index = 0;
+    QUrl url;
+  };
+  std::optional<ErrorEntry> error_page_;
 };
 
 // The widget; a child of the window's WindowWidget.
@@ -129,6 +138,7 @@ class QtWebView final : public WebView {
   void reload_bypassing_cache() override;
   void stop() override;
   std::string url() const override;
+  std::string committed_url() const override;
   std::string title() const override;
   bool can_go_back() const override;
   bool can_go_forward() const override;
@@ -152,7 +162,7 @@ class QtWebView final : public WebView {
   std::optional<std::int64_t> renderer_pid() const override;
 
   // ---- From the page and the widget.
-  bool navigation_requested(const QUrl& url, QWebEnginePage::NavigationType type);
+  bool navigation_requested(const QUrl& url, QWebEnginePage::NavigationType type, bool main_frame);
   void message_received(PageMessage message);
   void console_message(ConsoleMessage message);
   void context_menu_requested();

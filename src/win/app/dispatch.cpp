@@ -195,8 +195,9 @@ bool is_blank(std::string_view url) { return url.empty() || url == "about:blank"
 
 void open_in_new_tab(AppState& app, E::OpenInNewTab& e) {
   const core::tabs::Tab* source = find_tab(app, e.view);
-  // Trust comes from the parsed origin of the source page being exactly the internal one.
-  const bool from_web = e.from_web || source == nullptr || !core::omnibox::is_internal_url(source->url);
+  const content::ContentView* source_view = view_of(app, e.view);
+  const bool from_web =
+      e.from_web || source == nullptr || source_view == nullptr || !content::shows_internal(*source_view);
   bool open = true;
   if (is_blank(e.url)) {
     open = true;
@@ -237,7 +238,7 @@ void new_window(AppState& app, E::NewWindow& e) {
     note_blocked_popup(app, e.view, std::move(e.url), *blocked);
     return;
   }
-  handle_app_event(app, E{E::OpenInNewTab{std::move(e.url), e.view}});
+  handle_app_event(app, E{E::OpenInNewTab{std::move(e.url), e.view, e.from_web}});
 }
 
 void content_focused(AppState& app, const E::ContentFocused& e) {

@@ -205,6 +205,7 @@ struct AppEventKinds {
     std::string url;
     std::uint64_t view = 0;
     bool user = false;  // from a user gesture
+    bool from_web = true;  // the page that asked is not one of the program's (as committed then)
   };
   struct SignInWindow {
     std::uint64_t view = 0;

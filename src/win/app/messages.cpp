@@ -17,7 +17,8 @@ constexpr std::size_t kPopupsKept = 8;
 
 void send_to_internal_tabs(AppState& app, const BrowserWindow& w, const core::json::Value& message) {
   for (const core::tabs::Tab& tab : w.tabs.tabs()) {
-    if (is_internal_page(tab.url)) send_to_view(app, tab.id, message);
+    auto view = w.views.find(tab.id);
+    if (view != w.views.end() && content::shows_internal(view->second)) send_to_view(app, tab.id, message);
   }
 }
 
@@ -27,7 +28,9 @@ bool is_internal_page(std::string_view url) { return core::omnibox::is_internal_
 
 void send_to_view(AppState& app, std::uint64_t view_id, const core::json::Value& message) {
   content::ContentView* view = multiwin::webview_by_id(app, view_id);
-  if (view == nullptr || !view->web) return;
+  // What the program tells its pages (settings, history, downloads, ...) is for its pages
+  // alone: a tab that has gone on to a web page since it asked gets none of it.
+  if (view == nullptr || !content::shows_internal(*view)) return;
   view->web->execute_script(core::ipc::page_call_script<core::ipc::PageFunction::Receive>(message));
 }
 

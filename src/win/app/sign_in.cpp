@@ -49,6 +49,15 @@ class SignInObserver final : public platform::WebViewObserver {
   void set_window(platform::Window* window) { window_ = window; }
 
   void on_close_requested() override { (void)proxy_.send(AppEvent{AppEvent::SignInClosed{request_}}); }
+  // A sign-in page is a web page's window: none of the program's pages, by any route.
+  void on_navigation_starting(platform::NavigationStarting& request) override {
+    if (!content::targets_internal(request.url)) return;
+    core::log::warn(kLog, "chặn cửa sổ đăng nhập mở trang nội bộ");
+    request.cancel();
+  }
+  void on_download_starting(platform::DownloadStarting& request) override {
+    if (content::targets_internal(request.url)) request.cancel();
+  }
   void on_source_changed(const std::string& url) override {
     if (window_ != nullptr) window_->set_title(content::sign_in_title(url));
   }

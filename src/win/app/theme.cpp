@@ -153,7 +153,7 @@ void apply_theme(AppState& app) {
     if (!view.web) continue;
     content::set_profile_prefs(*view.web, app.settings.theme, app.settings.tracking_prevention);
     content::set_scheme_script(view, next_pages);
-    if (is_internal_page(view.web->url())) view.web->execute_script(scheme);
+    if (content::shows_internal(*view.web)) view.web->execute_script(scheme);
   }
   if (app.effects != nullptr) tint(app, app.mini_player.window.get(), platform::kAccentAcrylicBlurBehind, popup_tint(dark));
   if (app.mini_player.view) app.mini_player.view->execute_script(scheme);

@@ -9,6 +9,7 @@
 #include "core/json/writer.h"
 #include "core/log/log.h"
 #include "core/omnibox.h"
+#include "core/text.h"
 #include "win/content/context_menu.h"
 #include "win/content/handlers.h"
 #include "win/content/request_filter.h"
@@ -56,20 +57,16 @@ bool is_internal_origin(std::string_view url) {
   return core::omnibox::is_internal_url(url);
 }
 
+bool trusted_document(std::string_view committed) { return is_internal_origin(committed); }
+
+bool shows_internal(const platform::WebView& view) { return trusted_document(view.committed_url()); }
+
+bool shows_internal(const ContentView& view) { return view.web && shows_internal(*view.web); }
+
 bool targets_internal(std::string_view url) {
-  std::string lower;
-  for (char c : url) lower += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-  if (lower.starts_with("talvo:")) return true;
-  for (std::string_view scheme : {"https://", "http://", "wss://", "ws://"}) {
-    if (!lower.starts_with(scheme)) continue;
-    std::string_view rest = std::string_view(lower).substr(scheme.size());
-    rest = rest.substr(0, rest.find_first_of("/?#"));
-    if (auto at = rest.rfind('@'); at != std::string_view::npos) rest.remove_prefix(at + 1);
-    if (auto colon = rest.rfind(':'); colon != std::string_view::npos) rest = rest.substr(0, colon);
-    while (rest.ends_with('.')) rest.remove_suffix(1);
-    return rest == "talvo.localhost";
-  }
-  return false;
+  if (core::omnibox::leads_to_internal(url)) return true;
+  std::string_view scheme = url.substr(0, url.find(':'));
+  return scheme.size() < url.size() && core::text::equals_ignoring_ascii_case(scheme, "qrc");
 }
 
 Result<ContentView> create_content_view(platform::Window& window, platform::WebEnvironment& environment,

@@ -152,10 +152,20 @@ void set_profile_prefs(platform::WebView& view, core::settings::Theme theme,
                        core::settings::TrackingPrevention tracking);
 void set_autofill(platform::WebView& view, bool save_passwords, bool autofill);
 
+// ---- Trust, decided here alone. A view shows the program's own page only when the document
+// the engine committed in it is of the internal origin: never from an address a page asked
+// for, nor one that was cancelled, failed or redirected away, nor from what a page says of its
+// own location.
+
 // True for an address of the internal origin (the strict test).
 bool is_internal_origin(std::string_view url);
-// The wide test: the internal origin, its look-alikes (another case, port, trailing dot,
-// user information) and every talvo: address.
+// The document the engine names as committed (WebView::committed_url, or the one a request
+// names as its asker) is one of the program's pages.
+bool trusted_document(std::string_view committed);
+bool shows_internal(const platform::WebView& view);
+bool shows_internal(const ContentView& view);
+// The wide test, for what pages ask for: the internal origin in any spelling
+// (core::omnibox::leads_to_internal) and the toolkit's own qrc: resources.
 bool targets_internal(std::string_view url);
 
 }  // namespace talvo_browser::win::content

@@ -33,10 +33,23 @@ class ContentObserver final : public platform::WebViewObserver {
   explicit ContentObserver(ObserverSetup s) : s_(std::move(s)) {}
 
   void on_navigation_starting(platform::NavigationStarting& request) override {
+    if (!request.main_frame) {
+      // A frame shows the program's pages only inside one of them.
+      if (targets_internal(request.url) && !trusted_document(request.document)) {
+        core::log::warn(kLog, "chặn trang web nhúng trang nội bộ trong tab {}", s_.view);
+        request.cancel();
+      }
+      return;
+    }
     const bool by_program = std::exchange(s_.state->user_navigation, false);
     const bool by_browser = by_program || request.kind == platform::NavigationKind::Typed;
     // A web page never takes its tab to the program's own pages; our pages and the browser may.
-    if (targets_internal(request.url) && !by_browser && !is_internal_origin(s_.state->document)) {
+    // The program's own navigations are typed, reloads or steps through the history: a link,
+    // a form, a redirect or a page's script is never one, whatever mark was left.
+    const bool program_kind = request.kind == platform::NavigationKind::Typed ||
+                              request.kind == platform::NavigationKind::Reload ||
+                              request.kind == platform::NavigationKind::BackForward;
+    if (targets_internal(request.url) && !(by_browser && program_kind) && !trusted_document(request.document)) {
       core::log::warn(kLog, "chặn trang web mở trang nội bộ trong tab {}", s_.view);
       request.cancel();
       return;
@@ -104,7 +117,8 @@ class ContentObserver final : public platform::WebViewObserver {
 
   void on_new_window_requested(platform::NewWindowRequested& request) override {
     // Not deferring refuses the window: the engine opens nothing of its own.
-    if (targets_internal(request.url) && !is_internal_origin(s_.state->document)) {
+    const bool from_web = !trusted_document(request.document);
+    if (targets_internal(request.url) && from_web) {
       core::log::warn(kLog, "chặn trang web mở cửa sổ trang nội bộ từ tab {}", s_.view);
       return;
     }
@@ -120,7 +134,7 @@ class ContentObserver final : public platform::WebViewObserver {
         return;
       }
     }
-    post(AppEvent::NewWindow{request.url, s_.view, request.user_initiated});
+    post(AppEvent::NewWindow{request.url, s_.view, request.user_initiated, from_web});
   }
 
   void on_certificate_error(const platform::CertificateError& error) override {
@@ -129,6 +143,11 @@ class ContentObserver final : public platform::WebViewObserver {
   }
 
   void on_download_starting(platform::DownloadStarting& request) override {
+    if (targets_internal(request.url) && !trusted_document(request.document)) {
+      core::log::warn(kLog, "chặn trang web tải về trang nội bộ từ tab {}", s_.view);
+      request.cancel();
+      return;
+    }
     const std::optional<std::string> named = download_path(request);
     if (!named) {
       request.cancel();

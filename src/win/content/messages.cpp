@@ -106,16 +106,18 @@ bool chrome_only(const core::ipc::Cmd& cmd) {
 void handle_content_message(AppState& app, std::uint64_t view, std::string_view source, std::string_view text) {
   // A page that sends anything answers again.
   if (view < side::kSideViewIdBase) tasks::on_responsive(app, view);
-  if (content::is_internal_origin(source)) {
+  auto record = app.window.views.find(view);
+  const bool found = record != app.window.views.end() && record->second.state;
+  // A command only from one of our pages: the sender was the committed document when it
+  // posted, and the tab still shows one of our pages now.
+  if (found && content::is_internal_origin(source) && content::shows_internal(record->second)) {
     if (auto cmd = core::ipc::parse_cmd(text)) {
       if (!chrome_only(*cmd)) commands::handle_cmd(app, std::move(*cmd), commands::CmdSource::page(view));
       return;
     }
   }
   auto msg = core::ipc::parse_content_msg(text);
-  if (!msg) return;
-  auto record = app.window.views.find(view);
-  if (record == app.window.views.end() || !record->second.state) return;
+  if (!msg || !found) return;
   content::ContentViewState& state = *record->second.state;
   msg = content::accept_content_msg(std::move(*msg), state.warm_hosts, state.media_found);
   if (!msg) return;

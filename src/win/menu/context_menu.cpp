@@ -77,7 +77,7 @@ std::optional<Clicked> find_clicked(AppState& app, std::uint64_t view) {
     c.context.can_go_back = tab->can_back;
     c.context.can_go_forward = tab->can_forward;
     c.context.incognito = tab->incognito;
-    c.context.internal_page = content::is_internal_origin(tab->url);
+    c.context.internal_page = content::shows_internal(app.window.views.at(view));
     c.context.split_offered = app.window.window_kind == app::WindowKind::Normal && app.settings.split_view;
     const platform::LogicalRect pane = split::pane_rect(app, view);
     c.origin = {pane.x, pane.y};

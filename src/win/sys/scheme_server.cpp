@@ -9,12 +9,14 @@
 
 #include "browser_ui_assets.h"
 #include "core/extensions/records.h"
+#include "core/log/log.h"
 #include "core/omnibox.h"
 #include "core/paths/paths.h"
 #include "core/siteicons/icons.h"
 #include "core/siteicons/picture.h"
 #include "core/vault/vault.h"
 #include "win/app/state.h"
+#include "win/content/content_view.h"
 
 namespace talvo_browser::win::sys {
 namespace {
@@ -207,6 +209,12 @@ std::optional<std::vector<std::string>> path_segments(std::string_view path) {
 
 std::optional<SchemeResponse> answer_scheme(const SchemeRequest& request, const platform::AssetTable& assets,
                                             app::ImageStore& images) {
+  // The engine names the origin of the committed document that asked: only the browser itself
+  // (no document) and the program's own pages are answered, never a web page or a file.
+  if (!request.initiator.empty() && !content::trusted_document(request.initiator)) {
+    core::log::warn("talvo_browser::win::sys", "chặn một trang không phải của chương trình đọc {}", request.path);
+    return std::nullopt;
+  }
   if (request.environment == kUiEnvironment) return answer(request, assets, images, false);
   return internal_resource(request, assets, images);
 }

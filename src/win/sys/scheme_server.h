@@ -5,8 +5,10 @@
 // Chrome views (environment "talvo-ui") get their four documents (/shell, /popup, /sidepanel,
 // /mini), the files under /ui/ and the pictures. Content environments get the internal pages
 // (/newtab, /settings, ... from ui/pages), the files under /ui/ but no chrome document, the
-// pictures and /newtab-bg. A picture is answered only to a page of the internal origin, so no
-// web page can read another tab's thumbnail or favicon, and only when it is a raster picture.
+// pictures and /newtab-bg. Nothing is answered to a web page or a file: only the browser itself
+// and the program's own pages are. A picture is answered only to a page of the internal
+// origin, so no web page can read another tab's thumbnail or favicon, and only when it is a
+// raster picture.
 
 #include <memory>
 #include <optional>

@@ -20,8 +20,8 @@ using testing::qt::RecordingObserver;
 using testing::qt::run_until;
 
 constexpr char kPage[] = R"(<!doctype html><meta charset="utf-8"><body><script>
-var results = {}, waiting = 4;
-function done(key, value) { results[key] = value; if (--waiting === 0) ipc.postMessage(JSON.stringify(results)); }
+var results = {t: 'results'}, waiting = 4;
+function done(key, value) { results[key] = value; if (--waiting === 0) __talvoSend(results); }
 var s = document.createElement('script');
 s.src = '/blocked.js';
 s.onload = function () { done('script', 'loaded'); };
@@ -107,7 +107,7 @@ TEST(QtInterceptor, CookiesOfOtherSitesAreRefusedWhileBlocked) {
   LoopbackServer server({{"/set", set}, {"/check", {"image/gif", "GIF89a"}}});
   std::string page = R"(<!doctype html><script>
     var i = new Image(); i.onload = i.onerror = function () {
-      var j = new Image(); j.onload = j.onerror = function () { ipc.postMessage('done'); };
+      var j = new Image(); j.onload = j.onerror = function () { __talvoSend({t: 'done'}); };
       j.src = 'http://localhost:PORT/check';
     };
     i.src = 'http://localhost:PORT/set';

@@ -99,33 +99,28 @@ TEST(QtWebView, PagesOfTheSchemeTalkBothWaysWithTheirOrigin) {
   EXPECT_EQ(ui_only->asked.back(), "http://127.0.0.1:9/elsewhere");
   run_for(200);
   EXPECT_EQ(second.view->url(), "https://talvo.localhost/index.html?second");
+  EXPECT_EQ(second.view->committed_url(), "https://talvo.localhost/index.html?second");
+  // The engine's report of the refused load names the page that stays, not the one asked for.
+  ASSERT_FALSE(second.observer->completed.empty());
+  EXPECT_EQ(second.observer->completed.back().url, "https://talvo.localhost/index.html?second");
 
-  // A page the scheme does not have fails to load.
+  // A page the scheme does not have fails to load: the engine's error page is no page of ours.
   std::size_t before = second.observer->completed.size();
   ASSERT_TRUE(second.view->navigate("https://talvo.localhost/missing.html"));
   ASSERT_TRUE(run_until([&] { return second.observer->completed.size() > before; }));
   EXPECT_FALSE(second.observer->completed.back().success);
+  EXPECT_EQ(second.view->url(), "https://talvo.localhost/missing.html");
+  EXPECT_EQ(second.view->committed_url(), "");
 }
 
-// A web page speaks the channel's protocol itself, claims a program page's address, and goes
-// back to that page while it keeps posting: until the program page commits, the claim is not
-// the document that sent it.
+// A web page has no channel of its own to speak the protocol on: it reports through the one
+// sender the program's scripts use, and goes back to a program page while it keeps sending. What
+// it sends is its own, never the program page's, even as the program page commits.
 constexpr char kForger[] = R"(<!doctype html><meta charset="utf-8"><body><script>
-var t = qt.webChannelTransport, chained = t.onmessage, method = -1, id = 1;
-t.onmessage = function (m) {
-  if (chained) chained(m);
-  var d = JSON.parse(m.data);
-  if (d.type !== 10 || !d.data || !d.data.talvoBridge) return;
-  d.data.talvoBridge.methods.forEach(function (e) { if (e[0] === 'post') method = e[1]; });
-  ipc.postMessage('forger ready');
-};
-t.send(JSON.stringify({ type: 3, id: 0 }));
+__talvoSend({t: 'forger ready', channel: window.qt && qt.webChannelTransport ? 'yes' : 'no', ipc: typeof window.ipc});
 window.attack = function () {
   var n = 0;
-  setInterval(function () {
-    t.send(JSON.stringify({ type: 6, object: 'talvoBridge', method: method, id: id++,
-                            args: ['forged ' + n++, 'talvo://localhost/index.html'] }));
-  }, 1);
+  setInterval(function () { __talvoSend({t: 'forged ' + n++}); }, 1);
   setTimeout(function () { history.back(); }, 20);
 };
 </script></body>)";
@@ -138,6 +133,9 @@ TEST(QtWebView, AWebPageCannotPostAsTheProgramPageItGoesBackTo) {
   ASSERT_TRUE(run_until([&] { return loaded(v); }));
   ASSERT_TRUE(v.view->navigate(server.url("/forger")));
   ASSERT_TRUE(run_until([&] { return v.observer->message_with("forger ready") != nullptr; }));
+  EXPECT_NE(v.observer->message_with("forger ready")->text.find(R"("channel":"no","ipc":"undefined")"),
+            std::string::npos)
+      << v.observer->message_with("forger ready")->text;
   v.view->execute_script("attack()");
   auto hellos = [&] {
     return std::count_if(v.observer->messages.begin(), v.observer->messages.end(),
@@ -145,8 +143,11 @@ TEST(QtWebView, AWebPageCannotPostAsTheProgramPageItGoesBackTo) {
   };
   ASSERT_TRUE(run_until([&] { return hellos() == 2; })) << "the program page did not come back";
   EXPECT_EQ(v.view->url(), kPage);
+  EXPECT_EQ(v.view->committed_url(), kPage);
+  const std::string web_origin = "http://127.0.0.1:" + std::to_string(server.port());
   for (const PageMessage& m : v.observer->messages) {
-    EXPECT_FALSE(m.text.starts_with("forged")) << m.text << " taken as " << m.origin;
+    if (m.text.find("forged") == std::string::npos) continue;
+    EXPECT_EQ(m.origin, web_origin) << m.text;
   }
 }
 

@@ -16,7 +16,7 @@ class MessagesTest : public ::testing::Test {
   // A tab of the current window with its view.
   std::uint64_t tab(BrowserWindow& w, const std::string& url, bool active = false) {
     std::uint64_t id = w.tabs.open("default", false, url, std::nullopt, active);
-    w.views[id] = {id, f_.state.environment->create_view(*w.main_window, {}).value()};
+    w.views[id] = {id, f_.state.environment->create_view(*w.main_window, {.url = url}).value()};
     return id;
   }
   std::vector<std::string> scripts(BrowserWindow& w, std::uint64_t id) { return fake(*w.views[id].web).scripts_run(); }
@@ -42,10 +42,14 @@ TEST_F(MessagesTest, ABroadcastReachesEveryInternalPageOfEveryWindow) {
     std::string url;
     bool internal;
   };
-  const std::vector<Case> cases{{"https://talvo.localhost", true},          {"https://talvo.localhost/settings", true},
-                                {"https://talvo.localhost?x", true},        {"https://talvo.localhost#a", true},
-                                {"https://talvo.localhost:8443/", false},   {"https://TALVO.localhost/", true},
-                                {"https://talvo.localhost.evil.example/", false}, {"https://a.example/", false}};
+  const std::vector<Case> cases{{"https://talvo.localhost", true},
+                                {"https://talvo.localhost/settings", true},
+                                {"https://talvo.localhost?x", true},
+                                {"https://talvo.localhost#a", true},
+                                {"https://talvo.localhost:8443/", false},
+                                {"https://TALVO.localhost/", false},
+                                {"https://talvo.localhost.evil.example/", false},
+                                {"https://a.example/", false}};
   std::vector<std::uint64_t> ids;
   for (const Case& c : cases) ids.push_back(tab(f_.state.window, c.url));
   WindowId second = f_.park_window();

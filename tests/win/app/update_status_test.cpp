@@ -169,7 +169,7 @@ TEST_F(UpdateStatusTest, InternalPagesOfEveryWindowGetEachReport) {
                               "https://a.example/"};
   auto add = [&](BrowserWindow& w, const char* url) {
     const std::uint64_t tab = w.tabs.open("default", false, url, std::nullopt, false);
-    w.views[tab] = content::ContentView{tab, app.environment->create_view(*w.main_window, {}).value()};
+    w.views[tab] = content::ContentView{tab, app.environment->create_view(*w.main_window, {.url = url}).value()};
     return dynamic_cast<platform::fake::FakeWebView*>(w.views[tab].web.get());
   };
   std::vector<platform::fake::FakeWebView*> views;

@@ -69,7 +69,8 @@ struct WorkerResults : ::testing::Test {
 
   std::uint64_t add_tab(const char* url, const char* profile = "default") {
     const std::uint64_t tab = app.window.tabs.open(profile, false, url, std::nullopt, false);
-    app.window.views[tab] = content::ContentView{tab, app.environment->create_view(*app.window.main_window, {}).value()};
+    app.window.views[tab] =
+        content::ContentView{tab, app.environment->create_view(*app.window.main_window, {.url = url}).value()};
     return tab;
   }
   platform::fake::FakeWebView& view(std::uint64_t tab) {

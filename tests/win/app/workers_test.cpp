@@ -251,7 +251,9 @@ TEST_F(Workers, PreresolutionWarmsEachHostOnceAndAtMostFourAtATime) {
 }
 
 TEST_F(Workers, ARefusedThreadClearsItsFlagAndSaysSo) {
-  auto page = state().environment->create_view(*state().window.main_window, {}).value();
+  auto page = state()
+                  .environment->create_view(*state().window.main_window, {.url = "https://talvo.localhost/settings"})
+                  .value();
   auto* page_view = dynamic_cast<platform::fake::FakeWebView*>(page.get());
   const std::uint64_t tab = state().window.tabs.open("default", false, "https://talvo.localhost/settings", std::nullopt, true);
   state().window.views[tab] = content::ContentView{tab, std::move(page)};

@@ -50,7 +50,9 @@ struct BrowsingData : ::testing::Test {
     bookmarks_tab = f.state.window.tabs.open("default", false, "https://talvo.localhost/bookmarks", std::nullopt, false);
     history_tab = f.state.window.tabs.open("default", false, "https://talvo.localhost/history", std::nullopt, false);
     for (auto tab : {web_tab, bookmarks_tab, history_tab}) {
-      auto view = f.state.environment->create_view(*f.state.window.main_window, {.url = "about:blank"}).value();
+      auto view =
+          f.state.environment->create_view(*f.state.window.main_window, {.url = f.state.window.tabs.find(tab)->url})
+              .value();
       f.state.window.views[tab] = content::ContentView{tab, std::move(view)};
     }
     f.state.window.ui_dirty = false;
@@ -247,7 +249,8 @@ TEST_F(BrowsingData, FirstStatesOfTheBookmarksAndNewTabPages) {
   const std::uint64_t newtab = f.state.window.tabs.open("default", false, "https://talvo.localhost/newtab", std::nullopt, false);
   const std::uint64_t private_tab = f.state.window.tabs.open("default", true, "https://talvo.localhost/newtab", std::nullopt, false);
   for (auto tab : {newtab, private_tab}) {
-    auto view = f.state.environment->create_view(*f.state.window.main_window, {.url = "about:blank"}).value();
+    auto view = f.state.environment->create_view(*f.state.window.main_window, {.url = "https://talvo.localhost/newtab"})
+                    .value();
     f.state.window.views[tab] = content::ContentView{tab, std::move(view)};
     page_ready(f.state, "newtab", tab);
   }
@@ -302,7 +305,8 @@ struct Clearing : BrowsingData {
 
 TEST_F(Clearing, EveryStoreOfTheProfileGoesAndTheOtherProfileKeepsItsOwn) {
   const std::uint64_t newtab = f.state.window.tabs.open("default", false, "https://talvo.localhost/newtab", std::nullopt, false);
-  auto view = f.state.environment->create_view(*f.state.window.main_window, {.url = "about:blank"}).value();
+  auto view =
+      f.state.environment->create_view(*f.state.window.main_window, {.url = "https://talvo.localhost/newtab"}).value();
   f.state.window.views[newtab] = content::ContentView{newtab, std::move(view)};
   talvo_browser::testing::LogCapture log;
   run(R"({"cmd":"clearBrowsingData"})", CmdSource::page(history_tab));

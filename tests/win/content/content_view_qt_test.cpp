@@ -38,7 +38,11 @@ constexpr std::string_view kPage = R"(<!doctype html><html><head><meta charset="
 <link rel="icon" type="image/png" href="/icon.png"></head><body>
 <img id="thumb" src="talvo://localhost/thumb/1"><img id="fav" src="https://talvo.localhost/favicon/1">
 <a id="link" href="talvo://settings">cài đặt</a>
-<script>window.ipc.postMessage('{"cmd":"openLogs"}');</script></body></html>)";
+<script>
+  window.channels = [typeof window.ipc, typeof window.qt].join();
+  __talvoSend('{"cmd":"openLogs"}');
+  __talvoSend({t: 'scroll', cmd: 'openLogs'});
+</script></body></html>)";
 
 class ContentViewQt : public ::testing::Test {
  protected:
@@ -132,17 +136,13 @@ TEST_F(ContentViewQt, AWebPageGetsItsTabButNothingOfTheProgram) {
     EXPECT_FALSE(std::holds_alternative<AppEvent::NavStarting>(seen_[i].kind)) << seen_[i].name();
   }
 
-  // Its command reaches the handler as the page's message, and is not run.
-  const AppEvent::ContentIpc* cmd = nullptr;
+  // It has no channel of the program's, and what it sends that reads as a command never leaves it.
+  EXPECT_EQ(eval(*view.web, "window.channels"), "\"undefined,undefined\"");
   for (const auto& e : seen_) {
-    if (auto* m = std::get_if<AppEvent::ContentIpc>(&e.kind); m && m->message == R"({"cmd":"openLogs"})") cmd = m;
+    if (auto* m = std::get_if<AppEvent::ContentIpc>(&e.kind)) {
+      EXPECT_EQ(m->message.find("cmd"), std::string::npos) << m->message;
+    }
   }
-  ASSERT_NE(cmd, nullptr);
-  EXPECT_EQ(cmd->source, server.url("/"));
-  testing::AppStateFixture f;
-  talvo_browser::testing::LogCapture logs;
-  app::handle_content_message(f.state, 5, cmd->source, cmd->message);
-  for (const auto& line : logs.lines()) EXPECT_NE(line.target, "talvo_browser::win::commands") << line.message;
 }
 
 TEST_F(ContentViewQt, TheBrowserMayOpenAnInternalAddress) {

@@ -8,6 +8,7 @@
 #include "test_support.h"
 #include "win/content/context_menu.h"
 #include "win/content/downloads.h"
+#include "win/content/messages.h"
 #include "win/content/new_window.h"
 #include "win/content/request_filter.h"
 
@@ -130,8 +131,82 @@ TEST_F(ContentViewTest, AWebPageCannotReachTheInternalPages) {
   EXPECT_TRUE(posted_.take().empty());
   // Typed by the user, or from one of our pages, it loads.
   EXPECT_TRUE(w.fire_navigation_starting("https://talvo.localhost/settings", platform::NavigationKind::Typed));
-  w.fire_source_changed("https://talvo.localhost/newtab");
+  w.fire_committed("https://talvo.localhost/newtab");
   EXPECT_TRUE(w.fire_navigation_starting("https://talvo.localhost/settings", platform::NavigationKind::Link));
+}
+
+// The engine's reports in order, and what the tab may then do as one of the program's pages.
+// Only a committed document of the internal origin counts: not an address a page asked for
+// (cancelled, refused, redirected away, reported back with a failed load) nor one the tab is
+// on its way to.
+TEST_F(ContentViewTest, TrustComesOnlyFromTheCommittedDocument) {
+  using K = platform::NavigationKind;
+  constexpr std::string_view kWeb = "https://a.example/";
+  constexpr std::string_view kSettings = "https://talvo.localhost/settings";
+  enum class Step { Commit, Fail, AskLink, AskRedirect, CompletedAs, Typing };
+  struct Case {
+    std::string_view name;
+    std::vector<std::pair<Step, std::string_view>> steps;
+    bool trusted;
+  };
+  const Case cases[] = {
+      {"a web page", {{Step::Commit, kWeb}}, false},
+      {"after a refused link", {{Step::Commit, kWeb}, {Step::AskLink, kSettings}}, false},
+      {"after two refused links reported back with the address asked for",
+       {{Step::Commit, kWeb},
+        {Step::AskLink, kSettings},
+        {Step::CompletedAs, kSettings},
+        {Step::AskLink, kSettings},
+        {Step::CompletedAs, kSettings}},
+       false},
+      {"after a redirect to our page", {{Step::Commit, kWeb}, {Step::AskRedirect, kSettings}}, false},
+      {"while the browser goes to our page", {{Step::Commit, kWeb}, {Step::Typing, kSettings}}, false},
+      {"our page", {{Step::Commit, kSettings}}, true},
+      {"our page after it refused nothing", {{Step::Commit, kSettings}, {Step::AskLink, kSettings}}, true},
+      {"our page once a web page commits", {{Step::Commit, kSettings}, {Step::Commit, kWeb}}, false},
+      {"the error page after our page", {{Step::Commit, kSettings}, {Step::Fail, kWeb}}, false},
+      {"the error page at our address", {{Step::Commit, kWeb}, {Step::Fail, kSettings}}, false},
+      {"our page after the error page", {{Step::Fail, kSettings}, {Step::Commit, kSettings}}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::AppStateFixture f;
+    testing::PostedEvents posted;
+    ContentViewRequest r;
+    r.tab_id = 7;
+    auto made = create_content_view(*f.state.window.main_window, *f.state.environment, r, posted.proxy(), shared_);
+    ASSERT_TRUE(made.has_value());
+    FakeWebView& w = fake(*made);
+    for (const auto& [step, url] : c.steps) {
+      switch (step) {
+        case Step::Commit: w.fire_committed(std::string(url)); break;
+        case Step::Fail: w.fire_failed(std::string(url), platform::WebErrorStatus::CannotConnect); break;
+        case Step::AskLink: w.fire_navigation_starting(std::string(url), K::Link); break;
+        case Step::AskRedirect: w.fire_navigation_starting(std::string(url), K::Redirect); break;
+        case Step::CompletedAs:
+          w.observer().on_navigation_completed({std::string(url), false, platform::WebErrorStatus::OperationCanceled});
+          break;
+        case Step::Typing:
+          w.fire_navigation_starting(std::string(url), K::Typed);
+          w.fire_source_changed(std::string(url));
+          break;
+      }
+    }
+    posted.take();
+    EXPECT_EQ(shows_internal(*made), c.trusted);
+    // The page's own link, frame, window and download to our pages.
+    EXPECT_EQ(w.fire_navigation_starting(std::string(kSettings), K::Link), c.trusted);
+    EXPECT_EQ(w.fire_navigation_starting(std::string(kSettings), K::Other, false), c.trusted);
+    w.fire_new_window(std::string(kSettings), true);
+    const auto windows = posted.take_of<AppEvent::NewWindow>();
+    EXPECT_EQ(windows.size(), c.trusted ? 1u : 0u);
+    EXPECT_EQ(w.fire_download("https://talvo.localhost/thumb/7", "/engine/7")->cancelled, !c.trusted);
+    // A command the page posts, handled as the program's only from its own page.
+    f.state.window.tabs.open("default", false, std::string(kWeb), std::nullopt, true);
+    f.state.window.views[7] = std::move(*made);
+    app::handle_content_message(f.state, 7, kSettings, R"({"cmd":"openLogs"})");
+    EXPECT_EQ(!f.desktop.opened.empty(), c.trusted);
+  }
 }
 
 TEST_F(ContentViewTest, MessagesOfAnotherDocumentAreDropped) {
@@ -346,9 +421,15 @@ TEST(InternalAddresses, StrictAndWideTests) {
       {"https://talvo.localhost:443/", false, true},
       {"https://talvo.localhost./", false, true},
       {"https://user@talvo.localhost/", false, true},
+      {"https://talvo%2Elocalhost/", false, true},
+      {"https://xn--tlvo-53d.localhost/", false, true},  // with a Cyrillic "а"
+      {"wss://talvo.localhost/", false, true},
       {"talvo://settings", false, true},
       {"TALVO://localhost/", false, true},
+      {"qrc:/qtwebchannel/qwebchannel.js", false, true},
+      {"QRC:///x", false, true},
       {"https://talvo.localhost.evil.example/", false, false},
+      {"https://lavto.localhost/", false, false},
       {"https://a.example/", false, false},
   };
   for (const Case& c : cases) {

@@ -15,9 +15,13 @@ TEST(ContentMessage, ACommandOnlyFromAnInternalPage) {
     std::string_view source;
     std::string_view text;
     bool runs;
+    std::string_view shown = "https://talvo.localhost/settings";  // committed in the tab
   };
   const Case cases[] = {
       {"https://talvo.localhost/settings", R"({"cmd":"openLogs"})", true},
+      // The sender claims our page, the tab shows a web page (or nothing) now.
+      {"https://talvo.localhost/settings", R"({"cmd":"openLogs"})", false, "https://a.example/"},
+      {"https://talvo.localhost/settings", R"({"cmd":"openLogs"})", false, ""},
       {"https://talvo.localhost", R"({"cmd":"openLogs"})", true},
       {"https://TALVO.localhost/settings", R"({"cmd":"openLogs"})", false},
       {"https://talvo.localhost:443/settings", R"({"cmd":"openLogs"})", false},
@@ -31,7 +35,12 @@ TEST(ContentMessage, ACommandOnlyFromAnInternalPage) {
   };
   for (const Case& c : cases) {
     testing::AppStateFixture f;
-    handle_content_message(f.state, 1, c.source, c.text);
+    BrowserWindow& w = f.state.window;
+    const std::uint64_t id = w.tabs.open("default", false, std::string(c.shown), std::nullopt, true);
+    platform::WebViewOptions shown;
+    shown.url = c.shown;
+    w.views[id] = {id, f.state.environment->create_view(*w.main_window, std::move(shown)).value()};
+    handle_content_message(f.state, id, c.source, c.text);
     // openLogs opens the logs folder: the only trace a command that ran leaves here.
     EXPECT_EQ(!f.desktop.opened.empty(), c.runs) << c.source << " " << c.text;
   }

@@ -29,7 +29,7 @@ struct PageReports : ::testing::Test {
   std::uint64_t add(std::string url, bool active) {
     app::BrowserWindow& w = f.state.window;
     const std::uint64_t id = w.tabs.open("default", false, url, std::nullopt, active);
-    w.views[id] = {id, f.state.environment->create_view(*w.main_window, {}).value()};
+    w.views[id] = {id, f.state.environment->create_view(*w.main_window, {.url = url}).value()};
     w.views[id].state->document = url;
     return id;
   }

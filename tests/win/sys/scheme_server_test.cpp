@@ -84,6 +84,32 @@ TEST_F(SchemeServer, EachEnvironmentGetsItsOwnDocuments) {
   }
 }
 
+// The browser itself (no initiator) and the program's pages are answered; a web page, a file,
+// a sandboxed frame or any look-alike of the origin gets nothing, page, file or picture.
+TEST_F(SchemeServer, NothingForAPageOfAnotherOrigin) {
+  struct Case {
+    std::string_view initiator;
+    bool served;
+  };
+  const Case cases[] = {
+      {"", true},
+      {kOwn, true},
+      {"https://evil.example", false},
+      {"file://", false},
+      {"null", false},
+      {"https://talvo.localhost.", false},
+      {"https://TALVO.localhost", false},
+      {"talvo://localhost", false},
+  };
+  for (const Case& c : cases) {
+    for (std::string_view path : {"/settings", "/ui/pages/settings.js", "/ui/common.css"}) {
+      EXPECT_EQ(ask(std::string(path), "talvo-default", std::string(c.initiator)).has_value(), c.served)
+          << path << " from " << c.initiator;
+    }
+  }
+  EXPECT_FALSE(ask("/shell", "talvo-ui", "https://evil.example").has_value());
+}
+
 TEST_F(SchemeServer, PicturesOnlyForTheInternalOriginAndOnlyRaster) {
   struct Case {
     std::string_view path;

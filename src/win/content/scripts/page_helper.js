@@ -22,14 +22,13 @@
   var setTimeout = window.setTimeout.bind(window);
   var clearTimeout = window.clearTimeout.bind(window);
   var setInterval = window.setInterval.bind(window);
-  var ipc = window.ipc;
-  var post = ipc && ipc.postMessage;
+  // The program's post, fixed at creation (it reads only JSON text with "t").
+  var post = window.__talvoSend;
 
   function send(message) {
     try {
       var text = stringify(message);
-      if (post) apply(post, ipc, [text]);
-      else if (window.ipc && window.ipc.postMessage) window.ipc.postMessage(text);
+      if (post) post(text);
     } catch (e) { /* nothing to report to */ }
   }
 

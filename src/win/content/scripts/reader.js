@@ -7,7 +7,7 @@
 
   function send(message) {
     try {
-      if (window.ipc && window.ipc.postMessage) window.ipc.postMessage(JSON.stringify(message));
+      if (window.__talvoSend) window.__talvoSend(message);
     } catch (e) { /* nothing to report to */ }
   }
 
