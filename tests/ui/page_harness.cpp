@@ -257,8 +257,11 @@ PageHarness::PageHarness(PageOptions options) : impl_(std::make_unique<Impl>()) 
   impl_->options = std::move(options);
   platform::Platform& p = real_platform();
   const platform::AssetTable& table = impl_->options.assets ? *impl_->options.assets : assets::browser_ui();
-  p.web().set_scheme_handler([&table, images = impl_->images](const platform::SchemeRequest& r) {
-    return win::sys::answer_scheme(r, table, *images);
+  p.web().set_scheme_handler([&table, images = impl_->images, policy = impl_->options.program_policy](
+                                 const platform::SchemeRequest& r) {
+    auto answer = win::sys::answer_scheme(r, table, *images);
+    if (answer && !policy) answer->content_security_policy = {};
+    return answer;
   });
   impl_->environment = environment_named(impl_->options.environment);
   if (!impl_->environment) return;

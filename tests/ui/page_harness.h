@@ -45,6 +45,9 @@ struct PageOptions {
   std::string environment = "talvo-ui";
   // The files the scheme serves; the program's own table when null.
   const platform::AssetTable* assets = nullptr;
+  // False for a fixture that stands for a web page: served without the program's policy, so
+  // that its own inline scripts run as a site's would.
+  bool program_policy = true;
   // Construction waits until the page posts this command (it is recorded like any other);
   // with an empty text it waits for the first navigation to complete.
   std::string ready_command = "ready";

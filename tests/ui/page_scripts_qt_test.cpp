@@ -20,6 +20,7 @@ PageOptions fixture(std::string_view page) {
   o.url = "talvo://localhost/ui/" + std::string(page);
   o.environment = "talvo-harness";
   o.assets = &assets::harness_pages();
+  o.program_policy = false;
   o.ready_command = "";
   o.width = 900;
   o.height = 640;

@@ -176,6 +176,13 @@ void QtSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
     job->fail(QWebEngineUrlRequestJob::UrlNotFound);
     return;
   }
+  // The engine takes no response headers from a scheme handler: a document's policy goes into
+  // the document itself, ahead of everything it holds.
+  if (!response->content_security_policy.empty() && std::string_view(response->mime_type).starts_with("text/html")) {
+    auto with_policy = std::make_shared<const std::string>(html_with_policy(response->body, response->content_security_policy));
+    response->body = *with_policy;
+    response->owner = std::move(with_policy);
+  }
   auto* body = new BodyDevice(response->body, std::move(response->owner), job);
   job->reply(QByteArray::fromStdString(response->mime_type), body);
 }
