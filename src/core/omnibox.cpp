@@ -142,6 +142,29 @@ std::optional<std::string> url_from_argument(std::string_view argument, std::str
   return address;
 }
 
+std::optional<std::string> url_from_drop(std::string_view dropped, std::string_view engine_id) {
+  std::string_view entry;
+  for (std::string_view rest = dropped; !rest.empty();) {
+    const std::size_t end = std::min(rest.find('\n'), rest.size());
+    std::string_view line = unicode::trim_white_space(rest.substr(0, end));
+    rest.remove_prefix(std::min(end + 1, rest.size()));
+    if (line.empty() || line.starts_with('#')) continue;
+    entry = line;
+    break;
+  }
+  if (entry.empty() || leads_to_internal(entry)) return std::nullopt;
+  auto address = resolve_input(entry, engine_id);
+  if (!address || leads_to_internal(*address)) return std::nullopt;
+  auto parsed = url::Url::parse(*address);
+  if (!parsed || (parsed->scheme() != "http" && parsed->scheme() != "https")) return std::nullopt;
+  // The bar searches for text of a scheme it does not open; from a drop that text is refused.
+  auto own = url::Url::parse(entry);
+  if (own && own->scheme() != "http" && own->scheme() != "https" && *address == search_url(engine_id, entry)) {
+    return std::nullopt;
+  }
+  return address;
+}
+
 std::string internal_page_url(std::string_view page) {
   std::string_view p = page;
   if (starts_with_ignoring_case(p, "talvo:")) p.remove_prefix(6);

@@ -53,6 +53,12 @@ std::optional<std::string> resolve_input(std::string_view text, std::string_view
 // address.
 std::optional<std::string> url_from_argument(std::string_view argument, std::string_view engine_id);
 
+// What an address dropped onto one of the program's own pages opens: the first entry of the
+// dropped list (blank lines and "#" comment lines skipped), read by the address-bar rules, and
+// only when that gives a web address outside the internal origin. Text of another scheme
+// (javascript:, data:, file:, qrc:, mailto:, ...) is refused, not handed to the search engine.
+std::optional<std::string> url_from_drop(std::string_view dropped, std::string_view engine_id);
+
 // The internal-origin address of a page text such as "settings#import" (a leading "talvo://"
 // or "talvo:" and slashes dropped, the rest from the first "#", "/" or "?" kept); a name of
 // no known page gives the new-tab page, and "privacy" the settings page's privacy section.

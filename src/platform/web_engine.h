@@ -47,7 +47,15 @@ struct SchemeResponse {
   // Valid while `owner` lives; with no owner the bytes must be static (embedded assets).
   std::string_view body;
   std::shared_ptr<const void> owner;
+  // Sent as the answer's Content-Security-Policy; none when empty. A backend that cannot send
+  // headers writes it into an HTML document instead (html_with_policy). Static text.
+  std::string_view content_security_policy;
 };
+
+// The HTML document with the policy as its first element in the head (a meta element of
+// http-equiv "Content-Security-Policy"), so that it holds before any script or style of the
+// document: after the head's start tag, else after the doctype, else at the very start.
+std::string html_with_policy(std::string_view html, std::string_view policy);
 
 // Nothing: the request fails as not found (the engine cannot answer 404 with a body).
 // Runs on the UI thread.

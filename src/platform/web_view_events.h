@@ -408,6 +408,10 @@ class WebViewObserver {
   // True takes the key from the page: its press and its release never reach it.
   virtual bool on_key_pressed(const KeyPress& /*key*/) { return false; }
   virtual void on_message(const PageMessage& /*message*/) {}
+  // The user dropped addresses onto a document of the program's own scheme: the drop's
+  // uri-list text as dropped. The engine neither opens nor runs them there; what opens, if
+  // anything, is the observer's to decide.
+  virtual void on_address_dropped(const std::string& /*text*/) {}
   virtual void on_console_message(const ConsoleMessage& /*message*/) {}
 };
 

@@ -122,6 +122,41 @@ TEST(UrlFromArgument, Table) {
   for (const auto& [in, out] : cases) EXPECT_EQ(url_from_argument(in, "google"), out) << in;
 }
 
+TEST(UrlFromDrop, OnlyWebAddressesOpen) {
+  const std::pair<const char*, std::optional<std::string>> cases[] = {
+      {"https://a.example/x?y#z", "https://a.example/x?y#z"},
+      {"# a comment\r\n\r\nhttp://a.example/\r\nhttps://b.example/", "http://a.example/"},
+      {"example.com", "https://example.com/"},
+      {"localhost:3000", "http://localhost:3000/"},
+      {"two words", "https://www.google.com/search?q=two+words"},
+      {"", std::nullopt},
+      {"# only a comment", std::nullopt},
+      // Script and local schemes, however they are spelt.
+      {"javascript:alert(1)", std::nullopt},
+      {"  JavaScript:alert(1)", std::nullopt},
+      {"java\tscript:alert(1)", std::nullopt},
+      {"javascript:alert(1) // with spaces", std::nullopt},
+      {"data:text/html,<script>x</script>", std::nullopt},
+      {"file:///etc/passwd", std::nullopt},
+      {"C:\\Users\\a.html", std::nullopt},
+      {"qrc:/x.html", std::nullopt},
+      {"blob:https://a.example/1", std::nullopt},
+      {"about:blank", std::nullopt},
+      {"view-source:https://a.example/", std::nullopt},
+      {"mailto:a@b.com", std::nullopt},
+      {"user:pw@example.com", std::nullopt},
+      // The program's own pages, in every spelling.
+      {"talvo://settings", std::nullopt},
+      {"https://talvo.localhost/settings", std::nullopt},
+      {"https://TALVO.localhost./settings", std::nullopt},
+      {"https://x@talvo.localhost:443/", std::nullopt},
+      {"talvo.localhost/settings", "https://www.google.com/search?q=talvo.localhost%2Fsettings"},
+      // The first entry decides: a web address after a refused one does not open.
+      {"javascript:alert(1)\nhttps://a.example/", std::nullopt},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(url_from_drop(in, "google"), out) << in;
+}
+
 TEST(InternalPages, UrlNameAndDisplay) {
   EXPECT_EQ(internal_page_url("settings#import"), "https://talvo.localhost/settings#import");
   EXPECT_EQ(internal_page_url("talvo:///downloads?x"), "https://talvo.localhost/downloads?x");

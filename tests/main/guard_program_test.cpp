@@ -86,6 +86,8 @@ struct Attempt {
 // refuses before asking the program (a talvo: address from a web page, a data: top frame, a
 // frame's address with a user name).
 const std::vector<std::string> kRefusals = {
+    // The page's helper refuses a script's new window on another site before the engine asks.
+    "chặn cửa sổ bật lên (",
     "chặn trang web mở trang nội bộ trong tab",
     "chặn trang web nhúng trang nội bộ trong tab",
     "chặn trang web mở cửa sổ trang nội bộ từ tab",

@@ -247,8 +247,8 @@ struct PageHarness::Impl {
   void flush() {
     if (!view) return;
     const int n = ++marks_sent;
-    view->execute_script("window.ipc.postMessage(JSON.stringify({cmd:'" + std::string(kMark) +
-                         "',n:" + std::to_string(n) + "}))");
+    // The one channel every document has, the program's own and a site's alike.
+    view->execute_script("window.__talvoSend({t:'" + std::string(kMark) + "',n:" + std::to_string(n) + "})");
     EXPECT_TRUE(run_until([&] { return observer->marks >= n; })) << "the page's messages did not arrive";
   }
 };

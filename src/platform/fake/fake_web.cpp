@@ -413,6 +413,8 @@ void FakeWebView::fire_message(std::string text, std::string source, std::string
   observer_->on_message(PageMessage{std::move(text), std::move(source), std::move(origin)});
 }
 
+void FakeWebView::fire_address_dropped(std::string text) { observer_->on_address_dropped(text); }
+
 InterceptedRequest FakeWebView::fire_request(std::string url, ResourceType type, std::string method) {
   return environment_.run_request(url, type, url_, method, options_.request_filter);
 }

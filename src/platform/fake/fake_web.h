@@ -172,6 +172,8 @@ class FakeWebView final : public WebView {
   std::shared_ptr<ContextMenuOutcome> fire_context_menu(ContextTarget target,
                                                         std::vector<ContextMenuItem> items = {});
   void fire_message(std::string text, std::string source, std::string origin);
+  // A drop that the engine reports only from the program's own documents.
+  void fire_address_dropped(std::string text);
   // A request of the page: the environment's interceptor, then the view's own filter when
   // the first let it through. The page's address is the first party.
   InterceptedRequest fire_request(std::string url, ResourceType type, std::string method = "GET");

@@ -193,6 +193,35 @@ QString build_ipc_script() {
              "    });\n"
              "  };\n"
              "}\n"
+             "var drops = [];\n"
+             "if (main && location.protocol === 'talvo:') {\n"
+             "  // Addresses dropped on the program's own pages are the program's to open: the page\n"
+             "  // takes the drop so that the engine neither navigates to them nor runs them. Text\n"
+             "  // fields keep their own drops.\n"
+             "  var editable = function (t) {\n"
+             "    if (!t || t.nodeType !== 1) return false;\n"
+             "    if (t.isContentEditable) return true;\n"
+             "    if (t.localName === 'textarea') return !t.readOnly && !t.disabled;\n"
+             "    return t.localName === 'input' && !t.readOnly && !t.disabled &&\n"
+             "      /^(text|search|url|email|tel|password|number)$/.test(t.type);\n"
+             "  };\n"
+             "  var claimed = function (e) {\n"
+             "    return e.isTrusted && !e.defaultPrevented && !!e.dataTransfer && !editable(e.target) &&\n"
+             "      Array.prototype.indexOf.call(e.dataTransfer.types, 'text/uri-list') >= 0;\n"
+             "  };\n"
+             "  window.addEventListener('dragover', function (e) {\n"
+             "    if (!claimed(e)) return;\n"
+             "    e.preventDefault();\n"
+             "    e.dataTransfer.dropEffect = 'copy';\n"
+             "  });\n"
+             "  window.addEventListener('drop', function (e) {\n"
+             "    if (!claimed(e)) return;\n"
+             "    e.preventDefault();\n"
+             "    var text = e.dataTransfer.getData('text/uri-list'), href = location.href;\n"
+             "    if (!text) return;\n"
+             "    if (bridge) bridge.dropped(text, href); else drops.push([text, href]);\n"
+             "  });\n"
+             "}\n"
              "if (!main) return;\n"
              "var QWebChannel = (function () {\n"
              // The channel's JSON, as it was before the page's scripts: a page that replaces
@@ -207,6 +236,8 @@ QString build_ipc_script() {
              "    bridge = channel.objects.talvoBridge;\n"
              "    var waiting = queue; queue = [];\n"
              "    for (var i = 0; i < waiting.length; i++) bridge.post(waiting[i][0], waiting[i][1]);\n"
+             "    for (var j = 0; j < drops.length; j++) bridge.dropped(drops[j][0], drops[j][1]);\n"
+             "    drops = [];\n"
              "  });\n"
              "};\n"
              "if (typeof qt !== 'undefined') { begin(qt); return; }\n"
@@ -250,6 +281,13 @@ void QtSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
   if (!response) {
     job->fail(QWebEngineUrlRequestJob::UrlNotFound);
     return;
+  }
+  // The engine takes no response headers from a scheme handler: a document's policy goes into
+  // the document itself, ahead of everything it holds.
+  if (!response->content_security_policy.empty() && std::string_view(response->mime_type).starts_with("text/html")) {
+    auto with_policy = std::make_shared<const std::string>(html_with_policy(response->body, response->content_security_policy));
+    response->body = *with_policy;
+    response->owner = std::move(with_policy);
   }
   auto* body = new BodyDevice(response->body, std::move(response->owner), job);
   job->reply(QByteArray::fromStdString(response->mime_type), body);

@@ -287,6 +287,8 @@ PageBridge::PageBridge(TalvoPage& page) : QObject(&page), page_(page) {}
 
 void PageBridge::post(const QString& text, const QString& href) { page_.receive_message(text, QUrl(href)); }
 
+void PageBridge::dropped(const QString& text, const QString& href) { page_.receive_drop(text, QUrl(href)); }
+
 // ---- TalvoPage
 
 TalvoPage::TalvoPage(QtEnvironment& environment, QObject* parent) : QWebEnginePage(environment.profile(), parent) {
@@ -309,6 +311,12 @@ TalvoPage::TalvoPage(QtEnvironment& environment, QObject* parent) : QWebEnginePa
     }
     if (auto nc = completed_from(info, url())) last_completed_ = std::move(nc);
   });
+  connect(this, &QWebEnginePage::urlChanged, this, [this](const QUrl& url) { follow_document(url); });
+  follow_document(url());
+}
+
+void TalvoPage::follow_document(const QUrl& url) {
+  settings()->setAttribute(QWebEngineSettings::NavigateOnDropEnabled, !is_internal_scheme(url));
 }
 
 void TalvoPage::set_view(QtWebView* view) { view_ = view; }
@@ -374,6 +382,15 @@ void TalvoPage::receive_message(const QString& text, const QUrl& claimed) {
   } else if (parked_messages_.size() < kParkedMessageLimit) {
     parked_messages_.push_back(std::move(message));
   }
+}
+
+void TalvoPage::receive_drop(const QString& text, const QUrl& claimed) {
+  const QUrl current = committed_document();
+  if (view_ == nullptr || !is_internal_scheme(current) || !same_origin(claimed, current) ||
+      !same_origin(claimed, url())) {
+    return;
+  }
+  view_->address_dropped(text.toStdString());
 }
 
 void TalvoPage::set_document_scripts(const std::vector<DocumentScript>& list, std::uint64_t& next_id,
@@ -1004,6 +1021,10 @@ bool QtWebView::navigation_requested(const QUrl& url, QWebEnginePage::Navigation
 
 void QtWebView::message_received(PageMessage message) {
   notify([this, m = std::move(message)] { observer_->on_message(m); });
+}
+
+void QtWebView::address_dropped(std::string text) {
+  notify([this, t = std::move(text)] { observer_->on_address_dropped(t); });
 }
 
 void QtWebView::console_message(ConsoleMessage message) {

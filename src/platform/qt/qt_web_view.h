@@ -32,6 +32,8 @@ class PageBridge final : public QObject {
  public:
   explicit PageBridge(class TalvoPage& page);
   Q_INVOKABLE void post(const QString& text, const QString& href);
+  // The uri-list of a drop that the page's document took (see the channel's script).
+  Q_INVOKABLE void dropped(const QString& text, const QString& href);
 
  private:
   TalvoPage& page_;
@@ -58,12 +60,17 @@ class TalvoPage final : public QWebEnginePage {
 
   // Where the origin check happens: see PageBridge::post.
   void receive_message(const QString& text, const QUrl& claimed);
+  // A drop counts only from a document of the program's scheme that is still the one shown.
+  void receive_drop(const QString& text, const QUrl& claimed);
   // The history's current entry: the last committed document, or the entry a pending back or
   // forward navigation goes to.
   QUrl current_entry_url() const;
   // The document the engine has committed and shows, empty when that cannot be told: see
   // WebView::committed_url.
   QUrl committed_document() const;
+  // What a drop on the document does: the engine's navigation on web documents, and nothing
+  // of the engine's own on the program's, whose drops are reported (receive_drop).
+  void follow_document(const QUrl& url);
 
   // Replaces the scripts the core gave (the message channel's script stays first).
   void set_document_scripts(const std::vector<DocumentScript>& scripts, std::uint64_t& next_id,
@@ -164,6 +171,7 @@ class QtWebView final : public WebView {
   // ---- From the page and the widget.
   bool navigation_requested(const QUrl& url, QWebEnginePage::NavigationType type, bool main_frame);
   void message_received(PageMessage message);
+  void address_dropped(std::string text);
   void console_message(ConsoleMessage message);
   void context_menu_requested();
   void focused();

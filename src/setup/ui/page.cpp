@@ -59,9 +59,8 @@ AssetAnswer serve_asset(std::string_view target) {
 }
 
 std::optional<platform::SchemeResponse> scheme_response(const platform::SchemeRequest& request) {
-  AssetAnswer answer = serve_asset(request.path.empty() ? std::string_view("/") : std::string_view(request.path));
-  if (answer.status != 200) return std::nullopt;
-  return platform::SchemeResponse{std::string(*answer.content_type), answer.body, nullptr};
+  const std::string_view path = request.path.empty() ? std::string_view("/") : std::string_view(request.path);
+  return win::uninstall::serve_listed(kServed, assets::setup_ui(), path);
 }
 
 bool is_setup_page(std::string_view url) { return win::uninstall::is_program_page(url, kPagePath); }

@@ -193,6 +193,18 @@ void cert_error(AppState& app, const E::CertError& e) {
 
 bool is_blank(std::string_view url) { return url.empty() || url == "about:blank"; }
 
+// A new active tab in the profile of the tab it comes from, private when that one is.
+void open_beside(AppState& app, const core::tabs::Tab* source, std::optional<std::string> address,
+                 std::optional<std::uint64_t> opener) {
+  std::optional<std::string> profile;
+  bool is_private = false;
+  if (source != nullptr) {
+    profile = source->profile;
+    is_private = source->incognito;
+  }
+  (void)open_tab(app, std::move(address), std::move(profile), is_private, opener, true);
+}
+
 void open_in_new_tab(AppState& app, E::OpenInNewTab& e) {
   const core::tabs::Tab* source = find_tab(app, e.view);
   const content::ContentView* source_view = view_of(app, e.view);
@@ -210,15 +222,29 @@ void open_in_new_tab(AppState& app, E::OpenInNewTab& e) {
     core::log::info(kLogTarget, "trang web định mở một địa chỉ không phải web trong tab mới: bỏ qua");
     return;
   }
-  std::optional<std::string> profile;
-  bool is_private = false;
-  if (source != nullptr) {
-    profile = source->profile;
-    is_private = source->incognito;
-  }
   std::optional<std::string> address;
   if (!e.url.empty()) address = std::move(e.url);
-  (void)open_tab(app, std::move(address), std::move(profile), is_private, e.view, true);
+  open_beside(app, source, std::move(address), e.view);
+}
+
+// A drop opens what the address bar would open for it, in a new tab beside the page it fell
+// on, and only a web address: nothing the drop held is run, nor opened by the page itself.
+void address_dropped(AppState& app, const E::AddressDropped& e) {
+  const core::tabs::Tab* source = nullptr;
+  if (e.view) {
+    source = find_tab(app, *e.view);
+    // Only the program's own pages hand drops over; a web page's are the engine's.
+    const content::ContentView* view = view_of(app, *e.view);
+    if (source == nullptr || view == nullptr || !content::shows_internal(*view)) return;
+  } else if (auto active = app.window.tabs.active()) {
+    source = find_tab(app, *active);
+  }
+  auto address = core::omnibox::url_from_drop(e.text, app.settings.search_engine);
+  if (!address) {
+    core::log::info(kLogTarget, "bỏ địa chỉ được thả vào trang của trình duyệt: chỉ địa chỉ web được mở");
+    return;
+  }
+  open_beside(app, source, std::move(*address), e.view);
 }
 
 void new_window(AppState& app, E::NewWindow& e) {
@@ -380,6 +406,7 @@ void handle_app_event(AppState& app, AppEvent event) {
             app.window.ui_dirty = true;
           },
           [&](E::OpenInNewTab& e) { open_in_new_tab(app, e); },
+          [&](E::AddressDropped& e) { address_dropped(app, e); },
           [&](E::NewWindow& e) { new_window(app, e); },
           [&](E::SignInWindow& e) {
             SignInRequest request{e.view, e.request, std::nullopt};

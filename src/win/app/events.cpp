@@ -6,7 +6,7 @@
 namespace talvo_browser::win::app {
 namespace {
 
-constexpr std::array<std::string_view, AppEvent::kVariants + 3> kNames{
+constexpr std::array<std::string_view, AppEvent::kVariants + 4> kNames{
     "ShellIpc",        "PopupIpc",         "SideIpc",        "MiniIpc",         "ContentIpc",
     "NavStarting",     "HttpsUpgrade",     "HttpsBlocked",   "NavCompleted",    "SourceChanged",
     "TitleChanged",    "HistoryChanged",   "Favicon",        "Thumbnail",       "LinkCard",
@@ -18,7 +18,7 @@ constexpr std::array<std::string_view, AppEvent::kVariants + 3> kNames{
     "ExternalOpen",    "MenuCommand",      "Memory",         "Unresponsive",    "ContextMenu",
     "ContextMenuProbed", "ImageSaved",     "MediaSaving",    "Responsive",      "WatchdogActed",
     "FilterEngine",    "FilterStatus",     "ImportFinished", "Ping",            "Quit",
-    "ExtStaged",
+    "ExtStaged",       "AddressDropped",
 };
 static_assert(std::variant_size_v<AppEvent::Kind> == kNames.size());
 static_assert(std::is_same_v<std::variant_alternative_t<28, AppEvent::Kind>, AppEvent::Update>);

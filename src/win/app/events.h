@@ -302,6 +302,13 @@ struct AppEventKinds {
   };
   // The system asked the program to end (a termination signal, a log-out).
   struct Quit {};
+  // The user dropped addresses onto one of the program's own pages (the drop's uri-list): a
+  // page in a tab (its view) or a chrome view (the shell's or popup layer's window).
+  struct AddressDropped {
+    std::string text;
+    std::optional<std::uint64_t> view;
+    std::optional<std::uint32_t> window;
+  };
 };
 
 struct AppEvent : AppEventKinds {
@@ -313,7 +320,7 @@ struct AppEvent : AppEventKinds {
                    DownloadState, NewWindow, SignInWindow, SignInClosed, CloseRequested, Crashed, ContentFocused,
                    Shortcut, ExternalOpen, MenuCommand, Memory, Unresponsive, ContextMenu, ContextMenuProbed,
                    ImageSaved, MediaSaving, Responsive, WatchdogActed, FilterEngine, FilterStatus, ImportFinished,
-                   Ping, Quit, ExtStaged>;
+                   Ping, Quit, ExtStaged, AddressDropped>;
 
   template <class V>
     requires std::is_constructible_v<Kind, V&&>
@@ -322,7 +329,7 @@ struct AppEvent : AppEventKinds {
   Kind kind;
 
   // The variants the pages and workers post; the program's own two come after them, then the
-  // program's own worker results.
+  // program's own worker results and drops onto its pages.
   static constexpr std::size_t kVariants = 53;
 
   // The variant's name, as the variant is called ("ShellIpc" ... "ImportFinished", then

@@ -77,6 +77,17 @@ bool side_window_event(AppState& app, const platform::WindowEvent& e) {
   return false;
 }
 
+// A page sends from its tab's window, a chrome view from its own; false when that window is gone.
+bool route_by_sender(AppState& app, std::optional<std::uint64_t> view, std::optional<std::uint32_t> window) {
+  if (view) {
+    if (multiwin::WindowOfView w = multiwin::window_of_tab(app, *view); w.found) {
+      return multiwin::activate_window(app, w.window);
+    }
+  }
+  if (window) return multiwin::activate_window(app, *window);
+  return true;
+}
+
 // Step 3 for an application event: false when it must be dropped.
 bool route_app_event(AppState& app, const AppEvent& event) {
   if (auto* m = std::get_if<AppEvent::ShellIpc>(&event.kind)) return multiwin::activate_window(app, m->window);
@@ -90,15 +101,8 @@ bool route_app_event(AppState& app, const AppEvent& event) {
     (void)multiwin::activate_window(app, multiwin::main_window(app));
     return true;
   }
-  if (auto* s = std::get_if<AppEvent::Shortcut>(&event.kind)) {
-    if (s->view) {
-      if (multiwin::WindowOfView w = multiwin::window_of_tab(app, *s->view); w.found) {
-        return multiwin::activate_window(app, w.window);
-      }
-    }
-    if (s->window) return multiwin::activate_window(app, *s->window);
-    return true;
-  }
+  if (auto* s = std::get_if<AppEvent::Shortcut>(&event.kind)) return route_by_sender(app, s->view, s->window);
+  if (auto* d = std::get_if<AppEvent::AddressDropped>(&event.kind)) return route_by_sender(app, d->view, d->window);
   if (std::optional<std::uint64_t> view = event.view_id()) {
     if (multiwin::WindowOfView w = multiwin::window_of_tab(app, *view); w.found) {
       (void)multiwin::activate_window(app, w.window);

@@ -48,6 +48,19 @@ void clear_glass(AppState& app, platform::Window& window, std::uint8_t applied) 
   }
 }
 
+// A see-through view is drawn over the page views laid on top of it, so the shell is one only
+// while glass shows through it; otherwise it takes its own colour, which also stands until its
+// page paints.
+void set_shell_backdrop(AppState& app, bool dark) {
+  BrowserWindow& w = app.window;
+  if (!w.shell_view) return;
+  const auto applied = static_cast<GlassEffect>(w.glass_applied);
+  const bool glass = applied == GlassEffect::Acrylic || applied == GlassEffect::Mica || applied == GlassEffect::Blur;
+  platform::Colour colour{0, 0, 0, 0};
+  if (!glass) colour = dark ? platform::Colour{19, 23, 28, 255} : platform::Colour{244, 246, 248, 255};
+  w.shell_view->set_background(colour);
+}
+
 void page_prefs(AppState& app, platform::WebView* view, const std::string& scheme) {
   if (view == nullptr) return;
   content::set_profile_prefs(*view, app.settings.theme, app.settings.tracking_prevention);
@@ -133,6 +146,7 @@ void apply_glass(AppState& app) {
   }
   // Whether the page may run under the floating chrome hangs on the glass.
   if (w.float_window && showed_through != glass_shows_through(w.glass_applied)) relayout(app);
+  set_shell_backdrop(app, dark);
 }
 
 void apply_theme(AppState& app) {
@@ -157,6 +171,7 @@ void apply_theme(AppState& app) {
   }
   if (app.effects != nullptr) tint(app, app.mini_player.window.get(), platform::kAccentAcrylicBlurBehind, popup_tint(dark));
   if (app.mini_player.view) app.mini_player.view->execute_script(scheme);
+  set_shell_backdrop(app, dark);
 }
 
 }  // namespace talvo_browser::win::app

@@ -20,6 +20,14 @@ class ChromeObserver final : public platform::WebViewObserver {
     if (!ui_navigation_allowed(request.url)) request.cancel();
   }
 
+  // The shell and the popup layer name their window; the side panel and the mini player go
+  // with the current one.
+  void on_address_dropped(const std::string& text) override {
+    std::optional<std::uint32_t> window;
+    if (page_ == ChromePage::Shell || page_ == ChromePage::Popup) window = window_;
+    (void)proxy_.send(AppEvent{AppEvent::AddressDropped{text, std::nullopt, window}});
+  }
+
   void on_message(const platform::PageMessage& message) override {
     switch (page_) {
       case ChromePage::Shell: on_window_shell_ipc(proxy_, window_, message); break;

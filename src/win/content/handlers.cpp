@@ -105,6 +105,7 @@ class ContentObserver final : public platform::WebViewObserver {
     post(AppEvent::SourceChanged{url, s_.view});
   }
   void on_title_changed(const std::string& title) override { post(AppEvent::TitleChanged{title, s_.view}); }
+  void on_address_dropped(const std::string& text) override { post(AppEvent::AddressDropped{text, s_.view, std::nullopt}); }
   void on_history_changed(bool back, bool forward) override {
     post(AppEvent::HistoryChanged{s_.view, back, forward});
   }

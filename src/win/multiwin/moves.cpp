@@ -11,6 +11,7 @@
 #include "win/app/layout.h"
 #include "win/app/popup.h"
 #include "win/app/tabs.h"
+#include "win/content/content_view.h"
 #include "win/content/page_config.h"
 #include "win/multiwin/close.h"
 #include "win/multiwin/multiwin.h"
@@ -207,6 +208,12 @@ void open_link_in_new_window(app::AppState& app, std::uint64_t tab, std::string_
   if (!parsed || (parsed->scheme() != "http" && parsed->scheme() != "https")) return;
   const core::tabs::Tab* source = app.window.tabs.find(tab);
   if (source == nullptr) return;
+  // A quick view shows web pages only: the program's pages under a web spelling are refused
+  // as any other route from a page to them is.
+  if (content::targets_internal(url)) {
+    core::log::warn(kLog, "chặn trang web mở cửa sổ trang nội bộ từ tab {}", tab);
+    return;
+  }
   if (app.window.window_kind == app::WindowKind::Peek) {
     if (auto v = app.window.views.find(tab); v != app.window.views.end()) content::navigate(v->second, url);
     return;

@@ -4,6 +4,7 @@
 
 #include "core/unicode.h"
 #include "uninstall_ui_assets.h"
+#include "win/sys/scheme_server.h"
 
 namespace talvo_browser::win::uninstall {
 
@@ -35,7 +36,7 @@ std::optional<platform::SchemeResponse> serve_listed(std::span<const ServedFile>
     if (s.path != path) continue;
     const platform::UiAsset* asset = table.find(s.file);
     if (asset == nullptr) return std::nullopt;
-    return platform::SchemeResponse{std::string(s.mime_type), asset->body, nullptr};
+    return platform::SchemeResponse{std::string(s.mime_type), asset->body, nullptr, sys::page_policy_for(s.mime_type)};
   }
   return std::nullopt;
 }

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/platform.h"
@@ -35,6 +36,30 @@ std::unique_ptr<platform::Window> make_window(int width = 800, int height = 600)
 // A fresh environment with its own data folder, kept (with the folder) until the platform
 // goes. Names must differ between the tests of one process.
 std::shared_ptr<platform::WebEnvironment> make_environment(const std::string& name);
+
+// Tries in the page every way a script slipped into its content would run: an inline script
+// element, a handler attribute, a javascript: link, eval and new Function. Each that runs
+// leaves its name in window.__smuggled; kSmuggledNames reads them once the page has had a
+// moment (the link runs later), "[]" when none ran.
+inline constexpr std::string_view kSmuggleScripts = R"js((function () {
+  window.__smuggled = [];
+  var root = document.documentElement;
+  var s = document.createElement('script');
+  s.textContent = "window.__smuggled.push('inline')";
+  root.appendChild(s);
+  var d = document.createElement('div');
+  d.setAttribute('onclick', "window.__smuggled.push('handler')");
+  root.appendChild(d);
+  d.click();
+  var a = document.createElement('a');
+  a.href = "javascript:void(window.__smuggled.push('link'))";
+  root.appendChild(a);
+  a.click();
+  try { eval("window.__smuggled.push('eval')"); } catch (e) {}
+  try { new Function("window.__smuggled.push('function')")(); } catch (e) {}
+  return true;
+})())js";
+inline constexpr std::string_view kSmuggledNames = "JSON.stringify(window.__smuggled)";
 
 // Records what a view reports, for the test to wait on.
 class RecordingObserver : public platform::WebViewObserver {

@@ -38,7 +38,7 @@ std::map<std::string, LoopbackServer::Reply> cached_site() {
                   "<title>cache</title><script>(async () => {"
                   "  for (let i = 0; i < " + std::to_string(kResources) + "; i += 100)"
                   "    await Promise.all(Array.from({length: 100}, (_, j) => fetch('/r/' + (i + j)).then(r => r.text())));"
-                  "  ipc.postMessage('fetched');"
+                  "  window.__talvoSend({t: 'fetched'});"
                   "})();</script>"};
   for (int i = 0; i < kResources; ++i) {
     replies["/r/" + std::to_string(i)] = {"text/plain", std::string(512, 'x'), 200,

@@ -9,6 +9,7 @@
 
 #include "core/json/json.h"
 #include "qt_test_support.h"
+#include "win/sys/scheme_server.h"
 #include "setup/ui/page.h"
 
 namespace talvo_browser::setup::ui {
@@ -96,6 +97,14 @@ struct Page {
   std::shared_ptr<RecordingObserver> observer = std::make_shared<RecordingObserver>();
   std::unique_ptr<platform::WebView> view;
 };
+
+TEST(SetupPageQt, ASlippedScriptDoesNotRun) {
+  Page page;
+  EXPECT_EQ(page.eval("document.head.firstElementChild.content"), "\"" + std::string(win::sys::kPagePolicy) + "\"");
+  EXPECT_EQ(page.eval(std::string(testing::qt::kSmuggleScripts)), "true");
+  run_for(100);
+  EXPECT_EQ(page.eval(std::string(testing::qt::kSmuggledNames)), "\"[]\"");
+}
 
 TEST(SetupPageQt, TheMainButtonAndTheLabelsFollowTheInstalledVersion) {
   Page page;

@@ -184,6 +184,50 @@ TEST_F(DispatchTest, PagesOpenNewTabsOnlyOnTheWebWhileOurPagesOpenAnything) {
   }
 }
 
+TEST_F(DispatchTest, ADropOnOurPagesOpensOnlyAWebAddressBesideThem) {
+  const std::uint64_t web = f_.open("https://a.example/");
+  const std::uint64_t ours = f_.open(core::omnibox::internal_page_url("history"));
+  const std::uint64_t ours_private = f_.open(core::omnibox::internal_page_url("newtab"), true, true);
+  struct Case {
+    E::AddressDropped drop;
+    std::optional<std::uint64_t> opener;  // the tab the new one opens from; none: nothing opens
+    bool incognito = false;
+  };
+  const std::vector<Case> cases{
+      {{"https://b.example/x", std::nullopt, 0}, std::nullopt},  // the shell: beside the active tab
+      {{"https://b.example/x", ours, std::nullopt}, ours},
+      {{"https://b.example/x", ours_private, std::nullopt}, ours_private, true},
+      {{"javascript:alert(1)", std::nullopt, 0}, std::nullopt},
+      {{"javascript:alert(1)", ours, std::nullopt}, std::nullopt},
+      {{"talvo://settings", ours, std::nullopt}, std::nullopt},
+      {{"file:///etc/passwd", std::nullopt, 0}, std::nullopt},
+      // A web page's drops are the engine's: none reaches the program from there.
+      {{"https://b.example/x", web, std::nullopt}, std::nullopt},
+      {{"https://b.example/x", 999, std::nullopt}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.drop.text);
+    app_.window.tabs.activate(ours);
+    const std::size_t before = app_.window.tabs.tabs().size();
+    LogCapture log;
+    send(c.drop);
+    const bool from_shell = !c.drop.view;
+    const bool opens = c.opener.has_value() || (from_shell && c.drop.text.starts_with("https://"));
+    ASSERT_EQ(app_.window.tabs.tabs().size(), before + (opens ? 1 : 0));
+    if (!opens) {
+      const bool ours_asked = from_shell || c.drop.view == ours;
+      EXPECT_EQ(!log.lines().empty() && log.lines().back().message ==
+                                            "bỏ địa chỉ được thả vào trang của trình duyệt: chỉ địa chỉ web được mở",
+                ours_asked);
+      continue;
+    }
+    const core::tabs::Tab& opened = tab(*app_.window.tabs.active());
+    EXPECT_EQ(opened.url, "https://b.example/x");
+    EXPECT_EQ(opened.opener, c.opener);
+    EXPECT_EQ(opened.incognito, c.incognito);
+  }
+}
+
 TEST_F(DispatchTest, PrivatePagesOpenPrivateTabs) {
   const std::uint64_t priv = f_.open("https://secret.example/", true, true);
   LogCapture log;

@@ -14,7 +14,7 @@ struct Variant {
 };
 
 // In index order: the position is the variant's index.
-constexpr std::array<Variant, 56> kVariants{{
+constexpr std::array<Variant, 57> kVariants{{
     {"ShellIpc", false},         {"PopupIpc", false},        {"SideIpc", false},
     {"MiniIpc", false},          {"ContentIpc", true},       {"NavStarting", true},
     {"HttpsUpgrade", true},      {"HttpsBlocked", true},     {"NavCompleted", true},
@@ -33,7 +33,7 @@ constexpr std::array<Variant, 56> kVariants{{
     {"ContextMenuProbed", true}, {"ImageSaved", true},       {"MediaSaving", false},
     {"Responsive", true},        {"WatchdogActed", false},   {"FilterEngine", false},
     {"FilterStatus", false},     {"ImportFinished", false},  {"Ping", false},
-    {"Quit", false},             {"ExtStaged", false},
+    {"Quit", false},             {"ExtStaged", false},       {"AddressDropped", true},
 }};
 
 template <std::size_t I>

@@ -80,6 +80,25 @@ TEST_F(Themes, AFailedApplyWarnsAndCountsAsNone) {
   EXPECT_EQ(glass_run(GlassEffect::Mica, Theme::Light, false), std::vector<std::string>{"blur 238,242,246,140"});
 }
 
+// A see-through shell would be drawn over the page views in its window.
+TEST_F(Themes, TheShellIsSeeThroughOnlyWhileGlassShowsThroughIt) {
+  auto background = [&] {
+    const platform::Colour c = static_cast<platform::fake::FakeWebView&>(*w.shell_view).background();
+    return std::vector<int>{c.r, c.g, c.b, c.a};
+  };
+  using V = std::vector<int>;
+  f.state.settings.theme = Theme::Dark;
+  apply_theme(f.state);
+  EXPECT_EQ(background(), (V{19, 23, 28, 255}));  // no glass applied yet
+  glass_run(GlassEffect::Blur, Theme::Dark, false);
+  EXPECT_EQ(background(), (V{0, 0, 0, 0}));
+  f.platform.recorder().fail("apply_blur", "không có nền");
+  glass_run(GlassEffect::Blur, Theme::Light, false);
+  EXPECT_EQ(background(), (V{244, 246, 248, 255}));
+  glass_run(GlassEffect::None, Theme::Dark, false);
+  EXPECT_EQ(background(), (V{19, 23, 28, 255}));
+}
+
 TEST_F(Themes, ThemeTintsAndPageSchemes) {
   w.float_window = f.platform.windows().create_window({.owner = w.main_window.get()}).value();
   f.state.mini_player.window = f.platform.windows().create_window({}).value();

@@ -80,6 +80,8 @@ TEST_F(SchemeServer, EachEnvironmentGetsItsOwnDocuments) {
     ASSERT_EQ(r.has_value(), c.body.has_value()) << c.path << " in " << c.environment;
     if (r) {
       EXPECT_EQ(r->body, *c.body) << c.path;
+      // Every document goes out under the program's policy; its files need none.
+      EXPECT_EQ(r->content_security_policy, c.body->starts_with("<p>") ? kPagePolicy : "") << c.path;
     }
   }
 }
@@ -142,6 +144,7 @@ TEST_F(SchemeServer, PicturesOnlyForTheInternalOriginAndOnlyRaster) {
       EXPECT_EQ(r.has_value(), c.served) << c.path << " from " << c.initiator << " in " << env;
       if (r) {
         EXPECT_EQ(r->mime_type, "image/png");
+        EXPECT_EQ(r->content_security_policy, "");
       }
     }
   }

@@ -4,6 +4,7 @@
 
 #include "core/json/json.h"
 #include "qt_test_support.h"
+#include "win/sys/scheme_server.h"
 #include "win/uninstall/page.h"
 
 namespace talvo_browser::win::uninstall {
@@ -11,6 +12,7 @@ namespace {
 
 using testing::qt::real_platform;
 using testing::qt::RecordingObserver;
+using testing::qt::run_for;
 using testing::qt::run_until;
 
 struct Page {
@@ -63,6 +65,14 @@ struct Page {
   std::shared_ptr<RecordingObserver> observer = std::make_shared<RecordingObserver>();
   std::unique_ptr<platform::WebView> view;
 };
+
+TEST(UninstallPageQt, ASlippedScriptDoesNotRun) {
+  Page page;
+  EXPECT_EQ(page.eval("document.head.firstElementChild.content"), "\"" + std::string(win::sys::kPagePolicy) + "\"");
+  EXPECT_EQ(page.eval(std::string(testing::qt::kSmuggleScripts)), "true");
+  run_for(100);
+  EXPECT_EQ(page.eval(std::string(testing::qt::kSmuggledNames)), "\"[]\"");
+}
 
 TEST(UninstallPageQt, SizeTexts) {
   Page page;
