@@ -102,6 +102,16 @@ function(talvo_library target)
   endif()
 endfunction()
 
+# The test and bench programs link every library in and are counted in hundreds: their debug
+# information alone filled a CI machine's disk. They keep their symbols (a sanitizer's report
+# still names every function); the browser and the tools keep everything.
+option(TALVO_TEST_DEBUG_INFO "Keep debug information in test and bench programs" OFF)
+function(talvo_lean_program target)
+  if(NOT TALVO_TEST_DEBUG_INFO)
+    target_link_options(${target} PRIVATE -Wl,--strip-debug)
+  endif()
+endfunction()
+
 # talvo_tests(<dir> [QT] LIBS ...): one test program per *_test.cpp anywhere under <dir>, each
 # registered with CTest. A folder with a CMakeLists.txt of its own builds its tests itself.
 # Files named *_qt_test.cpp need the Qt backend: only a call with QT takes them.
@@ -127,6 +137,7 @@ function(talvo_tests dir)
     set(target "${rel}_${name}")
     string(REPLACE "/" "_" target "${target}")
     add_executable(${target} "${src}")
+    talvo_lean_program(${target})
     # Fixtures shared by the tests of several folders sit at the top of <dir>.
     target_include_directories(${target} PRIVATE "${root}")
     target_link_libraries(${target} PRIVATE ${ARG_LIBS} talvo_test_support GTest::gmock GTest::gtest_main)
