@@ -103,11 +103,17 @@ function(talvo_library target)
 endfunction()
 
 # The test and bench programs link every library in and are counted in hundreds: their debug
-# information alone filled a CI machine's disk. They keep their symbols (a sanitizer's report
-# still names every function); the browser and the tools keep everything.
+# information alone filled a CI machine's disk. They keep their symbols; under the sanitizers,
+# whose unoptimised symbol tables are half of each program, not even those (a report then gives
+# addresses: configure with -DTALVO_TEST_DEBUG_INFO=ON to have it name files and lines). The
+# browser and the tools keep everything.
 option(TALVO_TEST_DEBUG_INFO "Keep debug information in test and bench programs" OFF)
 function(talvo_lean_program target)
-  if(NOT TALVO_TEST_DEBUG_INFO)
+  if(TALVO_TEST_DEBUG_INFO)
+    return()
+  elseif(TALVO_SANITIZE)
+    target_link_options(${target} PRIVATE -Wl,--strip-all)
+  else()
     target_link_options(${target} PRIVATE -Wl,--strip-debug)
   endif()
 endfunction()
