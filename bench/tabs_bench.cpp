@@ -8,7 +8,7 @@
 #include "platform/fake/fake_platform.h"
 #include "platform/fake/fake_system.h"
 #include "win/app/dispatch.h"
-#include "win/app/state.h"
+#include "win/state/state.h"
 #include "win/app/tabs.h"
 
 namespace talvo_browser::win::app {

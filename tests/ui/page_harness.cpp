@@ -16,7 +16,7 @@
 #include "qt_test_support.h"
 #include "test_support.h"
 #include "win/app/chrome_windows.h"
-#include "win/app/state.h"
+#include "win/state/state.h"
 #include "win/sys/scheme_server.h"
 
 namespace talvo_browser::testing::ui {

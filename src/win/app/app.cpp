@@ -31,6 +31,7 @@
 #include "win/tasks/sampling.h"
 #include "win/multiwin/multiwin.h"
 #include "win/watchdog.h"
+#include "win/limits/usage.h"
 
 namespace talvo_browser::win::app {
 

@@ -14,9 +14,9 @@
 #include "core/result.h"
 #include "platform/platform.h"
 #include "win/app/command_line.h"
-#include "win/app/events.h"
-#include "win/app/services.h"
-#include "win/app/state.h"
+#include "win/state/events.h"
+#include "win/state/services.h"
+#include "win/state/state.h"
 
 namespace talvo_browser::win::app {
 

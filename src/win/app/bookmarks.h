@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "core/bookmarks/bookmarks.h"
-#include "win/app/state.h"
+#include "win/state/state.h"
 
 namespace talvo_browser::win::app {
 

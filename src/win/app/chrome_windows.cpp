@@ -1,7 +1,7 @@
 #include "win/app/chrome_windows.h"
 
 #include "core/ipc/report_hook.h"
-#include "win/app/state.h"
+#include "win/state/state.h"
 #include "win/app/ui_pages.h"
 #include "win/uninstall/page.h"
 

@@ -10,8 +10,8 @@
 #include "core/result.h"
 #include "core/settings/settings.h"
 #include "platform/platform.h"
-#include "win/app/events.h"
-#include "win/app/window.h"
+#include "win/state/events.h"
+#include "win/state/window.h"
 
 namespace talvo_browser::win::app {
 

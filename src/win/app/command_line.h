@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "win/app/state.h"
+#include "win/state/state.h"
 
 namespace talvo_browser::win::app {
 

@@ -12,6 +12,7 @@
 #include "win/app/tab_hooks.h"
 #include "win/app/theme.h"
 #include "win/content/request_filter.h"
+#include "win/content/content_view.h"
 
 namespace talvo_browser::win::app {
 namespace {

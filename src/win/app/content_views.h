@@ -6,7 +6,7 @@
 #include <memory>
 #include <string_view>
 
-#include "win/app/state.h"
+#include "win/state/state.h"
 #include "win/content/page_config.h"
 
 namespace talvo_browser::win::app {

@@ -31,6 +31,8 @@
 #include "win/content/security.h"
 #include "win/app/worker_results.h"
 #include "win/tasks/actions.h"
+#include "win/content/content_view.h"
+#include "win/limits/usage.h"
 
 namespace talvo_browser::win::app {
 namespace {

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "win/app/events.h"
-#include "win/app/state.h"
+#include "win/state/events.h"
+#include "win/state/state.h"
 
 namespace talvo_browser::win::app {
 

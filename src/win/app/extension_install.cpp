@@ -13,7 +13,7 @@
 #include "win/app/extensions.h"
 #include "win/app/loop.h"
 #include "win/app/messages.h"
-#include "win/app/state.h"
+#include "win/state/state.h"
 #include "win/app/worker_results.h"
 
 namespace talvo_browser::win::app {

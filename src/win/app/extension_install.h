@@ -8,7 +8,7 @@
 
 #include "core/extensions/install.h"
 #include "core/result.h"
-#include "win/app/events.h"
+#include "win/state/events.h"
 
 namespace talvo_browser::win::app {
 struct AppState;

@@ -8,11 +8,9 @@
 
 #include "core/extensions/extension.h"
 #include "core/json/value.h"
+#include "win/state/records.h"
 
 namespace talvo_browser::win::app {
-
-// The load error recorded for each extension folder that failed to load.
-using ExtensionLoadErrors = std::map<std::string, std::string, std::less<>>;
 
 // One object per extension, in the profile's order; "icon" is the icon path on the page's
 // origin (under `profile_key`, the same key the message carries as "profile") and "error"

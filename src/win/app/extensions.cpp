@@ -10,7 +10,7 @@
 #include "win/app/extension_list.h"
 #include "win/app/loop.h"
 #include "win/app/messages.h"
-#include "win/app/state.h"
+#include "win/state/state.h"
 #include "win/content/extensions.h"
 
 namespace talvo_browser::win::app {

@@ -10,7 +10,7 @@
 
 #include "core/extensions/extension.h"
 #include "core/json/value.h"
-#include "win/app/records.h"
+#include "win/state/records.h"
 #include "win/content/content_view.h"
 
 namespace talvo_browser::win::app {

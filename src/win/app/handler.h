@@ -5,8 +5,8 @@
 
 #include "platform/event_loop.h"
 #include "platform/platform.h"
-#include "win/app/events.h"
-#include "win/app/state.h"
+#include "win/state/events.h"
+#include "win/state/state.h"
 
 namespace talvo_browser::win::app {
 

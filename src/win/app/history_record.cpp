@@ -2,7 +2,7 @@
 // goes on, and the next visit tries again.
 
 #include "core/history/operations.h"
-#include "win/app/state.h"
+#include "win/state/state.h"
 #include "win/app/tab_hooks.h"
 #include "win/sys/sys.h"
 

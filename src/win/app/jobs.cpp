@@ -1,6 +1,6 @@
 // The program's job table: each body runs its job on the worker thread and posts the result.
 
-#include "win/app/jobs.h"
+#include "win/state/jobs.h"
 
 #include <utility>
 
@@ -8,7 +8,7 @@
 #include "core/news/news.h"
 #include "core/paths/paths.h"
 #include "core/siteicons/icons.h"
-#include "win/app/state.h"
+#include "win/state/state.h"
 #include "win/uninstall/registration.h"
 #include "win/updater/updater.h"
 

@@ -8,7 +8,7 @@
 #include "core/settings/settings.h"
 #include "platform/geometry.h"
 #include "platform/window.h"
-#include "win/app/state.h"
+#include "win/state/state.h"
 
 namespace talvo_browser::win::app {
 

@@ -1,6 +1,7 @@
 #include "win/app/limit_report.h"
 
 #include "win/limits/limits.h"
+#include "win/limits/usage.h"
 
 namespace talvo_browser::win::app {
 

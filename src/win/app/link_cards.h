@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "core/json/value.h"
-#include "win/app/state.h"
+#include "win/state/state.h"
 
 namespace talvo_browser::win::app {
 

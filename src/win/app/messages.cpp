@@ -9,6 +9,7 @@
 #include "core/paths/store.h"
 #include "win/app/loop.h"
 #include "win/multiwin/multiwin.h"
+#include "win/content/content_view.h"
 
 namespace talvo_browser::win::app {
 namespace {

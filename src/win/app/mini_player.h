@@ -7,7 +7,7 @@
 #include <span>
 
 #include "platform/platform.h"
-#include "win/app/state.h"
+#include "win/state/state.h"
 
 namespace talvo_browser::win::app {
 

@@ -8,6 +8,7 @@
 #include "win/app/tabs.h"
 #include "win/app/thumbnails.h"
 #include "win/side/panel.h"
+#include "win/content/content_view.h"
 
 namespace talvo_browser::win::app {
 

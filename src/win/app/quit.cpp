@@ -15,11 +15,12 @@
 #include "win/app/loop.h"
 #include "win/app/popup.h"
 #include "win/app/session.h"
-#include "win/app/state.h"
+#include "win/state/state.h"
 #include "win/downloads/lifecycle.h"
 #include "win/limits/limits.h"
 #include "win/multiwin/multiwin.h"
 #include "win/sys/sys.h"
+#include "win/limits/usage.h"
 
 namespace talvo_browser::win::app {
 namespace {

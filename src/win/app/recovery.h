@@ -14,7 +14,7 @@
 #include "core/settings/settings.h"
 #include "core/tabs/session.h"
 #include "platform/web_engine.h"
-#include "win/app/state.h"
+#include "win/state/state.h"
 
 namespace talvo_browser::win::app {
 

@@ -8,7 +8,7 @@
 #include "core/log/log.h"
 #include "core/tabs/session.h"
 #include "win/app/loop.h"
-#include "win/app/state.h"
+#include "win/state/state.h"
 #include "win/multiwin/multiwin.h"
 
 namespace talvo_browser::win::app {

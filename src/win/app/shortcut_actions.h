@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/tabs/tab_list.h"
-#include "win/app/state.h"
+#include "win/state/state.h"
 
 namespace talvo_browser::win::app {
 

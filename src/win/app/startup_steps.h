@@ -6,7 +6,7 @@
 
 #include "core/settings/settings.h"
 #include "platform/window.h"
-#include "win/app/window.h"
+#include "win/state/window.h"
 
 namespace talvo_browser::win::app {
 

@@ -8,6 +8,7 @@
 #include "win/split/split.h"
 #include "win/app/thumbnails.h"
 #include "win/media/media.h"
+#include "win/content/content_view.h"
 
 namespace talvo_browser::win::app {
 namespace {

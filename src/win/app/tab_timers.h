@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/tabs/tab.h"
-#include "win/app/state.h"
+#include "win/state/state.h"
 
 namespace talvo_browser::win::app {
 

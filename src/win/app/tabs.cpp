@@ -18,6 +18,8 @@
 #include "win/split/split.h"
 #include "win/tasks/actions.h"
 #include "win/tasks/sampling.h"
+#include "win/content/content_view.h"
+#include "win/limits/usage.h"
 
 namespace talvo_browser::win::app {
 namespace {

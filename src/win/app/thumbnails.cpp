@@ -9,6 +9,7 @@
 #include "win/app/popup.h"
 #include "win/app/recovery.h"
 #include "win/app/workers.h"
+#include "win/content/content_view.h"
 
 namespace talvo_browser::win::app {
 namespace {

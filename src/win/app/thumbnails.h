@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "core/json/value.h"
-#include "win/app/state.h"
+#include "win/state/state.h"
 
 namespace talvo_browser::win::app {
 

@@ -19,7 +19,7 @@
 #include "win/app/popup.h"
 #include "win/app/session.h"
 #include "win/app/tab_drop.h"
-#include "win/app/state.h"
+#include "win/state/state.h"
 #include "win/app/tab_hooks.h"
 #include "win/app/tab_timers.h"
 #include "win/app/ui_state.h"
@@ -32,6 +32,7 @@
 #include "win/side/panel.h"
 #include "win/tasks/actions.h"
 #include "win/tasks/sampling.h"
+#include "win/limits/usage.h"
 
 namespace talvo_browser::win::app {
 namespace {

@@ -5,9 +5,9 @@
 #include <cstdint>
 
 #include "platform/web_view_events.h"
-#include "win/app/events.h"
+#include "win/state/events.h"
 #include "win/app/ui_pages.h"
-#include "win/app/window.h"
+#include "win/state/window.h"
 
 namespace talvo_browser::win::app {
 

@@ -8,8 +8,8 @@
 
 #include "platform/web_engine.h"
 #include "platform/web_view_events.h"
-#include "win/app/events.h"
-#include "win/app/window.h"
+#include "win/state/events.h"
+#include "win/state/window.h"
 
 namespace talvo_browser::win::app {
 

@@ -5,7 +5,7 @@
 #include "win/app/bookmarks.h"
 #include "win/app/layout.h"
 #include "win/app/messages.h"
-#include "win/app/state.h"
+#include "win/state/state.h"
 #include "win/app/ui_state.h"
 #include "win/media/media.h"
 #include "win/side/panel.h"

@@ -16,6 +16,7 @@
 #include "win/content/security.h"
 #include "win/split/geometry.h"
 #include "win/sys/icon_paths.h"
+#include "win/limits/usage.h"
 
 namespace talvo_browser::win::app {
 namespace {

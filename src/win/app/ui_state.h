@@ -24,9 +24,9 @@
 #include "core/settings/settings.h"
 #include "core/tabs/tab_list.h"
 #include "platform/geometry.h"
-#include "win/app/records.h"
+#include "win/state/records.h"
 #include "win/app/update_status.h"
-#include "win/app/window.h"
+#include "win/state/window.h"
 #include "win/limits/usage.h"
 
 namespace talvo_browser::win::app {

@@ -12,7 +12,7 @@
 
 #include "core/history/operations.h"
 #include "core/json/value.h"
-#include "win/app/state.h"
+#include "win/state/state.h"
 
 namespace talvo_browser::win::app {
 

@@ -13,7 +13,7 @@
 #include "win/app/extension_install.h"
 #include "win/app/extensions.h"
 #include "core/ipc/cmd_words.h"
-#include "win/app/records.h"
+#include "win/state/records.h"
 #include "win/app/shortcut_actions.h"
 #include "win/app/shortcut.h"
 #include "win/app/update_status.h"

@@ -11,9 +11,9 @@
 
 #include "core/bookmarks/bookmarks.h"
 #include "core/json/value.h"
-#include "win/app/events.h"
+#include "win/state/events.h"
 #include "win/app/bookmarks.h"
-#include "win/app/state.h"
+#include "win/state/state.h"
 
 namespace talvo_browser::win::app {
 

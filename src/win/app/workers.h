@@ -15,7 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "win/app/state.h"
+#include "win/state/state.h"
 
 namespace talvo_browser::win::app {
 

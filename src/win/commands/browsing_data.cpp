@@ -14,7 +14,7 @@
 #include "win/app/bookmarks.h"
 #include "win/app/content_views.h"
 #include "win/app/messages.h"
-#include "win/app/state.h"
+#include "win/state/state.h"
 
 namespace talvo_browser::win::commands {
 namespace {

@@ -9,13 +9,13 @@
 #include "core/omnibox.h"
 #include "core/paths/paths.h"
 #include "core/text.h"
-#include "win/app/events.h"
+#include "win/state/events.h"
 #include "win/app/layout.h"
 #include "win/app/messages.h"
 #include "win/app/overview.h"
 #include "win/app/popup.h"
 #include "win/app/shortcut.h"
-#include "win/app/state.h"
+#include "win/state/state.h"
 #include "win/app/shortcut_actions.h"
 #include "win/app/tab_hooks.h"
 #include "win/app/tab_timers.h"
@@ -39,6 +39,7 @@
 #include "win/tasks/actions.h"
 #include "win/tasks/report.h"
 #include "win/app/recovery.h"
+#include "win/limits/usage.h"
 
 namespace talvo_browser::win::commands {
 namespace {

@@ -15,7 +15,7 @@
 #include "win/app/extension_install.h"
 #include "win/app/extensions.h"
 #include "win/app/messages.h"
-#include "win/app/state.h"
+#include "win/state/state.h"
 #include "win/app/tabs.h"
 #include "win/com.h"
 

@@ -4,7 +4,7 @@
 
 #include "core/importer/scan.h"
 #include "win/app/messages.h"
-#include "win/app/state.h"
+#include "win/state/state.h"
 #include "win/app/workers.h"
 #include "win/commands/commands.h"
 

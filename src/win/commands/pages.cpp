@@ -10,7 +10,7 @@
 #include "core/version.h"
 #include "win/app/messages.h"
 #include "win/app/recovery.h"
-#include "win/app/state.h"
+#include "win/state/state.h"
 #include "win/app/update_status.h"
 #include "win/app/ui_state.h"
 #include "win/app/workers.h"

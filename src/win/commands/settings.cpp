@@ -9,14 +9,15 @@
 #include "win/app/layout.h"
 #include "win/app/messages.h"
 #include "win/app/popup.h"
-#include "win/app/state.h"
 #include "win/app/theme.h"
 #include "win/app/workers.h"
 #include "win/commands/commands.h"
 #include "win/content/page_config.h"
 #include "win/content/request_filter.h"
 #include "win/limits/limits.h"
+#include "win/limits/usage.h"
 #include "win/multiwin/multiwin.h"
+#include "win/state/state.h"
 
 namespace talvo_browser::win::commands {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "core/sideapps.h"
 #include "win/app/messages.h"
-#include "win/app/state.h"
+#include "win/state/state.h"
 #include "win/commands/commands.h"
 #include "win/side/panel.h"
 

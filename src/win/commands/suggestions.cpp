@@ -15,7 +15,7 @@
 #include "core/text.h"
 #include "core/unicode.h"
 #include "win/app/bookmarks.h"
-#include "win/app/state.h"
+#include "win/state/state.h"
 #include "win/commands/commands.h"
 
 namespace talvo_browser::win::commands {

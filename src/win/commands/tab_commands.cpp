@@ -8,7 +8,7 @@
 #include "core/log/log.h"
 #include "core/omnibox.h"
 #include "win/app/messages.h"
-#include "win/app/state.h"
+#include "win/state/state.h"
 #include "win/app/tabs.h"
 #include "win/commands/commands.h"
 #include "win/content/content_view.h"

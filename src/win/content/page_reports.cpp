@@ -12,7 +12,7 @@
 #include "core/settings/site_lists.h"
 #include "core/unicode.h"
 #include "win/app/messages.h"
-#include "win/app/state.h"
+#include "win/state/state.h"
 #include "win/commands/commands.h"
 #include "win/content/content_view.h"
 #include "win/menu/context_menu.h"

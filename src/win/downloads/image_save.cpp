@@ -9,7 +9,7 @@
 #include "core/omnibox.h"
 #include "core/unicode.h"
 #include "url/url.h"
-#include "win/app/state.h"
+#include "win/state/state.h"
 #include "win/app/workers.h"
 #include "win/com.h"
 #include "win/downloads/file_names.h"

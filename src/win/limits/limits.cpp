@@ -16,8 +16,9 @@
 #include "win/commands/commands.h"
 #include "win/content/content_view.h"
 #include "win/multiwin/multiwin.h"
-#include "win/side/side_view.h"
+#include "win/state/side_view.h"
 #include "win/sys/sys.h"
+#include "win/limits/usage.h"
 
 namespace talvo_browser::win::limits {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "core/json/value.h"
 #include "core/settings/settings.h"
-#include "win/app/state.h"
+#include "win/state/state.h"
 
 namespace talvo_browser::win::limits {
 

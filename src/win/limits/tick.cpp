@@ -6,8 +6,9 @@
 
 #include "core/log/log.h"
 #include "win/app/dismiss.h"
-#include "win/app/state.h"
+#include "win/state/state.h"
 #include "win/limits/limits.h"
+#include "win/limits/usage.h"
 #include "win/multiwin/multiwin.h"
 #include "win/sys/sys.h"
 

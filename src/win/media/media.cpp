@@ -13,7 +13,7 @@
 #include "win/content/content_view.h"
 #include "win/media/sources.h"
 #include "win/multiwin/multiwin.h"
-#include "win/side/side_view.h"
+#include "win/state/side_view.h"
 
 namespace talvo_browser::win::media {
 namespace {

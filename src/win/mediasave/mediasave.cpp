@@ -11,7 +11,7 @@
 #include "core/unicode.h"
 #include "url/url.h"
 #include "win/app/messages.h"
-#include "win/app/state.h"
+#include "win/state/state.h"
 #include "win/app/workers.h"
 #include "win/com.h"
 #include "win/content/downloads.h"

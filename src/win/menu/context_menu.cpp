@@ -19,9 +19,10 @@
 #include "win/content/content_view.h"
 #include "win/content/context_menu.h"
 #include "win/downloads/image_save.h"
-#include "win/side/side_view.h"
+#include "win/state/side_view.h"
 #include "win/multiwin/moves.h"
 #include "win/split/split.h"
+#include "win/menu/items.h"
 
 namespace talvo_browser::win::menu {
 namespace {

@@ -7,7 +7,7 @@
 #include "core/log/log.h"
 #include "core/omnibox.h"
 #include "win/app/popup.h"
-#include "win/app/state.h"
+#include "win/state/state.h"
 #include "win/downloads/parking.h"
 #include "win/media/media.h"
 #include "win/multiwin/multiwin.h"

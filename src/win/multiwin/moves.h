@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "core/tabs/tab.h"
-#include "win/app/state.h"
+#include "win/state/state.h"
 
 namespace talvo_browser::win::multiwin {
 

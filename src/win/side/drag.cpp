@@ -6,7 +6,7 @@
 
 #include "win/app/layout.h"
 #include "win/app/popup.h"
-#include "win/app/state.h"
+#include "win/state/state.h"
 #include "win/commands/commands.h"
 #include "win/side/panel.h"
 

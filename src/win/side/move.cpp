@@ -6,7 +6,7 @@
 
 #include "core/log/log.h"
 #include "win/app/layout.h"
-#include "win/app/state.h"
+#include "win/state/state.h"
 #include "win/content/content_view.h"
 #include "win/multiwin/multiwin.h"
 #include "win/side/panel.h"

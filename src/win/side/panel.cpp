@@ -10,15 +10,16 @@
 #include "win/app/extensions.h"
 #include "win/app/layout.h"
 #include "win/app/popup.h"
-#include "win/app/state.h"
 #include "win/app/tabs.h"
 #include "win/app/theme.h"
 #include "win/app/ui_pages.h"
 #include "win/commands/commands.h"
+#include "win/content/content_view.h"
 #include "win/content/page_config.h"
 #include "win/media/media.h"
 #include "win/multiwin/multiwin.h"
 #include "win/side/panel.h"
+#include "win/state/state.h"
 
 namespace talvo_browser::win::side {
 namespace {

@@ -14,6 +14,8 @@
 #include "win/app/tabs.h"
 #include "win/split/geometry.h"
 #include "win/tasks/sampling.h"
+#include "win/content/content_view.h"
+#include "win/limits/usage.h"
 
 namespace talvo_browser::win::split {
 namespace {

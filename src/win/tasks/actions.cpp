@@ -13,6 +13,7 @@
 #include "win/multiwin/multiwin.h"
 #include "win/tasks/report.h"
 #include "win/tasks/sampling.h"
+#include "win/content/content_view.h"
 
 namespace talvo_browser::win::tasks {
 namespace {

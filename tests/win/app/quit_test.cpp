@@ -14,7 +14,7 @@
 #include "core/tabs/session.h"
 #include "scoped_env.h"
 #include "test_support.h"
-#include "win/app/state.h"
+#include "win/state/state.h"
 #include "win/multiwin/multiwin.h"
 
 namespace talvo_browser::win::app {

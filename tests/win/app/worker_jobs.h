@@ -8,7 +8,7 @@
 
 #include "app_state_fixture.h"
 #include "core/linkcard/linkcard.h"
-#include "win/app/jobs.h"
+#include "win/state/jobs.h"
 
 namespace talvo_browser::win::testing {
 

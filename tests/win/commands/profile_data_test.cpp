@@ -6,7 +6,7 @@
 #include "core/paths/paths.h"
 #include "scoped_env.h"
 #include "test_support.h"
-#include "win/app/state.h"
+#include "win/state/state.h"
 #include "win/commands/commands.h"
 
 namespace talvo_browser::win::commands {

@@ -7,7 +7,7 @@
 #include "test_support.h"
 #include "win/app/dispatch.h"
 #include "win/app/layout.h"
-#include "win/app/state.h"
+#include "win/state/state.h"
 #include "win/commands/commands.h"
 #include "win/multiwin/multiwin.h"
 

@@ -5,6 +5,7 @@
 #include "../app/tabs_fixture.h"
 #include "test_support.h"
 #include "win/app/shortcut_actions.h"
+#include "win/content/content_view.h"
 
 namespace talvo_browser::win::split {
 namespace {

@@ -1,4 +1,4 @@
-#include "win/app/events.h"
+#include "win/state/events.h"
 
 #include <gtest/gtest.h>
 

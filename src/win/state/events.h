@@ -21,7 +21,7 @@
 #include "core/extensions/install.h"
 #include "core/history/operations.h"
 #include "platform/event_loop.h"
-#include "win/app/records.h"
+#include "win/state/records.h"
 
 namespace talvo_browser::adblock {
 class Engine;

@@ -1,4 +1,4 @@
-#include "win/app/state.h"
+#include "win/state/state.h"
 
 #include <gtest/gtest.h>
 

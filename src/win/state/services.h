@@ -10,7 +10,7 @@
 #include "platform/processes.h"
 #include "platform/registry.h"
 #include "platform/threads.h"
-#include "win/app/jobs.h"
+#include "win/state/jobs.h"
 
 namespace talvo_browser::win::app {
 

@@ -1,6 +1,6 @@
 #pragma once
-// What an entry of the page context menu does when it is chosen. The variant's index is the
-// kind's number, which the log line of a chosen entry names.
+// The entries of the page context menu and what each does when it is chosen. The variant's
+// index is the kind's number, which the log line of a chosen entry names.
 
 #include <cstdint>
 #include <string>
@@ -65,5 +65,18 @@ using ContextAction = std::variant<act::Engine, act::OpenTab, act::NewWindow, ac
 // The log's word for the kind: "của WebView2", "mở tab", "mở cửa sổ", "xem nhanh", "mở bên
 // cạnh", "lưu ảnh", else "khác".
 std::string_view kind_name(std::size_t kind);
+
+// One entry of the page context menu as the state keeps it until the choice.
+struct ContextEntry {
+  bool separator = false;
+  std::string label;
+  std::string icon;
+  std::string hint;
+  bool enabled = true;
+  bool checked = false;
+  ContextAction action;  // meaningless for a separator
+  friend bool operator==(const ContextEntry&, const ContextEntry&) = default;
+};
+using ContextMenuEntry = ContextEntry;
 
 }  // namespace talvo_browser::win::menu

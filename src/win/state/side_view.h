@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "win/content/content_view.h"
+#include "win/state/content_view.h"
 
 namespace talvo_browser::win::side {
 

@@ -15,7 +15,7 @@
 #include "core/tabs/tab_list.h"
 #include "platform/web_view.h"
 #include "platform/window.h"
-#include "win/content/content_view.h"
+#include "win/state/content_view.h"
 
 namespace talvo_browser::win::app {
 

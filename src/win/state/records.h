@@ -4,6 +4,8 @@
 // completes it.
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -88,5 +90,8 @@ struct ContextTarget {
   bool editable = false;
   friend bool operator==(const ContextTarget&, const ContextTarget&) = default;
 };
+
+// The load error recorded for each extension folder that failed to load.
+using ExtensionLoadErrors = std::map<std::string, std::string, std::less<>>;
 
 }  // namespace talvo_browser::win::app

@@ -15,7 +15,7 @@
 
 #include "core/importer/run.h"
 #include "platform/registry.h"
-#include "win/app/events.h"
+#include "win/state/events.h"
 
 namespace talvo_browser::win::app {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/clock.h"
-#include "win/app/records.h"
+#include "win/state/records.h"
 
 namespace talvo_browser::win::tasks {
 
