@@ -7,7 +7,7 @@
 #include "core/log/log.h"
 #include "core/paths/paths.h"
 #include "win/state/state.h"
-#include "win/app/tabs.h"
+#include "win/app/tabs/tabs.h"
 #include "win/commands/commands.h"
 #include "win/content/content_view.h"
 #include "win/multiwin/multiwin.h"

@@ -6,9 +6,9 @@
 
 #include "core/downloads/names.h"
 #include "core/log/log.h"
-#include "win/app/messages.h"
+#include "win/app/loop/messages.h"
 #include "win/state/state.h"
-#include "win/app/tabs.h"
+#include "win/app/tabs/tabs.h"
 #include "win/com.h"
 #include "win/commands/commands.h"
 #include "win/content/downloads.h"

@@ -10,7 +10,7 @@
 #include "core/unicode.h"
 #include "url/url.h"
 #include "win/state/state.h"
-#include "win/app/workers.h"
+#include "win/app/workers/workers.h"
 #include "win/com.h"
 #include "win/downloads/file_names.h"
 #include "win/downloads/lifecycle.h"

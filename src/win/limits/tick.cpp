@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/log/log.h"
-#include "win/app/dismiss.h"
+#include "win/app/popups/dismiss.h"
 #include "win/state/state.h"
 #include "win/limits/limits.h"
 #include "win/limits/usage.h"

@@ -8,7 +8,7 @@
 #include "core/json/writer.h"
 #include "core/log/log.h"
 #include "core/media/list.h"
-#include "win/app/tabs.h"
+#include "win/app/tabs/tabs.h"
 #include "win/app/tab_hooks.h"
 #include "win/content/content_view.h"
 #include "win/media/sources.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/log/log.h"
-#include "win/app/layout.h"
+#include "win/app/chrome/layout.h"
 #include "win/state/state.h"
 #include "win/content/content_view.h"
 #include "win/multiwin/multiwin.h"

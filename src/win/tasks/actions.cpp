@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "core/log/log.h"
-#include "win/app/messages.h"
-#include "win/app/tabs.h"
+#include "win/app/loop/messages.h"
+#include "win/app/tabs/tabs.h"
 #include "win/content/page_process.h"
 #include "win/media/media.h"
 #include "win/multiwin/multiwin.h"

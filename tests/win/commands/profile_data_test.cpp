@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "app/tabs_fixture.h"
+#include "tabs_fixture.h"
 #include "core/paths/paths.h"
 #include "scoped_env.h"
 #include "test_support.h"
