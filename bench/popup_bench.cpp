@@ -14,6 +14,7 @@
 #include "win/app/loop/dispatch.h"
 #include "win/app/loop/loop.h"
 #include "win/app/popups/popup.h"
+#include "win/state/state.h"
 #include "win/sys/scheme_server.h"
 
 namespace talvo_browser::win::app {

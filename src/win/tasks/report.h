@@ -12,7 +12,7 @@
 
 #include "core/json/value.h"
 #include "core/tabs/tab.h"
-#include "win/state/state.h"
+#include "win/state/fwd.h"
 #include "win/tasks/task_row.h"
 #include "win/state/task_state.h"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/processes.h"
-#include "win/state/state.h"
+#include "win/state/fwd.h"
 #include "win/tasks/task_row.h"
 #include "win/state/task_state.h"
 

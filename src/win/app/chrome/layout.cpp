@@ -11,6 +11,7 @@
 #include "win/content/page_config.h"
 #include "win/side/panel.h"
 #include "win/split/split.h"
+#include "win/state/state.h"
 
 namespace talvo_browser::win::app {
 namespace {

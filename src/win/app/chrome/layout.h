@@ -8,7 +8,8 @@
 #include "core/settings/settings.h"
 #include "platform/geometry.h"
 #include "platform/window.h"
-#include "win/state/state.h"
+#include "win/state/fwd.h"
+#include "win/state/window.h"
 
 namespace talvo_browser::win::app {
 

@@ -7,7 +7,8 @@
 #include <span>
 
 #include "platform/platform.h"
-#include "win/state/state.h"
+#include "core/settings/settings.h"
+#include "win/state/fwd.h"
 
 namespace talvo_browser::win::app {
 

@@ -8,6 +8,7 @@
 #include "win/app/loop/loop.h"
 #include "win/app/loop/messages.h"
 #include "win/content/content_view.h"
+#include "win/state/state.h"
 
 namespace talvo_browser::win::app {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "core/settings/settings.h"
 #include "platform/window_effects.h"
-#include "win/state/state.h"
+#include "win/state/fwd.h"
 
 namespace talvo_browser::win::app {
 

@@ -15,6 +15,7 @@
 #include "win/app/loop/messages.h"
 #include "win/content/security.h"
 #include "win/split/geometry.h"
+#include "win/state/state.h"
 #include "win/sys/icon_paths.h"
 #include "win/limits/usage.h"
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "win/state/events.h"
-#include "win/state/state.h"
+#include "win/state/fwd.h"
 
 namespace talvo_browser::win::app {
 

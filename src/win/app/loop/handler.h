@@ -6,7 +6,7 @@
 #include "platform/event_loop.h"
 #include "platform/platform.h"
 #include "win/state/events.h"
-#include "win/state/state.h"
+#include "win/state/fwd.h"
 
 namespace talvo_browser::win::app {
 

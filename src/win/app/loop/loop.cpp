@@ -7,6 +7,7 @@
 #include "core/log/panic.h"
 #include "core/unicode.h"
 #include "win/app/loop/handler.h"
+#include "win/state/state.h"
 #include "win/sys/sys.h"
 
 namespace talvo_browser::win::app {

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "core/json/value.h"
-#include "win/state/state.h"
+#include "win/state/fwd.h"
 
 namespace talvo_browser::win::app {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/tabs/tab_list.h"
-#include "win/state/state.h"
+#include "win/state/fwd.h"
 
 namespace talvo_browser::win::app {
 

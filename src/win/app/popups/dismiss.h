@@ -2,7 +2,7 @@
 // Popups and quick-view windows go away when the user turns elsewhere. Focus events miss a
 // click into another program or outside the page's menu, so two duties of the tick poll.
 
-#include "win/state/state.h"
+#include "win/state/fwd.h"
 
 namespace talvo_browser::win::app {
 

@@ -10,7 +10,8 @@
 #include <string_view>
 
 #include "core/json/value.h"
-#include "win/state/state.h"
+#include "win/state/fwd.h"
+#include "win/state/records.h"
 
 namespace talvo_browser::win::app {
 

@@ -11,7 +11,7 @@
 
 #include "core/json/value.h"
 #include "platform/geometry.h"
-#include "win/state/state.h"
+#include "win/state/fwd.h"
 
 namespace talvo_browser::win::app {
 

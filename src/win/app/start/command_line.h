@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "win/state/state.h"
+#include "win/state/fwd.h"
 
 namespace talvo_browser::win::app {
 

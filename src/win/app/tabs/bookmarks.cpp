@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "win/state/state.h"
+
 namespace talvo_browser::win::app {
 
 core::bookmarks::Bookmarks& bookmarks_for(AppState& app, std::string_view profile_id) {

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "core/bookmarks/bookmarks.h"
-#include "win/state/state.h"
+#include "win/state/fwd.h"
 
 namespace talvo_browser::win::app {
 

@@ -6,7 +6,9 @@
 #include <memory>
 #include <string_view>
 
-#include "win/state/state.h"
+#include "core/settings/settings.h"
+#include "win/state/fwd.h"
+#include "win/state/window.h"
 #include "win/content/page_config.h"
 
 namespace talvo_browser::win::app {

@@ -4,6 +4,7 @@
 #include "core/siteicons/icons.h"
 #include "win/app/loop/loop.h"
 #include "win/app/workers/workers.h"
+#include "win/state/state.h"
 
 namespace talvo_browser::win::app {
 

@@ -6,7 +6,7 @@
 #include <span>
 #include <string_view>
 
-#include "win/state/state.h"
+#include "win/state/fwd.h"
 
 namespace talvo_browser::win::app {
 

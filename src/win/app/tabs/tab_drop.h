@@ -7,7 +7,7 @@
 #include <span>
 
 #include "platform/window.h"
-#include "win/state/state.h"
+#include "win/state/fwd.h"
 
 namespace talvo_browser::win::app {
 

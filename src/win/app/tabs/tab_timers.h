@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/tabs/tab.h"
-#include "win/state/state.h"
+#include "win/state/fwd.h"
 
 namespace talvo_browser::win::app {
 

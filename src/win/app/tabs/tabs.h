@@ -6,7 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "win/state/state.h"
+#include "win/state/content_view.h"
+#include "win/state/fwd.h"
 
 namespace talvo_browser::win::app {
 

@@ -2,6 +2,7 @@
 
 #include "win/limits/limits.h"
 #include "win/limits/usage.h"
+#include "win/state/state.h"
 
 namespace talvo_browser::win::app {
 

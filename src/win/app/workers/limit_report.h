@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "win/state/state.h"
+#include "win/state/fwd.h"
 #include "win/limits/usage.h"
 
 namespace talvo_browser::win::app {

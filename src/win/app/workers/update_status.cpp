@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "win/app/loop/messages.h"
+#include "win/state/state.h"
 
 namespace talvo_browser::win::app {
 namespace {

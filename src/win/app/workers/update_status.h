@@ -12,7 +12,8 @@
 
 #include "core/history/operations.h"
 #include "core/json/value.h"
-#include "win/state/state.h"
+#include "win/state/fwd.h"
+#include "win/state/records.h"
 
 namespace talvo_browser::win::app {
 

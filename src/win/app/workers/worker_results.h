@@ -13,7 +13,7 @@
 #include "core/json/value.h"
 #include "win/state/events.h"
 #include "win/app/tabs/bookmarks.h"
-#include "win/state/state.h"
+#include "win/state/fwd.h"
 
 namespace talvo_browser::win::app {
 

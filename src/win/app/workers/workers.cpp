@@ -18,6 +18,7 @@
 #include "win/app/tabs/site_icons.h"
 #include "win/app/workers/worker_results.h"
 #include "win/commands/commands.h"
+#include "win/state/state.h"
 #include "win/updater/updater.h"
 
 namespace talvo_browser::win::app {

@@ -15,7 +15,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "win/state/state.h"
+#include "win/state/fwd.h"
+#include "win/state/records.h"
 
 namespace talvo_browser::win::app {
 

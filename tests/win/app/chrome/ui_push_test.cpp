@@ -5,6 +5,7 @@
 #include "core/json/json.h"
 #include "tabs_fixture.h"
 #include "win/app/chrome/ui_state.h"
+#include "win/state/state.h"
 
 namespace talvo_browser::win::app {
 namespace {

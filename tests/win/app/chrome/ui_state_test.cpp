@@ -2,6 +2,7 @@
 // look, the split rectangles, the bounded lists, the texts that must stay writable, and the
 // rule by which the tick pushes it.
 #include "win/app/chrome/ui_state.h"
+#include "win/state/state.h"
 
 #include <gtest/gtest.h>
 

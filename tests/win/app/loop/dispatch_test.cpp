@@ -9,6 +9,7 @@
 #include "test_support.h"
 #include "win/content/request_filter.h"
 #include "win/content/security.h"
+#include "win/state/state.h"
 
 namespace talvo_browser::win::app {
 namespace {

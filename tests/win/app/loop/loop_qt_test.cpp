@@ -28,6 +28,7 @@
 #include "scoped_env.h"
 #include "test_support.h"
 #include "win/app/loop/loop.h"
+#include "win/state/state.h"
 
 namespace talvo_browser::win::app {
 namespace {

@@ -11,6 +11,7 @@
 #include "tabs_fixture.h"
 #include "win/app/chrome/layout.h"
 #include "win/app/popups/popup.h"
+#include "win/state/state.h"
 #include "win/sys/scheme_server.h"
 
 namespace talvo_browser::win::app {

@@ -18,6 +18,7 @@
 #include "win/app/loop/loop.h"
 #include "win/app/popups/popup.h"
 #include "win/app/chrome/theme.h"
+#include "win/state/state.h"
 #include "win/sys/scheme_server.h"
 
 namespace talvo_browser::win::app {

@@ -5,6 +5,7 @@
 #include "core/omnibox.h"
 #include "tabs_fixture.h"
 #include "win/app/loop/dispatch.h"
+#include "win/state/state.h"
 
 namespace talvo_browser::win::app {
 namespace {

@@ -7,6 +7,7 @@
 #include "tabs_fixture.h"
 #include "test_support.h"
 #include "win/app/tabs/tabs.h"
+#include "win/state/state.h"
 
 namespace talvo_browser::win::app {
 namespace {

@@ -4,6 +4,7 @@
 
 #include "tabs_fixture.h"
 #include "win/app/tabs/tabs.h"
+#include "win/state/state.h"
 
 namespace talvo_browser::win::app {
 namespace {
