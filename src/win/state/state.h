@@ -1,4 +1,8 @@
 #pragma once
+// Folder state/: the application state, the window records and the plain records they hold,
+// at the bottom of src/win. It includes only core, the platform interfaces and its own
+// headers, never a feature or app/; every feature may include it.
+//
 // The whole state of the running browser: one value, built by start-up, owned by the event
 // loop's handler and handed by reference to every handler on the UI thread. The current
 // window's record sits inline (`window`); the other windows are parked in `windows` and one

@@ -1,4 +1,8 @@
 #pragma once
+// Folder app/chrome/: the browser window's own views and windows: layout, chrome windows,
+// further windows, theme, the shell's state and navigation, the overview and the mini
+// player. On top with the rest of app/: the state and any feature.
+//
 // Where the current window's web views go: the client size in logical pixels, the content
 // area, the floating chrome over its top, and full screen of the window or of a page.
 

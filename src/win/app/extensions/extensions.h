@@ -1,4 +1,7 @@
 #pragma once
+// Folder app/extensions/: the core's side of the extensions: the list, installs and the
+// engine's answers. On top with the rest of app/: the state and any feature.
+//
 // The application core's side of a profile's extensions: the list in memory, bringing the
 // engine's set in line with it once per profile and run, the engine's answers, and the
 // "extensions" message of the internal pages.

@@ -1,4 +1,7 @@
 #pragma once
+// Folder app/popups/: the popup layer, its dismissal, sign-in windows and link cards. On top
+// with the rest of app/: the state and any feature.
+//
 // The popup layer of the current window: one popup page in an owned window, asked to render a
 // kind with its data, sized from the page's own report and placed next to an anchor of the
 // shell page. Every answer of the page carries the sequence number it was asked with, so a

@@ -1,4 +1,7 @@
 #pragma once
+// Folder app/start/: start-up, the command line, recovery after an unclean run and the quit.
+// Like all of app/, it sits on top: it may include the state and any feature.
+//
 // The application core's entry: it checks for the web engine, creates the event loop, starts
 // the single-instance pipe server, builds the application state, applies the command line
 // and gives the state to the loop for the rest of the process's life.

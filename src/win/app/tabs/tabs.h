@@ -1,4 +1,8 @@
 #pragma once
+// Folder app/tabs/: the tabs of a window and what each keeps: content views, timers, drops,
+// thumbnails, the session, site icons, history and bookmarks. On top with the rest of app/:
+// the state and any feature.
+//
 // Opening, activating, loading and closing the current window's tabs.
 
 #include <cstdint>

@@ -1,4 +1,7 @@
 #pragma once
+// Folder app/workers/: the worker threads' jobs and their results, the update status and the
+// limit report. On top with the rest of app/: the state and any feature.
+//
 // Starting the worker threads whose results come back as application events. Each start runs
 // on the UI thread: it decides whether a thread starts at all (a job already running, a
 // throttle, a setting), copies what the thread needs out of the state, and hands the job to
