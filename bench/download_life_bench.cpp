@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/clock.h"
-#include "win/app/state.h"
+#include "win/state/state.h"
 #include "win/downloads/lifecycle.h"
 
 using namespace talvo_browser;

@@ -10,10 +10,11 @@
 
 #include "core/clock.h"
 #include "platform/qt/qt_platform.h"
-#include "win/app/chrome_windows.h"
-#include "win/app/dispatch.h"
-#include "win/app/loop.h"
-#include "win/app/popup.h"
+#include "win/app/chrome/chrome_windows.h"
+#include "win/app/loop/dispatch.h"
+#include "win/app/loop/loop.h"
+#include "win/app/popups/popup.h"
+#include "win/state/state.h"
 #include "win/sys/scheme_server.h"
 
 namespace talvo_browser::win::app {

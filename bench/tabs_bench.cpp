@@ -7,9 +7,9 @@
 #include "core/clock.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/fake/fake_system.h"
-#include "win/app/dispatch.h"
-#include "win/app/state.h"
-#include "win/app/tabs.h"
+#include "win/app/loop/dispatch.h"
+#include "win/state/state.h"
+#include "win/app/tabs/tabs.h"
 
 namespace talvo_browser::win::app {
 namespace {

@@ -23,7 +23,7 @@
 #include "platform/qt/qt_dialogs.h"
 #include "platform/qt/qt_platform.h"
 #include "platform/threads.h"
-#include "win/app/app.h"
+#include "win/app/start/app.h"
 #include "win/single.h"
 #include "win/startup.h"
 #include "win/uninstall/registration.h"

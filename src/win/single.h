@@ -22,7 +22,7 @@
 #include "core/clock.h"
 #include "platform/instance.h"
 #include "platform/processes.h"
-#include "win/app/events.h"
+#include "win/state/events.h"
 
 namespace talvo_browser::win::single {
 

@@ -7,7 +7,7 @@
 #include "core/paths/paths.h"
 #include "core/text.h"
 #include "core/version.h"
-#include "win/app/app.h"
+#include "win/app/start/app.h"
 #include "win/image_pinning.h"
 #include "win/single.h"
 #include "win/sys/sys.h"

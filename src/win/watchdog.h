@@ -13,7 +13,8 @@
 #include "core/clock.h"
 #include "platform/processes.h"
 #include "platform/window_event.h"
-#include "win/app/events.h"
+#include "win/state/events.h"
+#include "win/state/watchdog_state.h"
 
 namespace talvo_browser::win::watchdog {
 
@@ -21,17 +22,6 @@ inline constexpr std::int64_t kPeriodMs = 5000;
 inline constexpr std::int64_t kPingLimitMs = 3000;
 inline constexpr std::int64_t kSlowAnswerMs = 700;
 inline constexpr std::int64_t kStartPauseMs = 25000;
-
-// Written by the application core, read by the watchdog; each field on its own.
-struct WatchdogState {
-  std::atomic<platform::WindowId> window{0};  // 0: no main window
-  std::atomic<std::uint64_t> paused_until{0};  // Unix ms
-  std::atomic<std::uint32_t> candidate1{0};    // 0: none
-  std::atomic<std::uint32_t> candidate2{0};
-  // The start times the candidates were measured with: a reused id is never stopped.
-  std::atomic<std::uint64_t> start1{0};
-  std::atomic<std::uint64_t> start2{0};
-};
 
 // From the third missed check the first candidate, from the sixth the second, each only when
 // set and not stopped yet in this blockage.

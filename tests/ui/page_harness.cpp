@@ -15,8 +15,8 @@
 #include "platform/web_engine.h"
 #include "qt_test_support.h"
 #include "test_support.h"
-#include "win/app/chrome_windows.h"
-#include "win/app/state.h"
+#include "win/app/chrome/chrome_windows.h"
+#include "win/state/state.h"
 #include "win/sys/scheme_server.h"
 
 namespace talvo_browser::testing::ui {

@@ -11,7 +11,7 @@
 
 #include "core/json/json.h"
 #include "page_harness.h"
-#include "win/app/state.h"
+#include "win/state/state.h"
 
 namespace talvo_browser::testing::ui {
 namespace {

@@ -6,7 +6,7 @@
 #include <variant>
 
 #include "platform/fake/fake_event_loop.h"
-#include "win/app/events.h"
+#include "win/state/events.h"
 
 namespace talvo_browser::testing {
 

@@ -16,7 +16,7 @@
 #include "platform/fake/fake_platform.h"
 #include "platform/fake/fake_system.h"
 #include "platform/fake/fake_threads.h"
-#include "win/app/state.h"
+#include "win/state/state.h"
 
 namespace talvo_browser::win::testing {
 

@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "core/clock.h"
-#include "win/app/loop.h"
-#include "win/app/shortcut.h"
+#include "win/app/loop/loop.h"
+#include "win/app/loop/shortcut.h"
 #include "win/multiwin/multiwin.h"
 #include "probe.h"
 

@@ -13,9 +13,9 @@
 #include "core/vault/vault.h"
 #include "platform/posix/key_protector.h"
 #include "probe.h"
-#include "win/app/chrome_windows.h"
-#include "win/app/layout.h"
-#include "win/app/startup_steps.h"
+#include "win/app/chrome/chrome_windows.h"
+#include "win/app/chrome/layout.h"
+#include "win/app/start/startup_steps.h"
 
 namespace talvo_browser::probe {
 namespace {

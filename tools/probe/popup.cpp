@@ -6,9 +6,9 @@
 #include "core/json/json.h"
 #include "core/settings/reader.h"
 #include "probe.h"
-#include "win/app/layout.h"
-#include "win/app/popup.h"
-#include "win/app/theme.h"
+#include "win/app/chrome/layout.h"
+#include "win/app/popups/popup.h"
+#include "win/app/chrome/theme.h"
 
 namespace talvo_browser::probe {
 namespace {

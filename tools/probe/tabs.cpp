@@ -3,7 +3,7 @@
 
 #include "core/settings/reader.h"
 #include "probe.h"
-#include "win/app/content_views.h"
+#include "win/app/tabs/content_views.h"
 #include "win/content/page_config.h"
 #include "win/content/security.h"
 

@@ -9,8 +9,8 @@
 #include "core/clock.h"
 #include "core/json/json.h"
 #include "probe.h"
-#include "win/app/session.h"
-#include "win/app/tick.h"
+#include "win/app/tabs/session.h"
+#include "win/app/loop/tick.h"
 #include "win/content/request_filter.h"
 
 namespace talvo_browser::probe {

@@ -10,8 +10,8 @@
 #include <string_view>
 
 #include "core/json/value.h"
-#include "win/app/events.h"
-#include "win/app/state.h"
+#include "win/state/events.h"
+#include "win/state/state.h"
 #include "win/media/media.h"
 
 namespace talvo_browser::win::app {

@@ -11,10 +11,10 @@
 #include "core/siteicons/icons.h"
 #include "core/thumbnails/thumbnails.h"
 #include "core/unicode.h"
-#include "win/app/bookmarks.h"
-#include "win/app/content_views.h"
-#include "win/app/messages.h"
-#include "win/app/state.h"
+#include "win/app/tabs/bookmarks.h"
+#include "win/app/tabs/content_views.h"
+#include "win/app/loop/messages.h"
+#include "win/state/state.h"
 
 namespace talvo_browser::win::commands {
 namespace {

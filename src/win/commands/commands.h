@@ -17,7 +17,7 @@
 #include "core/ipc/cmd.h"
 #include "core/json/value.h"
 #include "core/profiles.h"
-#include "win/app/records.h"
+#include "win/state/records.h"
 
 namespace talvo_browser::win::app {
 struct AppState;

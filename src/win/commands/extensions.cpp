@@ -11,12 +11,12 @@
 #include "core/files.h"
 #include "core/log/log.h"
 #include "core/paths/paths.h"
-#include "win/app/content_views.h"
-#include "win/app/extension_install.h"
-#include "win/app/extensions.h"
-#include "win/app/messages.h"
-#include "win/app/state.h"
-#include "win/app/tabs.h"
+#include "win/app/tabs/content_views.h"
+#include "win/app/extensions/extension_install.h"
+#include "win/app/extensions/extensions.h"
+#include "win/app/loop/messages.h"
+#include "win/state/state.h"
+#include "win/app/tabs/tabs.h"
 #include "win/com.h"
 
 namespace talvo_browser::win::commands {

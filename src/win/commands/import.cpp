@@ -3,9 +3,9 @@
 #include <utility>
 
 #include "core/importer/scan.h"
-#include "win/app/messages.h"
-#include "win/app/state.h"
-#include "win/app/workers.h"
+#include "win/app/loop/messages.h"
+#include "win/state/state.h"
+#include "win/app/workers/workers.h"
 #include "win/commands/commands.h"
 
 namespace talvo_browser::win::commands {

@@ -6,8 +6,8 @@
 
 #include "core/log/log.h"
 #include "core/paths/paths.h"
-#include "win/app/state.h"
-#include "win/app/tabs.h"
+#include "win/state/state.h"
+#include "win/app/tabs/tabs.h"
 #include "win/commands/commands.h"
 #include "win/content/content_view.h"
 #include "win/multiwin/multiwin.h"

@@ -1,7 +1,7 @@
 // Which profile a command concerns.
 
 #include "core/tabs/tab_list.h"
-#include "win/app/state.h"
+#include "win/state/state.h"
 #include "win/commands/commands.h"
 
 namespace talvo_browser::win::commands {

@@ -1,6 +1,6 @@
 #include "win/commands/reading.h"
 
-#include "win/app/state.h"
+#include "win/state/state.h"
 #include "win/content/content_view.h"
 #include "win/content/page_reports.h"
 #include "win/content/user_scripts.h"

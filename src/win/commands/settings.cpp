@@ -5,18 +5,19 @@
 
 #include "core/settings/change.h"
 #include "core/settings/value.h"
-#include "win/app/content_views.h"
-#include "win/app/layout.h"
-#include "win/app/messages.h"
-#include "win/app/popup.h"
-#include "win/app/state.h"
-#include "win/app/theme.h"
-#include "win/app/workers.h"
+#include "win/app/tabs/content_views.h"
+#include "win/app/chrome/layout.h"
+#include "win/app/loop/messages.h"
+#include "win/app/popups/popup.h"
+#include "win/app/chrome/theme.h"
+#include "win/app/workers/workers.h"
 #include "win/commands/commands.h"
 #include "win/content/page_config.h"
 #include "win/content/request_filter.h"
 #include "win/limits/limits.h"
+#include "win/limits/usage.h"
 #include "win/multiwin/multiwin.h"
+#include "win/state/state.h"
 
 namespace talvo_browser::win::commands {
 namespace {

@@ -6,7 +6,7 @@
 #include "core/log/log.h"
 #include "core/privacy.h"
 #include "url/hosts.h"
-#include "win/app/state.h"
+#include "win/state/state.h"
 #include "win/commands/commands.h"
 #include "win/commands/shield.h"
 #include "win/content/content_view.h"

@@ -2,7 +2,7 @@
 
 #include "core/boosts.h"
 #include "core/settings/value.h"
-#include "win/app/state.h"
+#include "win/state/state.h"
 #include "win/commands/commands.h"
 
 namespace talvo_browser::win::commands {

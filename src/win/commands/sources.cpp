@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "win/app/state.h"
+#include "win/state/state.h"
 #include "win/commands/commands.h"
 
 namespace talvo_browser::win::commands {

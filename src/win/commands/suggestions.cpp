@@ -14,8 +14,8 @@
 #include "core/privacy.h"
 #include "core/text.h"
 #include "core/unicode.h"
-#include "win/app/bookmarks.h"
-#include "win/app/state.h"
+#include "win/app/tabs/bookmarks.h"
+#include "win/state/state.h"
 #include "win/commands/commands.h"
 
 namespace talvo_browser::win::commands {

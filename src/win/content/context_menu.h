@@ -10,7 +10,7 @@
 
 #include "core/result.h"
 #include "platform/web_view_events.h"
-#include "win/app/events.h"
+#include "win/state/events.h"
 
 namespace talvo_browser::win::content {
 

@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "platform/web_view_events.h"
-#include "win/app/events.h"
+#include "win/state/events.h"
 
 namespace talvo_browser::win::content {
 

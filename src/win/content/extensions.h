@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "platform/web_engine.h"
-#include "win/app/events.h"
+#include "win/state/events.h"
 #include "win/content/content_view.h"
 
 namespace talvo_browser::win::content {

@@ -8,7 +8,7 @@
 
 #include "platform/dialogs.h"
 #include "platform/web_view_events.h"
-#include "win/app/events.h"
+#include "win/state/events.h"
 #include "win/content/content_view.h"
 
 namespace talvo_browser::win::content {

@@ -5,10 +5,10 @@
 #include "core/log/log.h"
 #include "core/privacy.h"
 #include "core/settings/site_lists.h"
-#include "win/app/link_cards.h"
-#include "win/app/messages.h"
-#include "win/app/state.h"
-#include "win/app/workers.h"
+#include "win/app/popups/link_cards.h"
+#include "win/app/loop/messages.h"
+#include "win/state/state.h"
+#include "win/app/workers/workers.h"
 #include "win/commands/commands.h"
 #include "win/content/content_view.h"
 #include "win/content/cosmetic.h"
@@ -17,9 +17,10 @@
 #include "win/mediasave/mediasave.h"
 #include "win/menu/context_menu.h"
 #include "win/multiwin/moves.h"
-#include "win/side/side_view.h"
+#include "win/state/side_view.h"
 #include "win/tasks/actions.h"
 #include "win/limits/limits.h"
+#include "win/limits/usage.h"
 
 namespace talvo_browser::win::content {
 namespace {

@@ -6,9 +6,9 @@
 
 #include "core/downloads/names.h"
 #include "core/log/log.h"
-#include "win/app/messages.h"
-#include "win/app/state.h"
-#include "win/app/tabs.h"
+#include "win/app/loop/messages.h"
+#include "win/state/state.h"
+#include "win/app/tabs/tabs.h"
 #include "win/com.h"
 #include "win/commands/commands.h"
 #include "win/content/downloads.h"
@@ -18,6 +18,7 @@
 #include "win/mediasave/mediasave.h"
 #include "win/multiwin/multiwin.h"
 #include "win/sys/sys.h"
+#include "win/content/content_view.h"
 
 namespace talvo_browser::win::downloads {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "core/http/client.h"
 #include "platform/desktop.h"
-#include "win/app/events.h"
+#include "win/state/events.h"
 
 namespace talvo_browser::win::app {
 struct AppState;

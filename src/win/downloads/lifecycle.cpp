@@ -8,12 +8,13 @@
 #include "core/paths/paths.h"
 #include "core/unicode.h"
 #include "core/vault/vault.h"
-#include "win/app/messages.h"
-#include "win/app/state.h"
-#include "win/app/tabs.h"
+#include "win/app/loop/messages.h"
+#include "win/state/state.h"
+#include "win/app/tabs/tabs.h"
 #include "win/content/downloads.h"
 #include "win/downloads/parking.h"
 #include "win/multiwin/multiwin.h"
+#include "win/content/content_view.h"
 
 namespace talvo_browser::win::downloads {
 namespace {

@@ -3,8 +3,9 @@
 #include <algorithm>
 
 #include "core/log/log.h"
-#include "win/app/state.h"
+#include "win/state/state.h"
 #include "win/downloads/lifecycle.h"
+#include "win/content/content_view.h"
 
 namespace talvo_browser::win::downloads {
 namespace {

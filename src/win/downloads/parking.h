@@ -4,8 +4,7 @@
 
 #include <cstdint>
 
-#include "win/app/window.h"
-#include "win/content/content_view.h"
+#include "win/state/parked_view.h"
 
 namespace talvo_browser::win::app {
 struct AppState;
@@ -14,11 +13,6 @@ struct AppState;
 namespace talvo_browser::win::downloads {
 
 // A closed tab's view while a download it started runs, else closed.
-struct ParkedView {
-  content::ContentView view;
-  app::WindowId window = 0;  // the window it belongs to
-};
-
 // Keeps a closed tab's view hidden, muted and on a blank page while a download it started
 // runs, under the current window; closes it when none runs.
 void park_view_with_downloads(app::AppState& app, content::ContentView view);

@@ -4,7 +4,7 @@
 #include <chrono>
 #include <system_error>
 
-#include "win/app/state.h"
+#include "win/state/state.h"
 #include "win/content/downloads.h"
 #include "win/downloads/lifecycle.h"
 #include "win/downloads/parking.h"

@@ -11,13 +11,14 @@
 #include "core/paths/paths.h"
 #include "core/paths/store.h"
 #include "core/privacy.h"
-#include "win/app/limit_report.h"
-#include "win/app/messages.h"
+#include "win/app/workers/limit_report.h"
+#include "win/app/loop/messages.h"
 #include "win/commands/commands.h"
 #include "win/content/content_view.h"
 #include "win/multiwin/multiwin.h"
-#include "win/side/side_view.h"
+#include "win/state/side_view.h"
 #include "win/sys/sys.h"
+#include "win/limits/usage.h"
 
 namespace talvo_browser::win::limits {
 namespace {

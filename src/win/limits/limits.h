@@ -10,7 +10,8 @@
 
 #include "core/json/value.h"
 #include "core/settings/settings.h"
-#include "win/app/state.h"
+#include "win/state/fwd.h"
+#include "win/state/usage.h"
 
 namespace talvo_browser::win::limits {
 

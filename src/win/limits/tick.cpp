@@ -5,9 +5,10 @@
 #include <vector>
 
 #include "core/log/log.h"
-#include "win/app/dismiss.h"
-#include "win/app/state.h"
+#include "win/app/popups/dismiss.h"
+#include "win/state/state.h"
 #include "win/limits/limits.h"
+#include "win/limits/usage.h"
 #include "win/multiwin/multiwin.h"
 #include "win/sys/sys.h"
 

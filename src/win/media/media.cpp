@@ -8,12 +8,12 @@
 #include "core/json/writer.h"
 #include "core/log/log.h"
 #include "core/media/list.h"
-#include "win/app/tabs.h"
+#include "win/app/tabs/tabs.h"
 #include "win/app/tab_hooks.h"
 #include "win/content/content_view.h"
 #include "win/media/sources.h"
 #include "win/multiwin/multiwin.h"
-#include "win/side/side_view.h"
+#include "win/state/side_view.h"
 
 namespace talvo_browser::win::media {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "core/ipc/media_report.h"
 #include "core/json/value.h"
-#include "win/app/state.h"
+#include "win/state/fwd.h"
 #include "win/commands/commands.h"
 
 namespace talvo_browser::win::media {

@@ -5,7 +5,7 @@
 #include <span>
 
 #include "core/json/value.h"
-#include "win/app/state.h"
+#include "win/state/fwd.h"
 
 namespace talvo_browser::win::media {
 

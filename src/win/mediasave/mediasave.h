@@ -14,8 +14,8 @@
 #include "core/ipc/content_msg.h"
 #include "core/linkcard/linkcard.h"
 #include "platform/desktop.h"
-#include "win/app/events.h"
-#include "win/mediasave/running.h"
+#include "win/state/events.h"
+#include "win/state/running_save.h"
 
 namespace talvo_browser::win::app {
 struct AppState;

@@ -11,17 +11,18 @@
 #include "core/log/recent_actions.h"
 #include "core/omnibox.h"
 #include "core/profiles.h"
-#include "win/app/layout.h"
-#include "win/app/popup.h"
+#include "win/app/chrome/layout.h"
+#include "win/app/popups/popup.h"
 #include "win/app/tab_hooks.h"
-#include "win/app/tabs.h"
+#include "win/app/tabs/tabs.h"
 #include "win/commands/commands.h"
 #include "win/content/content_view.h"
 #include "win/content/context_menu.h"
 #include "win/downloads/image_save.h"
-#include "win/side/side_view.h"
+#include "win/state/side_view.h"
 #include "win/multiwin/moves.h"
 #include "win/split/split.h"
+#include "win/menu/items.h"
 
 namespace talvo_browser::win::menu {
 namespace {

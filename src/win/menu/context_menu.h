@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "win/app/events.h"
+#include "win/state/events.h"
 #include "win/menu/context.h"
 
 namespace talvo_browser::win::app {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/json/value.h"
-#include "win/menu/actions.h"
+#include "win/state/context_menu.h"
 
 namespace talvo_browser::win::menu {
 
@@ -29,18 +29,6 @@ core::json::Value menu_item_json(const MenuItem& item);
 
 // One entry of the page context menu; entry i runs when the popup page answers
 // "contextAction" with index i.
-struct ContextEntry {
-  bool separator = false;
-  std::string label;
-  std::string icon;
-  std::string hint;
-  bool enabled = true;
-  bool checked = false;
-  ContextAction action;  // meaningless for a separator
-  friend bool operator==(const ContextEntry&, const ContextEntry&) = default;
-};
-using ContextMenuEntry = ContextEntry;
-
 // One MenuItem per entry, in order; an item's action is {"cmd":"contextAction","index":i},
 // i counting every entry from `first`, separators included.
 std::vector<MenuItem> context_menu_items_json(std::span<const ContextEntry> entries, std::size_t first = 0);

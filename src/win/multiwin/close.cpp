@@ -6,8 +6,8 @@
 
 #include "core/log/log.h"
 #include "core/omnibox.h"
-#include "win/app/popup.h"
-#include "win/app/state.h"
+#include "win/app/popups/popup.h"
+#include "win/state/state.h"
 #include "win/downloads/parking.h"
 #include "win/media/media.h"
 #include "win/multiwin/multiwin.h"

@@ -7,10 +7,10 @@
 #include <fmt/format.h>
 
 #include "core/log/log.h"
-#include "win/app/content_views.h"
-#include "win/app/layout.h"
-#include "win/app/popup.h"
-#include "win/app/tabs.h"
+#include "win/app/tabs/content_views.h"
+#include "win/app/chrome/layout.h"
+#include "win/app/popups/popup.h"
+#include "win/app/tabs/tabs.h"
 #include "win/content/content_view.h"
 #include "win/content/page_config.h"
 #include "win/multiwin/close.h"

@@ -7,7 +7,8 @@
 #include <string_view>
 
 #include "core/tabs/tab.h"
-#include "win/app/state.h"
+#include "win/state/fwd.h"
+#include "win/state/window.h"
 
 namespace talvo_browser::win::multiwin {
 

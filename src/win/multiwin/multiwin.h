@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "win/app/state.h"
+#include "win/state/state.h"
 
 namespace talvo_browser::win::multiwin {
 

@@ -4,9 +4,9 @@
 #include <chrono>
 #include <cmath>
 
-#include "win/app/layout.h"
-#include "win/app/popup.h"
-#include "win/app/state.h"
+#include "win/app/chrome/layout.h"
+#include "win/app/popups/popup.h"
+#include "win/state/state.h"
 #include "win/commands/commands.h"
 #include "win/side/panel.h"
 

@@ -9,15 +9,17 @@
 #include "core/overload.h"
 #include "core/privacy.h"
 #include "core/unicode.h"
-#include "win/app/dispatch.h"
-#include "win/app/state.h"
+#include "win/app/loop/dispatch.h"
 #include "win/app/tab_hooks.h"
-#include "win/app/workers.h"
+#include "win/app/workers/workers.h"
+#include "win/content/content_view.h"
 #include "win/content/messages.h"
 #include "win/limits/limits.h"
+#include "win/limits/usage.h"
 #include "win/media/media.h"
-#include "win/side/panel.h"
 #include "win/menu/context_menu.h"
+#include "win/side/panel.h"
+#include "win/state/state.h"
 
 namespace talvo_browser::win::side {
 namespace {

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "core/log/log.h"
-#include "win/app/layout.h"
-#include "win/app/state.h"
+#include "win/app/chrome/layout.h"
+#include "win/state/state.h"
 #include "win/content/content_view.h"
 #include "win/multiwin/multiwin.h"
 #include "win/side/panel.h"

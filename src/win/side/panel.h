@@ -10,7 +10,7 @@
 
 #include "core/json/value.h"
 #include "platform/geometry.h"
-#include "win/app/window.h"
+#include "win/state/window.h"
 
 namespace talvo_browser::win::app {
 struct AppState;

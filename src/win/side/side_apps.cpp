@@ -3,6 +3,7 @@
 #include "core/privacy.h"
 #include "core/sideapps.h"
 #include "win/rows.h"
+#include "win/state/state.h"
 #include "win/sys/icon_paths.h"
 
 namespace talvo_browser::win::side {

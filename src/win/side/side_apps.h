@@ -6,7 +6,7 @@
 
 #include "core/json/value.h"
 #include "core/settings/settings.h"
-#include "win/app/state.h"
+#include "win/state/fwd.h"
 
 namespace talvo_browser::win::side {
 

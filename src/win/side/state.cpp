@@ -4,9 +4,9 @@
 
 #include "core/ipc/scripts.h"
 #include "core/json/writer.h"
-#include "win/app/layout.h"
-#include "win/app/state.h"
-#include "win/app/theme.h"
+#include "win/app/chrome/layout.h"
+#include "win/state/state.h"
+#include "win/app/chrome/theme.h"
 #include "win/side/panel.h"
 #include "win/side/side_apps.h"
 

@@ -5,9 +5,9 @@
 
 #include "core/log/log.h"
 #include "core/spaces.h"
-#include "win/app/messages.h"
-#include "win/app/popup.h"
-#include "win/app/tabs.h"
+#include "win/app/loop/messages.h"
+#include "win/app/popups/popup.h"
+#include "win/app/tabs/tabs.h"
 #include "win/multiwin/multiwin.h"
 
 namespace talvo_browser::win::spaces {

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "win/app/state.h"
+#include "win/state/fwd.h"
 
 namespace talvo_browser::win::spaces {
 

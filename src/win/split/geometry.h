@@ -8,7 +8,7 @@
 
 #include "core/tabs/tab_list.h"
 #include "platform/geometry.h"
-#include "win/app/window.h"
+#include "win/state/window.h"
 
 namespace talvo_browser::win::split {
 

@@ -7,13 +7,15 @@
 
 #include "core/ipc/cmd_words.h"
 #include "core/log/log.h"
-#include "win/app/content_views.h"
-#include "win/app/layout.h"
-#include "win/app/popup.h"
+#include "win/app/tabs/content_views.h"
+#include "win/app/chrome/layout.h"
+#include "win/app/popups/popup.h"
 #include "win/app/tab_hooks.h"
-#include "win/app/tabs.h"
+#include "win/app/tabs/tabs.h"
 #include "win/split/geometry.h"
 #include "win/tasks/sampling.h"
+#include "win/content/content_view.h"
+#include "win/limits/usage.h"
 
 namespace talvo_browser::win::split {
 namespace {

@@ -10,7 +10,7 @@
 #include "core/ipc/cmd.h"
 #include "core/tabs/tab_list.h"
 #include "platform/geometry.h"
-#include "win/app/state.h"
+#include "win/state/fwd.h"
 
 namespace talvo_browser::win::split {
 

@@ -15,7 +15,7 @@
 #include "core/siteicons/icons.h"
 #include "core/siteicons/picture.h"
 #include "core/vault/vault.h"
-#include "win/app/state.h"
+#include "win/state/state.h"
 #include "win/content/content_view.h"
 
 namespace talvo_browser::win::sys {

@@ -6,13 +6,14 @@
 #include <vector>
 
 #include "core/log/log.h"
-#include "win/app/messages.h"
-#include "win/app/tabs.h"
+#include "win/app/loop/messages.h"
+#include "win/app/tabs/tabs.h"
 #include "win/content/page_process.h"
 #include "win/media/media.h"
 #include "win/multiwin/multiwin.h"
 #include "win/tasks/report.h"
 #include "win/tasks/sampling.h"
+#include "win/content/content_view.h"
 
 namespace talvo_browser::win::tasks {
 namespace {

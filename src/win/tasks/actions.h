@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "win/app/state.h"
+#include "win/state/fwd.h"
 
 namespace talvo_browser::win::tasks {
 

@@ -12,9 +12,9 @@
 
 #include "core/json/value.h"
 #include "core/tabs/tab.h"
-#include "win/app/state.h"
+#include "win/state/fwd.h"
 #include "win/tasks/task_row.h"
-#include "win/tasks/task_state.h"
+#include "win/state/task_state.h"
 
 namespace talvo_browser::win::tasks {
 

@@ -11,8 +11,8 @@
 #include "win/multiwin/multiwin.h"
 #include "win/tasks/actions.h"
 #include "win/tasks/report.h"
-#include "win/app/recovery.h"
-#include "win/app/ui_state.h"
+#include "win/app/start/recovery.h"
+#include "win/app/chrome/ui_state.h"
 
 namespace talvo_browser::win::tasks {
 namespace {

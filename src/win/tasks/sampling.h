@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "platform/processes.h"
-#include "win/app/state.h"
+#include "win/state/fwd.h"
 #include "win/tasks/task_row.h"
-#include "win/tasks/task_state.h"
+#include "win/state/task_state.h"
 
 namespace talvo_browser::win::tasks {
 

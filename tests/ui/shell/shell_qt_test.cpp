@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "core/json/json.h"
+#include "win/state/state.h"
 #include "page_harness.h"
 #include "shell_state.h"
 #include "tab_list_access.h"

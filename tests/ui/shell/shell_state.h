@@ -11,7 +11,7 @@
 #include "core/clock.h"
 #include "core/json/value.h"
 #include "core/settings/settings.h"
-#include "win/app/ui_state.h"
+#include "win/app/chrome/ui_state.h"
 
 namespace talvo_browser::testing::ui {
 

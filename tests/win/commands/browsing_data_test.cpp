@@ -16,8 +16,8 @@
 #include "scoped_env.h"
 #include "test_support.h"
 #include "platform/fake/fake_web.h"
-#include "win/app/bookmarks.h"
-#include "win/app/content_views.h"
+#include "win/app/tabs/bookmarks.h"
+#include "win/app/tabs/content_views.h"
 #include "win/content/content_view.h"
 
 namespace talvo_browser::win::commands {

@@ -15,8 +15,8 @@
 #include "core/json/json.h"
 #include "scoped_env.h"
 #include "test_support.h"
-#include "win/app/bookmarks.h"
-#include "win/app/layout.h"
+#include "win/app/tabs/bookmarks.h"
+#include "win/app/chrome/layout.h"
 
 namespace talvo_browser::win::commands {
 namespace {

@@ -13,8 +13,8 @@
 #include "core/paths/paths.h"
 #include "scoped_env.h"
 #include "test_support.h"
-#include "win/app/extensions.h"
-#include "win/app/worker_results.h"
+#include "win/app/extensions/extensions.h"
+#include "win/app/workers/worker_results.h"
 
 namespace talvo_browser::win::commands {
 namespace {

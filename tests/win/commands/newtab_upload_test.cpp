@@ -10,7 +10,7 @@
 #include "core/vault/vault.h"
 #include "scoped_env.h"
 #include "test_support.h"
-#include "win/app/state.h"
+#include "win/state/state.h"
 #include "win/commands/commands.h"
 #include "win/sys/scheme_server.h"
 

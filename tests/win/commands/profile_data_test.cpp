@@ -2,11 +2,11 @@
 
 #include <filesystem>
 
-#include "app/tabs_fixture.h"
+#include "tabs_fixture.h"
 #include "core/paths/paths.h"
 #include "scoped_env.h"
 #include "test_support.h"
-#include "win/app/state.h"
+#include "win/state/state.h"
 #include "win/commands/commands.h"
 
 namespace talvo_browser::win::commands {

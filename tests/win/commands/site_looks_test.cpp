@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app_state_fixture.h"
-#include "win/app/state.h"
+#include "win/state/state.h"
 #include "win/commands/commands.h"
 
 namespace talvo_browser::win::commands {

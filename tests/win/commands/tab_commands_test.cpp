@@ -5,7 +5,7 @@
 #include <limits>
 #include <string>
 
-#include "../app/tabs_fixture.h"
+#include "tabs_fixture.h"
 #include "core/omnibox.h"
 #include "win/commands/commands.h"
 

@@ -10,7 +10,7 @@
 #include "posted_events.h"
 #include "qt_test_support.h"
 #include "test_support.h"
-#include "win/app/state.h"
+#include "win/state/state.h"
 #include "win/content/content_view.h"
 #include "win/content/downloads.h"
 #include "win/content/messages.h"

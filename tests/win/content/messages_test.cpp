@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/worker_jobs.h"
+#include "worker_jobs.h"
 #include "app_state_fixture.h"
 #include "test_support.h"
 #include "win/content/content_view.h"

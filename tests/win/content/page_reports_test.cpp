@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/tabs_fixture.h"
+#include "tabs_fixture.h"
 #include "core/ipc/cmd.h"
 #include "core/settings/site_lists.h"
 #include "test_support.h"

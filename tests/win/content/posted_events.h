@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/event_loop.h"
-#include "win/app/events.h"
+#include "win/state/events.h"
 
 namespace talvo_browser::win::testing {
 

@@ -5,14 +5,14 @@
 #include <algorithm>
 #include <map>
 
-#include "app/tabs_fixture.h"
+#include "tabs_fixture.h"
 #include "app_loop.h"
 #include "core/json/json.h"
 #include "core/omnibox.h"
 #include "scoped_env.h"
 #include "test_support.h"
-#include "win/app/tabs.h"
-#include "win/app/worker_results.h"
+#include "win/app/tabs/tabs.h"
+#include "win/app/workers/worker_results.h"
 #include "win/commands/commands.h"
 #include "win/content/downloads.h"
 

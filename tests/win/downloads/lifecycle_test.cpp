@@ -8,9 +8,9 @@
 #include "core/json/json.h"
 #include "core/paths/paths.h"
 #include "scoped_env.h"
-#include "app/tabs_fixture.h"
+#include "tabs_fixture.h"
 #include "test_support.h"
-#include "win/app/worker_results.h"
+#include "win/app/workers/worker_results.h"
 #include "win/content/downloads.h"
 #include "win/downloads/parking.h"
 

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "app/tabs_fixture.h"
+#include "tabs_fixture.h"
 #include "core/ipc/cmd.h"
 #include "core/json/json.h"
 #include "scoped_env.h"
 #include "test_support.h"
-#include "win/app/limit_report.h"
+#include "win/app/workers/limit_report.h"
 #include "win/commands/commands.h"
 #include "win/limits/tick.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/tabs_fixture.h"
+#include "tabs_fixture.h"
 #include "scoped_env.h"
 #include "test_support.h"
 #include "win/limits/limits.h"

@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "core/json/json.h"
-#include "app/tabs_fixture.h"
+#include "tabs_fixture.h"
 #include "win/content/messages.h"
 #include "win/multiwin/multiwin.h"
 

@@ -4,7 +4,7 @@
 
 #include <map>
 
-#include "app/tabs_fixture.h"
+#include "tabs_fixture.h"
 #include "content/posted_events.h"
 #include "loopback_server.h"
 #include "platform/fake/fake_system.h"

@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <chrono>
 
-#include "app/tabs_fixture.h"
+#include "tabs_fixture.h"
 #include "app_loop.h"
 #include "core/json/json.h"
 #include "test_support.h"
-#include "win/app/dispatch.h"
-#include "win/app/popup.h"
+#include "win/app/loop/dispatch.h"
+#include "win/app/popups/popup.h"
 #include "win/app/tab_hooks.h"
 #include "win/commands/commands.h"
 #include "win/content/context_menu.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "scoped_env.h"
-#include "app/tabs_fixture.h"
+#include "tabs_fixture.h"
 #include "test_support.h"
 #include "win/multiwin/close.h"
 #include "win/multiwin/multiwin.h"

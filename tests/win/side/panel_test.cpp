@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "app/tabs_fixture.h"
+#include "tabs_fixture.h"
 #include "core/json/json.h"
 #include "test_support.h"
-#include "win/app/dispatch.h"
-#include "win/app/layout.h"
-#include "win/app/state.h"
+#include "win/app/loop/dispatch.h"
+#include "win/app/chrome/layout.h"
+#include "win/state/state.h"
 #include "win/commands/commands.h"
 #include "win/multiwin/multiwin.h"
 

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "../app/tabs_fixture.h"
+#include "tabs_fixture.h"
 #include "test_support.h"
-#include "win/app/shortcut_actions.h"
+#include "win/app/loop/shortcut_actions.h"
 #include "win/commands/commands.h"
 #include "win/multiwin/multiwin.h"
 

@@ -5,7 +5,7 @@
 #include <array>
 #include <string>
 
-#include "win/app/state.h"
+#include "win/state/state.h"
 
 namespace talvo_browser::win::sys {
 namespace {

@@ -13,7 +13,7 @@
 #include "platform/fake/fake_web.h"
 #include "scoped_env.h"
 #include "test_support.h"
-#include "win/tasks/task_state.h"
+#include "win/state/task_state.h"
 
 namespace talvo_browser::win::tasks::testing {
 

@@ -1,0 +1,62 @@
+#pragma once
+// Folder app/chrome/: the browser window's own views and windows: layout, chrome windows,
+// further windows, theme, the shell's state and navigation, the overview and the mini
+// player. On top with the rest of app/: the state and any feature.
+//
+// Where the current window's web views go: the client size in logical pixels, the content
+// area, the floating chrome over its top, and full screen of the window or of a page.
+
+#include <cstdint>
+#include <optional>
+
+#include "core/settings/settings.h"
+#include "platform/geometry.h"
+#include "platform/window.h"
+#include "win/state/fwd.h"
+#include "win/state/window.h"
+
+namespace talvo_browser::win::app {
+
+// Half away from zero, saturated to the type's range; not-a-number gives 0.
+std::int32_t round_to_i32(double value);
+std::uint32_t round_to_u32(double value);
+
+// What the content rectangle and the chrome inset depend on, apart from the state.
+struct LayoutInputs {
+  platform::LogicalSize client;  // logical pixels
+  double scale = 1.0;
+  Insets insets;
+  std::optional<std::uint32_t> side_panel_width;  // the panel is open in this window
+  bool float_window = false;
+  core::settings::TabLayout layout = core::settings::TabLayout::Horizontal;
+  bool fullscreen = false;  // the window's own or a page's
+  // No glass backdrop shows through the floating chrome: a page under it would be hidden, so
+  // the page starts below it instead.
+  bool chrome_opaque = false;
+};
+
+platform::LogicalRect content_rect_of(const LayoutInputs& in);
+std::uint32_t chrome_inset_of(const LayoutInputs& in);
+// Non-finite values become 0, so no NaN or infinity ever reaches a rectangle.
+Insets finite_insets(Insets insets);
+
+// A backdrop was applied to the window, so what lies under the floating chrome shows through.
+bool glass_shows_through(std::uint8_t glass_applied);
+
+platform::LogicalSize client_size(const AppState& app);
+LayoutInputs layout_inputs(const AppState& app);
+platform::LogicalRect content_rect(const AppState& app);
+std::uint32_t float_chrome_height(const AppState& app);
+
+void place_float_chrome(AppState& app);
+void sync_float_chrome(AppState& app);
+void relayout(AppState& app);
+Result<void> send_to_bottom(platform::WebView& view);
+
+void on_page_fullscreen(AppState& app, std::uint64_t tab, bool entering);
+void toggle_fullscreen(AppState& app);
+
+bool is_dark(core::settings::Theme theme, const platform::Window& main_window);
+platform::Colour page_background(core::settings::Theme theme, const platform::Window& main_window);
+
+}  // namespace talvo_browser::win::app

@@ -1,0 +1,23 @@
+#pragma once
+// Popups and quick-view windows go away when the user turns elsewhere. Focus events miss a
+// click into another program or outside the page's menu, so two duties of the tick poll.
+
+#include "win/state/fwd.h"
+
+namespace talvo_browser::win::app {
+
+// Whether the desktop's foreground window is the browser's, for the current window's own
+// native windows (main, popup, floating chrome): 1 ours, 0 another program's, 2 none.
+int foreground_is_app(const AppState& app);
+
+// The tick's foreground poll of the current window, when its deadline has come: closes a
+// quick view that lost the foreground after having had it, hides a popup when another
+// program took the foreground.
+void foreground_poll(AppState& app);
+
+// The tick's watch over the page context menu held for the current window: a click outside
+// its popup (after the first 250 ms) hides it; a menu closed some other way is answered
+// with no command.
+void context_menu_watch(AppState& app);
+
+}  // namespace talvo_browser::win::app

@@ -1,0 +1,68 @@
+#pragma once
+// Folder app/start/: start-up, the command line, recovery after an unclean run and the quit.
+// Like all of app/, it sits on top: it may include the state and any feature.
+//
+// The application core's entry: it checks for the web engine, creates the event loop, starts
+// the single-instance pipe server, builds the application state, applies the command line
+// and gives the state to the loop for the rest of the process's life.
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/result.h"
+#include "platform/platform.h"
+#include "win/app/start/command_line.h"
+#include "win/state/events.h"
+#include "win/state/services.h"
+#include "win/state/state.h"
+
+namespace talvo_browser::win::app {
+
+// The switches the process entry takes off the command line, and the arguments left.
+struct Switches {
+  std::vector<std::string> args;         // what is left, in order
+  std::optional<std::string> restarted;  // the value of the "--restarted=" removed
+  bool restore_session = false;          // "--restore-session" was given
+};
+
+// "--restore-session" was given (set by the run from its switches).
+extern std::atomic<bool> RESTORE_SESSION;
+// The devTools setting as web views are created with it.
+extern std::atomic<bool> DEV_TOOLS;
+
+inline constexpr std::string_view kMainWindowTitle = "Talvo Browser";
+
+// What the run shows when the web engine cannot run here.
+inline constexpr std::string_view kMissingRuntimeText =
+    "Không tìm thấy Qt WebEngine.\n"
+    "\n"
+    "Talvo dùng Qt WebEngine để hiển thị trang web.\n"
+    "Cài đặt: sudo apt-get install libqt6webenginecore6-bin";
+
+struct RunServices {
+  // Makes the platform, and with it the event loop.
+  std::function<Result<std::unique_ptr<platform::Platform>>()> create_platform;
+  Services system;
+  // Given the loop's proxy once the loop exists (the entry forwards termination signals).
+  std::function<void(AppProxy)> on_loop_ready;
+};
+
+// Runs the application; returns only with an error when it cannot start (the web engine is
+// missing, start-up failed). A failed start-up leaves run-state.json as after a clean exit,
+// so it never counts as a crash at the next start.
+Result<void> run(Switches switches, RunServices services);
+
+// Builds the application state: the settings, crash recovery, the first window with its
+// chrome views, the saved session, the watchdog and the first tab. Never half a state.
+Result<std::unique_ptr<AppState>> start(platform::Platform& platform, AppProxy proxy, const Services& services);
+
+// The time-limit tracker from usage.json (decrypted; plain text passes unchanged): an empty
+// record when the file is missing or cannot be read; its start and accounting times are now.
+UsageTracker load_usage(Instant now);
+
+}  // namespace talvo_browser::win::app

@@ -1,0 +1,22 @@
+#include "win/app/tabs/site_icons.h"
+
+#include "core/log/log.h"
+#include "core/siteicons/icons.h"
+#include "win/app/loop/loop.h"
+#include "win/app/workers/workers.h"
+#include "win/state/state.h"
+
+namespace talvo_browser::win::app {
+
+void store_site_icon(AppState&, std::string_view host, std::span<const std::uint8_t> png) {
+  core::siteicons::store(host, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
+}
+
+void migrate_icons_thread() {
+  const std::uint32_t converted = core::siteicons::migrate_legacy(core::siteicons::dir());
+  if (converted > 0) core::log::info(kLogTarget, "đã mã hoá {} biểu tượng trang web cũ", converted);
+}
+
+void start_icon_migration(AppState& app) { (void)failed_start(app, "icon-migration", migrate_icons_thread); }
+
+}  // namespace talvo_browser::win::app

@@ -1,0 +1,22 @@
+#pragma once
+// The application core's side of the site-icon store: the icons pages report, and the
+// start-up conversion of the older layout's plain files.
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "win/state/fwd.h"
+
+namespace talvo_browser::win::app {
+
+// Stores the icon a page of a non-private tab reported for its host.
+void store_site_icon(AppState& app, std::string_view host, std::span<const std::uint8_t> png);
+
+// Start-up thread body: converts the older layout's icon files, logging how many.
+void migrate_icons_thread();
+
+// Starts that thread.
+void start_icon_migration(AppState& app);
+
+}  // namespace talvo_browser::win::app

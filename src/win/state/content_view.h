@@ -1,0 +1,89 @@
+#pragma once
+// The record of a content web view as the state holds it, and what all such views share. The
+// operations on a view are in content/content_view.h.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "core/clock.h"
+#include "core/privacy.h"
+#include "platform/web_engine.h"
+#include "platform/web_view.h"
+
+namespace talvo_browser::adblock {
+class Engine;
+}
+
+namespace talvo_browser::win::app {
+struct ImageStore;
+}
+
+namespace talvo_browser::win::content {
+
+using ShieldConfig = core::privacy::ShieldConfig;
+
+// Cookies of other sites refused by the engine's cookie thread, by the host of the page they
+// were refused for, until a view showing that site takes them over.
+class CookieTally {
+ public:
+  void add(std::string_view page_host);
+  // The count kept for the host, now reset; 0 at once when nothing is kept for any host.
+  std::uint32_t take(std::string_view page_host);
+
+ private:
+  std::atomic<bool> pending_{false};
+  std::mutex lock_;
+  std::unordered_map<std::string, std::uint32_t> counts_;
+};
+
+// What every content web view shares with the application core; UI thread only, except the
+// shield and the cookie tally, which the cookie rule reads on the engine's thread.
+struct ContentShared {
+  std::shared_ptr<app::ImageStore> images;
+  std::shared_ptr<const adblock::Engine> engine;  // replaced when a new engine is ready
+  std::shared_ptr<core::privacy::SharedShield> shield = std::make_shared<core::privacy::SharedShield>();
+  std::shared_ptr<CookieTally> cookies = std::make_shared<CookieTally>();
+  bool https_only = false;
+  bool ask_download = false;
+  std::unordered_set<std::string> https_failed_hosts;  // the HTTPS upgrade failed there
+  std::uint64_t https_upgrades = 0;                    // read and reset by the tick
+  bool counters_changed = false;                       // read and cleared by the tick
+  std::string brand_version;  // the engine's major version for the brand hints; empty: none
+  const core::Clock* clock = &core::system_clock();
+};
+
+// Per view, shared by the record and the view's handlers.
+struct ContentViewState {
+  std::uint32_t blocked = 0;          // requests blocked in this page
+  std::uint32_t cookies_blocked = 0;  // cookies blocked in this page
+  // Set before the program itself navigates the view; the next navigation start takes it over.
+  bool user_navigation = false;
+  std::string document;  // the address the page shows now
+  std::string upgraded_from;  // the http address of an HTTPS upgrade under way
+  std::string cert_error;     // the address whose certificate was refused in this navigation
+  std::uint32_t warm_hosts = 0;   // warm-up messages taken from this page
+  std::uint32_t media_found = 0;  // media reports taken from this page
+  // The address the zapper was started on; empty while it is not running. Only then may
+  // the page hide elements for its site.
+  std::string zapper_document;
+};
+
+struct ContentView {
+  std::uint64_t id = 0;  // the tab's id
+  std::unique_ptr<platform::WebView> web;
+  // Where the view's cookies live; the engine keeps every environment for the run.
+  platform::WebEnvironment* environment = nullptr;
+  std::shared_ptr<ContentViewState> state = std::make_shared<ContentViewState>();
+  std::uint32_t frame_id = 0;
+  bool visible = false;
+  std::optional<platform::DocumentScriptId> scheme_script;
+};
+
+}  // namespace talvo_browser::win::content

@@ -1,0 +1,17 @@
+#pragma once
+// The names of the application state for headers that only pass it by reference: including
+// this instead of state.h keeps a change to the state from rebuilding every feature.
+
+#include <cstdint>
+
+#include "core/clock.h"
+
+namespace talvo_browser::win::app {
+
+using core::Instant;
+using WindowId = std::uint32_t;
+
+struct AppState;
+struct BrowserWindow;
+
+}  // namespace talvo_browser::win::app

@@ -1,0 +1,28 @@
+#pragma once
+// The live web view of one side-panel app.
+
+#include <cstdint>
+#include <string>
+
+#include "win/state/content_view.h"
+
+namespace talvo_browser::win::side {
+
+// Side-panel web view ids start here; tab ids stay below, so one number names a media
+// source of either kind.
+inline constexpr std::uint64_t kSideViewIdBase = std::uint64_t{1} << 48;
+
+struct SideAppView {
+  content::ContentView view;  // its id is view_id
+  std::uint64_t view_id = kSideViewIdBase;
+  std::string title;          // the page's title, cut to 300 characters when it arrives
+  std::string url;            // the current address, replaced when a navigation starts
+  std::uint32_t favicon = 0;  // icon version, 0 while there is none
+  bool loading = false;
+  bool audible = false;
+  bool crashed = false;
+  bool hung = false;
+  bool muted = false;
+};
+
+}  // namespace talvo_browser::win::side
