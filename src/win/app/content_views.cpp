@@ -9,7 +9,6 @@
 #include "win/app/extensions.h"
 #include "win/app/layout.h"
 #include "win/app/loop.h"
-#include "win/app/tab_hooks.h"
 #include "win/app/theme.h"
 #include "win/content/request_filter.h"
 

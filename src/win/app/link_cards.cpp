@@ -10,7 +10,7 @@
 #include "core/siteicons/picture.h"
 #include "win/app/layout.h"
 #include "win/app/popup.h"
-#include "win/app/tab_hooks.h"
+#include "win/app/events.h"
 #include "win/split/split.h"
 #include "win/app/workers.h"
 

@@ -13,7 +13,7 @@
 #include "win/app/layout.h"
 #include "win/app/loop.h"
 #include "win/app/messages.h"
-#include "win/app/tab_hooks.h"
+#include "win/app/thumbnails.h"
 #include "win/app/ui_state.h"
 #include "win/content/context_menu.h"
 

@@ -7,7 +7,7 @@
 #include "win/app/layout.h"
 #include "win/app/messages.h"
 #include "win/app/popup.h"
-#include "win/app/tab_hooks.h"
+#include "win/app/overview.h"
 #include "win/app/tabs.h"
 #include "win/commands/commands.h"
 #include "win/content/content_view.h"

@@ -10,7 +10,7 @@
 #include "win/app/content_views.h"
 #include "win/app/layout.h"
 #include "win/app/popup.h"
-#include "win/app/tab_hooks.h"
+#include "win/limits/limits.h"
 #include "win/app/tabs.h"
 #include "win/split/geometry.h"
 #include "win/tasks/sampling.h"

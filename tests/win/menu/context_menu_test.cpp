@@ -11,7 +11,7 @@
 #include "test_support.h"
 #include "win/app/dispatch.h"
 #include "win/app/popup.h"
-#include "win/app/tab_hooks.h"
+#include "win/app/events.h"
 #include "win/commands/commands.h"
 #include "win/content/context_menu.h"
 #include "win/split/split.h"
