@@ -17,7 +17,6 @@
 #include "win/app/loop/shortcut.h"
 #include "win/state/state.h"
 #include "win/app/loop/shortcut_actions.h"
-#include "win/app/tab_hooks.h"
 #include "win/app/tabs/tab_timers.h"
 #include "win/app/tabs/tabs.h"
 #include "win/app/tabs/thumbnails.h"
@@ -53,13 +52,6 @@ constexpr std::string_view kUpdateDownloadPage = "https://talvo.vn/tai-ve#talvo-
 constexpr double kInsetMax = 4000;
 
 bool finite(double v) { return std::isfinite(v); }
-
-// Makes the window holding the tab current; false when no window holds it.
-bool to_window_of(app::AppState& app, std::uint64_t tab) {
-  auto where = multiwin::window_of_tab(app, tab);
-  if (!where.found) return false;
-  return where.window == app.window.window_id || multiwin::activate_window(app, where.window);
-}
 
 std::string cut_chars(std::string_view text, std::size_t chars) {
   std::size_t at = 0;
@@ -272,12 +264,12 @@ struct Dispatch {
   }
   void operator()(C::NewTab& c) const { new_tab(app, c, source); }
   void operator()(C::CloseTab& c) const {
-    if (to_window_of(app, c.id)) app::close_tab(app, c.id);
+    if (multiwin::activate_window_of_tab(app, c.id)) app::close_tab(app, c.id);
   }
   void operator()(C::CloseOtherTabs& c) const { close_others(app, c.id, false); }
   void operator()(C::CloseTabsToRight& c) const { close_others(app, c.id, true); }
   void operator()(C::ActivateTab& c) const {
-    if (to_window_of(app, c.id)) app::activate_tab(app, c.id);
+    if (multiwin::activate_window_of_tab(app, c.id)) app::activate_tab(app, c.id);
   }
   void operator()(C::Navigate& c) const { navigate(app, c.input); }
   void operator()(C::OpenUrl& c) const { open_url(app, c, source); }
@@ -351,7 +343,7 @@ struct Dispatch {
   }
   void operator()(C::HoverEnd&) const { app::hover_end(app); }
   void operator()(C::SleepTab& c) const {
-    if (to_window_of(app, c.id)) app::sleep_tab(app, c.id);
+    if (multiwin::activate_window_of_tab(app, c.id)) app::sleep_tab(app, c.id);
   }
   void operator()(C::OmniboxInput& c) const { app::send_to_shell(app, suggestions(app, c.text)); }
   void operator()(C::SetSetting& c) const { set_setting(app, c.key, std::move(c.value)); }
@@ -423,16 +415,16 @@ struct Dispatch {
   void operator()(C::FindText& c) const { find_in_active_tab(app, c); }
   void operator()(C::FindClose&) const { close_find(app); }
   void operator()(C::MuteTab& c) const {
-    if (to_window_of(app, c.id)) mute_tab(app, c.id, c.muted);
+    if (multiwin::activate_window_of_tab(app, c.id)) mute_tab(app, c.id, c.muted);
   }
   void operator()(C::ReloadTab& c) const {
-    if (to_window_of(app, c.id)) reload_tab(app, c.id);
+    if (multiwin::activate_window_of_tab(app, c.id)) reload_tab(app, c.id);
   }
   void operator()(C::DuplicateTab& c) const {
-    if (to_window_of(app, c.id)) duplicate_tab(app, c.id);
+    if (multiwin::activate_window_of_tab(app, c.id)) duplicate_tab(app, c.id);
   }
   void operator()(C::MoveTabToProfile& c) const {
-    if (to_window_of(app, c.id)) move_tab_to_profile(app, c.id, c.profile);
+    if (multiwin::activate_window_of_tab(app, c.id)) move_tab_to_profile(app, c.id, c.profile);
   }
   void operator()(C::SwitchProfile& c) const { switch_profile(app, c.profile, source); }
   void operator()(C::TasksRequest&) const {
@@ -440,7 +432,7 @@ struct Dispatch {
   }
   void operator()(C::TaskEndProcess& c) const { tasks::end_process(app, c.pid); }
   void operator()(C::StopTab& c) const {
-    if (to_window_of(app, c.id)) tasks::stop_tab(app, c.id, c.reload.value_or(false));
+    if (multiwin::activate_window_of_tab(app, c.id)) tasks::stop_tab(app, c.id, c.reload.value_or(false));
   }
   void operator()(C::Media& c) const { media::media_command(app, c.action, c.id, c.value, source); }
   void operator()(C::MiniPlayer& c) const { media::mini_player_command(app, c.action); }

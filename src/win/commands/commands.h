@@ -134,6 +134,8 @@ void import_scan(app::AppState& app, CmdSource source);
 void import_run(app::AppState& app, const core::ipc::Cmd::ImportRun& c, CmdSource source);
 // Whether the page's last scan offered this browser's profile at exactly this path.
 bool import_offered(const app::AppState& app, std::uint64_t view, std::string_view browser, std::string_view path);
+// The page is gone: what its scans offered goes with it.
+void forget_import_offers(app::AppState& app, std::uint64_t view);
 
 // The zoom after a step of delta (0: back to 1), on whole percents within 0.25..5.
 double next_zoom(double current, double delta);

@@ -50,4 +50,6 @@ bool import_offered(const app::AppState& app, std::uint64_t view, std::string_vi
   return false;
 }
 
+void forget_import_offers(app::AppState& app, std::uint64_t view) { app.import_offers.erase(view); }
+
 }  // namespace talvo_browser::win::commands

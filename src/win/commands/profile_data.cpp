@@ -16,18 +16,15 @@ namespace talvo_browser::win::commands {
 namespace {
 
 void close_profile_tabs(app::AppState& app, std::string_view id) {
-  const app::WindowId first = app.window.window_id;
-  std::vector<app::WindowId> ids{first};
-  for (const auto& w : app.windows) ids.push_back(w.window_id);
-  for (app::WindowId window : ids) {
-    if (window != app.window.window_id && !multiwin::activate_window(app, window)) continue;
+  for (app::WindowId window : multiwin::window_ids(app)) {
+    const multiwin::CurrentWindow in(app, window);
+    if (!in) continue;
     std::vector<std::uint64_t> closing;
     for (const auto& t : app.window.tabs.tabs()) {
       if (t.profile == id && !t.incognito) closing.push_back(t.id);
     }
     for (std::uint64_t tab : closing) app::close_tab(app, tab);
   }
-  if (app.window.window_id != first) (void)multiwin::activate_window(app, first);
 }
 
 }  // namespace

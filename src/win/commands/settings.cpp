@@ -37,22 +37,17 @@ bool one_of(std::span<const std::string_view> keys, std::string_view key) {
   return std::ranges::find(keys, key) != keys.end();
 }
 
-// Runs f with each window current in turn, the current one first, then makes the first one
-// current again.
+// Runs f with each window current in turn, the current one first; the window current before
+// is current again afterwards. Relayout and the theme work only on the current window.
 template <class F>
-void for_each_window(app::AppState& app, F&& f) {
-  const app::WindowId first = app.window.window_id;
-  std::vector<app::WindowId> ids{first};
-  for (const auto& w : app.windows) ids.push_back(w.window_id);
-  for (app::WindowId id : ids) {
-    if (id != app.window.window_id && !multiwin::activate_window(app, id)) continue;
-    f();
+void in_each_window(app::AppState& app, F&& f) {
+  for (app::WindowId id : multiwin::window_ids(app)) {
+    if (const multiwin::CurrentWindow in(app, id); in) f();
   }
-  if (app.window.window_id != first) multiwin::activate_window(app, first);
 }
 
 void push_page_config_everywhere(app::AppState& app) {
-  for_each_window(app, [&] {
+  in_each_window(app, [&] {
     const std::string script = content::push_page_config(app::content_view_options(app));
     for (auto& [id, view] : app.window.views) {
       if (view.web) view.web->execute_script(script);
@@ -71,7 +66,7 @@ void set_setting(app::AppState& app, std::string_view key, Value value) {
   const auto& now = app.settings;
 
   if (key == "tabLayout") {
-    for_each_window(app, [&] {
+    in_each_window(app, [&] {
       app::hide_popup(app);
       app::sync_float_chrome(app);
       app::relayout(app);
@@ -79,7 +74,7 @@ void set_setting(app::AppState& app, std::string_view key, Value value) {
     });
   } else if (key == "theme") {
     // Every window's pages, not only the current one's: each opens pages in the new look.
-    for_each_window(app, [&] {
+    in_each_window(app, [&] {
       app::apply_theme(app);
       app::apply_glass(app);
     });

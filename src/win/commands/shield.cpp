@@ -57,17 +57,18 @@ void clear_site_data(app::AppState& app, std::uint64_t tab) {
 }
 
 void http_fallback(app::AppState& app, std::uint64_t tab) {
-  auto where = multiwin::window_of_tab(app, tab);
-  if (!where.found || (where.window != app.window.window_id && !multiwin::activate_window(app, where.window))) return;
-  const core::tabs::Tab* record = app.window.tabs.find(tab);
+  const multiwin::WindowOfView where = multiwin::window_of_tab(app, tab);
+  app::BrowserWindow* w = where.found ? multiwin::window_by_id(app, where.window) : nullptr;
+  if (w == nullptr) return;
+  const core::tabs::Tab* record = w->tabs.find(tab);
   if (record == nullptr || !record->https_failed.starts_with("http://")) return;
   const std::string address = record->https_failed;
   if (auto host = core::privacy::url_host(address); host && app.content) {
     app.content->https_failed_hosts.insert(*host);
   }
-  app.window.tabs.update_tab(tab, [](core::tabs::Tab& t) { t.https_failed.clear(); });
-  app.window.ui_dirty = true;
-  if (auto it = app.window.views.find(tab); it != app.window.views.end()) content::navigate(it->second, address);
+  w->tabs.update_tab(tab, [](core::tabs::Tab& t) { t.https_failed.clear(); });
+  w->ui_dirty = true;
+  if (auto it = w->views.find(tab); it != w->views.end()) content::navigate(it->second, address);
 }
 
 }  // namespace talvo_browser::win::commands

@@ -246,13 +246,7 @@ void apply_settings(app::AppState& app, std::string_view host) {
   }
   commands::broadcast_settings(app);
   send_usage(app);
-  const app::WindowId was = app.window.window_id;
-  std::vector<app::WindowId> ids{was};
-  for (const app::BrowserWindow& w : app.windows) ids.push_back(w.window_id);
-  for (app::WindowId id : ids) {
-    if (multiwin::activate_window(app, id)) app.window.ui_dirty = true;
-  }
-  multiwin::activate_window(app, was);
+  multiwin::mark_all_windows(app);
 }
 
 Value usage_json(const app::AppState& app) {

@@ -96,11 +96,9 @@ void tick(app::AppState& app) {
   u.carry_ms = ms % 1000;
   const std::uint64_t seconds = ms / 1000;
 
-  const app::WindowId was = app.window.window_id;
-  if (app.services != nullptr && multiwin::activate_window(app, multiwin::last_focused_window(app))) {
-    count(app, seconds);
+  if (app.services != nullptr) {
+    if (const multiwin::CurrentWindow focused(app, multiwin::last_focused_window(app)); focused) count(app, seconds);
   }
-  multiwin::activate_window(app, was);
   save_usage(app, false);
 }
 

@@ -9,7 +9,7 @@
 #include "core/log/log.h"
 #include "core/media/list.h"
 #include "win/app/tabs/tabs.h"
-#include "win/app/tab_hooks.h"
+#include "win/side/panel.h"
 #include "win/content/content_view.h"
 #include "win/media/sources.h"
 #include "win/multiwin/multiwin.h"
@@ -45,12 +45,6 @@ std::optional<std::string> side_app_id(const app::AppState& app, std::uint64_t k
   return std::nullopt;
 }
 
-// Makes the window holding the tab current; false when no window holds it.
-bool to_window_of(app::AppState& app, std::uint64_t tab) {
-  const multiwin::WindowOfView where = multiwin::window_of_tab(app, tab);
-  return where.found && multiwin::activate_window(app, where.window);
-}
-
 void bring_forward(app::AppState& app) {
   platform::Window* main = app.window.main_window.get();
   if (main == nullptr) return;
@@ -61,13 +55,13 @@ void bring_forward(app::AppState& app) {
 void tab_media(app::AppState& app, std::string_view action, std::uint64_t key, std::optional<double> value,
                commands::CmdSource source) {
   if (action == "mute") {
-    if (!to_window_of(app, key)) return;
+    if (!multiwin::activate_window_of_tab(app, key)) return;
     const core::tabs::Tab* tab = app.window.tabs.find(key);
     if (tab == nullptr) return;
     commands::handle_cmd(app, core::ipc::Cmd{core::ipc::Cmd::MuteTab{key, !tab->muted}}, source);
     changed(app);
   } else if (action == "focus") {
-    if (!to_window_of(app, key)) return;
+    if (!multiwin::activate_window_of_tab(app, key)) return;
     bring_forward(app);
     multiwin::note_focus(app, app.window.window_id);
     app::activate_tab(app, key);

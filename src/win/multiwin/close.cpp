@@ -1,15 +1,14 @@
 #include "win/multiwin/close.h"
 
 #include <algorithm>
-#include <mutex>
 #include <vector>
 
 #include "core/log/log.h"
 #include "core/omnibox.h"
 #include "win/app/popups/popup.h"
 #include "win/state/state.h"
+#include "win/app/tabs/tab_life.h"
 #include "win/downloads/parking.h"
-#include "win/media/media.h"
 #include "win/multiwin/multiwin.h"
 #include "win/side/panel.h"
 #include "win/tasks/actions.h"
@@ -43,16 +42,7 @@ void remember_tabs(app::AppState& app) {
 void forget_tabs(app::AppState& app) {
   std::vector<std::uint64_t> ids;
   for (const core::tabs::Tab& tab : app.window.tabs.tabs()) ids.push_back(tab.id);
-  for (std::uint64_t id : ids) {
-    tasks::forget_tab(app, id);
-    // The mini player must never show or drive a page that is gone.
-    media::forget_tab_media(app, id);
-    if (app.images) {
-      std::lock_guard lock(app.images->lock);
-      app.images->thumbnails.erase(id);
-      app.images->favicons.erase(id);
-    }
-  }
+  for (std::uint64_t id : ids) app::run_forget_hooks(app, id);
 }
 
 // Our windows never destroy their web views: the views go first, then the windows.
@@ -68,6 +58,10 @@ void tear_down(app::BrowserWindow& w) {
 
 }  // namespace
 
+void close_window(app::AppState& app, WindowId id) {
+  if (const CurrentWindow closing(app, id); closing) close_current_window(app);
+}
+
 void close_current_window(app::AppState& app) {
   app.close_requested = false;
   const bool has_other_normal = std::ranges::any_of(app.windows, normal);
@@ -81,10 +75,8 @@ void close_current_window(app::AppState& app) {
   for (const app::BrowserWindow& w : app.windows) {
     if (w.window_kind == app::WindowKind::Peek && w.origin_window == closing) peeks.push_back(w.window_id);
   }
-  for (WindowId id : peeks) {
-    if (activate_window(app, id)) close_current_window(app);
-  }
-  if (!activate_window(app, closing)) return;
+  for (WindowId id : peeks) close_window(app, id);
+  if (app.window.window_id != closing) return;
 
   const app::WindowKind kind = app.window.window_kind;
   core::log::info(kLog, "đóng cửa sổ {} ({})", closing, app::window_kind_name(kind));

@@ -11,6 +11,7 @@
 #include "win/app/chrome/layout.h"
 #include "win/app/popups/popup.h"
 #include "win/app/tabs/tabs.h"
+#include "win/app/tabs/tab_life.h"
 #include "win/content/content_view.h"
 #include "win/content/page_config.h"
 #include "win/multiwin/close.h"
@@ -78,9 +79,7 @@ std::optional<MovedTab> hide_moved_page(app::AppState& app, std::uint64_t tab) {
     moved.security = std::move(s->second);
     w.security.erase(s);
   }
-  w.pending_captures.erase(tab);
-  w.pending_hides.erase(tab);
-  w.last_captures.erase(tab);
+  app::run_move_hooks(app, w, tab);
 
   const bool was_active = w.tabs.active() == tab;
   const bool split_member = in_split(app, tab);
@@ -197,8 +196,7 @@ void to_main_window(app::AppState& app) {
   if (app.window.main_window && app.window.main_window->minimized()) app.window.main_window->set_minimized(false);
   reparent_tab_page(app, std::move(*moved));
   note_focus(app, *target);
-  if (activate_window(app, source)) close_current_window(app);
-  (void)activate_window(app, *target);
+  close_window(app, source);
   bring_to_front(app);
 }
 
@@ -242,8 +240,7 @@ void open_link_in_new_window(app::AppState& app, std::uint64_t tab, std::string_
       bring_to_front(app);
       return;
     }
-    if (activate_window(app, peek)) close_current_window(app);
-    (void)activate_window(app, origin);
+    close_window(app, peek);
   }
   core::log::info(kLog, "xem nhanh liên kết từ tab {}", tab);
   app::WindowRequest request;

@@ -1,9 +1,11 @@
 #include "win/multiwin/multiwin.h"
 
 #include <algorithm>
+#include <cassert>
 #include <utility>
 #include <vector>
 
+#include "core/log/log.h"
 #include "win/sys/sys.h"
 
 namespace talvo_browser::win::multiwin {
@@ -31,6 +33,34 @@ bool activate_window(app::AppState& app, WindowId id) {
   std::swap(app.window, target);
   app.windows.push_back(std::move(target));
   return true;
+}
+
+bool activate_window_of_tab(app::AppState& app, std::uint64_t tab) {
+  const WindowOfView where = window_of_tab(app, tab);
+  return where.found && activate_window(app, where.window);
+}
+
+CurrentWindow::CurrentWindow(app::AppState& app, WindowId id)
+    : app_(app), before_(app.window.window_id), id_(id), made_(activate_window(app, id)) {}
+
+CurrentWindow::~CurrentWindow() {
+  if (!made_) return;
+  // The window made current may have been closed inside; any other swap left behind means a
+  // caller changed the current window without a guard of its own.
+  const bool swapped_away = app_.window.window_id != id_ && find_window(app_, id_) != nullptr;
+  if (swapped_away) core::log::error("talvo_browser::win::multiwin", "cửa sổ hiện tại bị đổi sang {} trong khi giữ cửa sổ {}", app_.window.window_id, id_);
+  assert(!swapped_away);
+  (void)activate_window(app_, before_);
+}
+
+std::vector<WindowId> window_ids(const app::AppState& app) {
+  std::vector<WindowId> ids{app.window.window_id};
+  for (const app::BrowserWindow& w : app.windows) ids.push_back(w.window_id);
+  return ids;
+}
+
+app::BrowserWindow* window_by_id(app::AppState& app, WindowId id) {
+  return const_cast<app::BrowserWindow*>(find_window(app, id));
 }
 
 void note_focus(app::AppState& app, WindowId id) {
@@ -88,14 +118,8 @@ content::ContentView* webview_by_id(app::AppState& app, std::uint64_t view_id) {
   return nullptr;
 }
 
-bool visit_all_windows(app::AppState& app) {
-  const WindowId start = app.window.window_id;
-  std::vector<WindowId> ids{start};
-  for (const app::BrowserWindow& w : app.windows) ids.push_back(w.window_id);
-  for (WindowId id : ids) {
-    if (activate_window(app, id)) app.window.ui_dirty = true;
-  }
-  return activate_window(app, start);
+void mark_all_windows(app::AppState& app) {
+  for_each_window(app, [](app::BrowserWindow& w) { w.ui_dirty = true; });
 }
 
 void new_window(app::AppState& app, app::WindowRequest request) {

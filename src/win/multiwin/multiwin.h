@@ -5,6 +5,7 @@
 // focus: activation only changes which window the rest of the program sees as current.
 
 #include <cstdint>
+#include <vector>
 
 #include "win/state/state.h"
 
@@ -16,6 +17,45 @@ using app::WindowId;
 // (nothing changes then). The parked record is taken out with the last one moved into its
 // slot, exchanged whole with the current window, and appended.
 bool activate_window(app::AppState& app, WindowId id);
+
+// Makes the window holding the tab current, for an event about the tab: false when no window
+// holds it.
+bool activate_window_of_tab(app::AppState& app, std::uint64_t tab);
+
+// Makes a window current for the guard's lifetime and the one current before it current
+// again afterwards, for the work that must see that window as current (relayout, closing a
+// window). Guards nest last in, first out; a swap under a guard that is not undone by the
+// time the guard ends is a fault of the code inside and is reported. False when no window has
+// the id (nothing changes then, nor at the end).
+class CurrentWindow {
+ public:
+  CurrentWindow(app::AppState& app, WindowId id);
+  ~CurrentWindow();
+  CurrentWindow(const CurrentWindow&) = delete;
+  CurrentWindow& operator=(const CurrentWindow&) = delete;
+  explicit operator bool() const { return made_; }
+
+ private:
+  app::AppState& app_;
+  WindowId before_;
+  WindowId id_;
+  bool made_;
+};
+
+// Every window, the current one first and then the parked ones in list order, handed to `f`
+// without making any of them current.
+template <typename F>
+void for_each_window(app::AppState& app, F&& f) {
+  f(app.window);
+  for (app::BrowserWindow& w : app.windows) f(w);
+}
+
+// The ids of every window, the current one first: for a pass that makes each current in
+// turn under its own guard (the list is taken first since a pass may close a window).
+std::vector<WindowId> window_ids(const app::AppState& app);
+
+// The record of the window, current or parked, or null.
+app::BrowserWindow* window_by_id(app::AppState& app, WindowId id);
 
 // Records that the window has the focus: its id moves to the end of the focus order. Small
 // and peek windows are left out; an id that names no window is still recorded.
@@ -49,10 +89,8 @@ const core::tabs::Tab* tab_by_id(const app::AppState& app, std::uint64_t tab_id)
 // it lives, whichever window is current.
 content::ContentView* webview_by_id(app::AppState& app, std::uint64_t view_id);
 
-// Makes every window current once (the current one first, then the parked ones in list
-// order), marking each for a fresh shell state, and ends with the starting window current
-// again: the result of that last activation.
-bool visit_all_windows(app::AppState& app);
+// Marks every window for a fresh shell state.
+void mark_all_windows(app::AppState& app);
 
 // The one way to ask for a further window: queued for the event loop, which carries it out
 // after the current event; the current window wakes at once so that nothing waits for it.

@@ -46,10 +46,9 @@ void move_title_bar(app::AppState& app) {
   for (const std::string& id : failed) unload_app(app, id);
   const app::WindowId old = side.host_window;
   side.host_window = current;
-  if (multiwin::activate_window(app, old)) {
+  if (const multiwin::CurrentWindow before(app, old); before) {
     app::relayout(app);
     app.window.ui_dirty = true;
-    (void)multiwin::activate_window(app, current);
   }
 }
 
@@ -104,8 +103,8 @@ void autoload(app::AppState& app) {
   if (side.autoloaded) return;
   side.autoloaded = true;
   if (!app.settings.side_autoload) return;
-  const app::WindowId current = app.window.window_id;
-  if (!multiwin::activate_window(app, multiwin::main_window(app))) return;
+  const multiwin::CurrentWindow main(app, multiwin::main_window(app));
+  if (!main) return;
   if (!app.safe_mode) {
     move_title_bar(app);
     std::vector<std::string> ids;
@@ -115,7 +114,6 @@ void autoload(app::AppState& app) {
     app.window.ui_dirty = true;
     push_side_state(app);
   }
-  (void)multiwin::activate_window(app, current);
 }
 
 }  // namespace talvo_browser::win::side

@@ -83,11 +83,7 @@ void reload_open_app(app::AppState& app) {
     content::reload(found->second.view);
   } else {
     drop_view(app, id, false);
-    const app::WindowId current = app.window.window_id;
-    if (multiwin::activate_window(app, side.host_window)) {
-      if (open_app(app, id)) app::relayout(app);
-      (void)multiwin::activate_window(app, current);
-    }
+    if (const multiwin::CurrentWindow host(app, side.host_window); host && open_app(app, id)) app::relayout(app);
   }
   changed(app);
 }
@@ -175,11 +171,9 @@ void close_panel(app::AppState& app) {
   app::SidePanel& side = app.side;
   side.open.reset();
   side.focused_last = false;
-  const app::WindowId current = app.window.window_id;
-  if (multiwin::activate_window(app, side.host_window)) {
+  if (const multiwin::CurrentWindow host(app, side.host_window); host) {
     app::relayout(app);
     app.window.ui_dirty = true;
-    (void)multiwin::activate_window(app, current);
   }
   changed(app);
 }

@@ -32,14 +32,14 @@ void show_tab(app::AppState& app, std::uint64_t tab) {
 }
 
 // Every tab of the current window whose space is gone goes back to its default space.
-bool clear_gone_spaces(app::AppState& app) {
+bool clear_gone_spaces(const app::AppState& app, app::BrowserWindow& w) {
   std::vector<std::uint64_t> gone;
-  for (const core::tabs::Tab& t : app.window.tabs.tabs()) {
+  for (const core::tabs::Tab& t : w.tabs.tabs()) {
     if (t.space == 0) continue;
     if (t.incognito || !core::spaces::space_exists(app.settings.spaces, t.profile, t.space)) gone.push_back(t.id);
   }
-  for (std::uint64_t id : gone) (void)app.window.tabs.clear_space(id);
-  if (!gone.empty()) app.window.ui_dirty = true;
+  for (std::uint64_t id : gone) (void)w.tabs.clear_space(id);
+  if (!gone.empty()) w.ui_dirty = true;
   return !gone.empty();
 }
 
@@ -98,7 +98,7 @@ void update_space(app::AppState& app, std::string_view profile, std::uint32_t id
   if (!known_profile(app, profile)) return;
   if (!core::spaces::update_space(app.settings.spaces, profile, id, name, color)) return;
   app.settings_dirty = true;
-  (void)multiwin::visit_all_windows(app);
+  multiwin::mark_all_windows(app);
 }
 
 void delete_space(app::AppState& app, std::string_view profile, std::uint32_t id) {
@@ -108,16 +108,10 @@ void delete_space(app::AppState& app, std::string_view profile, std::uint32_t id
   if (removed == 0) return;
   core::log::info(kLog, "xoá space {} của hồ sơ {}", id, profile);
   app.settings_dirty = true;
-  const app::WindowId start = app.window.window_id;
-  std::vector<app::WindowId> ids{start};
-  for (const app::BrowserWindow& w : app.windows) ids.push_back(w.window_id);
   bool any = false;
-  for (app::WindowId w : ids) {
-    if (multiwin::activate_window(app, w)) any = clear_gone_spaces(app) || any;
-  }
-  (void)multiwin::activate_window(app, start);
+  multiwin::for_each_window(app, [&](app::BrowserWindow& w) { any = clear_gone_spaces(app, w) || any; });
   if (any) app.session_dirty = true;
-  (void)multiwin::visit_all_windows(app);
+  multiwin::mark_all_windows(app);
 }
 
 void move_tab_to_space(app::AppState& app, std::uint64_t tab, std::uint32_t space) {

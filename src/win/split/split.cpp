@@ -10,12 +10,13 @@
 #include "win/app/tabs/content_views.h"
 #include "win/app/chrome/layout.h"
 #include "win/app/popups/popup.h"
-#include "win/app/tab_hooks.h"
 #include "win/app/tabs/tabs.h"
+#include "win/limits/limits.h"
 #include "win/split/geometry.h"
 #include "win/tasks/sampling.h"
 #include "win/content/content_view.h"
 #include "win/limits/usage.h"
+#include "win/state/state.h"
 
 namespace talvo_browser::win::split {
 namespace {

@@ -96,10 +96,9 @@ template <class F>
 bool in_window_of(app::AppState& app, std::uint64_t tab, F&& f) {
   const multiwin::WindowOfView where = multiwin::window_of_tab(app, tab);
   if (!where.found) return false;
-  const app::WindowId before = app.window.window_id;
-  if (where.window != before && !multiwin::activate_window(app, where.window)) return false;
+  const multiwin::CurrentWindow in(app, where.window);
+  if (!in) return false;
   f();
-  if (app.window.window_id != before) (void)multiwin::activate_window(app, before);
   return true;
 }
 

@@ -11,7 +11,7 @@
 #include "test_support.h"
 #include "win/app/loop/dispatch.h"
 #include "win/app/popups/popup.h"
-#include "win/app/tab_hooks.h"
+#include "win/state/events.h"
 #include "win/commands/commands.h"
 #include "win/content/context_menu.h"
 #include "win/split/split.h"

@@ -128,14 +128,38 @@ TEST(WindowLookups, ViewsAreFoundInTheWindowThatHoldsThem) {
   EXPECT_EQ(webview_by_id(f.state, parked_tab)->id, parked_tab);
 }
 
-TEST(WindowVisit, EveryWindowMarkedAndTheStartCurrentAgain) {
+TEST(CurrentWindowGuard, MakesTheWindowCurrentForItsScopeAndNests) {
+  win::testing::AppStateFixture f;
+  for (int i = 0; i < 2; ++i) f.park_window();
+  {
+    const CurrentWindow one(f.state, 1);
+    EXPECT_TRUE(one);
+    EXPECT_EQ(f.state.window.window_id, 1u);
+    {
+      const CurrentWindow two(f.state, 2);
+      EXPECT_EQ(f.state.window.window_id, 2u);
+    }
+    EXPECT_EQ(f.state.window.window_id, 1u);
+    const CurrentWindow missing(f.state, 9);
+    EXPECT_FALSE(missing);
+    EXPECT_EQ(f.state.window.window_id, 1u);
+  }
+  EXPECT_EQ(f.state.window.window_id, 0u);
+  std::vector<WindowId> seen;
+  for_each_window(f.state, [&](app::BrowserWindow& w) { seen.push_back(w.window_id); });
+  EXPECT_EQ(seen.front(), 0u);
+  EXPECT_EQ(seen.size(), 3u);
+  EXPECT_EQ(f.state.window.window_id, 0u);
+}
+
+TEST(WindowVisit, EveryWindowMarkedAndNoneSwapped) {
   win::testing::AppStateFixture f;
   for (int i = 0; i < 4; ++i) f.park_window();
   f.state.window.ui_dirty = false;
   for (auto& w : f.state.windows) w.ui_dirty = false;
-  EXPECT_TRUE(visit_all_windows(f.state));
+  mark_all_windows(f.state);
   EXPECT_EQ(f.state.window.window_id, 0u);
-  EXPECT_EQ(parked(f.state), (std::vector<WindowId>{2, 3, 1, 4}));
+  EXPECT_EQ(parked(f.state), (std::vector<WindowId>{1, 2, 3, 4}));
   EXPECT_TRUE(f.state.window.ui_dirty);
   for (const auto& w : f.state.windows) EXPECT_TRUE(w.ui_dirty) << w.window_id;
 }

@@ -77,38 +77,44 @@ bool side_window_event(AppState& app, const platform::WindowEvent& e) {
   return false;
 }
 
-// A page sends from its tab's window, a chrome view from its own; false when that window is gone.
-bool route_by_sender(AppState& app, std::optional<std::uint64_t> view, std::optional<std::uint32_t> window) {
+// The window an application event belongs to, and whether the event is dropped when that
+// window is gone.
+struct Route {
+  std::optional<WindowId> window;
+  bool needed = false;
+};
+
+// A page sends from its tab's window, a chrome view from its own.
+Route route_by_sender(const AppState& app, std::optional<std::uint64_t> view, std::optional<std::uint32_t> window) {
   if (view) {
-    if (multiwin::WindowOfView w = multiwin::window_of_tab(app, *view); w.found) {
-      return multiwin::activate_window(app, w.window);
-    }
+    if (multiwin::WindowOfView w = multiwin::window_of_tab(app, *view); w.found) return {w.window, true};
   }
-  if (window) return multiwin::activate_window(app, *window);
-  return true;
+  if (window) return {*window, true};
+  return {};
 }
 
-// Step 3 for an application event: false when it must be dropped.
-bool route_app_event(AppState& app, const AppEvent& event) {
-  if (auto* m = std::get_if<AppEvent::ShellIpc>(&event.kind)) return multiwin::activate_window(app, m->window);
-  if (auto* m = std::get_if<AppEvent::PopupIpc>(&event.kind)) return multiwin::activate_window(app, m->window);
-  if (std::holds_alternative<AppEvent::SideIpc>(event.kind)) {
-    (void)multiwin::activate_window(app, app.side.host_window);
-    return true;
-  }
+Route route_of(const AppState& app, const AppEvent& event) {
+  if (auto* m = std::get_if<AppEvent::ShellIpc>(&event.kind)) return {m->window, true};
+  if (auto* m = std::get_if<AppEvent::PopupIpc>(&event.kind)) return {m->window, true};
+  if (std::holds_alternative<AppEvent::SideIpc>(event.kind)) return {app.side.host_window, false};
   if (std::holds_alternative<AppEvent::MiniIpc>(event.kind) || std::holds_alternative<AppEvent::ExternalOpen>(event.kind) ||
       std::holds_alternative<AppEvent::MenuCommand>(event.kind)) {
-    (void)multiwin::activate_window(app, multiwin::main_window(app));
-    return true;
+    return {multiwin::main_window(app), false};
   }
   if (auto* s = std::get_if<AppEvent::Shortcut>(&event.kind)) return route_by_sender(app, s->view, s->window);
   if (auto* d = std::get_if<AppEvent::AddressDropped>(&event.kind)) return route_by_sender(app, d->view, d->window);
   if (std::optional<std::uint64_t> view = event.view_id()) {
-    if (multiwin::WindowOfView w = multiwin::window_of_tab(app, *view); w.found) {
-      (void)multiwin::activate_window(app, w.window);
-    }
+    if (multiwin::WindowOfView w = multiwin::window_of_tab(app, *view); w.found) return {w.window, false};
   }
-  return true;
+  return {};
+}
+
+// Step 3 for an application event: its window becomes current, since the handlers work on the
+// current window. False when the event must be dropped.
+bool route_app_event(AppState& app, const AppEvent& event) {
+  const Route route = route_of(app, event);
+  if (!route.window) return true;
+  return multiwin::activate_window(app, *route.window) || !route.needed;
 }
 
 void main_window_event(AppState& app, const platform::WindowEventKind& kind) {

@@ -20,7 +20,6 @@
 #include "win/app/tabs/session.h"
 #include "win/app/tabs/tab_drop.h"
 #include "win/state/state.h"
-#include "win/app/tab_hooks.h"
 #include "win/app/tabs/tab_timers.h"
 #include "win/app/chrome/ui_state.h"
 #include "win/app/workers/workers.h"
@@ -90,9 +89,7 @@ void refresh_watchdog(AppState& app, Instant now) {
 
 void side_autoload(AppState& app, Instant now) {
   if (app.side.autoloaded || now - app.started_at <= kSideAutoloadAfter) return;
-  const WindowId pass = app.window.window_id;
   side::autoload(app);
-  (void)multiwin::activate_window(app, pass);
 }
 
 void save_pass(AppState& app, Instant now) {
@@ -210,14 +207,9 @@ void tick(AppState& app) {
   const bool counters = app.content && std::exchange(app.content->counters_changed, false);
   const bool downloading = any_download_running(app);
 
-  std::vector<WindowId> ids{app.window.window_id};
-  for (const BrowserWindow& w : app.windows) ids.push_back(w.window_id);
-  const WindowId remembered = app.window.window_id;
-  for (WindowId id : ids) {
-    if (!multiwin::activate_window(app, id)) continue;
-    window_pass(app, counters, downloading);
+  for (WindowId id : multiwin::window_ids(app)) {
+    if (const multiwin::CurrentWindow in(app, id); in) window_pass(app, counters, downloading);
   }
-  (void)multiwin::activate_window(app, remembered);
   drop_torn_tab(app);
 }
 

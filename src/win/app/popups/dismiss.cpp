@@ -6,7 +6,6 @@
 
 #include "core/log/log.h"
 #include "win/app/popups/popup.h"
-#include "win/app/tab_hooks.h"
 #include "win/multiwin/multiwin.h"
 #include "win/sys/sys.h"
 

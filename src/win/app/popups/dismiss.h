@@ -3,6 +3,10 @@
 // click into another program or outside the page's menu, so two duties of the tick poll.
 
 #include "win/state/fwd.h"
+#include <optional>
+
+#include "platform/geometry.h"
+#include "win/state/state.h"
 
 namespace talvo_browser::win::app {
 
@@ -19,5 +23,11 @@ void foreground_poll(AppState& app);
 // its popup (after the first 250 ms) hides it; a menu closed some other way is answered
 // with no command.
 void context_menu_watch(AppState& app);
+
+// The pointer on the screen; none when it cannot be read.
+std::optional<platform::PhysicalPoint> pointer_position(AppState& app);
+// Forgets the button presses seen so far, so that the right-click that opened a menu is not
+// taken for a click outside it.
+void discard_pointer_presses(AppState& app);
 
 }  // namespace talvo_browser::win::app

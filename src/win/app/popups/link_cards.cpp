@@ -10,9 +10,10 @@
 #include "core/siteicons/picture.h"
 #include "win/app/chrome/layout.h"
 #include "win/app/popups/popup.h"
-#include "win/app/tab_hooks.h"
+#include "win/state/events.h"
 #include "win/split/split.h"
 #include "win/app/workers/workers.h"
+#include "win/state/state.h"
 
 namespace talvo_browser::win::app {
 namespace {

@@ -13,8 +13,8 @@
 #include "win/app/chrome/layout.h"
 #include "win/app/loop/loop.h"
 #include "win/app/loop/messages.h"
-#include "win/app/tab_hooks.h"
 #include "win/app/chrome/ui_state.h"
+#include "win/app/tabs/thumbnails.h"
 #include "win/content/context_menu.h"
 
 namespace talvo_browser::win::app {

@@ -44,25 +44,8 @@ bool ask_to_stop_downloads(AppState& app, std::size_t running) {
 
 // The small window the quit may start from is not the one whose place is remembered.
 void make_normal_window_current(AppState& app) {
-  if (app.window.window_kind == WindowKind::Normal) return;
-  auto normal = [&](WindowId id) {
-    if (app.window.window_id == id) return app.window.window_kind == WindowKind::Normal;
-    return std::ranges::any_of(app.windows, [&](const BrowserWindow& w) {
-      return w.window_id == id && w.window_kind == WindowKind::Normal;
-    });
-  };
-  for (auto it = app.focus_order.rbegin(); it != app.focus_order.rend(); ++it) {
-    if (normal(*it)) {
-      (void)multiwin::activate_window(app, *it);
-      return;
-    }
-  }
-  for (const BrowserWindow& w : app.windows) {
-    if (w.window_kind == WindowKind::Normal) {
-      (void)multiwin::activate_window(app, w.window_id);
-      return;
-    }
-  }
+  // The main window is the most recently focused normal one, else the first normal parked one.
+  if (app.window.window_kind != WindowKind::Normal) (void)multiwin::activate_window(app, multiwin::main_window(app));
 }
 
 void remember_placement(AppState& app) {

@@ -9,10 +9,10 @@
 #include "win/app/extensions/extensions.h"
 #include "win/app/chrome/layout.h"
 #include "win/app/loop/loop.h"
-#include "win/app/tab_hooks.h"
 #include "win/app/chrome/theme.h"
 #include "win/content/request_filter.h"
 #include "win/content/content_view.h"
+#include "win/state/state.h"
 
 namespace talvo_browser::win::app {
 namespace {

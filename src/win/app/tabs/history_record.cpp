@@ -1,9 +1,10 @@
 // What the tabs' pages add to their profile's history. A failed write is dropped: the page
 // goes on, and the next visit tries again.
 
+#include "win/app/tabs/history_record.h"
+
 #include "core/history/operations.h"
 #include "win/state/state.h"
-#include "win/app/tab_hooks.h"
 #include "win/sys/sys.h"
 
 namespace talvo_browser::win::app {

@@ -81,34 +81,29 @@ void drop_torn_tab(AppState& app) {
   }
   const WindowId dragged = app.tab_drag.window;
   app.tab_drag = {};
-  const WindowId before = app.window.window_id;
-  if (!multiwin::activate_window(app, dragged)) return;
-  if (app.window.tabs.tabs().size() != 1) {
-    (void)multiwin::activate_window(app, before);
-    return;
-  }
+  const BrowserWindow* source = find_window(app, dragged);
+  if (source == nullptr || source->tabs.tabs().size() != 1) return;
+  const std::uint64_t tab = source->tabs.tabs().front().id;
   const platform::PhysicalPoint point =
       pointer != nullptr ? pointer->position().value_or(platform::PhysicalPoint{}) : platform::PhysicalPoint{};
   const bool vertical = app.settings.tab_layout == core::settings::TabLayout::Vertical;
   const std::vector<WindowId> ids = by_focus(app);
   const std::optional<WindowId> target = window_under_point(app, ids, dragged, point, vertical);
-  if (!target) {
-    (void)multiwin::activate_window(app, before);
-    return;
-  }
-  const std::uint64_t tab = app.window.tabs.tabs().front().id;
-  std::optional<multiwin::MovedTab> moved = multiwin::hide_moved_page(app, tab);
+  if (!target) return;
+  std::optional<multiwin::MovedTab> moved;
+  if (const multiwin::CurrentWindow from(app, dragged); from) moved = multiwin::hide_moved_page(app, tab);
   if (!moved) return;
   core::log::info(kLog, "thả tab {} vào cửa sổ {}", tab, *target);
+  // The window the tab is dropped on takes the focus, and with it the place of the current one.
   if (!multiwin::activate_window(app, *target)) {
+    const multiwin::CurrentWindow back(app, dragged);
     multiwin::reparent_tab_page(app, std::move(*moved));  // never lose the tab: back where it was
     return;
   }
   multiwin::reparent_tab_page(app, std::move(*moved));
   multiwin::note_focus(app, *target);
   multiwin::focus_current_window(app);
-  if (multiwin::activate_window(app, dragged)) multiwin::close_current_window(app);
-  (void)multiwin::activate_window(app, *target);
+  multiwin::close_window(app, dragged);
 }
 
 }  // namespace talvo_browser::win::app

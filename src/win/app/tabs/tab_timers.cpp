@@ -4,7 +4,6 @@
 #include <iterator>
 
 #include "core/downloads/list.h"
-#include "win/app/tab_hooks.h"
 #include "win/split/split.h"
 #include "win/app/tabs/thumbnails.h"
 #include "win/media/media.h"
@@ -130,6 +129,12 @@ void sleep_tab(AppState& app, std::uint64_t tab) {
   media::forget_tab_media(app, tab);
   media::push_media_state(app);
   w.ui_dirty = true;
+}
+
+void forget_tab_timers(BrowserWindow& w, std::uint64_t tab) {
+  w.pending_captures.erase(tab);
+  w.pending_hides.erase(tab);
+  w.last_captures.erase(tab);
 }
 
 }  // namespace talvo_browser::win::app

@@ -21,6 +21,9 @@ inline constexpr auto kSleepScanEvery = std::chrono::seconds(60);
 // schedules the earlier wins.
 void schedule_tab_timer(AppState& app, std::uint64_t tab, std::chrono::nanoseconds delay);
 
+// The tab leaves the window: its due captures and hides and the time of its last capture go.
+void forget_tab_timers(BrowserWindow& w, std::uint64_t tab);
+
 // Whether the current window takes pictures at all now.
 bool capture_allowed(const AppState& app);
 

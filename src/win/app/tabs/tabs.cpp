@@ -9,9 +9,11 @@
 #include "win/app/loop/loop.h"
 #include "win/app/loop/messages.h"
 #include "win/app/popups/popup.h"
-#include "win/app/tab_hooks.h"
+#include "win/app/tabs/tab_life.h"
+#include "win/app/tabs/tab_timers.h"
+#include "win/app/tabs/thumbnails.h"
+#include "win/limits/limits.h"
 #include "win/content/page_process.h"
-#include "win/downloads/parking.h"
 #include "win/multiwin/multiwin.h"
 #include "win/multiwin/close.h"
 #include "win/side/panel.h"
@@ -200,28 +202,8 @@ void close_tab(AppState& app, std::uint64_t t) {
     relayout(app);
     w.ui_dirty = true;
   }
-  if (tab.unresponsive) {
-    tasks::end_closed_tab_renderer(app, t);
-  } else {
-    tasks::forget_tab(app, t);
-  }
-  media::forget_tab_media(app, t);
-  if (auto view = w.views.find(t); view != w.views.end()) {
-    content::ContentView record = std::move(view->second);
-    w.views.erase(view);
-    downloads::park_view_with_downloads(app, std::move(record));
-  }
-  w.security.erase(t);
-  w.pending_captures.erase(t);
-  w.pending_hides.erase(t);
-  if (app.images) {
-    std::lock_guard lock(app.images->lock);
-    app.images->favicons.erase(t);
-    app.images->thumbnails.erase(t);
-  }
-  app.thumbs_loaded.erase(t);
-  app.thumbs_saved_at.erase(t);
-  if (w.popup_for_tab == t) hide_popup(app);
+  run_close_hooks(app, w, tab);
+  run_forget_hooks(app, t);
   (void)w.tabs.close(t);
 
   if (!w.tabs.tabs().empty()) {

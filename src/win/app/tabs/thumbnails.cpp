@@ -40,6 +40,16 @@ void capture_tab_thumbnail(AppState& app, std::uint64_t t) {
   w.last_captures[t] = app.clock.monotonic();
 }
 
+void forget_tab_pictures(AppState& app, std::uint64_t t) {
+  if (app.images) {
+    std::lock_guard lock(app.images->lock);
+    app.images->favicons.erase(t);
+    app.images->thumbnails.erase(t);
+  }
+  app.thumbs_loaded.erase(t);
+  app.thumbs_saved_at.erase(t);
+}
+
 void load_tab_thumbnail(AppState& app, std::uint64_t t) {
   if (!pictures_allowed(app) || !app.thumbs_loaded.insert(t).second) return;
   const core::tabs::Tab* tab = app.window.tabs.find(t);

@@ -19,6 +19,8 @@ void load_tab_thumbnail(AppState& app, std::uint64_t tab);
 // Writes the picture to disk off the UI thread: web pages of non-private tabs only, at most
 // once per tab every 20 seconds.
 void save_thumbnail(AppState& app, std::uint64_t tab, ImageStore::Bytes bytes);
+// The tab is gone: its favicon and thumbnail leave the image store, and its marks go.
+void forget_tab_pictures(AppState& app, std::uint64_t tab);
 // The preview card's record of a tab of the current window; null when there is no such tab.
 core::json::Value tab_preview_json(AppState& app, std::uint64_t tab);
 

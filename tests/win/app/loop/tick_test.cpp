@@ -14,7 +14,7 @@
 #include "core/settings/store.h"
 #include "scoped_env.h"
 #include "test_support.h"
-#include "win/app/tab_hooks.h"
+#include "win/app/tabs/history_record.h"
 #include "win/content/request_filter.h"
 #include "win/multiwin/multiwin.h"
 

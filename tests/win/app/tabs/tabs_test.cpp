@@ -5,6 +5,8 @@
 #include "core/omnibox.h"
 #include "tabs_fixture.h"
 #include "test_support.h"
+#include "win/app/tabs/tab_timers.h"
+#include "win/app/tabs/thumbnails.h"
 #include "win/multiwin/multiwin.h"
 
 namespace talvo_browser::win::app {
@@ -220,6 +222,23 @@ TEST_F(TabsTest, ClosingTheActiveTabShowsTheNextAndDropsItsPictures) {
   close_tab(app_, 77);  // not here: only the line
   ASSERT_EQ(log.lines().size(), 1u);
   EXPECT_EQ(log.lines()[0].message, "đóng tab 77");
+}
+
+// The tables keyed by tab id let the closed tab go, the time of its last picture among them.
+TEST_F(TabsTest, NothingIsKeptForAClosedTab) {
+  app_.settings.thumbnails = true;
+  (void)f_.open("https://a.example/");
+  const std::uint64_t b = f_.open("https://b.example/");
+  capture_tab_thumbnail(app_, b);
+  load_tab_thumbnail(app_, b);
+  schedule_tab_timer(app_, b, 1s);
+  ASSERT_TRUE(app_.window.last_captures.contains(b));
+  ASSERT_TRUE(app_.thumbs_loaded.contains(b));
+  close_tab(app_, b);
+  EXPECT_FALSE(app_.window.last_captures.contains(b));
+  EXPECT_FALSE(app_.window.pending_captures.contains(b));
+  EXPECT_FALSE(app_.window.views.contains(b));
+  EXPECT_FALSE(app_.thumbs_loaded.contains(b));
 }
 
 TEST_F(TabsTest, AHungRendererIsEndedOnlyWhenItIsThatTabsAloneAndFreshlySampled) {

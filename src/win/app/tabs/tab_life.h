@@ -1,0 +1,32 @@
+#pragma once
+// What features keep per tab, let go through one registry: closing a tab, moving it to another
+// window and forgetting it run every hook in the order it is listed, so that a feature with a
+// table keyed by tab id adds its hook here instead of being named by the tabs' code.
+
+#include <cstdint>
+#include <vector>
+
+#include "core/tabs/tab.h"
+#include "win/state/window.h"
+
+namespace talvo_browser::win::app {
+
+struct AppState;
+
+struct TabHooks {
+  // The tab closes in its window, which is current; it is still in the window's list.
+  std::vector<void (*)(AppState&, BrowserWindow&, const core::tabs::Tab&)> on_close;
+  // The tab leaves the window (current) for another one, where it takes a new id; its view and
+  // security details travel with it.
+  std::vector<void (*)(AppState&, BrowserWindow&, std::uint64_t tab)> on_move;
+  // The tab is gone for good, closed alone or with its window.
+  std::vector<void (*)(AppState&, std::uint64_t tab)> on_forget;
+};
+
+const TabHooks& tab_hooks();
+
+void run_close_hooks(AppState& app, BrowserWindow& w, const core::tabs::Tab& tab);
+void run_move_hooks(AppState& app, BrowserWindow& w, std::uint64_t tab);
+void run_forget_hooks(AppState& app, std::uint64_t tab);
+
+}  // namespace talvo_browser::win::app
