@@ -106,7 +106,7 @@ Result<SignInWindowRecord> build_sign_in(AppState& app, platform::Platform& targ
   platform::WebViewOptions v;
   v.bounds = {0, 0, size.width, size.height};
   v.document_scripts = {platform::DocumentScript{content::brand_script(brand, app.settings.global_privacy_control), false}};
-  v.dev_tools = DEV_TOOLS.load();
+  v.dev_tools = app.dev_tools;
   v.web_messages = false;
   v.observer = observer;
   v.request_filter = content::sign_in_request_filter(app.settings.global_privacy_control, brand);
