@@ -20,6 +20,7 @@
 #include "platform/web_engine.h"
 #include "platform/web_view.h"
 #include "win/app/events.h"
+#include "win/content/new_window.h"
 
 namespace talvo_browser::adblock {
 class Engine;
@@ -61,6 +62,7 @@ struct ContentShared {
   bool counters_changed = false;                       // read and cleared by the tick
   std::string brand_version;  // the engine's major version for the brand hints; empty: none
   const core::Clock* clock = &core::system_clock();
+  HeldSignIns sign_ins;  // pop-ups the pages opened, waiting for their sign-in window
 };
 
 // Per view, shared by the record and the view's handlers.

@@ -26,11 +26,21 @@ struct HeldSignIn {
   std::unique_ptr<platform::PendingNewWindow> pending;
 };
 
-// UI thread only: request number -> the held request.
-std::map<std::uint64_t, HeldSignIn>& held_sign_in_popups();
-std::uint64_t next_request_number();
-// Takes the request out; dropping what is returned refuses the window.
-std::optional<HeldSignIn> take_sign_in_popup(std::uint64_t number);
+// The sign-in pop-ups held until their window is made, by request number (UI thread only).
+class HeldSignIns {
+ public:
+  // Holds the request; the number the sign-in window asks for it by.
+  std::uint64_t hold(HeldSignIn request);
+  // Takes the request out; dropping what is returned refuses the window.
+  std::optional<HeldSignIn> take(std::uint64_t number);
+  bool contains(std::uint64_t number) const { return held_.contains(number); }
+  bool empty() const { return held_.empty(); }
+  std::uint64_t last() const { return held_.empty() ? 0 : held_.rbegin()->first; }
+
+ private:
+  std::map<std::uint64_t, HeldSignIn> held_;
+  std::uint64_t next_ = 0;
+};
 
 // The title of a sign-in window for the page's address.
 std::string sign_in_title(std::string_view url);
