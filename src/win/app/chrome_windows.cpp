@@ -1,9 +1,9 @@
 #include "win/app/chrome_windows.h"
 
 #include "core/ipc/report_hook.h"
+#include "install/own_page.h"
 #include "win/app/state.h"
 #include "win/app/ui_pages.h"
-#include "win/uninstall/page.h"
 
 namespace talvo_browser::win::app {
 namespace {
@@ -60,7 +60,7 @@ std::string ui_start_script(bool windows11) {
 }
 
 std::optional<platform::RgbaImage> icon_or_default(std::optional<platform::RgbaImage> icon) {
-  return uninstall::icon_or_logo(std::move(icon));
+  return install::icon_or_logo(std::move(icon));
 }
 
 Result<std::unique_ptr<platform::Window>> build_browser_window(platform::Platform& target, double width, double height,
