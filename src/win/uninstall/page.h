@@ -3,18 +3,13 @@
 // `talvo` scheme, and the messages handed to its function window.__uninstall.
 
 #include <cstdint>
-#include <functional>
 #include <filesystem>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 
 #include "core/json/json.h"
-#include "platform/assets.h"
 #include "platform/web_engine.h"
-#include "platform/web_view_events.h"
-#include "platform/window.h"
 
 namespace talvo_browser::win::uninstall {
 
