@@ -12,6 +12,7 @@
 #include "core/log/log_file.h"
 #include "core/paths/paths.h"
 #include "core/vault/vault.h"
+#include "install/registration.h"
 #include "platform/posix/file_registry.h"
 #include "platform/posix/instance_host.h"
 #include "platform/posix/key_protector.h"
@@ -26,7 +27,6 @@
 #include "win/app/start/app.h"
 #include "win/single.h"
 #include "win/startup.h"
-#include "win/uninstall/registration.h"
 #include "win/uninstall/uninstaller.h"
 
 namespace tb = talvo_browser;
@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   // The helper that deletes the install folder once the uninstaller has ended runs nothing
   // else, not even the log: the data directory it would write to may just have gone.
-  if (auto code = tb::win::uninstall::run_removal_helper(tb::platform::posix::system_registration(), args)) {
+  if (auto code = tb::install::run_removal_helper(tb::platform::posix::system_registration(), args)) {
     return *code;
   }
 

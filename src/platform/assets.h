@@ -26,4 +26,18 @@ class AssetTable {
   std::span<const UiAsset> assets_;
 };
 
+// The content security policy of every document the program serves, so that no script but
+// the program's own files runs there, whatever a page was made to hold: no inline script, no
+// handler attribute, no javascript: address, no eval. Styles may stand in attributes (the
+// pages write them); pictures may also come from data: addresses and the web (news, media
+// artwork, side-app icons); nothing is framed or embedded and no form goes anywhere.
+inline constexpr std::string_view kPagePolicy =
+    "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data: http: https:; "
+    "object-src 'none'; frame-src 'none'; base-uri 'none'; form-action 'none'";
+
+// The policy an answer of that type carries: kPagePolicy for an HTML document, none for the rest.
+inline std::string_view page_policy_for(std::string_view mime_type) {
+  return mime_type.starts_with("text/html") ? kPagePolicy : std::string_view();
+}
+
 }  // namespace talvo_browser::platform

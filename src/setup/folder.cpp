@@ -16,8 +16,6 @@ namespace talvo_browser::setup {
 
 namespace {
 
-namespace uninstall = win::uninstall;
-
 std::string without_trailing_slashes(std::string text) {
   while (text.size() > 1 && text.back() == '/') text.pop_back();
   return text;
@@ -51,11 +49,11 @@ fs::path default_install_dir() {
     base = fs::temp_directory_path(ec);
     if (ec) base = "/tmp";
   }
-  return base / "Programs" / std::string(uninstall::kInstallDirName);
+  return base / "Programs" / std::string(install::kInstallDirName);
 }
 
-std::optional<uninstall::InstallInfo> read_installed(platform::Registry& registry) {
-  return uninstall::read_install_info(registry);
+std::optional<install::InstallInfo> read_installed(platform::Registry& registry) {
+  return install::read_install_info(registry);
 }
 
 std::string path_key(const fs::path& path) {
@@ -67,8 +65,8 @@ std::string path_key(const fs::path& path) {
 bool same_path(const fs::path& a, const fs::path& b) { return path_key(a) == path_key(b); }
 
 bool is_app_dir_name(std::string_view name) {
-  return name.size() == uninstall::kInstallDirName.size() &&
-         core::text::equals_ignoring_ascii_case(name, uninstall::kInstallDirName);
+  return name.size() == install::kInstallDirName.size() &&
+         core::text::equals_ignoring_ascii_case(name, install::kInstallDirName);
 }
 
 bool lies_in(const fs::path& inner, const fs::path& folder) {
@@ -88,7 +86,7 @@ namespace ui {
 
 std::expected<fs::path, std::string> validate_dir(const fs::path& picked) {
   fs::path folder = without_trailing_slashes(picked.native());
-  fs::path target = folder.filename() == uninstall::kInstallDirName ? folder : folder / uninstall::kInstallDirName;
+  fs::path target = folder.filename() == install::kInstallDirName ? folder : folder / install::kInstallDirName;
   std::error_code ec;
   const fs::path& test_dir = fs::is_directory(target, ec) ? target : folder;
   if (!can_write_into(test_dir)) return std::unexpected(std::string(kWriteTestRefusal));

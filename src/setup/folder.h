@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "install/registration.h"
 #include "platform/registry.h"
-#include "win/uninstall/registration.h"
 
 namespace talvo_browser::setup {
 
@@ -24,7 +24,7 @@ fs::path default_install_dir();
 
 // The registered install folder and version ("" without one); nothing when the registry has
 // no install folder.
-std::optional<win::uninstall::InstallInfo> read_installed(platform::Registry& registry);
+std::optional<install::InstallInfo> read_installed(platform::Registry& registry);
 
 // The comparison key of a path: its text (bytes that are not UTF-8 replaced) without
 // trailing "/". Case and backslashes stay, being parts of names here.

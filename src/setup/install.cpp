@@ -10,17 +10,16 @@
 
 #include "core/files.h"
 #include "core/version.h"
+#include "install/registration.h"
 #include "platform/posix/registration.h"
 #include "setup/folder.h"
 #include "setup/register.h"
 #include "setup/shortcut.h"
-#include "win/uninstall/registration.h"
 
 namespace talvo_browser::setup {
 
 namespace {
 
-namespace uninstall = win::uninstall;
 
 constexpr std::size_t kChunkSize = 0x80000;
 
@@ -65,7 +64,7 @@ class Copier {
     const fs::path target = dir_ / name;
     fs::path tmp = target;
     tmp += ".new";
-    const mode_t mode = file.name == uninstall::kProgramFileName ? 0755 : 0644;
+    const mode_t mode = file.name == install::kProgramFileName ? 0755 : 0644;
     ::unlink(tmp.c_str());
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd < 0) return with_error("Không ghi được " + name + ":", error_text(errno));
@@ -129,11 +128,11 @@ std::expected<fs::path, std::string> install_files(InstallEnv& env, const Instal
     if (auto failure = copier.copy(file)) return std::unexpected(std::move(*failure));
   }
   if (auto list = write_install_list(installed_files(env.payload))) {
-    (void)write_replacing(dir / uninstall::kInstallListFile, *list, 0644);
+    (void)write_replacing(dir / install::kInstallListFile, *list, 0644);
   }
 
   report_progress(reporter, 2, 82.0, "Tạo lối tắt trong Start");
-  const fs::path program = dir / uninstall::kProgramFileName;
+  const fs::path program = dir / install::kProgramFileName;
   if (env.menu_entry) {
     if (auto made = create_shortcut(*env.menu_entry, program, 0644); !made) {
       return std::unexpected(with_error("Không tạo được lối tắt Start:", made.error().chain_form()));
@@ -143,7 +142,7 @@ std::expected<fs::path, std::string> install_files(InstallEnv& env, const Instal
     report_progress(reporter, 2, 87.0, "Tạo lối tắt trên màn hình");
     if (env.desktop_entry) (void)create_shortcut(*env.desktop_entry, program, 0755);
   } else if (env.desktop_entry) {
-    uninstall::remove_file(*env.desktop_entry);
+    install::remove_file(*env.desktop_entry);
   }
 
   report_progress(reporter, 3, 93.0, "Đăng ký với Windows");
@@ -172,7 +171,7 @@ void install_thread(InstallEnv env, InstallJob job, Reporter reporter) {
   // The inputs and the reporter (the window's proxy) are released as the thread ends.
 }
 
-bool exe_in_use(const fs::path& dir) { return cannot_open_for_writing(dir / uninstall::kProgramFileName); }
+bool exe_in_use(const fs::path& dir) { return cannot_open_for_writing(dir / install::kProgramFileName); }
 
 std::vector<std::string> installed_files(const Payload& payload) {
   std::vector<std::string> names;
@@ -185,24 +184,24 @@ Result<std::string> write_install_list(const std::vector<std::string>& names) {
 }
 
 Result<std::vector<std::string>> read_install_list(std::string_view bytes) {
-  return uninstall::parse_install_list(bytes);
+  return install::parse_install_list(bytes);
 }
 
-bool is_safe_file_name(std::string_view name) { return uninstall::is_plain_file_name(name); }
+bool is_safe_file_name(std::string_view name) { return install::is_plain_file_name(name); }
 
 void remove_old_install(const fs::path& dir) {
   fs::path folder = dir;
   while (folder.has_relative_path() && folder.filename().empty()) folder = folder.parent_path();
   if (!is_app_dir_name(folder.filename().native())) return;
   std::vector<std::string> names =
-      uninstall::read_install_list(folder).value_or(std::vector<std::string>{std::string(uninstall::kProgramFileName)});
-  uninstall::keep_plain_file_names(names);
-  for (const std::string& name : names) uninstall::remove_file(folder / name);
+      install::read_install_list(folder).value_or(std::vector<std::string>{std::string(install::kProgramFileName)});
+  install::keep_plain_file_names(names);
+  for (const std::string& name : names) install::remove_file(folder / name);
   std::vector<fs::path> leftovers;
   std::error_code ec;
   for (fs::directory_iterator it(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
     std::string entry = it->path().filename().native();
-    if (!uninstall::is_replacement_leftover(entry)) continue;
+    if (!install::is_replacement_leftover(entry)) continue;
     for (const std::string& name : names) {
       if (entry.size() > name.size() + 1 && entry.starts_with(name) && entry[name.size()] == '.') {
         leftovers.push_back(it->path());
@@ -210,8 +209,8 @@ void remove_old_install(const fs::path& dir) {
       }
     }
   }
-  for (const fs::path& p : leftovers) uninstall::remove_file(p);
-  uninstall::remove_file(folder / uninstall::kInstallListFile);
+  for (const fs::path& p : leftovers) install::remove_file(p);
+  install::remove_file(folder / install::kInstallListFile);
   core::files::remove_if_empty_dir(folder);
 }
 

@@ -13,7 +13,7 @@
 #include "core/json/json.h"
 #include "core/result.h"
 #include "platform/registration.h"
-#include "setup/payload.h"
+#include "setup/payload/payload.h"
 
 namespace talvo_browser::setup {
 

@@ -14,7 +14,7 @@
 #include "platform/qt/qt_platform.h"
 #include "setup/folder.h"
 #include "setup/install.h"
-#include "setup/payload.h"
+#include "setup/payload/payload.h"
 #include "setup/ui/page.h"
 #include "setup/ui/window.h"
 

@@ -7,14 +7,13 @@
 #include <vector>
 
 #include "core/unicode.h"
+#include "install/registration.h"
 #include "setup/folder.h"
-#include "win/uninstall/registration.h"
 
 namespace talvo_browser::setup {
 
 namespace {
 
-namespace uninstall = win::uninstall;
 using platform::RegistryValue;
 
 struct Write {
@@ -28,7 +27,7 @@ std::string below(std::string_view key, std::string_view sub) { return std::stri
 // The whole registration in the order it is written.
 std::vector<Write> registration_writes(const fs::path& install_dir, std::string_view version,
                                        std::uint32_t estimated_kib) {
-  const std::string exe = (install_dir / uninstall::kProgramFileName).string();
+  const std::string exe = (install_dir / install::kProgramFileName).string();
   const std::string icon = exe + ",0";
   const std::string quoted = "\"" + exe + "\"";
   const std::string open = quoted + " -- \"%1\"";
@@ -46,10 +45,10 @@ std::vector<Write> registration_writes(const fs::path& install_dir, std::string_
     w.push_back({below(key, "Application"), "ApplicationIcon", text(icon)});
     w.push_back({below(key, "Application"), "ApplicationCompany", text(kName)});
   };
-  prog_id(uninstall::kUrlProgIdKey, "Talvo Browser URL", true);
-  prog_id(uninstall::kHtmlProgIdKey, "Talvo Browser HTML Document", false);
+  prog_id(install::kUrlProgIdKey, "Talvo Browser URL", true);
+  prog_id(install::kHtmlProgIdKey, "Talvo Browser HTML Document", false);
 
-  const std::string client(uninstall::kClientKey);
+  const std::string client(install::kClientKey);
   const std::string caps = below(client, "Capabilities");
   w.push_back({client, "", text(kName)});
   w.push_back({below(client, "DefaultIcon"), "", text(icon)});
@@ -65,14 +64,14 @@ std::vector<Write> registration_writes(const fs::path& install_dir, std::string_
   }
   w.push_back({below(caps, "StartMenu"), "StartMenuInternet", text("TalvoBrowser")});
 
-  w.push_back({std::string(uninstall::kRegisteredAppsKey), uninstall::kRegisteredAppValue, text(caps)});
+  w.push_back({std::string(install::kRegisteredAppsKey), install::kRegisteredAppValue, text(caps)});
 
-  const std::string un(uninstall::kUninstallKey);
+  const std::string un(install::kUninstallKey);
   w.push_back({un, "DisplayName", text(kName)});
-  w.push_back({un, uninstall::kDisplayVersionValue, text(version)});
+  w.push_back({un, install::kDisplayVersionValue, text(version)});
   w.push_back({un, "Publisher", text(kName)});
   w.push_back({un, "DisplayIcon", text(icon)});
-  w.push_back({un, uninstall::kInstallLocationValue, text(install_dir.native())});
+  w.push_back({un, install::kInstallLocationValue, text(install_dir.native())});
   w.push_back({un, "UninstallString", text(quoted + " --uninstall")});
   w.push_back({un, "QuietUninstallString", text(quoted + " --uninstall --quiet")});
   w.push_back({un, "EstimatedSize", RegistryValue::dword(estimated_kib)});

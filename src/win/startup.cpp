@@ -8,10 +8,10 @@
 #include "core/text.h"
 #include "core/version.h"
 #include "win/app/start/app.h"
+#include "install/registration.h"
 #include "win/image_pinning.h"
 #include "win/single.h"
 #include "win/sys/sys.h"
-#include "win/uninstall/registration.h"
 
 namespace talvo_browser::win {
 namespace {
@@ -169,10 +169,10 @@ std::optional<std::string> repaired_open_command(std::string_view value, std::st
 }
 
 void repair_open_commands(platform::Registry& registry) {
-  std::optional<win::uninstall::InstallInfo> info = win::uninstall::read_install_info(registry);
+  std::optional<install::InstallInfo> info = install::read_install_info(registry);
   if (!info || info->install_location.empty()) return;
-  std::string exe = (info->install_location / win::uninstall::kProgramFileName).string();
-  for (std::string_view key : {win::uninstall::kUrlOpenCommandKey, win::uninstall::kHtmlOpenCommandKey}) {
+  std::string exe = (info->install_location / install::kProgramFileName).string();
+  for (std::string_view key : {install::kUrlOpenCommandKey, install::kHtmlOpenCommandKey}) {
     Result<platform::RegistryValue> value = registry.read_value(key, platform::kDefaultValueName);
     if (!value) continue;
     std::optional<std::string> text = value->as_text();

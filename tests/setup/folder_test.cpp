@@ -116,15 +116,15 @@ TEST(DefaultInstallDir, ProgramsUnderTheDataHome) {
 }
 
 TEST(ReadInstalled, TheFolderAndTheVersionWhenThereIsAFolder) {
-  constexpr std::string_view kKey = win::uninstall::kUninstallKey;
+  constexpr std::string_view kKey = install::kUninstallKey;
   platform::fake::FakeRegistry registry;
   EXPECT_FALSE(read_installed(registry));
   ASSERT_TRUE(registry.write_value(kKey, "DisplayVersion", platform::RegistryValue::string("0.1.2")));
   EXPECT_FALSE(read_installed(registry));
   ASSERT_TRUE(registry.write_value(kKey, "InstallLocation", platform::RegistryValue::string("/opt/Talvo Browser")));
-  EXPECT_EQ(read_installed(registry), (win::uninstall::InstallInfo{"/opt/Talvo Browser", "0.1.2"}));
+  EXPECT_EQ(read_installed(registry), (install::InstallInfo{"/opt/Talvo Browser", "0.1.2"}));
   ASSERT_TRUE(registry.delete_value(kKey, "DisplayVersion"));
-  EXPECT_EQ(read_installed(registry), (win::uninstall::InstallInfo{"/opt/Talvo Browser", ""}));
+  EXPECT_EQ(read_installed(registry), (install::InstallInfo{"/opt/Talvo Browser", ""}));
   ASSERT_TRUE(registry.write_value(kKey, "InstallLocation", platform::RegistryValue::dword(1)));
   EXPECT_FALSE(read_installed(registry));
 }

@@ -4,8 +4,8 @@
 
 #include "core/json/json.h"
 #include "page_harness.h"
+#include "platform/assets.h"
 #include "qt_test_support.h"
-#include "win/sys/scheme_server.h"
 
 namespace talvo_browser::testing::ui {
 namespace {
@@ -41,7 +41,7 @@ TEST(PagePolicy, NoSlippedScriptRunsOnAnyPage) {
     o.ready_command = s.ready;
     PageHarness page(o);
     EXPECT_EQ(page.value("[document.head.firstElementChild.httpEquiv, document.head.firstElementChild.content]"),
-              core::json::Value::array({"Content-Security-Policy", std::string(win::sys::kPagePolicy)}));
+              core::json::Value::array({"Content-Security-Policy", std::string(platform::kPagePolicy)}));
     EXPECT_EQ(page.value(qt::kSmuggleScripts), true);
     page.settle(100);
     EXPECT_EQ(page.eval(qt::kSmuggledNames), "\"[]\"");

@@ -60,13 +60,13 @@ Outcome init(const std::string& input, const std::vector<std::string>&) {
   auto value = json::parse(input);
   if (!value) return refused(value.error().message());
   if (!value->is_object()) return refused("the input is not an object");
-  std::optional<win::uninstall::InstallInfo> installed;
+  std::optional<install::InstallInfo> installed;
   auto in = value->find("installed");
   if (in != value->end() && !in->is_null()) {
     if (!in->is_array() || in->size() != 2 || !(*in)[0].is_string() || !(*in)[1].is_string()) {
       return refused("\"installed\" is not [dir, version] or null");
     }
-    installed = win::uninstall::InstallInfo{(*in)[0].get<std::string>(), (*in)[1].get<std::string>()};
+    installed = install::InstallInfo{(*in)[0].get<std::string>(), (*in)[1].get<std::string>()};
   }
   auto bytes = value->find("sizeBytes");
   auto is_default = value->find("isDefault");

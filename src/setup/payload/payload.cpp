@@ -1,8 +1,8 @@
-#include "setup/payload.h"
+#include "setup/payload/payload.h"
 
 #include <array>
 
-#include "win/uninstall/registration.h"
+#include "install/registration.h"
 
 extern "C" {
 extern const unsigned char talvo_payload_program[];
@@ -15,7 +15,7 @@ namespace talvo_browser::setup {
 
 const Payload& built_payload() {
   static const std::array<PayloadFile, 2> files{{
-      {win::uninstall::kProgramFileName, {talvo_payload_program, talvo_payload_program_size}},
+      {install::kProgramFileName, {talvo_payload_program, talvo_payload_program_size}},
       {"LICENSE.txt", {talvo_payload_license, talvo_payload_license_size}},
   }};
   static const Payload payload{files, talvo_payload_program_size + talvo_payload_license_size};

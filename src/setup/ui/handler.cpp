@@ -2,9 +2,9 @@
 
 #include <system_error>
 
+#include "platform/posix/registration.h"
 #include "setup/folder.h"
 #include "setup/ui/cmd.h"
-#include "platform/posix/registration.h"
 #include "setup/ui/page.h"
 
 namespace talvo_browser::setup::ui {
@@ -38,7 +38,7 @@ void pick_dir(SetupState& state) {
 
 void finish(SetupState& state, const cmd::Finish& c, platform::LoopControl& control) {
   if (c.launch) {
-    (void)state.processes->spawn_detached({(state.chosen_dir / win::uninstall::kProgramFileName).string()});
+    (void)state.processes->spawn_detached({(state.chosen_dir / install::kProgramFileName).string()});
   }
   if (c.default_browser) open_default_apps(*state.processes);
   control.exit(0);

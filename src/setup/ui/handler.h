@@ -9,6 +9,7 @@
 #include <variant>
 
 #include "core/json/json.h"
+#include "install/registration.h"
 #include "platform/dialogs.h"
 #include "platform/event_loop.h"
 #include "platform/processes.h"
@@ -16,7 +17,6 @@
 #include "platform/web_view_events.h"
 #include "platform/window.h"
 #include "setup/install.h"
-#include "win/uninstall/registration.h"
 
 namespace talvo_browser::setup::ui {
 
@@ -49,7 +49,7 @@ struct SetupState {
   platform::WebView* webview = nullptr;
   fs::path chosen_dir;
   fs::path default_dir;
-  std::optional<win::uninstall::InstallInfo> installed;
+  std::optional<install::InstallInfo> installed;
   std::optional<fs::path> installed_dir;  // for the "moving" flag
   platform::Window* window = nullptr;
   double size_mb = 0;

@@ -5,15 +5,15 @@
 
 #include "core/unicode.h"
 #include "core/version.h"
+#include "install/own_page.h"
 #include "setup/folder.h"
 #include "setup_ui_assets.h"
-#include "win/uninstall/page.h"
 
 namespace talvo_browser::setup::ui {
 
 namespace {
 
-using win::uninstall::ServedFile;
+using install::ServedFile;
 
 constexpr std::array kServed{
     ServedFile{"/setup", "text/html; charset=utf-8", "ui/setup/setup.html"},
@@ -47,7 +47,7 @@ core::json::Value typed(std::string_view type) {
 AssetAnswer serve_asset(std::string_view target) {
   std::string_view path = target.substr(0, target.find('?'));
   if (path.empty()) path = "/";
-  auto found = win::uninstall::serve_listed(kServed, assets::setup_ui(), path);
+  auto found = install::serve_listed(kServed, assets::setup_ui(), path);
   if (!found) return {};
   AssetAnswer answer;
   answer.status = 200;
@@ -60,10 +60,10 @@ AssetAnswer serve_asset(std::string_view target) {
 
 std::optional<platform::SchemeResponse> scheme_response(const platform::SchemeRequest& request) {
   const std::string_view path = request.path.empty() ? std::string_view("/") : std::string_view(request.path);
-  return win::uninstall::serve_listed(kServed, assets::setup_ui(), path);
+  return install::serve_listed(kServed, assets::setup_ui(), path);
 }
 
-bool is_setup_page(std::string_view url) { return win::uninstall::is_program_page(url, kPagePath); }
+bool is_setup_page(std::string_view url) { return install::is_program_page(url, kPagePath); }
 
 double size_mb_rounded(double size_mb) { return std::round(size_mb * 10) / 10; }
 
@@ -71,7 +71,7 @@ double size_mb_of(std::uint64_t bytes) { return static_cast<double>(bytes) / 104
 
 std::string display_path(const fs::path& path) { return core::unicode::lossy_utf8(path.string()); }
 
-core::json::Value init_message(const std::optional<win::uninstall::InstallInfo>& installed, double size_mb,
+core::json::Value init_message(const std::optional<install::InstallInfo>& installed, double size_mb,
                                bool is_default) {
   core::json::Value m = typed("init");
   m["version"] = std::string(core::kVersion);
@@ -98,7 +98,7 @@ core::json::Value dir_error_message(std::string_view text) {
 }
 
 std::string page_script(const core::json::Value& message) {
-  return win::uninstall::page_call_script("__setup", message);
+  return install::page_call_script("__setup", message);
 }
 
 LogicalPosition window_position(double left, double top, double width, double height, double dpi) {

@@ -10,9 +10,9 @@
 #include <string_view>
 
 #include "core/json/json.h"
+#include "install/registration.h"
 #include "platform/web_engine.h"
 #include "platform/window.h"
-#include "win/uninstall/registration.h"
 
 namespace talvo_browser::setup::ui {
 
@@ -46,7 +46,7 @@ double size_mb_of(std::uint64_t bytes);
 // {"installedDir":..,"installedVersion":..,"isDefault":..,"sizeMb":..,"type":"init",
 //  "version":"<this build>"}; without an install both are null, an install without a version
 // has "".
-core::json::Value init_message(const std::optional<win::uninstall::InstallInfo>& installed, double size_mb,
+core::json::Value init_message(const std::optional<install::InstallInfo>& installed, double size_mb,
                                bool is_default);
 // {"dir":..,"isDefault":<chosen is the default>,"moving":<an install elsewhere>,"type":"dir"}
 core::json::Value dir_message(const std::optional<fs::path>& installed_dir, const fs::path& chosen,

@@ -2,14 +2,14 @@
 
 #include <cmath>
 
+#include "install/own_page.h"
 #include "setup/folder.h"
 #include "setup/ui/page.h"
-#include "win/uninstall/window.h"
 
 namespace talvo_browser::setup::ui {
 
 std::optional<platform::PhysicalPoint> window_corner(const platform::WindowSystem& windows) {
-  auto screen = win::uninstall::primary_screen(windows);
+  auto screen = install::primary_screen(windows);
   if (!screen) return std::nullopt;
   double scale = screen->scale > 0 ? screen->scale : 1.0;
   LogicalPosition at = window_position(screen->bounds.x, screen->bounds.y, screen->bounds.width,
@@ -25,7 +25,7 @@ Result<std::unique_ptr<SetupWindow>> SetupWindow::open(platform::Platform& platf
   SetupState& state = self->state_;
   state.proxy = platform::EventProxy<SetupEvent>(platform.loop().proxy());
 
-  platform::WindowOptions options = win::uninstall::page_window_options(
+  platform::WindowOptions options = install::page_window_options(
       kWindowTitle, {kWindowWidth, kWindowHeight}, window_corner(platform.windows()), std::move(services.icon));
   auto window = platform.windows().create_window(options);
   if (!window) return fail(std::string(kWindowFailed) + window.error().message());
@@ -36,7 +36,7 @@ Result<std::unique_ptr<SetupWindow>> SetupWindow::open(platform::Platform& platf
   if (!environment) return fail(std::string(kViewFailed) + environment.error().message());
   self->environment_ = std::move(*environment);
   platform.web().set_scheme_handler(scheme_response);
-  platform::WebViewOptions view = win::uninstall::page_view_options(
+  platform::WebViewOptions view = install::page_view_options(
       {kWindowWidth, kWindowHeight}, kPageUrl, kPagePath,
       [proxy = state.proxy](const platform::PageMessage& m) { on_page_message(proxy, m); });
   auto made = self->environment_->create_view(*self->window_, std::move(view));

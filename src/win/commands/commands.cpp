@@ -219,7 +219,7 @@ void reenable_feature(app::AppState& app, const C::ReenableFeature& c) {
     s.tab_memory = true;
   } else if (c.name == "pageFrames") {
     s.frames_off_runtime.clear();
-    app::PAGE_FRAMES.store(0, std::memory_order_relaxed);
+    app.page_frames = app::PageFrames::NotYet;
   } else {
     return;
   }

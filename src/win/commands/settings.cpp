@@ -31,8 +31,6 @@ constexpr std::array<std::string_view, 14> kPageConfigKeys = {
     "youtubeSkipAds",     "youtubeHideShorts",  "youtubeHideEndCards", "youtubeQuality",
 };
 
-constexpr std::array<std::string_view, 3> kFilterKeys = {"filterLists", "adblock", "blockCookieBanners"};
-
 bool one_of(std::span<const std::string_view> keys, std::string_view key) {
   return std::ranges::find(keys, key) != keys.end();
 }
@@ -55,6 +53,57 @@ void push_page_config_everywhere(app::AppState& app) {
   });
 }
 
+void relayout_every_window(app::AppState& app, const core::settings::Settings&) {
+  in_each_window(app, [&] {
+    app::hide_popup(app);
+    app::sync_float_chrome(app);
+    app::relayout(app);
+    app.window.ui_dirty = true;
+  });
+}
+
+// Every window's pages, not only the current one's: each opens pages in the new look.
+void restyle_every_window(app::AppState& app, const core::settings::Settings&) {
+  in_each_window(app, [&] {
+    app::apply_theme(app);
+    app::apply_glass(app);
+  });
+}
+
+void reglaze(app::AppState& app, const core::settings::Settings&) { app::apply_glass(app); }
+
+void reapply_time_limits(app::AppState& app, const core::settings::Settings& before) {
+  if (before.time_limits_on != app.settings.time_limits_on) limits::apply_settings(app, "");
+}
+
+void reload_news(app::AppState& app, const core::settings::Settings& before) {
+  if (before.news_sources == app.settings.news_sources) return;
+  app.news.reset();
+  app::refresh_news(app, true);
+}
+
+void rebuild_filters(app::AppState& app, const core::settings::Settings&) {
+  app::start_filter_update(app, true, false);
+}
+
+// What a changed key does at once beyond its stored value, given the settings before the
+// change. Keys not listed take effect where they are next read.
+struct SettingEffect {
+  std::string_view key;
+  void (*apply)(app::AppState& app, const core::settings::Settings& before);
+};
+
+constexpr std::array<SettingEffect, 8> kSettingEffects = {{
+    {"tabLayout", relayout_every_window},
+    {"theme", restyle_every_window},
+    {"glass", reglaze},
+    {"timeLimitsOn", reapply_time_limits},
+    {"newsSources", reload_news},
+    {"filterLists", rebuild_filters},
+    {"adblock", rebuild_filters},
+    {"blockCookieBanners", rebuild_filters},
+}};
+
 }  // namespace
 
 void set_setting(app::AppState& app, std::string_view key, Value value) {
@@ -63,34 +112,10 @@ void set_setting(app::AppState& app, std::string_view key, Value value) {
   const core::settings::Settings before = std::move(app.settings);
   app.settings = std::move(*changed);
   app.settings_dirty = true;
-  const auto& now = app.settings;
 
-  if (key == "tabLayout") {
-    in_each_window(app, [&] {
-      app::hide_popup(app);
-      app::sync_float_chrome(app);
-      app::relayout(app);
-      app.window.ui_dirty = true;
-    });
-  } else if (key == "theme") {
-    // Every window's pages, not only the current one's: each opens pages in the new look.
-    in_each_window(app, [&] {
-      app::apply_theme(app);
-      app::apply_glass(app);
-    });
-  } else if (key == "glass") {
-    app::apply_glass(app);
-  } else if (key == "timeLimitsOn") {
-    if (before.time_limits_on != now.time_limits_on) limits::apply_settings(app, "");
-  } else if (key == "newsSources") {
-    if (before.news_sources != now.news_sources) {
-      app.news.reset();
-      app::refresh_news(app, true);
-    }
-  } else if (one_of(kFilterKeys, key)) {
-    app::start_filter_update(app, true, false);
-  }
-  if (app.content) content::apply_shield_settings(*app.content, now);
+  auto effect = std::ranges::find(kSettingEffects, key, &SettingEffect::key);
+  if (effect != kSettingEffects.end()) effect->apply(app, before);
+  if (app.content) content::apply_shield_settings(*app.content, app.settings);
   if (one_of(kPageConfigKeys, key)) push_page_config_everywhere(app);
   broadcast_settings(app);
 }

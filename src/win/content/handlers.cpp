@@ -127,8 +127,8 @@ class ContentObserver final : public platform::WebViewObserver {
     if (is_sign_in_popup(request.url, request.user_initiated, has_size)) {
       auto pending = request.defer();
       if (pending) {
-        const std::uint64_t number = next_request_number();
-        held_sign_in_popups()[number] = HeldSignIn{request.url, request.requested_size, std::move(pending)};
+        const std::uint64_t number =
+            s_.shared->sign_ins.hold(HeldSignIn{request.url, request.requested_size, std::move(pending)});
         const auto size = request.requested_size.value_or(platform::LogicalSize{});
         post(AppEvent::SignInWindow{s_.view, number, has_size, static_cast<std::uint32_t>(std::max(0.0, size.width)),
                                     static_cast<std::uint32_t>(std::max(0.0, size.height))});

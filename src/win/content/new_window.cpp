@@ -1,7 +1,5 @@
 #include "win/content/new_window.h"
 
-#include <atomic>
-
 #include "core/privacy.h"
 #include "url/url.h"
 
@@ -26,25 +24,6 @@ bool is_sign_in_address(std::string_view url, std::span<const std::string_view> 
 
 bool is_sign_in_popup(std::string_view url, bool user_initiated, bool has_size) {
   return is_sign_in_address(url) || (user_initiated && has_size);
-}
-
-std::map<std::uint64_t, HeldSignIn>& held_sign_in_popups() {
-  thread_local std::map<std::uint64_t, HeldSignIn> held;
-  return held;
-}
-
-std::uint64_t next_request_number() {
-  static std::atomic<std::uint64_t> counter{0};
-  return counter.fetch_add(1, std::memory_order_relaxed) + 1;
-}
-
-std::optional<HeldSignIn> take_sign_in_popup(std::uint64_t number) {
-  auto& held = held_sign_in_popups();
-  auto it = held.find(number);
-  if (it == held.end()) return std::nullopt;
-  HeldSignIn out = std::move(it->second);
-  held.erase(it);
-  return out;
 }
 
 std::string sign_in_title(std::string_view url) {

@@ -11,6 +11,7 @@
 
 #include "platform/web_view_events.h"
 #include "win/content/page_config.h"
+#include "win/state/content_view.h"
 
 namespace talvo_browser::win::content {
 
@@ -19,18 +20,6 @@ namespace talvo_browser::win::content {
 bool is_sign_in_address(std::string_view url, std::span<const std::string_view> hosts = kSignInHosts,
                         std::span<const std::pair<std::string_view, std::string_view>> paths = kSignInPaths);
 bool is_sign_in_popup(std::string_view url, bool user_initiated, bool has_size);
-
-struct HeldSignIn {
-  std::string url;
-  std::optional<platform::LogicalSize> size;
-  std::unique_ptr<platform::PendingNewWindow> pending;
-};
-
-// UI thread only: request number -> the held request.
-std::map<std::uint64_t, HeldSignIn>& held_sign_in_popups();
-std::uint64_t next_request_number();
-// Takes the request out; dropping what is returned refuses the window.
-std::optional<HeldSignIn> take_sign_in_popup(std::uint64_t number);
 
 // The title of a sign-in window for the page's address.
 std::string sign_in_title(std::string_view url);

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -43,6 +44,39 @@ class CookieTally {
   std::unordered_map<std::string, std::uint32_t> counts_;
 };
 
+// A sign-in pop-up held until its window is made.
+struct HeldSignIn {
+  std::string url;
+  std::optional<platform::LogicalSize> size;
+  std::unique_ptr<platform::PendingNewWindow> pending;
+};
+
+// The sign-in pop-ups held until their window is made, by request number (UI thread only).
+class HeldSignIns {
+ public:
+  // Holds the request; the number the sign-in window asks for it by.
+  std::uint64_t hold(HeldSignIn request) {
+    const std::uint64_t number = ++next_;
+    held_[number] = std::move(request);
+    return number;
+  }
+  // Takes the request out; dropping what is returned refuses the window.
+  std::optional<HeldSignIn> take(std::uint64_t number) {
+    auto it = held_.find(number);
+    if (it == held_.end()) return std::nullopt;
+    HeldSignIn out = std::move(it->second);
+    held_.erase(it);
+    return out;
+  }
+  bool contains(std::uint64_t number) const { return held_.contains(number); }
+  bool empty() const { return held_.empty(); }
+  std::uint64_t last() const { return held_.empty() ? 0 : held_.rbegin()->first; }
+
+ private:
+  std::map<std::uint64_t, HeldSignIn> held_;
+  std::uint64_t next_ = 0;
+};
+
 // What every content web view shares with the application core; UI thread only, except the
 // shield and the cookie tally, which the cookie rule reads on the engine's thread.
 struct ContentShared {
@@ -57,6 +91,7 @@ struct ContentShared {
   bool counters_changed = false;                       // read and cleared by the tick
   std::string brand_version;  // the engine's major version for the brand hints; empty: none
   const core::Clock* clock = &core::system_clock();
+  HeldSignIns sign_ins;  // pop-ups the pages opened, waiting for their sign-in window
 };
 
 // Per view, shared by the record and the view's handlers.

@@ -177,6 +177,10 @@ struct PendingContextMenu {
   WindowId window = 0;  // current when it opened
 };
 
+// Whether the task manager matches views to the frames of page processes in this run: not
+// yet (the first time is marked at risk), done once already, or off for this run.
+enum class PageFrames : std::uint8_t { NotYet, Done, Off };
+
 struct TabDrag {
   bool active = false;
   WindowId window = 0;
@@ -284,6 +288,7 @@ struct AppState {
   TabDrag tab_drag;
   std::uint64_t crash_restore = 0;
   bool pinned_only_start = false;  // start-up restored the pinned tabs alone
+  PageFrames page_frames = PageFrames::NotYet;
   std::uint64_t filter_rules = 0;
   PrivacyStats stats;
 
@@ -301,6 +306,7 @@ struct AppState {
   bool icons_loading = false;
   bool measuring = false;
   bool safe_mode = false;
+  bool dev_tools = false;  // the devTools setting as this run's web views are created with it
   bool unclean_reset = false;
   bool update_running = false;
   bool update_done = false;

@@ -82,7 +82,7 @@ std::optional<std::uint64_t> decimal_id(std::string_view text) {
 std::optional<SchemeResponse> asset_response(const platform::AssetTable& assets, std::string_view file) {
   const platform::UiAsset* asset = assets.find(file);
   if (asset == nullptr) return std::nullopt;
-  return SchemeResponse{std::string(asset->mime_type), asset->body, nullptr, page_policy_for(asset->mime_type)};
+  return SchemeResponse{std::string(asset->mime_type), asset->body, nullptr, platform::page_policy_for(asset->mime_type)};
 }
 
 // A picture goes out only as what it is, and only when that is a raster picture.
@@ -191,10 +191,6 @@ std::optional<SchemeResponse> answer(const SchemeRequest& request, const platfor
 }
 
 }  // namespace
-
-std::string_view page_policy_for(std::string_view mime_type) {
-  return mime_type.starts_with("text/html") ? kPagePolicy : std::string_view();
-}
 
 std::optional<std::vector<std::string>> path_segments(std::string_view path) {
   if (!path.starts_with('/')) return std::nullopt;

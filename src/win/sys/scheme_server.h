@@ -27,18 +27,6 @@ namespace talvo_browser::win::sys {
 
 inline constexpr std::string_view kUiEnvironment = "talvo-ui";
 
-// The content security policy of every document the program serves, so that no script but
-// the program's own files runs there, whatever a page was made to hold: no inline script, no
-// handler attribute, no javascript: address, no eval. Styles may stand in attributes (the
-// pages write them); pictures may also come from data: addresses and the web (news, media
-// artwork, side-app icons); nothing is framed or embedded and no form goes anywhere.
-inline constexpr std::string_view kPagePolicy =
-    "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data: http: https:; "
-    "object-src 'none'; frame-src 'none'; base-uri 'none'; form-action 'none'";
-
-// The policy an answer of that type carries: kPagePolicy for an HTML document, none for the rest.
-std::string_view page_policy_for(std::string_view mime_type);
-
 // The path's segments after `prefix`, each percent-decoded once; none when a segment is empty,
 // "." or "..", holds a backslash or a NUL, decodes to a "/", or is badly encoded.
 std::optional<std::vector<std::string>> path_segments(std::string_view path);

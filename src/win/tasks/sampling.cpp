@@ -22,9 +22,6 @@ using namespace std::chrono_literals;
 constexpr auto kInFlightFor = 15s;
 constexpr auto kFreshForWatchdog = 90s;
 constexpr std::uint16_t kMemoryRiskMs = 2500;
-constexpr std::uint8_t kFramesNotYet = 0;
-constexpr std::uint8_t kFramesDone = 1;
-constexpr std::uint8_t kFramesOff = 2;
 
 // Now minus the instant; a reading later than now counts as no time at all.
 std::chrono::nanoseconds age(Instant now, Instant at) { return at > now ? 0ns : now - at; }
@@ -100,17 +97,16 @@ bool measure(app::AppState& app, std::chrono::milliseconds min_interval) {
 
   // Matching views to renderers is what brought engines down elsewhere: the first time in a
   // run it is marked, so that a crash right here turns it off for the next start.
-  const std::uint8_t frames = app::PAGE_FRAMES.load(std::memory_order_relaxed);
   std::vector<ViewProcess> views;
-  if (frames == kFramesNotYet) {
+  if (app.page_frames == app::PageFrames::NotYet) {
     const auto file = core::runstate::path();
     const std::string earlier = core::runstate::load(file).risk;
     core::runstate::set_risk(file, core::runstate::kRiskFrames);
     views = snapshot_views(app, true);
     core::runstate::set_risk(file, earlier);
-    app::PAGE_FRAMES.store(kFramesDone, std::memory_order_relaxed);
+    app.page_frames = app::PageFrames::Done;
   } else {
-    views = snapshot_views(app, frames != kFramesOff);
+    views = snapshot_views(app, app.page_frames != app::PageFrames::Off);
   }
 
   if (app.services == nullptr) return true;

@@ -1,6 +1,6 @@
 #include "win/uninstall/uninstaller.h"
 
-#include "win/uninstall/registration.h"
+#include "install/registration.h"
 #include "win/uninstall/window.h"
 
 namespace talvo_browser::win::uninstall {
@@ -22,15 +22,15 @@ bool SystemUninstaller::run_window(const std::filesystem::path& data_dir) {
 }
 
 std::optional<std::filesystem::path> SystemUninstaller::removable_install_dir() {
-  return uninstall::removable_install_dir(services_.system);
+  return install::removable_install_dir(services_.system);
 }
 
 void SystemUninstaller::unregister(bool remove_data, const std::filesystem::path& data_dir) {
-  (void)uninstall::unregister(services_.system, remove_data, data_dir);
+  (void)install::unregister(services_.system, remove_data, data_dir);
 }
 
 void SystemUninstaller::schedule_install_dir_removal(const std::filesystem::path& dir) {
-  uninstall::schedule_install_dir_removal(services_.system, dir);
+  install::schedule_install_dir_removal(services_.system, dir);
 }
 
 }  // namespace talvo_browser::win::uninstall

@@ -4,10 +4,11 @@
 #include <thread>
 
 #include "core/version.h"
+#include "install/data_dir.h"
+#include "install/own_page.h"
+#include "install/registration.h"
 #include "win/uninstall/cmd.h"
-#include "win/uninstall/data_dir.h"
 #include "win/uninstall/page.h"
-#include "win/uninstall/registration.h"
 
 namespace talvo_browser::win::uninstall {
 
@@ -17,7 +18,7 @@ constexpr std::string_view kTitle = "Gỡ cài đặt Talvo Browser";
 
 // The window centred on the primary screen.
 std::optional<platform::PhysicalPoint> centred_position(const platform::WindowSystem& windows) {
-  auto screen = primary_screen(windows);
+  auto screen = install::primary_screen(windows);
   if (!screen) return std::nullopt;
   double scale = screen->scale > 0 ? screen->scale : 1.0;
   double x = screen->bounds.x / scale + (screen->bounds.width / scale - kWindowWidth) / 2;
@@ -28,59 +29,19 @@ std::optional<platform::PhysicalPoint> centred_position(const platform::WindowSy
 
 }  // namespace
 
-platform::WindowOptions page_window_options(std::string_view title, platform::LogicalSize size,
-                                            std::optional<platform::PhysicalPoint> position,
-                                            std::optional<platform::RgbaImage> icon) {
-  platform::WindowOptions options;
-  options.title = std::string(title);
-  options.inner_size = size;
-  options.position = position;
-  options.decorations = false;
-  options.shadow = true;
-  options.transparent = true;
-  options.resizable = false;
-  options.accept_file_drops = false;
-  if (auto picture = icon_or_logo(std::move(icon))) options.icons.push_back(std::move(*picture));
-  return options;
-}
-
-platform::WebViewOptions page_view_options(platform::LogicalSize size, std::string_view url, std::string_view path,
-                                           std::function<void(const platform::PageMessage&)> on_message) {
-  platform::WebViewOptions view;
-  view.bounds = {0, 0, size.width, size.height};
-  view.background = {0, 0, 0, 0};
-  view.url = std::string(url);
-  view.dev_tools = false;
-  view.default_context_menus = false;
-  view.zoom_control = false;
-  view.script_windows = false;
-  view.observer = std::make_shared<OwnPageObserver>(path, std::move(on_message));
-  return view;
-}
-
-std::optional<platform::ScreenInfo> primary_screen(const platform::WindowSystem& windows) {
-  auto screen = windows.screen_at({0, 0});
-  if (!screen) {
-    for (const auto& s : windows.screens()) {
-      if (s.primary) screen = s;
-    }
-  }
-  return screen;
-}
-
 void on_page_message(const platform::EventProxy<UninstallEvent>& proxy, const platform::PageMessage& message) {
   if (message.origin != platform::kInternalOrigin || !is_uninstall_page(message.source)) return;
   (void)proxy.send(uninstall_event::Page{message.text});
 }
 
 void measure_data_thread(platform::EventProxy<UninstallEvent> proxy, fs::path data_dir) {
-  (void)proxy.send(uninstall_event::Report{data_size_message(dir_size(data_dir, 0))});
+  (void)proxy.send(uninstall_event::Report{data_size_message(install::dir_size(data_dir, 0))});
 }
 
 void uninstall_thread(platform::EventProxy<UninstallEvent> proxy, platform::SystemRegistration& system,
                       bool remove_data, fs::path data_dir) {
   // The page is told what became of the data, not what was asked.
-  bool removed = unregister(system, remove_data, data_dir);
+  bool removed = install::unregister(system, remove_data, data_dir);
   (void)proxy.send(uninstall_event::Report{done_message(removed)});
 }
 
@@ -93,22 +54,22 @@ Result<std::unique_ptr<UninstallWindow>> UninstallWindow::open(platform::Platfor
   TRY(platform.web().runtime());
   std::unique_ptr<UninstallWindow> self(new UninstallWindow(platform, std::move(context)));
 
-  platform::WindowOptions options = page_window_options(kTitle, {kWindowWidth, kWindowHeight},
+  platform::WindowOptions options = install::page_window_options(kTitle, {kWindowWidth, kWindowHeight},
                                                         centred_position(platform.windows()), self->context_.icon);
   self->window_ = TRY(platform.windows().create_window(options));
 
   // Off the record: the page leaves nothing on disk, and no other program shares its data.
   self->environment_ = TRY(platform.web().environment({"talvo-uninstall", {}, true}));
   platform.web().set_scheme_handler(serve_asset);
-  platform::WebViewOptions view = page_view_options(
+  platform::WebViewOptions view = install::page_view_options(
       {kWindowWidth, kWindowHeight}, kPageUrl, kPagePath,
       [proxy = self->proxy_](const platform::PageMessage& m) { on_page_message(proxy, m); });
   self->view_ = TRY(self->environment_->create_view(*self->window_, std::move(view)));
 
   self->window_->show();
   platform::SystemRegistration& system = *self->context_.system;
-  self->install_dir_ = removable_install_dir(system);
-  auto info = read_install_info(system.registry());
+  self->install_dir_ = install::removable_install_dir(system);
+  auto info = install::read_install_info(system.registry());
   self->version_ = info ? info->display_version : std::string(core::kVersion);
   return self;
 }
@@ -177,7 +138,7 @@ void UninstallWindow::start_worker(std::function<void()> job) {
 }
 
 void UninstallWindow::finish() {
-  if (done_ && install_dir_) schedule_install_dir_removal(*context_.system, *install_dir_);
+  if (done_ && install_dir_) install::schedule_install_dir_removal(*context_.system, *install_dir_);
 }
 
 bool run_window(platform::Platform& platform, UninstallContext context) {

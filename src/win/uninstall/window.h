@@ -60,20 +60,6 @@ void measure_data_thread(platform::EventProxy<UninstallEvent> proxy, fs::path da
 void uninstall_thread(platform::EventProxy<UninstallEvent> proxy, platform::SystemRegistration& system,
                       bool remove_data, fs::path data_dir);
 
-// A small frameless, translucent window of the program's own that its page draws whole: fixed
-// size, with the given picture or the embedded logo.
-platform::WindowOptions page_window_options(std::string_view title, platform::LogicalSize size,
-                                            std::optional<platform::PhysicalPoint> position,
-                                            std::optional<platform::RgbaImage> icon);
-// The one view of such a window: the program page at `url` over the whole window, see-through
-// until it paints, without dev tools, the engine's menu, zoom or script windows, and kept on
-// the page at `path` (OwnPageObserver).
-platform::WebViewOptions page_view_options(platform::LogicalSize size, std::string_view url, std::string_view path,
-                                           std::function<void(const platform::PageMessage&)> on_message);
-
-// The screen that holds the point 0, 0, else the one the system calls primary.
-std::optional<platform::ScreenInfo> primary_screen(const platform::WindowSystem& windows);
-
 // The window's size in logical pixels.
 inline constexpr double kWindowWidth = 520;
 inline constexpr double kWindowHeight = 400;

@@ -10,7 +10,7 @@
 #include "core/text.h"
 #include "core/unicode.h"
 #include "core/update/staging.h"
-#include "win/uninstall/registration.h"
+#include "install/registration.h"
 
 namespace talvo_browser::win::updater {
 
@@ -34,7 +34,7 @@ InstallDir install_dir(const Result<fs::path>& program_file) {
     while (reduced.ends_with(".old")) reduced.remove_suffix(4);
     reduced = reduced.substr(0, reduced.rfind('.'));
   }
-  if (!core::text::equals_ignoring_ascii_case(reduced, uninstall::kProgramFileName)) {
+  if (!core::text::equals_ignoring_ascii_case(reduced, install::kProgramFileName)) {
     return std::unexpected(fmt::format("Chỉ bản cài từ Talvo Browser Setup mới tự cập nhật (đang chạy “{}”).", name));
   }
   fs::path folder = program_file->parent_path();
@@ -109,7 +109,7 @@ void update_thread(UpdateThreadJob job) {
     core::log::info(kLogTarget, "cập nhật: đã cài Talvo {} — có hiệu lực ở lần mở tiếp theo", manifest->version);
     s.phase = UpdatePhase::Ready;
     s.received = s.total;
-    job.post(std::move(s), (folder / uninstall::kProgramFileName).string());
+    job.post(std::move(s), (folder / install::kProgramFileName).string());
     return;
   }
   if (newer) {

@@ -12,19 +12,18 @@
 #include <thread>
 
 #include "core/json/json.h"
+#include "install/registration.h"
 #include "platform/posix/file_registry.h"
 #include "platform/posix/registration.h"
+#include "run_program.h"
 #include "scoped_env.h"
 #include "setup/folder.h"
 #include "setup/install.h"
-#include "run_program.h"
 #include "test_support.h"
-#include "win/uninstall/registration.h"
 
 namespace talvo_browser::setup {
 namespace {
 
-namespace uninstall = win::uninstall;
 using testing::read_file;
 using testing::run_and_wait;
 using testing::ScopedEnv;
@@ -70,21 +69,21 @@ TEST(InstalledProgram, InstallsAndUninstallsWithoutATrace) {
   EXPECT_NE(read_file(menu_entry).find("Exec=\"" + program.string() + "\" -- %u\n"), std::string::npos);
   EXPECT_EQ(read_file(desktop_entry), read_file(menu_entry));
   platform::posix::FileRegistry registry(home / ".config/TalvoBrowser/registry.json");
-  EXPECT_EQ(registry.read_value(uninstall::kUninstallKey, "InstallLocation")->as_text(), dir.string());
-  EXPECT_EQ(registry.read_value(uninstall::kUninstallKey, "QuietUninstallString")->as_text(),
+  EXPECT_EQ(registry.read_value(install::kUninstallKey, "InstallLocation")->as_text(), dir.string());
+  EXPECT_EQ(registry.read_value(install::kUninstallKey, "QuietUninstallString")->as_text(),
             "\"" + program.string() + "\" --uninstall --quiet");
-  EXPECT_EQ(registry.read_value(uninstall::kUninstallKey, "EstimatedSize")->number, payload.total / 1024);
+  EXPECT_EQ(registry.read_value(install::kUninstallKey, "EstimatedSize")->number, payload.total / 1024);
 
   ASSERT_EQ(run_and_wait(program, {"--uninstall", "--quiet"}), 0);
   // The folder goes once the program has ended; wait for that, not for time.
   for (int i = 0; i < 3000 && fs::exists(dir); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_FALSE(fs::exists(dir));
 
-  for (std::string_view key : {uninstall::kUrlProgIdKey, uninstall::kHtmlProgIdKey, uninstall::kClientKey,
-                               uninstall::kUninstallKey}) {
+  for (std::string_view key : {install::kUrlProgIdKey, install::kHtmlProgIdKey, install::kClientKey,
+                               install::kUninstallKey}) {
     EXPECT_FALSE(registry.key_exists(key)) << key;
   }
-  EXPECT_FALSE(registry.read_value(uninstall::kRegisteredAppsKey, uninstall::kRegisteredAppValue));
+  EXPECT_FALSE(registry.read_value(install::kRegisteredAppsKey, install::kRegisteredAppValue));
   // What is left: the browser's data directory, the registry file and the runtime folder.
   const fs::path browser_data = home / ".local/share/TalvoBrowser";
   for (const auto& entry : fs::recursive_directory_iterator(root.path())) {

@@ -13,25 +13,24 @@
 #include <thread>
 
 #include "core/clock.h"
+#include "install/registration.h"
 #include "platform/fake/fake_system.h"
 #include "platform/posix/file_registry.h"
 #include "platform/posix/processes.h"
 #include "platform/posix/registration.h"
 #include "qt_test_support.h"
+#include "run_program.h"
 #include "scoped_env.h"
 #include "setup/folder.h"
 #include "setup/install.h"
-#include "setup/payload.h"
+#include "setup/payload/payload.h"
 #include "setup/ui/page.h"
 #include "setup/ui/window.h"
-#include "run_program.h"
 #include "test_support.h"
-#include "win/uninstall/registration.h"
 
 namespace talvo_browser::setup {
 namespace {
 
-namespace uninstall = win::uninstall;
 using testing::run_and_wait;
 using testing::ScopedEnv;
 
@@ -145,7 +144,7 @@ TEST(InstallerWindow, InstallsThroughThePageAndTheInstallGoesAgainWithoutATrace)
   EXPECT_FALSE(fs::exists(menu_entry));
   EXPECT_FALSE(fs::exists(desktop_entry));
   platform::posix::FileRegistry registry(h.home / ".config/TalvoBrowser/registry.json");
-  EXPECT_FALSE(registry.key_exists(uninstall::kUninstallKey));
+  EXPECT_FALSE(registry.key_exists(install::kUninstallKey));
 }
 
 TEST(InstallerWindow, TheInstallerProgramStartsAndStaysUpUntilEnded) {

@@ -20,7 +20,7 @@ using platform::fake::FakeWebView;
 
 constexpr std::string_view kOrigin = "https://talvo.localhost";
 constexpr std::string_view kSource = "https://talvo.localhost/setup";
-constexpr std::string_view kKey = win::uninstall::kUninstallKey;
+constexpr std::string_view kKey = install::kUninstallKey;
 
 struct SetupWindowTest : ::testing::Test {
   SetupWindowTest() : platform(clock) {}

@@ -8,8 +8,8 @@
 #include <functional>
 
 #include "core/json/json.h"
+#include "platform/assets.h"
 #include "qt_test_support.h"
-#include "win/sys/scheme_server.h"
 #include "setup/ui/page.h"
 
 namespace talvo_browser::setup::ui {
@@ -100,7 +100,7 @@ struct Page {
 
 TEST(SetupPageQt, ASlippedScriptDoesNotRun) {
   Page page;
-  EXPECT_EQ(page.eval("document.head.firstElementChild.content"), "\"" + std::string(win::sys::kPagePolicy) + "\"");
+  EXPECT_EQ(page.eval("document.head.firstElementChild.content"), "\"" + std::string(platform::kPagePolicy) + "\"");
   EXPECT_EQ(page.eval(std::string(testing::qt::kSmuggleScripts)), "true");
   run_for(100);
   EXPECT_EQ(page.eval(std::string(testing::qt::kSmuggledNames)), "\"[]\"");

@@ -59,7 +59,7 @@ TEST(SetupAssets, ServesTheTableExactlyAndNothingElse) {
 }
 
 TEST(SetupMessages, InitDirAndDirErrorByText) {
-  using win::uninstall::InstallInfo;
+  using install::InstallInfo;
   EXPECT_EQ(compact(init_message(std::nullopt, 182.44, false)),
             R"({"installedDir":null,"installedVersion":null,"isDefault":false,"sizeMb":182.4,"type":"init",)"
             R"("version":"0.1.29"})");

@@ -241,11 +241,12 @@ TEST_F(ContentViewTest, SignInPopupsAreHeldOthersBecomeTabs) {
   EXPECT_EQ(b.width, 480u);
   EXPECT_EQ(b.height, 640u);
   EXPECT_EQ(std::get<AppEvent::NewWindow>(events[2].kind).url, "https://b.example/");
-  auto taken = take_sign_in_popup(a.request);
+  EXPECT_NE(a.request, b.request);
+  auto taken = shared_->sign_ins.take(a.request);
   ASSERT_TRUE(taken.has_value());
   EXPECT_EQ(taken->url, "https://accounts.google.com/o/oauth2/auth");
-  EXPECT_FALSE(take_sign_in_popup(a.request).has_value());
-  take_sign_in_popup(b.request);
+  EXPECT_FALSE(shared_->sign_ins.take(a.request).has_value());
+  EXPECT_TRUE(shared_->sign_ins.contains(b.request));
 }
 
 TEST_F(ContentViewTest, DownloadsStartAtOnceOrWaitForAPlace) {

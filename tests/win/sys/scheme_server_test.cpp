@@ -81,7 +81,7 @@ TEST_F(SchemeServer, EachEnvironmentGetsItsOwnDocuments) {
     if (r) {
       EXPECT_EQ(r->body, *c.body) << c.path;
       // Every document goes out under the program's policy; its files need none.
-      EXPECT_EQ(r->content_security_policy, c.body->starts_with("<p>") ? kPagePolicy : "") << c.path;
+      EXPECT_EQ(r->content_security_policy, c.body->starts_with("<p>") ? platform::kPagePolicy : "") << c.path;
     }
   }
 }

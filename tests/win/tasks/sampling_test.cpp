@@ -112,14 +112,13 @@ struct Sampling : TasksTest {
 
 TEST_F(Sampling, MeasureAsksAtMostOnceAndNeverWhenSwitchedOff) {
   f.processes.tree = {{.pid = f.processes.self, .parent = 1, .image = "talvo-browser"}};
-  app::PAGE_FRAMES = 0;
   EXPECT_TRUE(measure(app, 300ms));
   EXPECT_EQ(f.processes.listed, 1);
   EXPECT_EQ(answers().size(), 1u);
   // The first request of a run is marked at risk; the frames mark is put back afterwards.
   EXPECT_EQ(app.risk, core::runstate::kRiskMemory);
   EXPECT_EQ(core::runstate::load(core::runstate::path()).risk, "memory");
-  EXPECT_EQ(app::PAGE_FRAMES.load(), 1);
+  EXPECT_EQ(app.page_frames, app::PageFrames::Done);
 
   // Still in flight (no answer taken): the same answer serves, for 15 s.
   f.clock.advance(14'999);
@@ -183,7 +182,7 @@ TEST_F(Sampling, WithFramesOffNoTabIsMatched) {
   app.window.tabs.update_tab(a, [](core::tabs::Tab& t) { t.memory_mb = 12; });
   f.processes.tree = {{.pid = f.processes.self, .parent = 1, .image = "talvo-browser"},
                       {.pid = 300, .parent = f.processes.self, .type = "renderer", .image = std::string(kEngine), .memory = 1u << 30}};
-  app::PAGE_FRAMES = 2;
+  app.page_frames = app::PageFrames::Off;
   ASSERT_TRUE(measure(app, 0ms));
   auto got = answers();
   ASSERT_EQ(got.size(), 1u);
@@ -192,7 +191,6 @@ TEST_F(Sampling, WithFramesOffNoTabIsMatched) {
   EXPECT_EQ(tab_of(a).memory_mb, 12u);
   EXPECT_TRUE(app.tasks.tab_renderers.empty());
   EXPECT_EQ(app.watchdog->candidate2.load(), 0u);
-  app::PAGE_FRAMES = 0;
 }
 
 TEST_F(Sampling, ChromeFramesAreEveryWindowsShellAndPopup) {

@@ -4,14 +4,16 @@
 
 #include <algorithm>
 
+#include "install/registration.h"
 #include "platform/fake/fake_registry.h"
 #include "platform/posix/registration.h"
 #include "starter_process.h"
 #include "test_support.h"
-#include "win/uninstall/registration.h"
 
 namespace talvo_browser::win::uninstall {
 namespace {
+
+namespace fs = std::filesystem;
 
 constexpr std::string_view kHelperArg = "--talvo-test-removal-helper";
 
@@ -24,7 +26,7 @@ TEST(UninstallRemovalHelper, HelperSide) {
   platform::fake::FakeRegistry registry;
   platform::posix::PosixRegistration system(&registry);
   std::vector<std::string> rest(marker + 1, argv.end());
-  auto code = run_removal_helper(system, rest);
+  auto code = install::run_removal_helper(system, rest);
   testing::say(code == 0 ? "helper done\n" : "helper refused\n");
 }
 
@@ -60,7 +62,7 @@ TEST(UninstallRemovalHelper, TheInstallFolderGoesAfterTheProgramHasEnded) {
 
   std::string seen = testing::run_starter([&] {
     AsTestHelper system;
-    schedule_install_dir_removal(system, dir);
+    install::schedule_install_dir_removal(system, dir);
     return true;
   });
   EXPECT_NE(seen.find("helper done"), std::string::npos) << seen;

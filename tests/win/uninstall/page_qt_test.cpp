@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "core/json/json.h"
+#include "platform/assets.h"
 #include "qt_test_support.h"
-#include "win/sys/scheme_server.h"
 #include "win/uninstall/page.h"
 
 namespace talvo_browser::win::uninstall {
@@ -68,7 +68,7 @@ struct Page {
 
 TEST(UninstallPageQt, ASlippedScriptDoesNotRun) {
   Page page;
-  EXPECT_EQ(page.eval("document.head.firstElementChild.content"), "\"" + std::string(win::sys::kPagePolicy) + "\"");
+  EXPECT_EQ(page.eval("document.head.firstElementChild.content"), "\"" + std::string(platform::kPagePolicy) + "\"");
   EXPECT_EQ(page.eval(std::string(testing::qt::kSmuggleScripts)), "true");
   run_for(100);
   EXPECT_EQ(page.eval(std::string(testing::qt::kSmuggledNames)), "\"[]\"");

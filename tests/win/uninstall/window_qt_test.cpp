@@ -9,11 +9,11 @@
 
 #include "core/clock.h"
 #include "core/json/json.h"
+#include "install/registration.h"
 #include "platform/fake/fake_registration.h"
 #include "platform/posix/file_registry.h"
 #include "qt_test_support.h"
 #include "uninstall_test_install.h"
-#include "win/uninstall/registration.h"
 #include "win/uninstall/window.h"
 
 namespace talvo_browser::win::uninstall {

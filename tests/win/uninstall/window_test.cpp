@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "core/clock.h"
+#include "install/registration.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/fake/fake_registration.h"
 #include "uninstall_test_install.h"
 #include "win/uninstall/cmd.h"
 #include "win/uninstall/page.h"
-#include "win/uninstall/registration.h"
 #include "win/uninstall/uninstaller.h"
 
 namespace talvo_browser::win::uninstall {
@@ -136,12 +136,12 @@ TEST_F(UninstallWindowTest, ReadyGetsTheVersionAndFolderThenTheSize) {
 }
 
 TEST_F(UninstallWindowTest, InitWithoutARegistrationOrItsVersion) {
-  ASSERT_TRUE(system.registry().delete_value(kUninstallKey, "DisplayVersion"));
+  ASSERT_TRUE(system.registry().delete_value(install::kUninstallKey, "DisplayVersion"));
   open();
   page(R"({"cmd":"ready"})");
   EXPECT_NE(view().scripts_run().back().find("\"version\":\"\""), std::string::npos);
 
-  ASSERT_TRUE(system.registry().delete_tree(kUninstallKey));
+  ASSERT_TRUE(system.registry().delete_tree(install::kUninstallKey));
   window.reset();
   open();
   page(R"({"cmd":"ready"})");

@@ -3,7 +3,7 @@
 #include "core/ipc/report_hook.h"
 #include "win/state/state.h"
 #include "win/app/chrome/ui_pages.h"
-#include "win/uninstall/page.h"
+#include "install/own_page.h"
 
 namespace talvo_browser::win::app {
 namespace {
@@ -60,7 +60,7 @@ std::string ui_start_script(bool windows11) {
 }
 
 std::optional<platform::RgbaImage> icon_or_default(std::optional<platform::RgbaImage> icon) {
-  return uninstall::icon_or_logo(std::move(icon));
+  return install::icon_or_logo(std::move(icon));
 }
 
 Result<std::unique_ptr<platform::Window>> build_browser_window(platform::Platform& target, double width, double height,

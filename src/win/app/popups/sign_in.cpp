@@ -26,7 +26,8 @@ constexpr platform::LogicalSize kMinSize{320, 360};
 // tab, a failed step, a thrown error) leaves the page's pop-up hanging.
 class HeldPopup {
  public:
-  explicit HeldPopup(std::uint64_t number) : held_(content::take_sign_in_popup(number)) {}
+  HeldPopup(AppState& app, std::uint64_t number)
+      : held_(app.content ? app.content->sign_ins.take(number) : std::nullopt) {}
   HeldPopup(const HeldPopup&) = delete;
   HeldPopup& operator=(const HeldPopup&) = delete;
   ~HeldPopup() {
@@ -106,7 +107,7 @@ Result<SignInWindowRecord> build_sign_in(AppState& app, platform::Platform& targ
   platform::WebViewOptions v;
   v.bounds = {0, 0, size.width, size.height};
   v.document_scripts = {platform::DocumentScript{content::brand_script(brand, app.settings.global_privacy_control), false}};
-  v.dev_tools = DEV_TOOLS.load();
+  v.dev_tools = app.dev_tools;
   v.web_messages = false;
   v.observer = observer;
   v.request_filter = content::sign_in_request_filter(app.settings.global_privacy_control, brand);
@@ -131,7 +132,7 @@ platform::PhysicalPoint centre_over(platform::PhysicalRect main, platform::Physi
 }
 
 void open_sign_in_window(AppState& app, platform::Platform& target, SignInRequest request) {
-  HeldPopup held(request.request);
+  HeldPopup held(app, request.request);
   const core::tabs::Tab* tab = app.window.tabs.find(request.tab);
   if (tab == nullptr || !held.present()) return;
   const TabFacts facts{tab->profile, tab->incognito};

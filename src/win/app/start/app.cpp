@@ -35,9 +35,6 @@
 
 namespace talvo_browser::win::app {
 
-std::atomic<bool> RESTORE_SESSION{false};
-std::atomic<bool> DEV_TOOLS{false};
-
 namespace {
 
 using namespace std::chrono_literals;
@@ -70,8 +67,7 @@ Result<std::unique_ptr<platform::WebView>> first_shell_view(AppState& app, platf
 }
 
 // Step 15: the saved session, or its pinned tabs after a crash that left web tabs.
-void restore_session(AppState& app, const RecoveryStart& recovery) {
-  const bool restore_flag = RESTORE_SESSION.load();
+void restore_session(AppState& app, const RecoveryStart& recovery, bool restore_flag) {
   core::tabs::SavedSession saved;
   if (app.safe_mode) {
     saved = core::tabs::load_session(core::tabs::session_file());
@@ -149,7 +145,8 @@ UsageTracker load_usage(Instant now) {
   return tracker;
 }
 
-Result<std::unique_ptr<AppState>> start(platform::Platform& platform, AppProxy proxy, const Services& services) {
+Result<std::unique_ptr<AppState>> start(platform::Platform& platform, AppProxy proxy, const Services& services,
+                                        StartOptions options) {
   auto app = std::make_unique<AppState>(services.clock, proxy);
   app->services = &services;
   app->effects = &platform.effects();
@@ -158,12 +155,12 @@ Result<std::unique_ptr<AppState>> start(platform::Platform& platform, AppProxy p
 
   app->settings = core::settings::load();
   core::log::info(kLogTarget, "khởi động: đã đọc cài đặt");
-  DEV_TOOLS.store(app->settings.dev_tools);
+  app->dev_tools = app->settings.dev_tools;
 
   RecoveryStart recovery = begin_recovery(app->settings, platform.web(), services.clock);
   app->safe_mode = recovery.safe_mode;
   app->recovery = recovery.notice;
-  (void)page_frames_switch(app->settings, platform.web());
+  app->page_frames = page_frames_switch(app->settings, platform.web());
 
   app->profiles = core::profiles::load();
   core::log::info(kLogTarget, "khởi động: đã đọc hồ sơ");
@@ -214,7 +211,7 @@ Result<std::unique_ptr<AppState>> start(platform::Platform& platform, AppProxy p
   app->content = std::move(shared);
   core::log::info(kLogTarget, "khởi động: cửa sổ và WebView2 đã sẵn sàng");
 
-  restore_session(*app, recovery);
+  restore_session(*app, recovery, options.restore_session);
   app->window.insets = start_insets(app->settings);
 
   app->watchdog->window.store(app->window.main_window->id(), std::memory_order_relaxed);
@@ -247,7 +244,6 @@ Result<std::unique_ptr<AppState>> start(platform::Platform& platform, AppProxy p
 }
 
 Result<void> run(Switches switches, RunServices s) {
-  RESTORE_SESSION.store(switches.restore_session);
   std::unique_ptr<platform::Platform> platform = TRY(s.create_platform());
   // Only whether the engine can run matters; why it cannot is not the user's to read.
   if (!platform->web().runtime()) return std::unexpected(Error(std::string(kMissingRuntimeText)));
@@ -257,7 +253,7 @@ Result<void> run(Switches switches, RunServices s) {
                           s.system.sleeper);
   if (s.on_loop_ready) s.on_loop_ready(proxy);
 
-  Result<std::unique_ptr<AppState>> started = start(*platform, proxy, s.system);
+  Result<std::unique_ptr<AppState>> started = start(*platform, proxy, s.system, {.restore_session = switches.restore_session});
   if (!started) {
     core::runstate::mark_clean_exit(core::runstate::path());
     platform.reset();

@@ -6,7 +6,6 @@
 // the single-instance pipe server, builds the application state, applies the command line
 // and gives the state to the loop for the rest of the process's life.
 
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -30,10 +29,10 @@ struct Switches {
   bool restore_session = false;          // "--restore-session" was given
 };
 
-// "--restore-session" was given (set by the run from its switches).
-extern std::atomic<bool> RESTORE_SESSION;
-// The devTools setting as web views are created with it.
-extern std::atomic<bool> DEV_TOOLS;
+// What the command line asks of start-up itself.
+struct StartOptions {
+  bool restore_session = false;  // "--restore-session": the whole session, even after a crash
+};
 
 inline constexpr std::string_view kMainWindowTitle = "Talvo Browser";
 
@@ -59,7 +58,8 @@ Result<void> run(Switches switches, RunServices services);
 
 // Builds the application state: the settings, crash recovery, the first window with its
 // chrome views, the saved session, the watchdog and the first tab. Never half a state.
-Result<std::unique_ptr<AppState>> start(platform::Platform& platform, AppProxy proxy, const Services& services);
+Result<std::unique_ptr<AppState>> start(platform::Platform& platform, AppProxy proxy, const Services& services,
+                                        StartOptions options = {});
 
 // The time-limit tracker from usage.json (decrypted; plain text passes unchanged): an empty
 // record when the file is missing or cannot be read; its start and accounting times are now.

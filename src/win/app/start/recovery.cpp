@@ -16,8 +16,6 @@
 
 namespace talvo_browser::win::app {
 
-std::atomic<std::uint8_t> PAGE_FRAMES{0};
-
 namespace {
 
 constexpr std::string_view kSectionStart = "\n===== ";
@@ -139,14 +137,10 @@ RecoveryStart begin_recovery(core::settings::Settings& settings, const platform:
   return r;
 }
 
-std::uint8_t page_frames_switch(const core::settings::Settings& settings, const platform::WebEngine& engine) {
-  std::uint8_t value = 0;
-  if (!settings.frames_off_runtime.empty()) {
-    std::optional<std::string> now = runtime_version(engine);
-    if (now && *now == settings.frames_off_runtime) value = 2;
-  }
-  PAGE_FRAMES.store(value, std::memory_order_relaxed);
-  return value;
+PageFrames page_frames_switch(const core::settings::Settings& settings, const platform::WebEngine& engine) {
+  if (settings.frames_off_runtime.empty()) return PageFrames::NotYet;
+  std::optional<std::string> now = runtime_version(engine);
+  return now && *now == settings.frames_off_runtime ? PageFrames::Off : PageFrames::NotYet;
 }
 
 void set_risk(AppState& app, std::string_view word, std::uint16_t ms) {

@@ -4,7 +4,6 @@
 // notice the recovery page shows. Also the risk marker the running program sets around
 // operations known to bring the engine down.
 
-#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -17,10 +16,6 @@
 #include "win/state/state.h"
 
 namespace talvo_browser::win::app {
-
-// Process-wide: 0 while the frames of page processes are queried, 2 while they are off for
-// this run.
-extern std::atomic<std::uint8_t> PAGE_FRAMES;
 
 struct RecoveryStart {
   bool crashed = false;
@@ -40,8 +35,9 @@ RecoveryStart begin_recovery(core::settings::Settings& settings, const platform:
 // (Unix ms), cut to 6000 bytes; nothing for a log that is not UTF-8 or a malformed header.
 std::optional<std::string> crash_report_from_log(std::string_view log, std::uint64_t since);
 
-// The page-frames switch for this run (also stored in PAGE_FRAMES).
-std::uint8_t page_frames_switch(const core::settings::Settings& settings, const platform::WebEngine& engine);
+// The page-frames switch for this run: off when the settings turned it off for the engine
+// installed now.
+PageFrames page_frames_switch(const core::settings::Settings& settings, const platform::WebEngine& engine);
 
 // Marks a risky operation in run-state.json for `ms` milliseconds.
 void set_risk(AppState& app, std::string_view word, std::uint16_t ms);

@@ -9,7 +9,7 @@
 #include "core/paths/paths.h"
 #include "core/siteicons/icons.h"
 #include "win/state/state.h"
-#include "win/uninstall/registration.h"
+#include "install/registration.h"
 #include "win/updater/updater.h"
 
 namespace talvo_browser::win::app {
@@ -69,7 +69,7 @@ void run_update(UpdateJob job, AppProxy proxy) {
   if (platform::Registry* registry = job.registry) {
     run.record_update = [registry](const std::filesystem::path& folder, std::string_view version,
                                    const std::vector<std::string>& names) {
-      uninstall::record_update(*registry, folder, version, names);
+      install::record_update(*registry, folder, version, names);
     };
   }
   updater::update_thread(std::move(run));

@@ -37,8 +37,8 @@ class SignInTest : public ::testing::Test {
   std::uint64_t held_popup(std::uint64_t tab, const std::string& url = "https://accounts.google.com/o/oauth2") {
     outcome_ = f_.view(tab).fire_new_window(url, true, platform::LogicalSize{400, 500});
     EXPECT_TRUE(outcome_->deferred);
-    EXPECT_FALSE(content::held_sign_in_popups().empty());
-    return content::held_sign_in_popups().rbegin()->first;
+    EXPECT_FALSE(f_.state.content->sign_ins.empty());
+    return f_.state.content->sign_ins.last();
   }
 
   talvo_browser::testing::TempDir data_;
@@ -55,7 +55,7 @@ TEST_F(SignInTest, TheHeldPopUpOpensInAnOwnedWindowAndClosesWithThePage) {
   ASSERT_EQ(f_.state.sign_in_windows.size(), 1u);
   EXPECT_TRUE(outcome_->adopted);
   EXPECT_FALSE(outcome_->opened_default);
-  EXPECT_FALSE(content::held_sign_in_popups().contains(number));
+  EXPECT_FALSE(f_.state.content->sign_ins.contains(number));
   const SignInWindowRecord& r = f_.state.sign_in_windows[0];
   auto* native = f_.platform.windows().window(r.window->id());
   ASSERT_NE(native, nullptr);
@@ -93,7 +93,7 @@ TEST_F(SignInTest, EveryOtherPathLeavesThePopUpToTheEngine) {
     EXPECT_TRUE(f_.state.sign_in_windows.empty());
     EXPECT_TRUE(outcome_->opened_default);
     EXPECT_FALSE(outcome_->adopted);
-    EXPECT_FALSE(content::held_sign_in_popups().contains(number));
+    EXPECT_FALSE(f_.state.content->sign_ins.contains(number));
     EXPECT_EQ(f_.platform.windows().windows().size(), windows);
     bool warned = false;
     for (const auto& l : log_.lines()) warned |= l.message.starts_with("không tạo được cửa sổ đăng nhập: ");

@@ -89,12 +89,12 @@ TEST_F(RecoveryTest, FramesAreOffForTheRuntimeThatWasAtRisk) {
   EXPECT_EQ(r.notice->disabled, std::vector<std::string>{"pageFrames"});
   const std::string version = platform_.web().runtime()->engine_version;
   EXPECT_EQ(settings.frames_off_runtime, version);
-  EXPECT_EQ(page_frames_switch(settings, platform_.web()), 2);
+  EXPECT_EQ(page_frames_switch(settings, platform_.web()), PageFrames::Off);
   settings.frames_off_runtime = "1.0-older";  // the engine was updated since
-  EXPECT_EQ(page_frames_switch(settings, platform_.web()), 0);
+  EXPECT_EQ(page_frames_switch(settings, platform_.web()), PageFrames::NotYet);
   platform_.recorder().fail("runtime", "không có", 0);
   settings.frames_off_runtime = version;
-  EXPECT_EQ(page_frames_switch(settings, platform_.web()), 0);
+  EXPECT_EQ(page_frames_switch(settings, platform_.web()), PageFrames::NotYet);
 }
 
 TEST(CrashReport, OnlyTheLastSectionOfThisRun) {

@@ -46,8 +46,6 @@ class StartSleeper final : public platform::Sleeper {
 
 class StartTest : public ::testing::Test {
  protected:
-  ~StartTest() override { RESTORE_SESSION = false; }
-
   Result<std::unique_ptr<AppState>> start_now() {
     return start(platform_, AppProxy(platform_.loop().proxy()), services_);
   }

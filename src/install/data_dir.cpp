@@ -1,4 +1,4 @@
-#include "win/uninstall/data_dir.h"
+#include "install/data_dir.h"
 
 #include <unistd.h>
 
@@ -12,7 +12,7 @@
 #include "core/log/log_file.h"
 #include "core/paths/paths.h"
 
-namespace talvo_browser::win::uninstall {
+namespace talvo_browser::install {
 
 namespace {
 
@@ -260,4 +260,4 @@ std::uint64_t dir_size(const fs::path& folder, int depth) {
   return total;
 }
 
-}  // namespace talvo_browser::win::uninstall
+}  // namespace talvo_browser::install

@@ -1,13 +1,13 @@
-#include "win/uninstall/registration.h"
+#include "install/registration.h"
 
 #include <algorithm>
 
 #include "core/files.h"
 #include "core/json/json.h"
 #include "core/text.h"
-#include "win/uninstall/data_dir.h"
+#include "install/data_dir.h"
 
-namespace talvo_browser::win::uninstall {
+namespace talvo_browser::install {
 
 namespace {
 
@@ -182,4 +182,4 @@ void record_update(platform::Registry& registry, const fs::path& install_dir, st
   }
 }
 
-}  // namespace talvo_browser::win::uninstall
+}  // namespace talvo_browser::install

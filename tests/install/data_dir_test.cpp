@@ -1,4 +1,4 @@
-#include "win/uninstall/data_dir.h"
+#include "install/data_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 
 #include "uninstall_test_install.h"
 
-namespace talvo_browser::win::uninstall {
+namespace talvo_browser::install {
 namespace {
 
 using testing::read_file;
@@ -160,4 +160,4 @@ TEST(UninstallDataDir, SizeCountsFilesToTwentyFourLevelsAndNoLinks) {
 }
 
 }  // namespace
-}  // namespace talvo_browser::win::uninstall
+}  // namespace talvo_browser::install

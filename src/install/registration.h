@@ -15,7 +15,7 @@
 #include "platform/registration.h"
 #include "platform/registry.h"
 
-namespace talvo_browser::win::uninstall {
+namespace talvo_browser::install {
 
 namespace fs = std::filesystem;
 
@@ -107,4 +107,4 @@ std::optional<int> run_removal_helper(platform::SystemRegistration& system, std:
 void record_update(platform::Registry& registry, const fs::path& install_dir, std::string_view version,
                    const std::vector<std::string>& file_names);
 
-}  // namespace talvo_browser::win::uninstall
+}  // namespace talvo_browser::install

@@ -1,4 +1,4 @@
-#include "win/uninstall/registration.h"
+#include "install/registration.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include "platform/fake/fake_registration.h"
 #include "uninstall_test_install.h"
 
-namespace talvo_browser::win::uninstall {
+namespace talvo_browser::install {
 namespace {
 
 using platform::RegistryValue;
@@ -251,4 +251,4 @@ TEST_F(UninstallOfATestInstall, RecordUpdateSetsTheVersionAndAppendsNewNamesOnly
 }
 
 }  // namespace
-}  // namespace talvo_browser::win::uninstall
+}  // namespace talvo_browser::install

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string_view>
 
-namespace talvo_browser::win::uninstall {
+namespace talvo_browser::install {
 
 namespace fs = std::filesystem;
 
@@ -32,4 +32,4 @@ bool remove_data_dir(const fs::path& dir, const fs::path& home);
 // counts 0.
 std::uint64_t dir_size(const fs::path& folder, int depth = 0);
 
-}  // namespace talvo_browser::win::uninstall
+}  // namespace talvo_browser::install
