@@ -13,11 +13,7 @@
   function icon(name, cls) { return ICONS ? ICONS.icon(name, cls) : ''; }
   function filled(name, cls) { return ICONS ? ICONS.iconFilled(name, cls) : ''; }
 
-  function esc(text) {
-    return String(text == null ? '' : text)
-      .replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;')
-      .replace(/"/g, '&quot;').replace(/'/g, '&#39;');
-  }
+  var esc = (typeof module === 'object' && module.exports ? require('./common.js') : window.TalvoCommon).esc;
 
   function num(v) { return typeof v === 'number' && isFinite(v) ? v : 0; }
 

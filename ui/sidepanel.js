@@ -43,11 +43,7 @@
     send(m);
   }
 
-  function esc(value) {
-    return String(value).replace(/[&<>"']/g, function (c) {
-      return { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;' }[c];
-    });
-  }
+  var esc = window.TalvoCommon.esc;
 
   function str(value) { return typeof value === 'string' ? value : ''; }
   function count(value) {
@@ -66,7 +62,7 @@
 
   function motionOn() {
     if (root.classList.contains('no-motion')) return false;
-    return !(window.matchMedia && window.matchMedia('(prefers-reduced-motion: reduce)').matches);
+    return !window.TalvoCommon.reducedMotion();
   }
 
   function picture(app) {

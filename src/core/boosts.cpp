@@ -13,7 +13,7 @@ std::optional<std::string> site_key(std::string_view host) {
   if (t.empty()) return std::nullopt;
   std::string key = text::ascii_lowercase(t);
   if (key == "www.") return std::nullopt;
-  if (key.starts_with("www.")) key.erase(0, 4);
+  key.erase(0, key.size() - core::text::without_www(key, core::text::WwwLabels::One).size());
   if (key.size() > 255) return std::nullopt;
   bool allowed = std::all_of(key.begin(), key.end(), [](char c) {
     return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == ':';

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/text.h"
 #include "core/unicode.h"
 
 namespace talvo_browser::core::limits {
@@ -16,7 +17,7 @@ std::optional<std::string> host_key(std::string_view text) {
   if (auto at = h.rfind('@'); at != std::string_view::npos) h.remove_prefix(at + 1);
   h = h.substr(0, h.find(':'));
   while (h.ends_with('.')) h.remove_suffix(1);
-  if (h.size() >= 4 && h.starts_with("www.")) h.remove_prefix(4);
+  h = core::text::without_www(h, core::text::WwwLabels::One);
 
   if (h.size() > 253 || h.find('.') == std::string_view::npos) return std::nullopt;
   if (h.starts_with('-') || h.starts_with('.') || h.ends_with('-')) return std::nullopt;

@@ -6,6 +6,7 @@
 
 #include "core/json/reader.h"
 #include "core/settings/settings.h"
+#include "core/text.h"
 #include "url/hosts.h"
 #include "url/url.h"
 
@@ -13,20 +14,15 @@ namespace talvo_browser::core::privacy {
 
 std::optional<std::string> url_host(std::string_view url) { return url::host_of(url); }
 
-std::string_view without_www(std::string_view host) {
-  while (host.starts_with("www.")) host.remove_prefix(4);
-  return host;
-}
-
 bool ShieldConfig::applies(std::string_view host) const {
   if (exceptions.empty()) return true;
-  return !exceptions.contains(std::string(without_www(host)));
+  return !exceptions.contains(std::string(core::text::without_www(host, core::text::WwwLabels::Every)));
 }
 
 ShieldConfig shield_config(const settings::Settings& s) {
   ShieldConfig c;
   for (const std::string& host : s.shield_exceptions) {
-    std::string_view bare = without_www(host);
+    std::string_view bare = core::text::without_www(host, core::text::WwwLabels::Every);
     if (!bare.empty()) c.exceptions.emplace(bare);
   }
   c.adblock = s.adblock;

@@ -28,9 +28,6 @@ namespace talvo_browser::core::privacy {
 // The host of a parsed address, or none when it does not parse or has no host.
 std::optional<std::string> url_host(std::string_view url);
 
-// The host with every leading "www." removed, as the shield exceptions are kept.
-std::string_view without_www(std::string_view host);
-
 // The content-blocking configuration made from the settings.
 struct ShieldConfig {
   std::unordered_set<std::string> exceptions;  // hosts without a leading "www."

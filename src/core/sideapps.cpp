@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "core/omnibox.h"
+#include "core/text.h"
 #include "core/unicode.h"
 #include "url/hosts.h"
 
@@ -83,9 +84,8 @@ std::optional<SideAppPreset> preset(std::string_view id) {
 }
 
 std::string host_without_www(std::string_view url) {
-  std::string host = url::host_of(url).value_or("");
-  if (host.starts_with("www.")) host.erase(0, 4);
-  return host;
+  const std::string host = url::host_of(url).value_or("");
+  return std::string(core::text::without_www(host, core::text::WwwLabels::One));
 }
 
 namespace {

@@ -51,4 +51,13 @@ bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
          std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
 }
 
+std::string_view without_www(std::string_view host, WwwLabels labels) {
+  constexpr std::string_view kWww = "www.";
+  while (host.starts_with(kWww)) {
+    host.remove_prefix(kWww.size());
+    if (labels == WwwLabels::One) break;
+  }
+  return host;
+}
+
 }  // namespace talvo_browser::core::text

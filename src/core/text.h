@@ -25,4 +25,12 @@ constexpr bool is_ascii_alnum(char c) {
 // Equal bytes, but for the case of ASCII letters.
 bool equals_ignoring_ascii_case(std::string_view a, std::string_view b);
 
+// How many leading "www." labels `without_www` takes off a host. Keys kept in settings were
+// made one way or the other, so each caller keeps the one its stored keys were made with.
+enum class WwwLabels { One, Every };
+// The host without its leading "www." label (or labels); nothing else changes. Only small
+// letters count: callers that fold case first do so, and keys stored by callers that fold
+// after keep "WWW." apart. A host that was only "www." labels comes back empty.
+std::string_view without_www(std::string_view host, WwwLabels labels);
+
 }  // namespace talvo_browser::core::text

@@ -26,8 +26,7 @@
   function str(v) { return v == null ? '' : String(v); }
   function priv() { return !!(data && data.incognito === true); }
   function motionOff() {
-    return settings.motion === false ||
-      (window.matchMedia && window.matchMedia('(prefers-reduced-motion: reduce)').matches);
+    return settings.motion === false || window.TalvoCommon.reducedMotion();
   }
 
   // ---- Clock.

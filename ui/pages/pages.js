@@ -86,23 +86,13 @@
     return v.toLocaleString('vi-VN');
   }
 
-  function esc(text) {
-    return String(text == null ? '' : text).replace(/[&<>"']/g, function (c) {
-      return { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;' }[c];
-    });
-  }
+  var esc = window.TalvoCommon.esc;
 
   function icon(name, cls) {
     return window.TalvoIcons ? window.TalvoIcons.icon(name, cls) : '';
   }
 
-  function hostOf(address) {
-    try {
-      return new URL(address).hostname.replace(/^www\./, '');
-    } catch (e) {
-      return '';
-    }
-  }
+  var hostOf = window.TalvoCommon.hostOf;
 
   function colorFor(text) {
     var s = String(text == null ? '' : text);

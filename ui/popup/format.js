@@ -62,13 +62,7 @@
     }).filter(Boolean);
   }
 
-  function hostOf(url) {
-    try {
-      return new URL(url).hostname.replace(/^www\./, '');
-    } catch (e) {
-      return '';
-    }
-  }
+  var hostOf = L.hostOf;
 
   // A blocked popup's address as a line: its host, then the start of its path.
   function shortUrl(url) {

@@ -54,7 +54,7 @@
 
   function motionOn() {
     if (root.dataset.motion === 'off') return false;
-    return !(window.matchMedia && window.matchMedia('(prefers-reduced-motion: reduce)').matches);
+    return !window.TalvoCommon.reducedMotion();
   }
 
   function widthOf(kind, data) {

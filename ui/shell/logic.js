@@ -3,9 +3,9 @@
 // a dragged tab would land. Loaded by the shell page (window.ShellLogic) and by node for tests.
 (function (root, make) {
   'use strict';
-  if (typeof module === 'object' && module.exports) module.exports = make();
-  else root.ShellLogic = make();
-})(this, function () {
+  if (typeof module === 'object' && module.exports) module.exports = make(require('../common.js'));
+  else root.ShellLogic = make(root.TalvoCommon);
+})(this, function (C) {
   'use strict';
 
   var GROUP_COLORS = ['#8A94A6', '#5291DE', '#4DA6A1', '#5BAA6F', '#E3A008', '#D47A4F', '#D8746D', '#E8668F'];
@@ -18,11 +18,7 @@
 
   // Script in the shell has command rights: every text from the state goes through this (or
   // into a text node) before it reaches markup.
-  function esc(value) {
-    return String(value == null ? '' : value).replace(/[&<>"']/g, function (c) {
-      return { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;' }[c];
-    });
-  }
+  var esc = C.esc;
 
   // Only "#" and six hexadecimal digits reach a style property; anything else is dropped.
   function hexColor(value) {
@@ -45,15 +41,7 @@
     return isInternal(url) || (typeof url === 'string' && /^talvo:\/\//.test(url));
   }
 
-  // The host without a leading "www."; empty when the address has none.
-  function hostOf(url) {
-    try {
-      var h = new URL(String(url)).hostname;
-      return h.indexOf('www.') === 0 ? h.slice(4) : h;
-    } catch (e) {
-      return '';
-    }
-  }
+  var hostOf = C.hostOf;
 
   // ---- Unread counts in titles.
 

@@ -303,7 +303,7 @@
 
   function motionOn() {
     if (settings().motion === false || S.drag != null || S.dragGroup != null) return false;
-    return !(window.matchMedia && window.matchMedia('(prefers-reduced-motion: reduce)').matches);
+    return !window.TalvoCommon.reducedMotion();
   }
 
   function animate(el, frames, duration, easing) {

@@ -6,6 +6,7 @@
 
 #include "core/omnibox.h"
 #include "core/privacy.h"
+#include "core/text.h"
 #include "core/unicode.h"
 
 namespace talvo_browser::core::history {
@@ -43,11 +44,6 @@ Result<std::vector<HistoryItem>> read_items(sqlite::Statement& stmt) {
 std::optional<std::vector<HistoryItem>> or_nothing(Result<std::vector<HistoryItem>> items) {
   if (!items) return std::nullopt;
   return std::move(*items);
-}
-
-std::string_view without_www(std::string_view host) {
-  while (host.starts_with("www.")) host.remove_prefix(4);
-  return host;
 }
 
 Result<void> merge_rows(HistoryDb& db, std::span<const ImportedVisit> rows, std::uint64_t& merged) {
@@ -184,7 +180,7 @@ std::vector<HistoryItem> dedupe_hosts(std::vector<HistoryItem> rows, std::size_t
     if (kept.size() >= limit) break;
     auto host = privacy::url_host(row.url);
     if (!host) continue;
-    if (seen.emplace(without_www(*host)).second) kept.push_back(std::move(row));
+    if (seen.emplace(core::text::without_www(*host, core::text::WwwLabels::Every)).second) kept.push_back(std::move(row));
   }
   return kept;
 }

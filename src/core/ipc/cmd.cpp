@@ -3,7 +3,6 @@
 #include <array>
 
 #include "core/ipc/cmd_readers.h"
-#include "core/ipc/debug_text.h"
 #include "core/ipc/message_reader.h"
 #include "core/log/log.h"
 #include "core/unicode.h"
@@ -67,28 +66,5 @@ json::Result<Rect> read_rect(const json::Content& content) {
 json::Result<Boost> read_boost(const json::Content& content) {
   return json_record(static_cast<const Boost*>(nullptr)).from_content(content, json::Words::Message);
 }
-
-void cmd_debug_fmt(std::string& out, const Cmd& cmd) {
-  std::visit([&](const auto& v) { append_debug_record(out, v); }, cmd.value);
-}
-
-std::string cmd_debug_text(const Cmd& cmd) {
-  std::string out;
-  cmd_debug_fmt(out, cmd);
-  return out;
-}
-
-std::optional<std::string> cmd_breadcrumb(std::string_view source_label, const Cmd& cmd) {
-  if (std::holds_alternative<Cmd::ContentInsets>(cmd.value) || std::holds_alternative<Cmd::PopupKey>(cmd.value)) {
-    return std::nullopt;
-  }
-  // The name is the leading run of letters and digits of the debug text.
-  std::string note(source_label);
-  note += ' ';
-  note += cmd_name(cmd);
-  return note;
-}
-
-json::Value cmd_to_value(const Cmd& cmd, bool array_form) { return message_to_value(cmd, array_form); }
 
 }  // namespace talvo_browser::core::ipc

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/base64/base64.h"
+#include "core/text.h"
 #include "core/unicode.h"
 
 namespace talvo_browser::core::ipc {
@@ -111,12 +112,7 @@ ExtPage ext_page(std::string_view word) { return word == "options" ? ExtPage::Op
 
 std::string popup_host_key(std::string_view host) {
   host = unicode::trim_white_space(host);
-  while (host.starts_with("www.")) host.remove_prefix(4);
-  std::string key(host);
-  for (char& c : key) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return key;
+  return core::text::ascii_lowercase(core::text::without_www(host, core::text::WwwLabels::Every));
 }
 
 std::optional<std::vector<std::uint8_t>> newtab_picture(std::string_view data_url) {

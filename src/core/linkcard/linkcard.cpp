@@ -80,11 +80,6 @@ bool printable_or_tab(std::string_view s) {
   return true;
 }
 
-std::string_view without_www(std::string_view host) {
-  while (host.starts_with("www.")) host.remove_prefix(4);
-  return host;
-}
-
 bool is_web_scheme(const url::Url& u) {
   return u.scheme_type() == url::SchemeType::Http || u.scheme_type() == url::SchemeType::Https;
 }
@@ -315,7 +310,7 @@ std::optional<LinkPreview> fetch_card(std::string_view link, const Network& netw
     card.url = current->href();
     card.image = current->href();
     card.title = clean_text(last_path_segment(current->pathname()), 160);
-    card.site = std::string(without_www(current->hostname()));
+    card.site = std::string(core::text::without_www(current->hostname(), core::text::WwwLabels::Every));
     card.picture = Picture{std::string(siteicons::sniff_mime(response.body)), std::move(response.body)};
     return card;
   }
@@ -414,7 +409,7 @@ LinkPreview extract_card(std::string_view html, const url::Url& page) {
     if (resolved && is_web_scheme(*resolved)) card.image = resolved->href();
   }
   auto site = first_meta(metas, {"og:site_name", "application-name"});
-  card.site = clean_text(site ? *site : std::string(without_www(page.hostname())), 60);
+  card.site = clean_text(site ? *site : std::string(core::text::without_www(page.hostname(), core::text::WwwLabels::Every)), 60);
   return card;
 }
 

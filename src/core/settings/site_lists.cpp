@@ -11,10 +11,7 @@ namespace talvo_browser::core::settings {
 
 namespace {
 
-std::string_view strip_www(std::string_view host) {
-  while (host.starts_with("www.")) host.remove_prefix(4);
-  return host;
-}
+std::string_view strip_www(std::string_view host) { return core::text::without_www(host, core::text::WwwLabels::Every); }
 
 // Full Unicode lower-casing (one character may become several, a final capital sigma
 // becomes a final small sigma). Text that is not valid UTF-8 is left as it is.

@@ -82,8 +82,7 @@ fs::path dir() { return paths::data_dir() / "site-icons"; }
 
 std::optional<std::string> host_key(std::string_view host) {
   std::string_view rest = unicode::trim_white_space(host);
-  while (rest.starts_with("www.")) rest.remove_prefix(4);
-  std::string key = text::ascii_lowercase(rest);
+  std::string key = text::ascii_lowercase(core::text::without_www(rest, core::text::WwwLabels::Every));
   if (key.empty() || key.size() > kMaxKeyBytes || key.find("..") != std::string::npos) return std::nullopt;
   for (char c : key) {
     if (!key_char(c)) return std::nullopt;

@@ -5,6 +5,7 @@
 
 #include "core/log/log.h"
 #include "core/privacy.h"
+#include "core/text.h"
 #include "url/hosts.h"
 #include "win/state/state.h"
 #include "win/commands/commands.h"
@@ -24,7 +25,7 @@ std::vector<content::ContentView*> views_on(app::AppState& app, std::string_view
     for (auto& [id, view] : w.views) {
       if (!view.state) continue;
       auto host = core::privacy::url_host(view.state->document);
-      if (host && core::privacy::without_www(*host) == site) out.push_back(&view);
+      if (host && core::text::without_www(*host, core::text::WwwLabels::Every) == site) out.push_back(&view);
     }
   };
   collect(app.window);
@@ -35,10 +36,10 @@ std::vector<content::ContentView*> views_on(app::AppState& app, std::string_view
 }  // namespace
 
 void toggle_shield(app::AppState& app, std::string_view host) {
-  const std::string site(core::privacy::without_www(host));
+  const std::string site(core::text::without_www(host, core::text::WwwLabels::Every));
   if (site.empty()) return;
   std::vector<std::string> list = app.settings.shield_exceptions;
-  const bool was_off = std::erase_if(list, [&](const std::string& h) { return core::privacy::without_www(h) == site; }) > 0;
+  const bool was_off = std::erase_if(list, [&](const std::string& h) { return core::text::without_www(h, core::text::WwwLabels::Every) == site; }) > 0;
   if (!was_off) list.push_back(site);
   set_setting(app, "shieldExceptions", Value(list));
   core::log::info(kLogTarget, "{} lá chắn cho {}", was_off ? "bật" : "tắt", site);

@@ -58,9 +58,8 @@ std::string_view engine_name(std::string_view id) {
 }
 
 std::string host_without_www(std::string_view url) {
-  std::string host = core::privacy::url_host(url).value_or("");
-  if (host.starts_with("www.")) host.erase(0, 4);
-  return host;
+  const std::string host = core::privacy::url_host(url).value_or("");
+  return std::string(core::text::without_www(host, core::text::WwwLabels::One));
 }
 
 bool holds(std::string_view text, std::string_view lower) {

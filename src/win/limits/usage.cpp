@@ -6,6 +6,7 @@
 #include "core/json/json.h"
 #include "core/privacy.h"
 #include "core/result.h"
+#include "core/text.h"
 #include "core/unicode.h"
 #include "win/rows.h"
 
@@ -235,7 +236,7 @@ std::optional<core::settings::TimeLimit> find_limit(std::span<const core::settin
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
   std::string_view h = key;
-  if (h.size() > 3 && h.starts_with("www.")) h.remove_prefix(4);
+  h = core::text::without_www(h, core::text::WwwLabels::One);
   const core::settings::TimeLimit* best = nullptr;
   for (const core::settings::TimeLimit& limit : limits) {
     if (limit.host.empty()) continue;

@@ -40,6 +40,7 @@ function page(readyState) {
   const window = {
     ipc: { postMessage: (text) => posted.push(text) },
     TalvoIcons: { icon: (name, cls) => '<svg ' + name + (cls ? ' ' + cls : '') + '>' },
+    TalvoCommon: require(require('path').resolve(process.argv[2], '../../common.js')),
   };
   const context = vm.createContext({
     window, document, console, URL, Date,

@@ -11,6 +11,7 @@
 #include "core/privacy.h"
 #include "core/settings/site_lists.h"
 #include "core/settings/value.h"
+#include "core/text.h"
 #include "core/unicode.h"
 #include "win/app/loop/messages.h"
 #include "win/content/security.h"
@@ -59,10 +60,8 @@ void make_texts_valid(Value& v) {
 
 double scale_of(double s) { return std::isfinite(s) && s > 0 ? s : 1.0; }
 
-std::string without_www(std::string_view host) { return std::string(host.starts_with("www.") ? host.substr(4) : host); }
-
 bool shield_applies(const Settings& settings, std::string_view host) {
-  const std::string key = without_www(host);
+  const std::string key(core::text::without_www(host, core::text::WwwLabels::Every));
   return std::find(settings.shield_exceptions.begin(), settings.shield_exceptions.end(), key) ==
          settings.shield_exceptions.end();
 }
