@@ -33,7 +33,11 @@ inline constexpr const char* kSchema =
     "    visit_count INTEGER NOT NULL DEFAULT 0,\n"
     "    last_visit INTEGER NOT NULL DEFAULT 0\n"
     ");\n"
-    "CREATE INDEX IF NOT EXISTS urls_last_visit ON urls(last_visit DESC);";
+    "CREATE INDEX IF NOT EXISTS urls_last_visit ON urls(last_visit DESC);\n"
+    // Substrings of addresses and titles, so that a text found in few rows (or none) is
+    // answered without reading every row. It indexes the rows of urls without a copy of them;
+    // the operations keep it in step (a loaded image's triggers never run, so none are used).
+    "CREATE VIRTUAL TABLE IF NOT EXISTS urls_fts USING fts5(url, title, content='urls', tokenize='trigram');";
 
 struct HistoryDb {
   fs::path path;  // the encrypted image: <profile folder>/history.talvo

@@ -90,6 +90,26 @@ TEST_F(HistoryTest, TheLegacyDatabaseMigratesOnceAndIsDeletedWithItsCompanions) 
   EXPECT_TRUE(fs::exists(legacy()));
 }
 
+TEST_F(HistoryTest, AnImageFromBeforeTheTextIndexGetsItAndIsWrittenAgain) {
+  fill_legacy("INSERT INTO urls VALUES ('https://old.example/kept', 'Cũ', 3, 5);");
+  open();
+  // The history.talvo written by the migration, but as an image without the index.
+  HistoryDb& db = open();
+  ASSERT_TRUE(db.connection.exec("DROP TABLE urls_fts;").has_value());
+  db.dirty = true;
+  ASSERT_TRUE(flush(db));
+
+  HistoryDb& loaded = reopen();
+  EXPECT_TRUE(loaded.dirty) << "the index is saved with the next flush";
+  auto rows = suggestion_candidates(loaded, "old.example", static_cast<double>(kNow));
+  ASSERT_TRUE(rows.has_value());
+  ASSERT_EQ(rows->size(), 1u);
+  EXPECT_EQ(rows->front().url, "https://old.example/kept");
+  EXPECT_EQ(rows->front().title, "Cũ");
+  EXPECT_TRUE(flush(loaded));
+  EXPECT_FALSE(reopen().dirty);
+}
+
 TEST_F(HistoryTest, AWriteAheadLogWithUnmergedPagesIsCheckpointedAndLoads) {
   fs::create_directories(folder());
   PlainDb writer(legacy());  // stays open, so its log is never merged by a close
