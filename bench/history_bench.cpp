@@ -199,6 +199,16 @@ int main() {
   run_operations(*db, profile, memory);
   db->dirty = true;
   memory.add("flush after the changes", time_once([&] { (void)history::flush(*db); }));
+  // The periodic save: what the UI thread spends when the write goes to a worker.
+  std::function<void()> pending;
+  db->dirty = true;
+  memory.add("periodic save, on the UI thread (the write on a worker)", time_once([&] {
+               (void)history::flush_in_background(*db, [&](std::function<void()> body) {
+                 pending = std::move(body);
+                 return true;
+               });
+             }));
+  if (pending) pending();
 
   // The same statements on a plain file.
   Column disk{"plain file (WAL, NORMAL)", {}};

@@ -235,21 +235,79 @@ HistoryDb* open_for_profile(HistoryMap& map, std::string_view profile_id) {
   return &it->second;
 }
 
-bool flush(HistoryDb& db) {
-  if (!db.dirty) return true;
+namespace {
+
+// Whether a write runs on a worker now; after one has ended, its failure marks the database
+// dirty again. With `wait`, a running write is waited for.
+bool write_running(HistoryDb& db, bool wait) {
+  BackgroundWrite& w = *db.writing;
+  std::unique_lock lock(w.mutex);
+  if (wait) w.ended.wait(lock, [&] { return !w.running; });
+  if (w.running) return true;
+  if (w.failure) {
+    log::warn(kTarget, "không lưu được lịch sử: {}", *w.failure);
+    w.failure.reset();
+    db.dirty = true;
+  }
+  return false;
+}
+
+// The image to write, or nothing (said why) when there is none to write now.
+std::optional<std::string> image_to_write(HistoryDb& db) {
   // Writing over an encrypted file without its key would lose it; the vault says so once.
-  if (vault::must_keep_encrypted(db.path)) return false;
+  if (vault::must_keep_encrypted(db.path)) return std::nullopt;
   auto image = db.connection.serialize();
   if (!image) {
     log::warn(kTarget, "không lưu được lịch sử: {}", "");
-    return false;
+    return std::nullopt;
   }
-  if (auto written = vault::write_file(db.path, *image); !written) {
+  return std::move(*image);
+}
+
+bool write_here(HistoryDb& db, const std::string& image) {
+  if (auto written = vault::write_file(db.path, image); !written) {
     log::warn(kTarget, "không lưu được lịch sử: {}", written.error().chain_form());
     return false;
   }
   db.dirty = false;
   return true;
+}
+
+}  // namespace
+
+bool flush(HistoryDb& db) {
+  (void)write_running(db, true);
+  if (!db.dirty) return true;
+  auto image = image_to_write(db);
+  return image && write_here(db, *image);
+}
+
+bool flush_in_background(HistoryDb& db, const StartWorker& start) {
+  if (write_running(db, false) || !db.dirty) return true;
+  auto image = image_to_write(db);
+  if (!image) return false;
+  auto shared = std::make_shared<std::string>(std::move(*image));
+  std::shared_ptr<BackgroundWrite> writing = db.writing;
+  {
+    std::lock_guard lock(writing->mutex);
+    writing->running = true;
+  }
+  const bool started = start([writing, shared, path = db.path] {
+    auto written = vault::write_file(path, *shared);
+    std::lock_guard lock(writing->mutex);
+    if (!written) writing->failure = written.error().chain_form();
+    writing->running = false;
+    writing->ended.notify_all();
+  });
+  if (started) {
+    db.dirty = false;
+    return true;
+  }
+  {
+    std::lock_guard lock(writing->mutex);
+    writing->running = false;
+  }
+  return write_here(db, *shared);
 }
 
 }  // namespace talvo_browser::core::history

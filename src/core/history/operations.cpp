@@ -45,7 +45,8 @@ constexpr std::string_view kMergeRow =
 constexpr std::int64_t kIndexedAtMost = 4000;
 constexpr std::string_view kIndexedCount =
     "SELECT count(*) FROM (SELECT rowid FROM urls_fts WHERE urls_fts MATCH ?1 LIMIT ?2)";
-// The index folds case beyond ASCII, so what it finds is checked again as LIKE would.
+// The index finds more than the text (its three-character pieces anywhere, case folded beyond
+// ASCII), so what it finds is checked again as LIKE would.
 constexpr std::string_view kIndexedCandidates =
     "SELECT url, visit_count, last_visit, title FROM urls\n"
     "             WHERE rowid IN (SELECT rowid FROM urls_fts WHERE urls_fts MATCH ?2)\n"
@@ -58,27 +59,33 @@ constexpr std::string_view kScannedCandidates =
 
 constexpr double kMsPerDay = 86'400'000.0;
 
-std::size_t code_points(std::string_view text) {
-  return static_cast<std::size_t>(std::ranges::count_if(text, [](char c) {
-    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  }));
-}
+bool starts_code_point(char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }
 
-// The text as one phrase of the index's query language: a substring, whatever it holds.
-std::string index_phrase(std::string_view text) {
-  std::string out = "\"";
-  for (char c : text) {
-    if (c == '"') out += '"';
-    out += c;
+// The rows holding every three characters of the text, as a query of the index: a superset of
+// the rows holding the text. Empty when the text is shorter than three characters.
+std::string index_query(std::string_view text) {
+  std::vector<std::size_t> starts;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (starts_code_point(text[i])) starts.push_back(i);
   }
-  out += '"';
+  starts.push_back(text.size());
+  std::string out;
+  for (std::size_t i = 0; i + 3 < starts.size(); ++i) {
+    if (!out.empty()) out += " AND ";
+    out += '"';
+    for (char c : text.substr(starts[i], starts[i + 3] - starts[i])) {
+      if (c == '"') out += '"';
+      out += c;
+    }
+    out += '"';
+  }
   return out;
 }
 
 // Whether the index narrows the lookup: it holds no substring shorter than three characters,
 // and a text found in very many rows is met soon enough among the newest.
-Result<bool> few_in_index(HistoryDb& db, const std::string& phrase, std::size_t length) {
-  if (length < 3) return false;
+Result<bool> few_in_index(HistoryDb& db, const std::string& phrase) {
+  if (phrase.empty()) return false;
   auto count = TRY(db.connection.cached(kIndexedCount));
   TRY(count->bind(1, phrase));
   TRY(count->bind(2, kIndexedAtMost + 1));
@@ -188,8 +195,8 @@ Result<std::pair<std::string, double>> score_row(const sqlite::Statement& row, d
 }
 
 Result<std::vector<Candidate>> suggestion_candidates(HistoryDb& db, std::string_view text, double now) {
-  const std::string phrase = index_phrase(text);
-  const bool indexed = TRY(few_in_index(db, phrase, code_points(text)));
+  const std::string phrase = index_query(text);
+  const bool indexed = TRY(few_in_index(db, phrase));
   auto stmt = TRY(db.connection.cached(indexed ? kIndexedCandidates : kScannedCandidates));
   TRY(stmt->bind(1, "%" + like_pattern(text) + "%"));
   if (indexed) TRY(stmt->bind(2, phrase));

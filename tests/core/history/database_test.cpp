@@ -3,6 +3,9 @@
 #include <gmock/gmock.h>
 
 #include <fstream>
+#include <functional>
+#include <thread>
+#include <vector>
 
 #include "core/files.h"
 #include "core/history/operations.h"
@@ -67,6 +70,61 @@ TEST_F(HistoryTest, AnEncryptedFileIsKeptWhileThisRunHasNoKey) {
   EXPECT_FALSE(fs::exists(file("history.bad")));
   EXPECT_EQ(count_lines(log.lines(), "talvo_browser::core::vault", "history.talvo"), 1u);
   EXPECT_EQ(count_lines(log.lines(), kTarget, "không lưu được lịch sử"), 0u);
+}
+
+TEST_F(HistoryTest, ABackgroundWriteTakesTheImageHereAndWritesItOnTheWorker) {
+  std::vector<std::function<void()>> bodies;
+  bool refuse = false;
+  const StartWorker start = [&](std::function<void()> body) {
+    if (refuse) return false;
+    bodies.push_back(std::move(body));
+    return true;
+  };
+  HistoryDb& db = open();
+  ASSERT_TRUE(record_visit(db, "https://a.example/", "A", kNow).has_value());
+  EXPECT_TRUE(flush_in_background(db, start));
+  ASSERT_EQ(bodies.size(), 1u);
+  EXPECT_FALSE(fs::exists(encrypted())) << "nothing written on this thread";
+  EXPECT_FALSE(db.dirty);
+
+  ASSERT_TRUE(record_visit(db, "https://b.example/", "B", kNow).has_value());
+  EXPECT_TRUE(flush_in_background(db, start));
+  EXPECT_EQ(bodies.size(), 1u) << "one write at a time";
+  bodies[0]();
+  HistoryMap other;
+  HistoryDb* on_disk = open_for_profile(other, "default");
+  ASSERT_NE(on_disk, nullptr);
+  EXPECT_THAT(rows(*on_disk), ElementsAre("https://a.example/|A|1|1700000000000"));
+
+  // The write that failed leaves the database dirty, and the next call tries again.
+  ASSERT_TRUE(flush_in_background(db, start));
+  ASSERT_EQ(bodies.size(), 2u);
+  fs::remove(encrypted());
+  fs::create_directories(encrypted() / "in-the-way");
+  bodies[1]();
+  testing::LogCapture log;
+  EXPECT_TRUE(flush_in_background(db, start));
+  EXPECT_EQ(count_lines(log.lines(), kTarget, "không lưu được lịch sử"), 1u);
+  EXPECT_EQ(bodies.size(), 3u);
+  fs::remove_all(encrypted());
+  bodies[2]();
+
+  // A flush waits for the write on the worker, so that the older image never lands last.
+  ASSERT_TRUE(record_visit(db, "https://c.example/", "C", kNow).has_value());
+  ASSERT_TRUE(flush_in_background(db, start));
+  ASSERT_EQ(bodies.size(), 4u);
+  ASSERT_TRUE(record_visit(db, "https://d.example/", "D", kNow).has_value());
+  std::thread worker(bodies[3]);
+  EXPECT_TRUE(flush(db));
+  worker.join();
+  EXPECT_EQ(rows(reopen()).size(), 4u);
+
+  // Without a worker, the image is written here.
+  refuse = true;
+  ASSERT_TRUE(record_visit(open(), "https://e.example/", "E", kNow).has_value());
+  EXPECT_TRUE(flush_in_background(open(), start));
+  EXPECT_FALSE(open().dirty);
+  EXPECT_EQ(rows(reopen()).size(), 5u);
 }
 
 TEST_F(HistoryTest, TheLegacyDatabaseMigratesOnceAndIsDeletedWithItsCompanions) {
