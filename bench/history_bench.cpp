@@ -104,19 +104,21 @@ Profile generate() {
 const std::vector<std::string> kTyped = {"github", "tin tuc", "bong da", "python docs", "wea", "kosi", "login"};
 constexpr const char* kNothing = "zzqxjvw";
 
-// The address bar's kind of statement: candidates whose address or title holds the text.
-std::vector<std::pair<std::string, double>> suggest(history::HistoryDb& db, std::string_view text) {
+// The address bar's lookup, and its yardstick: the same candidates read by one plain
+// statement over every row, as SQLite alone answers it.
+std::size_t suggest(history::HistoryDb& db, std::string_view text) {
+  return history::suggestion_candidates(db, text, static_cast<double>(kNow)).value_or(std::vector<history::Candidate>{}).size();
+}
+
+std::size_t suggest_by_scan(history::HistoryDb& db, std::string_view text) {
   auto stmt = db.connection.cached(
-      "SELECT url, visit_count, last_visit FROM urls\n"
+      "SELECT url, visit_count, last_visit, title FROM urls\n"
       "WHERE url LIKE ?1 ESCAPE '\\' OR title LIKE ?1 ESCAPE '\\'\n"
-      "ORDER BY visit_count DESC LIMIT 30");
-  std::vector<std::pair<std::string, double>> out;
-  if (!stmt || !(*stmt)->bind(1, "%" + history::like_pattern(text) + "%")) return out;
-  while ((*stmt)->step().value_or(false)) {
-    if (auto row = history::score_row(**stmt, static_cast<double>(kNow))) out.push_back(std::move(*row));
-  }
-  std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
-  return out;
+      "ORDER BY last_visit DESC LIMIT 200");
+  std::size_t found = 0;
+  if (!stmt || !(*stmt)->bind(1, "%" + history::like_pattern(text) + "%")) return found;
+  while ((*stmt)->step().value_or(false)) found += history::score_row(**stmt, static_cast<double>(kNow)).has_value();
+  return found;
 }
 
 struct Column {
@@ -130,25 +132,30 @@ struct Column {
 };
 
 void run_operations(history::HistoryDb& db, const Profile& p, Column& col) {
-  std::vector<double> page, suggestion;
+  std::vector<double> page, suggestion, scanned;
   std::size_t found = 0;
   for (const auto& word : kTyped) {
     for (std::size_t n = 1; n <= word.size(); ++n) {
       std::string typed = word.substr(0, n);
       page.push_back(time_once(
           [&] { found += history::query_page(db, typed, 0).value_or(std::vector<history::HistoryItem>{}).size(); }));
-      suggestion.push_back(time_once([&] { found += suggest(db, typed).size(); }));
+      suggestion.push_back(time_once([&] { found += suggest(db, typed); }));
+      scanned.push_back(time_once([&] { found += suggest_by_scan(db, typed); }));
     }
   }
   col.add("keystroke, history page (median / p95 / worst)", spread(page));
   col.add("keystroke, suggestions (median / p95 / worst)", spread(suggestion));
+  col.add("keystroke, suggestions by plain scan (median / p95 / worst)", spread(scanned));
   std::vector<double> nothing;
   for (int i = 0; i < 5; ++i)
     nothing.push_back(time_once([&] { found += history::query_page(db, kNothing, 0)->size(); }));
   col.add("text matching nothing, history page (median)", spread(nothing).median);
   nothing.clear();
-  for (int i = 0; i < 5; ++i) nothing.push_back(time_once([&] { found += suggest(db, kNothing).size(); }));
+  for (int i = 0; i < 5; ++i) nothing.push_back(time_once([&] { found += suggest(db, kNothing); }));
   col.add("text matching nothing, suggestions (median)", spread(nothing).median);
+  nothing.clear();
+  for (int i = 0; i < 5; ++i) nothing.push_back(time_once([&] { found += suggest_by_scan(db, kNothing); }));
+  col.add("text matching nothing, suggestions by plain scan (median)", spread(nothing).median);
   col.add("top sites",
           time_once([&] { found += history::top_sites(db).value_or(std::vector<history::HistoryItem>{}).size(); }));
 
@@ -192,6 +199,16 @@ int main() {
   run_operations(*db, profile, memory);
   db->dirty = true;
   memory.add("flush after the changes", time_once([&] { (void)history::flush(*db); }));
+  // The periodic save: what the UI thread spends when the write goes to a worker.
+  std::function<void()> pending;
+  db->dirty = true;
+  memory.add("periodic save, on the UI thread (the write on a worker)", time_once([&] {
+               (void)history::flush_in_background(*db, [&](std::function<void()> body) {
+                 pending = std::move(body);
+                 return true;
+               });
+             }));
+  if (pending) pending();
 
   // The same statements on a plain file.
   Column disk{"plain file (WAL, NORMAL)", {}};

@@ -97,7 +97,7 @@
     if (tab.loading && !tab.sleeping) return '<span class="spin"></span>';
     if (tab.crashed || tab.unresponsive) return icons.icon('warning', 'warn');
     var url = faviconUrl(tab);
-    if (url) return '<img class="favicon" src="' + url + '" width="16" height="16" alt="">';
+    if (url) return '<img class="favicon" src="' + url + '" width="16" height="16" loading="lazy" alt="">';
     if (L.isInternal(tab.url)) return '<img class="favicon" src="/ui/brand/logo.svg" width="16" height="16" alt="">';
     var tile = L.tileOf(tab);
     return '<span class="letter" style="background:' + tile.color + '">' + L.esc(tile.letter) + '</span>';
@@ -349,7 +349,20 @@
     });
     if (!moving) return;
     var vert = id === 'tabs-v';
-    fresh.forEach(function (el) {
+    // Every box is read before the first animation starts (each start would have the next read
+    // work the styles out again), and only what is or was in sight moves.
+    var sight = box.getBoundingClientRect();
+    var inSight = function (r) {
+      return r.right >= sight.left && r.left <= sight.right && r.bottom >= sight.top && r.top <= sight.bottom;
+    };
+    var freshSet = new Set(fresh);
+    var arriving = fresh.filter(function (el) { return inSight(el.getBoundingClientRect()); });
+    var moved = [];
+    map.forEach(function (el, key) {
+      var was = old.get(key);
+      if (was && !freshSet.has(el)) moved.push({ el: el, was: was, now: el.getBoundingClientRect() });
+    });
+    arriving.forEach(function (el) {
       if (el.classList.contains('tab')) {
         animate(el, [
           { clipPath: 'inset(0 100% 0 0 round 10px)', transform: vert ? 'translateY(-6px)' : 'translateX(-8px)', opacity: 0 },
@@ -360,15 +373,13 @@
                 'cubic-bezier(.22, 1, .36, 1)');
       }
     });
-    map.forEach(function (el, key) {
-      var was = old.get(key);
-      if (!was || fresh.indexOf(el) >= 0) return;
-      var now = el.getBoundingClientRect();
-      var dx = was.left - now.left, dy = was.top - now.top;
+    moved.forEach(function (m) {
+      if (!inSight(m.was) && !inSight(m.now)) return;
+      var dx = m.was.left - m.now.left, dy = m.was.top - m.now.top;
       var dist = Math.sqrt(dx * dx + dy * dy);
       if (dist < 1 || dist > 1500) return;
       var far = dist > 260;
-      animate(el, [{ transform: 'translate(' + dx + 'px, ' + dy + 'px)' }, { transform: 'none' }], far ? 460 : 320,
+      animate(m.el, [{ transform: 'translate(' + dx + 'px, ' + dy + 'px)' }, { transform: 'none' }], far ? 460 : 320,
               far ? 'cubic-bezier(.05, .7, .1, 1)' : 'cubic-bezier(.22, 1, .36, 1)');
     });
   }
@@ -391,13 +402,15 @@
 
   // ---- Render.
 
+  // Every width is read before any class is written: a read after a write lays the strip out
+  // again, once per tab.
   function markNarrow() {
-    var box = $('tabs-h');
-    Array.prototype.forEach.call(box.querySelectorAll('.tab'), function (el) {
-      var narrow = !el.classList.contains('pinned') && !el.classList.contains('active') &&
+    var tabs = Array.prototype.slice.call($('tabs-h').querySelectorAll('.tab'));
+    var narrow = tabs.map(function (el) {
+      return !el.classList.contains('pinned') && !el.classList.contains('active') &&
         el.getBoundingClientRect().width < NARROW;
-      Shell.setClass(el, 'narrow', narrow);
     });
+    tabs.forEach(function (el, i) { Shell.setClass(el, 'narrow', narrow[i]); });
   }
 
   var narrowTimer = null;

@@ -86,13 +86,25 @@ Result<void> check_loaded(sqlite::Connection& db) {
   return {};
 }
 
+Result<bool> has_text_index(sqlite::Connection& db) {
+  auto stmt = TRY(db.prepare("SELECT 1 FROM sqlite_schema WHERE name = 'urls_fts'"));
+  return TRY(stmt.step());
+}
+
 // Loads the image into the connection's "main" database, checked and with the schema in
-// place. A refusal when the content is not a database this program can use.
-Result<void> load_image(sqlite::Connection& db, std::string image) {
+// place. True when the text index had to be built (an image from before it existed), so the
+// image is worth writing again. A refusal when the content is not a database this program
+// can use.
+Result<bool> load_image(sqlite::Connection& db, std::string image) {
   fix_header(image);
   TRY(db.deserialize(image));
   TRY(check_loaded(db));
-  return refuse_failures(db.exec(kSchema));
+  auto indexed = has_text_index(db);
+  if (!indexed) return std::unexpected(refused(indexed.error().message()));
+  TRY(refuse_failures(db.exec(kSchema)));
+  if (*indexed) return false;
+  TRY(refuse_failures(db.exec("INSERT INTO urls_fts(urls_fts) VALUES ('rebuild');")));
+  return true;
 }
 
 // The decrypted image of history.talvo, or nothing: missing, empty, encrypted under a key this
@@ -148,6 +160,7 @@ Result<std::string> legacy_image(const fs::path& path) {
 struct Opened {
   sqlite::Connection connection;
   bool migrated = false;
+  bool indexed = false;  // the text index was built on loading
 };
 
 Result<Opened> open_database(const fs::path& encrypted, const fs::path& plain) {
@@ -155,7 +168,7 @@ Result<Opened> open_database(const fs::path& encrypted, const fs::path& plain) {
 
   if (auto image = read_encrypted(encrypted)) {
     auto loaded = load_image(db, std::move(*image));
-    if (loaded) return Opened{std::move(db), false};
+    if (loaded) return Opened{std::move(db), false, *loaded};
     if (!is_refusal(loaded.error())) return std::unexpected(std::move(loaded).error());
     set_aside(encrypted, "không đọc được", loaded.error().message());
     db = TRY(sqlite::Connection::open(":memory:"));
@@ -170,7 +183,7 @@ Result<Opened> open_database(const fs::path& encrypted, const fs::path& plain) {
     }
     if (image) {
       auto loaded = load_image(db, std::move(*image));
-      if (loaded) return Opened{std::move(db), true};
+      if (loaded) return Opened{std::move(db), true, *loaded};
       image = std::unexpected(std::move(loaded).error());
     }
     if (!is_refusal(image.error())) return std::unexpected(std::move(image).error());
@@ -210,7 +223,7 @@ HistoryDb* open_for_profile(HistoryMap& map, std::string_view profile_id) {
     log::error(kAppTarget, "mở lịch sử {} thất bại: {}", profile_id, opened.error().message());
     return nullptr;
   }
-  HistoryDb db{encrypted, std::move(opened->connection), false};
+  HistoryDb db{encrypted, std::move(opened->connection), opened->indexed};
   if (opened->migrated) {
     db.dirty = true;
     if (flush(db)) {
@@ -222,21 +235,79 @@ HistoryDb* open_for_profile(HistoryMap& map, std::string_view profile_id) {
   return &it->second;
 }
 
-bool flush(HistoryDb& db) {
-  if (!db.dirty) return true;
+namespace {
+
+// Whether a write runs on a worker now; after one has ended, its failure marks the database
+// dirty again. With `wait`, a running write is waited for.
+bool write_running(HistoryDb& db, bool wait) {
+  BackgroundWrite& w = *db.writing;
+  std::unique_lock lock(w.mutex);
+  if (wait) w.ended.wait(lock, [&] { return !w.running; });
+  if (w.running) return true;
+  if (w.failure) {
+    log::warn(kTarget, "không lưu được lịch sử: {}", *w.failure);
+    w.failure.reset();
+    db.dirty = true;
+  }
+  return false;
+}
+
+// The image to write, or nothing (said why) when there is none to write now.
+std::optional<std::string> image_to_write(HistoryDb& db) {
   // Writing over an encrypted file without its key would lose it; the vault says so once.
-  if (vault::must_keep_encrypted(db.path)) return false;
+  if (vault::must_keep_encrypted(db.path)) return std::nullopt;
   auto image = db.connection.serialize();
   if (!image) {
     log::warn(kTarget, "không lưu được lịch sử: {}", "");
-    return false;
+    return std::nullopt;
   }
-  if (auto written = vault::write_file(db.path, *image); !written) {
+  return std::move(*image);
+}
+
+bool write_here(HistoryDb& db, const std::string& image) {
+  if (auto written = vault::write_file(db.path, image); !written) {
     log::warn(kTarget, "không lưu được lịch sử: {}", written.error().chain_form());
     return false;
   }
   db.dirty = false;
   return true;
+}
+
+}  // namespace
+
+bool flush(HistoryDb& db) {
+  (void)write_running(db, true);
+  if (!db.dirty) return true;
+  auto image = image_to_write(db);
+  return image && write_here(db, *image);
+}
+
+bool flush_in_background(HistoryDb& db, const StartWorker& start) {
+  if (write_running(db, false) || !db.dirty) return true;
+  auto image = image_to_write(db);
+  if (!image) return false;
+  auto shared = std::make_shared<std::string>(std::move(*image));
+  std::shared_ptr<BackgroundWrite> writing = db.writing;
+  {
+    std::lock_guard lock(writing->mutex);
+    writing->running = true;
+  }
+  const bool started = start([writing, shared, path = db.path] {
+    auto written = vault::write_file(path, *shared);
+    std::lock_guard lock(writing->mutex);
+    if (!written) writing->failure = written.error().chain_form();
+    writing->running = false;
+    writing->ended.notify_all();
+  });
+  if (started) {
+    db.dirty = false;
+    return true;
+  }
+  {
+    std::lock_guard lock(writing->mutex);
+    writing->running = false;
+  }
+  return write_here(db, *shared);
 }
 
 }  // namespace talvo_browser::core::history

@@ -7,11 +7,17 @@
 // a numbered ".bad" name before anything replaces it, and while this process has no key an
 // encrypted file is left as it is (that run's changes stay in memory). The plain database of
 // older versions, "history.sqlite", is read once when "history.talvo" yields nothing, and
-// deleted only after its content really reached "history.talvo".
+// deleted only after its content really reached "history.talvo". The periodic write may run
+// on a worker (flush_in_background): only the image is taken on the UI thread.
 
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -33,13 +39,33 @@ inline constexpr const char* kSchema =
     "    visit_count INTEGER NOT NULL DEFAULT 0,\n"
     "    last_visit INTEGER NOT NULL DEFAULT 0\n"
     ");\n"
-    "CREATE INDEX IF NOT EXISTS urls_last_visit ON urls(last_visit DESC);";
+    "CREATE INDEX IF NOT EXISTS urls_last_visit ON urls(last_visit DESC);\n"
+    // Substrings of addresses and titles, so that a text found in few rows (or none) is
+    // answered without reading every row. It indexes the rows of urls without a copy of them
+    // and without positions (what it finds is checked again, and it stays a third of the
+    // size); the operations keep it in step (a loaded image's triggers never run).
+    "CREATE VIRTUAL TABLE IF NOT EXISTS urls_fts USING fts5(url, title, content='urls', tokenize='trigram',\n"
+    "    detail=none);";
+
+// The write of an image on a worker, shared between it and the database.
+struct BackgroundWrite {
+  std::mutex mutex;
+  std::condition_variable ended;
+  bool running = false;
+  std::optional<std::string> failure;  // why the last write failed, until the database is told
+};
 
 struct HistoryDb {
   fs::path path;  // the encrypted image: <profile folder>/history.talvo
   sqlite::Connection connection;
-  bool dirty = false;  // set by every change, cleared only by a successful flush
+  // Set by every change, cleared only by a successful flush (or by one handed to a worker, and
+  // set again when that one is found to have failed).
+  bool dirty = false;
+  std::shared_ptr<BackgroundWrite> writing = std::make_shared<BackgroundWrite>();
 };
+
+// Runs the body on a worker thread; false when none could be started.
+using StartWorker = std::function<bool(std::function<void()>)>;
 
 // The open databases by profile id; entries live until the program ends.
 using HistoryMap = std::map<std::string, HistoryDb, std::less<>>;
@@ -52,7 +78,16 @@ HistoryDb* open_for_profile(HistoryMap& map, std::string_view profile_id);
 
 // Writes the image when the database changed since the last successful flush. True when it
 // was clean or has been written; false when it could not be (dirty stays set).
+// A write still running on a worker is waited for first, so that an older image never lands
+// after this one.
 bool flush(HistoryDb& db);
+
+// As flush, but the image taken here is encrypted and written by a body handed to `start`.
+// One write per database at a time: while one runs nothing is taken, and the next call tries
+// again. A write that failed leaves the database dirty at the next call (or flush). When no
+// worker starts, the image is written here. True when there was nothing to write or the image
+// is on its way.
+bool flush_in_background(HistoryDb& db, const StartWorker& start);
 
 // Bytes 18 and 19 of an SQLite image set to 1, so that an image taken from a database in WAL
 // mode loads as a rollback-journal one. Images shorter than the header, or without it, are

@@ -21,6 +21,14 @@ constexpr std::string_view kQuery =
     "SELECT url, title, visit_count, last_visit FROM urls\n"
     "             WHERE url LIKE ?1 ESCAPE '\\' OR title LIKE ?1 ESCAPE '\\'\n"
     "             ORDER BY last_visit DESC LIMIT ?2 OFFSET ?3";
+// The text index forgets a row with the values it was given, so it is told before a row
+// changes and again after.
+constexpr std::string_view kUnindexUrl =
+    "INSERT INTO urls_fts(urls_fts, rowid, url, title) SELECT 'delete', rowid, url, title FROM urls WHERE url = ?1";
+constexpr std::string_view kIndexUrl = "INSERT INTO urls_fts(rowid, url, title) SELECT rowid, url, title FROM urls WHERE url = ?1";
+constexpr std::string_view kUnindexSince =
+    "INSERT INTO urls_fts(urls_fts, rowid, url, title)\n"
+    "             SELECT 'delete', rowid, url, title FROM urls WHERE last_visit >= ?1";
 constexpr std::string_view kDeleteUrl = "DELETE FROM urls WHERE url = ?1";
 constexpr std::string_view kClearSince = "DELETE FROM urls WHERE last_visit >= ?1";
 constexpr std::string_view kTopSitesSql =
@@ -33,7 +41,58 @@ constexpr std::string_view kMergeRow =
     "                 last_visit = MAX(last_visit, excluded.last_visit),\n"
     "                 title = CASE WHEN title = '' THEN excluded.title ELSE title END";
 
+// A text found in more index rows than this is common enough that reading the newest rows
+// until kCandidates match stops early; below it, the index's rows are all read and sorted.
+constexpr std::int64_t kIndexedAtMost = 4000;
+constexpr std::string_view kIndexedCount =
+    "SELECT count(*) FROM (SELECT rowid FROM urls_fts WHERE urls_fts MATCH ?1 LIMIT ?2)";
+// The index finds more than the text (its three-character pieces anywhere, case folded beyond
+// ASCII), so what it finds is checked again as LIKE would.
+constexpr std::string_view kIndexedCandidates =
+    "SELECT url, visit_count, last_visit, title FROM urls\n"
+    "             WHERE rowid IN (SELECT rowid FROM urls_fts WHERE urls_fts MATCH ?2)\n"
+    "             AND (url LIKE ?1 ESCAPE '\\' OR title LIKE ?1 ESCAPE '\\')\n"
+    "             ORDER BY last_visit DESC LIMIT ?3";
+constexpr std::string_view kScannedCandidates =
+    "SELECT url, visit_count, last_visit, title FROM urls\n"
+    "             WHERE url LIKE ?1 ESCAPE '\\' OR title LIKE ?1 ESCAPE '\\'\n"
+    "             ORDER BY last_visit DESC LIMIT ?3";
+
 constexpr double kMsPerDay = 86'400'000.0;
+
+bool starts_code_point(char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }
+
+// The rows holding every three characters of the text, as a query of the index: a superset of
+// the rows holding the text. Empty when the text is shorter than three characters.
+std::string index_query(std::string_view text) {
+  std::vector<std::size_t> starts;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (starts_code_point(text[i])) starts.push_back(i);
+  }
+  starts.push_back(text.size());
+  std::string out;
+  for (std::size_t i = 0; i + 3 < starts.size(); ++i) {
+    if (!out.empty()) out += " AND ";
+    out += '"';
+    for (char c : text.substr(starts[i], starts[i + 3] - starts[i])) {
+      if (c == '"') out += '"';
+      out += c;
+    }
+    out += '"';
+  }
+  return out;
+}
+
+// Whether the index narrows the lookup: it holds no substring shorter than three characters,
+// and a text found in very many rows is met soon enough among the newest.
+Result<bool> few_in_index(HistoryDb& db, const std::string& phrase) {
+  if (phrase.empty()) return false;
+  auto count = TRY(db.connection.cached(kIndexedCount));
+  TRY(count->bind(1, phrase));
+  TRY(count->bind(2, kIndexedAtMost + 1));
+  if (!TRY(count->step())) return false;
+  return TRY(count->integer(0)) <= kIndexedAtMost;
+}
 
 Result<std::vector<HistoryItem>> read_items(sqlite::Statement& stmt) {
   std::vector<HistoryItem> items;
@@ -46,6 +105,22 @@ std::optional<std::vector<HistoryItem>> or_nothing(Result<std::vector<HistoryIte
   return std::move(*items);
 }
 
+Result<void> run_for(HistoryDb& db, std::string_view sql, std::string_view url) {
+  auto stmt = TRY(db.connection.cached(sql));
+  TRY(stmt->bind(1, url));
+  return stmt->run();
+}
+
+// The change to the row of `url`, the text index following it whether it succeeded or not.
+template <class Change>
+Result<void> reindexing(HistoryDb& db, std::string_view url, Change&& change) {
+  TRY(run_for(db, kUnindexUrl, url));
+  auto changed = change();
+  auto indexed = run_for(db, kIndexUrl, url);
+  TRY(std::move(changed));
+  return indexed;
+}
+
 Result<void> merge_rows(HistoryDb& db, std::span<const ImportedVisit> rows, std::uint64_t& merged) {
   auto stmt = TRY(db.connection.cached(kMergeRow));
   for (const auto& row : rows) {
@@ -55,9 +130,11 @@ Result<void> merge_rows(HistoryDb& db, std::span<const ImportedVisit> rows, std:
     TRY(stmt->bind(3, std::max<std::int64_t>(row.visit_count, 1)));
     // A time before 1970 would escape the clearing of recent history.
     TRY(stmt->bind(4, std::max<std::int64_t>(row.last_visit, 0)));
-    auto ran = stmt->run();
-    stmt->clear();
-    TRY(std::move(ran));
+    TRY(reindexing(db, row.url, [&] {
+      auto ran = stmt->run();
+      stmt->clear();
+      return ran;
+    }));
     ++merged;
   }
   return {};
@@ -113,13 +190,28 @@ Result<std::pair<std::string, double>> score_row(const sqlite::Statement& row, d
   return std::pair{std::move(url), visits / (days / 7.0 + 1.0)};
 }
 
+Result<std::vector<Candidate>> suggestion_candidates(HistoryDb& db, std::string_view text, double now) {
+  const std::string phrase = index_query(text);
+  const bool indexed = TRY(few_in_index(db, phrase));
+  auto stmt = TRY(db.connection.cached(indexed ? kIndexedCandidates : kScannedCandidates));
+  TRY(stmt->bind(1, "%" + like_pattern(text) + "%"));
+  if (indexed) TRY(stmt->bind(2, phrase));
+  TRY(stmt->bind(3, static_cast<std::int64_t>(kCandidates)));
+  std::vector<Candidate> out;
+  while (TRY(stmt->step())) {
+    auto [url, score] = TRY(score_row(*stmt, now));
+    out.push_back({std::move(url), TRY(stmt->text(3)), score});
+  }
+  return out;
+}
+
 Result<void> record_visit(HistoryDb& db, std::string_view url, std::string_view title, std::int64_t now) {
   if (!is_recordable(url)) return {};
   auto stmt = TRY(db.connection.cached(kRecordVisit));
   TRY(stmt->bind(1, url));
   TRY(stmt->bind(2, title));
   TRY(stmt->bind(3, now));
-  TRY(stmt->run());
+  TRY(reindexing(db, url, [&] { return stmt->run(); }));
   db.dirty = true;
   return {};
 }
@@ -129,8 +221,13 @@ Result<void> set_title(HistoryDb& db, std::string_view url, std::string_view tit
   auto stmt = TRY(db.connection.cached(kSetTitle));
   TRY(stmt->bind(1, url));
   TRY(stmt->bind(2, title));
-  TRY(stmt->run());
-  if (db.connection.changes() > 0) db.dirty = true;
+  bool changed = false;
+  TRY(reindexing(db, url, [&]() -> Result<void> {
+    TRY(stmt->run());
+    changed = db.connection.changes() > 0;
+    return {};
+  }));
+  if (changed) db.dirty = true;
   return {};
 }
 
@@ -150,6 +247,7 @@ std::optional<std::vector<HistoryItem>> query_page(HistoryDb& db, std::string_vi
 std::optional<std::vector<HistoryItem>> first_page(HistoryDb& db) { return query_page(db, "", 0); }
 
 Result<void> delete_url(HistoryDb& db, std::string_view url) {
+  TRY(run_for(db, kUnindexUrl, url));
   auto stmt = TRY(db.connection.cached(kDeleteUrl));
   TRY(stmt->bind(1, url));
   TRY(stmt->run());
@@ -159,9 +257,13 @@ Result<void> delete_url(HistoryDb& db, std::string_view url) {
 
 Result<void> clear_since(HistoryDb& db, std::int64_t since) {
   db.dirty = true;
-  auto stmt = TRY(db.connection.cached(kClearSince));
   // Clearing everything must reach rows whose time lies before 1970 too.
-  TRY(stmt->bind(1, since < 1 ? std::numeric_limits<std::int64_t>::min() : since));
+  const std::int64_t from = since < 1 ? std::numeric_limits<std::int64_t>::min() : since;
+  auto unindex = TRY(db.connection.cached(kUnindexSince));
+  TRY(unindex->bind(1, from));
+  TRY(unindex->run());
+  auto stmt = TRY(db.connection.cached(kClearSince));
+  TRY(stmt->bind(1, from));
   return stmt->run();
 }
 

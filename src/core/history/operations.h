@@ -60,6 +60,19 @@ Result<HistoryItem> row_to_item(const sqlite::Statement& row);
 // visit_count / (days / 7 + 1), days since the last visit floored at 0.
 Result<std::pair<std::string, double>> score_row(const sqlite::Statement& row, double now);
 
+// A visited page offered by the address bar, with its score_row rank.
+struct Candidate {
+  std::string url;
+  std::string title;
+  double score = 0;
+};
+
+// The most recent kCandidates rows whose address or title holds the text (as LIKE '%text%'
+// finds them), newest first. A text of three characters or more is looked up in the
+// text index first, so that one found in few rows costs little however long the history is.
+inline constexpr std::size_t kCandidates = 200;
+Result<std::vector<Candidate>> suggestion_candidates(HistoryDb& db, std::string_view text, double now);
+
 Result<void> record_visit(HistoryDb& db, std::string_view url, std::string_view title, std::int64_t now);
 // An empty title changes nothing.
 Result<void> set_title(HistoryDb& db, std::string_view url, std::string_view title);

@@ -29,12 +29,6 @@ constexpr std::size_t kMaxTabs = 4;
 constexpr std::size_t kMaxBookmarks = 3;
 constexpr std::size_t kMaxHistory = 5;
 
-// The most recent rows whose address or title holds the text; they are ranked afterwards.
-constexpr std::string_view kHistoryCandidates =
-    "SELECT url, visit_count, last_visit, title FROM urls\n"
-    "             WHERE url LIKE ?1 ESCAPE '\\' OR title LIKE ?1 ESCAPE '\\'\n"
-    "             ORDER BY last_visit DESC LIMIT 200";
-
 struct PageLabel {
   std::string_view name;
   std::string_view label;
@@ -66,32 +60,15 @@ bool holds(std::string_view text, std::string_view lower) {
   return core::text::ascii_lowercase(text).find(lower) != std::string::npos;
 }
 
-struct Visited {
-  std::string url;
-  std::string title;
-  double score = 0;
-};
-
 // The profile's visited pages whose address or title holds the text, the best ranked first;
 // none when its history cannot be read.
-std::vector<Visited> visited_pages(app::AppState& app, std::string_view profile, std::string_view text) {
+std::vector<history::Candidate> visited_pages(app::AppState& app, std::string_view profile, std::string_view text) {
   history::HistoryDb* db = history::open_for_profile(app.history, profile);
   if (db == nullptr) return {};
-  auto stmt = db->connection.cached(kHistoryCandidates);
-  if (!stmt || !(*stmt)->bind(1, "%" + history::like_pattern(text) + "%")) return {};
-  const double now = static_cast<double>(app.clock.now_ms());
-  std::vector<Visited> out;
-  for (;;) {
-    auto row = (*stmt)->step();
-    if (!row) return {};
-    if (!*row) break;
-    auto scored = history::score_row(**stmt, now);
-    auto title = (*stmt)->text(3);
-    if (!scored || !title) return {};
-    out.push_back({std::move(scored->first), std::move(*title), scored->second});
-  }
-  std::ranges::stable_sort(out, std::greater{}, &Visited::score);
-  return out;
+  auto out = history::suggestion_candidates(*db, text, static_cast<double>(app.clock.now_ms()));
+  if (!out) return {};
+  std::ranges::stable_sort(*out, std::greater{}, &history::Candidate::score);
+  return std::move(*out);
 }
 
 }  // namespace
@@ -170,7 +147,7 @@ Value suggestions(app::AppState& app, std::string_view query) {
       ++taken;
     }
     taken = 0;
-    for (const Visited& v : is_private ? std::vector<Visited>{} : visited_pages(app, profile, q)) {
+    for (const history::Candidate& v : is_private ? std::vector<history::Candidate>{} : visited_pages(app, profile, q)) {
       complete_to(v.url);
       if (taken == kMaxHistory || !shown.insert(v.url).second) continue;
       items.push_back(Value{{"kind", "history"},

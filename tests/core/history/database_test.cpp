@@ -3,6 +3,9 @@
 #include <gmock/gmock.h>
 
 #include <fstream>
+#include <functional>
+#include <thread>
+#include <vector>
 
 #include "core/files.h"
 #include "core/history/operations.h"
@@ -69,6 +72,61 @@ TEST_F(HistoryTest, AnEncryptedFileIsKeptWhileThisRunHasNoKey) {
   EXPECT_EQ(count_lines(log.lines(), kTarget, "không lưu được lịch sử"), 0u);
 }
 
+TEST_F(HistoryTest, ABackgroundWriteTakesTheImageHereAndWritesItOnTheWorker) {
+  std::vector<std::function<void()>> bodies;
+  bool refuse = false;
+  const StartWorker start = [&](std::function<void()> body) {
+    if (refuse) return false;
+    bodies.push_back(std::move(body));
+    return true;
+  };
+  HistoryDb& db = open();
+  ASSERT_TRUE(record_visit(db, "https://a.example/", "A", kNow).has_value());
+  EXPECT_TRUE(flush_in_background(db, start));
+  ASSERT_EQ(bodies.size(), 1u);
+  EXPECT_FALSE(fs::exists(encrypted())) << "nothing written on this thread";
+  EXPECT_FALSE(db.dirty);
+
+  ASSERT_TRUE(record_visit(db, "https://b.example/", "B", kNow).has_value());
+  EXPECT_TRUE(flush_in_background(db, start));
+  EXPECT_EQ(bodies.size(), 1u) << "one write at a time";
+  bodies[0]();
+  HistoryMap other;
+  HistoryDb* on_disk = open_for_profile(other, "default");
+  ASSERT_NE(on_disk, nullptr);
+  EXPECT_THAT(rows(*on_disk), ElementsAre("https://a.example/|A|1|1700000000000"));
+
+  // The write that failed leaves the database dirty, and the next call tries again.
+  ASSERT_TRUE(flush_in_background(db, start));
+  ASSERT_EQ(bodies.size(), 2u);
+  fs::remove(encrypted());
+  fs::create_directories(encrypted() / "in-the-way");
+  bodies[1]();
+  testing::LogCapture log;
+  EXPECT_TRUE(flush_in_background(db, start));
+  EXPECT_EQ(count_lines(log.lines(), kTarget, "không lưu được lịch sử"), 1u);
+  EXPECT_EQ(bodies.size(), 3u);
+  fs::remove_all(encrypted());
+  bodies[2]();
+
+  // A flush waits for the write on the worker, so that the older image never lands last.
+  ASSERT_TRUE(record_visit(db, "https://c.example/", "C", kNow).has_value());
+  ASSERT_TRUE(flush_in_background(db, start));
+  ASSERT_EQ(bodies.size(), 4u);
+  ASSERT_TRUE(record_visit(db, "https://d.example/", "D", kNow).has_value());
+  std::thread worker(bodies[3]);
+  EXPECT_TRUE(flush(db));
+  worker.join();
+  EXPECT_EQ(rows(reopen()).size(), 4u);
+
+  // Without a worker, the image is written here.
+  refuse = true;
+  ASSERT_TRUE(record_visit(open(), "https://e.example/", "E", kNow).has_value());
+  EXPECT_TRUE(flush_in_background(open(), start));
+  EXPECT_FALSE(open().dirty);
+  EXPECT_EQ(rows(reopen()).size(), 5u);
+}
+
 TEST_F(HistoryTest, TheLegacyDatabaseMigratesOnceAndIsDeletedWithItsCompanions) {
   fill_legacy("INSERT INTO urls VALUES ('https://old.example/', 'Cũ', 3, 5);");
   put("history.sqlite-shm", "");
@@ -88,6 +146,26 @@ TEST_F(HistoryTest, TheLegacyDatabaseMigratesOnceAndIsDeletedWithItsCompanions) 
   fill_legacy("INSERT INTO urls VALUES ('https://stale.example/', '', 1, 1);");
   EXPECT_THAT(rows(reopen()), ElementsAre("https://old.example/|Cũ|3|5"));
   EXPECT_TRUE(fs::exists(legacy()));
+}
+
+TEST_F(HistoryTest, AnImageFromBeforeTheTextIndexGetsItAndIsWrittenAgain) {
+  fill_legacy("INSERT INTO urls VALUES ('https://old.example/kept', 'Cũ', 3, 5);");
+  open();
+  // The history.talvo written by the migration, but as an image without the index.
+  HistoryDb& db = open();
+  ASSERT_TRUE(db.connection.exec("DROP TABLE urls_fts;").has_value());
+  db.dirty = true;
+  ASSERT_TRUE(flush(db));
+
+  HistoryDb& loaded = reopen();
+  EXPECT_TRUE(loaded.dirty) << "the index is saved with the next flush";
+  auto rows = suggestion_candidates(loaded, "old.example", static_cast<double>(kNow));
+  ASSERT_TRUE(rows.has_value());
+  ASSERT_EQ(rows->size(), 1u);
+  EXPECT_EQ(rows->front().url, "https://old.example/kept");
+  EXPECT_EQ(rows->front().title, "Cũ");
+  EXPECT_TRUE(flush(loaded));
+  EXPECT_FALSE(reopen().dirty);
 }
 
 TEST_F(HistoryTest, AWriteAheadLogWithUnmergedPagesIsCheckpointedAndLoads) {

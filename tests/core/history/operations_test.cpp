@@ -28,7 +28,10 @@ class OperationsTest : public HistoryTest {
     ASSERT_TRUE(record_visit(db(), url, title, at).has_value()) << url;
   }
   void insert_raw(const std::string& values) {
-    ASSERT_TRUE(db().connection.exec(("INSERT INTO urls VALUES " + values).c_str()).has_value());
+    // The text index is built again, as for a loaded image that had rows but no index.
+    ASSERT_TRUE(db().connection
+                    .exec(("INSERT INTO urls VALUES " + values + "; INSERT INTO urls_fts(urls_fts) VALUES ('rebuild');").c_str())
+                    .has_value());
   }
   std::vector<std::string> search(std::string_view text, std::uint64_t offset = 0) {
     auto items = query(db(), text, offset);
@@ -149,6 +152,58 @@ TEST_F(OperationsTest, LikePatternEscapesInOrder) {
   for (const auto& c : cases) EXPECT_EQ(like_pattern(c.text), c.pattern) << c.text;
   EXPECT_EQ(search_pattern("  "), "%%");
   EXPECT_EQ(search_pattern(" 5% "), "%5\\%%");
+}
+
+TEST_F(OperationsTest, SuggestionCandidatesFollowEveryChangeAndMatchAsLikeDoes) {
+  auto found = [&](std::string_view text) {
+    std::vector<std::string> urls;
+    auto rows = suggestion_candidates(db(), text, static_cast<double>(kNow));
+    EXPECT_TRUE(rows.has_value()) << text;
+    for (const auto& row : rows.value_or(std::vector<Candidate>{})) urls.push_back(row.url);
+    return urls;
+  };
+  visit("https://shop.example/sale-50%", 1, "Giảm giá");
+  visit("https://x.example/a_b", 2, "Cũ");
+  visit("https://y.example/", 3, "Tin Tức");
+  visit("https://y.example/", 4, "Tin Mới");
+  visit("https://gone.example/abcdef", 5, "abcdef");
+  visit("https://late.example/abcdef", kNow, "late");
+  ASSERT_TRUE(set_title(db(), "https://x.example/a_b", "Tiêu đề \"mới\"").has_value());
+  ASSERT_TRUE(delete_url(db(), "https://gone.example/abcdef").has_value());
+  ASSERT_TRUE(clear_since(db(), kNow).has_value());
+  const std::vector<ImportedVisit> imported = {{"https://import.example/ÉCOLE", "École", 2, 6},
+                                                {"https://y.example/", "", 9, 7}};
+  ASSERT_TRUE(merge_imported(db(), imported).has_value());
+  struct Case {
+    const char* text;
+    std::vector<std::string> urls;  // newest first
+  } cases[] = {
+      {"Tin Mới", {"https://y.example/"}},
+      {"tin tức", {}},  // the title it had before
+      {"abcdef", {}},   // deleted, cleared
+      {"\"mới\"", {"https://x.example/a_b"}},
+      {"Cũ", {}},
+      {"50%", {"https://shop.example/sale-50%"}},
+      {"0%", {"https://shop.example/sale-50%"}},  // too short for the index
+      {"a_b", {"https://x.example/a_b"}},
+      {"école", {}},  // only ASCII letters compare without case, as LIKE has it
+      {"ÉCOLE", {"https://import.example/ÉCOLE"}},
+      {"COLE", {"https://import.example/ÉCOLE"}},
+      {"xample/", {"https://y.example/", "https://import.example/ÉCOLE", "https://x.example/a_b",
+                   "https://shop.example/sale-50%"}},
+      {"zzqxjvw", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(found(c.text), c.urls) << c.text;
+
+  // A text in very many rows still yields the newest ones.
+  std::vector<ImportedVisit> many;
+  for (int i = 0; i < 5000; ++i) many.push_back({"https://many.example/" + std::to_string(i), "", 1, 100 + i});
+  ASSERT_TRUE(merge_imported(db(), many).has_value());
+  auto common = found("many.example");
+  ASSERT_EQ(common.size(), kCandidates);
+  EXPECT_EQ(common.front(), "https://many.example/4999");
+  EXPECT_EQ(common.back(), "https://many.example/4800");
+  EXPECT_THAT(found("example/4321"), ElementsAre("https://many.example/4321"));
 }
 
 TEST_F(OperationsTest, DeletingAndClearing) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -150,7 +151,12 @@ void window_pass(AppState& app, bool counters, bool downloading) {
     refresh_watchdog(app, now);
     if (now - app.history_flushed_at > kHistoryFlushEvery) {
       app.history_flushed_at = now;
-      for (auto& [profile, db] : app.history) (void)core::history::flush(db);
+      // The UI thread only takes the image; encrypting and writing it could hold it for tens
+      // of milliseconds with a long history.
+      const core::history::StartWorker start = [&app](std::function<void()> body) {
+        return !failed_start(app, "talvo-history", std::move(body));
+      };
+      for (auto& [profile, db] : app.history) (void)core::history::flush_in_background(db, start);
     }
     if (std::optional<std::string> report = request_time_report(content::request_time_window(), app.clock)) core::log::warn(kLogTarget, "{}", *report);
     side_autoload(app, now);

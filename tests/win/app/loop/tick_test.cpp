@@ -1,6 +1,6 @@
 #include "win/app/loop/tick.h"
 
-#include <gtest/gtest.h>
+#include <gmock/gmock.h>
 
 #include <chrono>
 #include <string>
@@ -264,6 +264,9 @@ TEST_F(Tick, VisitsReachTheHistoryFileEveryTwentySeconds) {
   EXPECT_FALSE(fs::exists(file));
   state.window.wake_at = {};
   step(1);
+  EXPECT_FALSE(fs::exists(file)) << "written on a worker, not in the tick";
+  EXPECT_THAT(threads.names(), ::testing::Contains("talvo-history"));
+  threads.run_all();
   EXPECT_TRUE(fs::exists(file));
   auto rows = core::history::first_page(state.history.at("default"));
   ASSERT_TRUE(rows);
