@@ -17,7 +17,6 @@
 #include "win/app/chrome_windows.h"
 #include "win/app/layout.h"
 #include "win/app/loop.h"
-#include "win/app/popup.h"
 #include "win/app/recovery.h"
 #include "win/app/workers.h"
 #include "win/app/startup_steps.h"
@@ -42,9 +41,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using core::settings::TabLayout;
-
-// The latest the late start-up work waits for the first page and the shell.
-constexpr auto kLateStartLimit = 3s;
 
 
 std::optional<platform::PhysicalPoint> stored_position(const platform::WindowSystem& windows,
@@ -197,10 +193,8 @@ Result<std::unique_ptr<AppState>> start(platform::Platform& platform, AppProxy p
   app->window.popup_window = TRY(build_popup_window(platform, *app->window.main_window));
   (void)platform.effects().set_corner_preference(
       *app->window.popup_window, app->windows11 ? platform::CornerPreference::Round : platform::CornerPreference::Square);
-  // Its page waits: nobody sees it in the first second, and it would load beside the shell's.
   app->window.popup_view = TRY(create_popup_view(*app->window.popup_window, *app->environment, app->images, proxy, 0,
-                                                 app->windows11, false));
-  app->window.popup_page_waiting = true;
+                                                 app->windows11));
 
   app->filter_lists = app->settings.filter_lists;
   std::ranges::sort(app->filter_lists);
@@ -246,24 +240,9 @@ Result<std::unique_ptr<AppState>> start(platform::Platform& platform, AppProxy p
   app->window.main_window->show();
   sync_float_chrome(*app);
 
-  app->start_views_held = true;
   open_first_pages(*app);
-  app->late_start = {true, false, false, now + kLateStartLimit};
+  start_first_workers(*app);
   return app;
-}
-
-void finish_start(AppState& app) {
-  if (!std::exchange(app.start_views_held, false)) return;
-  if (std::optional<std::uint64_t> active = app.window.tabs.active()) activate_tab(app, *active);
-}
-
-void run_late_start(AppState& app, Instant now) {
-  LateStart& late = app.late_start;
-  if (!late.pending || (!(late.page_loaded && late.shell_ready) && now < late.by)) return;
-  late.pending = false;
-  load_popup_page(app.window);
-  for (BrowserWindow& w : app.windows) load_popup_page(w);
-  start_first_workers(app);
 }
 
 Result<void> run(Switches switches, RunServices s) {
@@ -284,7 +263,6 @@ Result<void> run(Switches switches, RunServices s) {
     return std::unexpected(std::move(started.error()));
   }
   handle_args(**started, switches.args, true);
-  finish_start(**started);
 
   win::LoopState state{std::move(*started), {}};
   platform::run_event_loop<AppEvent>(platform->loop(), [&](LoopEvent event, platform::LoopControl& control) {

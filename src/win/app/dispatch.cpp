@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "win/app/app.h"
 #include "core/extensions/download.h"
 #include "core/filters/filters.h"
 #include "core/ipc/cmd.h"
@@ -97,11 +96,7 @@ void nav_completed(AppState& app, const E::NavCompleted& e) {
     if (e.success && !t.incognito) visited = t;
   });
   if (visited) record_history_visit(app, visited->profile, visited->url, visited->title);
-  if (app.window.tabs.active() == e.view) {
-    app.window.pending_captures[e.view] = app.clock.monotonic() + kCaptureAfterLoad;
-    app.late_start.page_loaded = true;
-    run_late_start(app, app.clock.monotonic());
-  }
+  if (app.window.tabs.active() == e.view) app.window.pending_captures[e.view] = app.clock.monotonic() + kCaptureAfterLoad;
   limits::reset_view(app, e.view);
   limits::push_state(app, e.view);
   app.window.ui_dirty = true;

@@ -8,7 +8,6 @@
 #include <utility>
 #include <vector>
 
-#include "win/app/app.h"
 #include "core/history/database.h"
 #include "core/log/log.h"
 #include "core/paths/store.h"
@@ -113,7 +112,6 @@ void next_wake(AppState& app, Instant now, bool downloading) {
   if (w.popup_hide_at) w.wake_at = std::min(w.wake_at, *w.popup_hide_at);
   if (app.risk_until) w.wake_at = std::min(w.wake_at, *app.risk_until);
   if (downloading) w.wake_at = std::min(w.wake_at, now + kDownloadWake);
-  if (app.late_start.pending) w.wake_at = std::min(w.wake_at, app.late_start.by);
 }
 
 void take_counters(AppState& app, std::uint64_t upgrades) {
@@ -149,7 +147,6 @@ void window_pass(AppState& app, bool counters, bool downloading) {
       app.unclean_reset = true;
       core::runstate::reset_unclean_count(core::runstate::path());
     }
-    run_late_start(app, now);
     check_update(app, now);
     tasks::run_pending_stops(app, false);
     refresh_watchdog(app, now);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "win/app/app.h"
 #include "core/boosts.h"
 #include "core/log/log.h"
 #include "core/log/recent_actions.h"
@@ -261,8 +260,6 @@ struct Dispatch {
     core::log::debug(kLogTarget, "giao diện cửa sổ {} đã sẵn sàng", app.window.window_id);
     app.window.shell_ready = true;
     app.window.ui_dirty = true;
-    app.late_start.shell_ready = true;
-    app::run_late_start(app, app.clock.monotonic());
   }
   void operator()(C::ContentInsets& c) const { content_insets(app, c); }
   void operator()(C::Window& c) const { window_action(app, c); }
