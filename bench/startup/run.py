@@ -485,7 +485,9 @@ def show_every_tab(debug_port, sites, token, proc):
 def measure(program, debug_port, sites, token):
     """kind -> (processes, PSS KiB) once every page has loaded and the program has been quiet."""
     try:
-        wait_for("loaded page", lambda: sites[0].loaded_at(token), program.proc)
+        # The browser shows the last tab at once and each other one when it is shown.
+        first = sites[-1] if isinstance(program, Browser) else sites[0]
+        wait_for("loaded page", lambda: first.loaded_at(token), program.proc)
         if isinstance(program, Browser):
             program.shell_ready()
             show_every_tab(debug_port, sites, token, program.proc)
