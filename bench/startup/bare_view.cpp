@@ -1,15 +1,10 @@
-// The yardstick of the start-up benchmark: the least a program needs to show one page of its
-// own scheme in one Qt WebEngine view. It serves the file named on its command line at
-// talvo://localhost/page, shows the view, and writes "ready" on standard output once the
-// page has loaded; it then waits for SIGTERM, as the browser does.
+// The yardstick of the start-up benchmark: the least a program needs to show pages in Qt
+// WebEngine views. One view per address on its command line, in a tab widget with the first
+// one shown, every page loading at once; it writes "ready" on standard output when all of
+// them have loaded, then waits for SIGTERM, as the browser does.
 #include <QApplication>
-#include <QBuffer>
-#include <QFile>
 #include <QSocketNotifier>
-#include <QWebEngineProfile>
-#include <QWebEngineUrlRequestJob>
-#include <QWebEngineUrlScheme>
-#include <QWebEngineUrlSchemeHandler>
+#include <QTabWidget>
 #include <QWebEngineView>
 
 #include <signal.h>
@@ -20,42 +15,16 @@
 
 namespace {
 
-class PageHandler final : public QWebEngineUrlSchemeHandler {
- public:
-  explicit PageHandler(QByteArray body) : body_(std::move(body)) {}
-  void requestStarted(QWebEngineUrlRequestJob* job) override {
-    auto* buffer = new QBuffer(job);
-    buffer->setData(body_);
-    job->reply(QByteArrayLiteral("text/html"), buffer);
-  }
-
- private:
-  QByteArray body_;
-};
-
 int g_signal_pipe[2];
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: startup_bare_view PAGE.html\n");
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: startup_bare_view URL...\n");
     return 2;
   }
-  QWebEngineUrlScheme scheme(QByteArrayLiteral("talvo"));
-  scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
-  scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::LocalScheme |
-                  QWebEngineUrlScheme::CorsEnabled);
-  QWebEngineUrlScheme::registerScheme(scheme);
   QApplication app(argc, argv);
-
-  QFile file(QString::fromLocal8Bit(argv[1]));
-  if (!file.open(QIODevice::ReadOnly)) {
-    std::fprintf(stderr, "cannot read %s\n", argv[1]);
-    return 1;
-  }
-  PageHandler handler(file.readAll());
-  QWebEngineProfile::defaultProfile()->installUrlSchemeHandler(QByteArrayLiteral("talvo"), &handler);
 
   // SIGTERM ends the loop, from a self-pipe the loop watches.
   if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signal_pipe) != 0) return 1;
@@ -63,13 +32,26 @@ int main(int argc, char** argv) {
   QSocketNotifier term(g_signal_pipe[1], QSocketNotifier::Read);
   QObject::connect(&term, &QSocketNotifier::activated, &app, [&] { app.quit(); });
 
-  QWebEngineView view;
-  view.resize(1280, 820);
-  QObject::connect(&view, &QWebEngineView::loadFinished, [](bool ok) {
-    std::printf("%s\n", ok ? "ready" : "failed");
-    std::fflush(stdout);
-  });
-  view.setUrl(QUrl(QStringLiteral("talvo://localhost/page")));
-  view.show();
+  QTabWidget tabs;
+  tabs.resize(1280, 820);
+  int waiting = argc - 1;
+  bool failed = false;
+  for (int i = 1; i < argc; ++i) {
+    auto* view = new QWebEngineView(&tabs);
+    tabs.addTab(view, QString::number(i));
+    // Each view reports its first load only: a page that loads again later counts once.
+    auto* once = new QMetaObject::Connection;
+    *once = QObject::connect(view, &QWebEngineView::loadFinished, [&waiting, &failed, once](bool ok) {
+      QObject::disconnect(*once);
+      delete once;
+      failed = failed || !ok;
+      if (--waiting == 0) {
+        std::printf("%s\n", failed ? "failed" : "ready");
+        std::fflush(stdout);
+      }
+    });
+    view->setUrl(QUrl(QString::fromLocal8Bit(argv[i])));
+  }
+  tabs.show();
   return app.exec();
 }

@@ -1,47 +1,150 @@
 #!/usr/bin/env python3
-"""bench/startup/run.py: the browser's start-up, from exec to the shell's ready reaching the
-core (its DEBUG line in the log), beside a bare Qt WebEngine view loading one page of the same
-scheme (bench/startup/bare_view.cpp, from exec to its loadFinished). The two programs run in
-turns, RUNS rounds (5 by default), each with a fresh data folder; the table gives the median
-time and the median memory at ready (resident set of the process and every process under it,
-the engine's helpers included) of each, and their ratio.
+"""bench/startup/run.py: the browser's start-up and memory beside a bare Qt WebEngine view
+(bench/startup/bare_view.cpp) showing the same loopback pages.
 
   cmake --build build --target talvo-browser startup_bare_view
-  bench/startup/run.py [BUILD_DIR]
+  bench/startup/run.py [BUILD_DIR]            start-up times
+  bench/startup/run.py --memory [BUILD_DIR]   memory per process kind, 1 and 20 tabs
 
-Offscreen (QT_QPA_PLATFORM=offscreen); as root the engine's sandbox is switched off. The
+Both programs are given the address of a page served on a loopback port; the page asks for
+one more address of that server from its load event, so "page loaded" is the instant the
+server sees that ask, the same for both programs. Start-up gives two figures: exec to the
+page loaded in its tab, and exec to the page loaded with the shell ready (the shell's ready
+reaching the core, its DEBUG line in the log; for the bare view the same as the first). The
+programs run in turns, RUNS rounds (7 by default), each with a fresh data folder; the table
+gives medians and the ratios to the bare view.
+
+The memory mode opens 1, then 20 pages, each of its own loopback address (127.0.0.1 to
+127.0.0.20, so each is a site of its own as on the web), in both programs; the browser's
+tabs are each shown once, as a user going through them would. After a quiet spell
+(SETTLE seconds, 6 by default) it adds up the proportional set size (PSS, from
+/proc/<pid>/smaps_rollup) of every process of the program by kind, medians of MEMORY_RUNS
+rounds (3 by default). Which renderer shows which page is learnt afterwards through the
+engine's remote debugging port: each page in turn holds a large buffer for a moment and the
+renderer that grew is its own.
+
+With DISPLAY set the programs run on that X server (Xvfb with a window manager is what the
+figures are meant for), else offscreen; as root the engine's sandbox is switched off. The
 browser's settings fetch nothing (no filter list, no news source, the update feed on a
-loopback port that refuses), so the engine it builds at start holds the built-in cookie-banner
-list only."""
+loopback port that refuses), so nothing leaves this machine."""
+import base64
+import http.server
 import json
 import os
 import shutil
-import socket
 import signal
+import socket
 import statistics
+import struct
 import subprocess
 import sys
 import tempfile
+import threading
 import time
+import urllib.parse
+import urllib.request
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build"))
-RUNS = int(os.environ.get("RUNS", "5"))
+ARGS = [a for a in sys.argv[1:] if not a.startswith("--")]
+MEMORY = "--memory" in sys.argv[1:]
+BUILD = os.path.abspath(ARGS[0] if ARGS else os.path.join(ROOT, "build"))
+RUNS = int(os.environ.get("RUNS", "7"))
+MEMORY_RUNS = int(os.environ.get("MEMORY_RUNS", "3"))
+SETTLE_S = float(os.environ.get("SETTLE", "6"))
 READY_LINE = "giao diện cửa sổ 0 đã sẵn sàng"
 LIMIT_S = 60
+MARK_MIB = 96
+
+# A page of some weight, like an article: text, a style sheet and a picture, with the ask that
+# tells the server it has loaded.
+PAGE = """<!doctype html><html><head><meta charset="utf-8"><title>Trang {n}</title>
+<style>body{{font:16px/1.5 sans-serif;max-width:46em;margin:2em auto;color:#222}}
+h1{{font-size:2em}} p{{margin:0 0 1em}} .pic{{width:100%;height:180px;border-radius:8px;
+background:linear-gradient(135deg,#4a8,#48c)}}</style></head><body>
+<h1>Trang thử số {n}</h1><div class="pic"></div>
+{paragraphs}
+<script>addEventListener('load', function () {{ new Image().src = '/loaded/{token}'; }});</script>
+</body></html>"""
+PARAGRAPH = ("<p>Lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do eiusmod tempor "
+             "incididunt ut labore et dolore magna aliqua. Ut enim ad minim veniam, quis nostrud "
+             "exercitation ullamco laboris nisi ut aliquip ex ea commodo consequat.</p>\n")
 
 
-def descendants(pid):
-    children = {}
+# ---- Loopback pages
+
+class Site:
+    """One loopback address serving /page/<token>; the time each token's load was told."""
+
+    def __init__(self, host, n):
+        self.loaded = {}
+        self.lock = threading.Lock()
+        site = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_GET(self):
+                parts = self.path.split("/")
+                if len(parts) == 3 and parts[1] == "loaded":
+                    with site.lock:
+                        site.loaded.setdefault(parts[2], time.time())
+                    self.send_response(204)
+                    self.end_headers()
+                    return
+                if len(parts) == 3 and parts[1] == "page":
+                    body = PAGE.format(n=n, token=parts[2], paragraphs=PARAGRAPH * 40).encode()
+                    self.send_response(200)
+                    self.send_header("Content-Type", "text/html; charset=utf-8")
+                    self.send_header("Content-Length", str(len(body)))
+                    self.send_header("Cache-Control", "no-store")
+                    self.end_headers()
+                    self.wfile.write(body)
+                    return
+                self.send_response(404)
+                self.send_header("Content-Length", "0")
+                self.end_headers()
+
+            def log_message(self, *args):
+                pass
+
+        self.server = http.server.ThreadingHTTPServer((host, 0), Handler)
+        self.host = host
+        self.port = self.server.server_address[1]
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+
+    def url(self, token):
+        return f"http://{self.host}:{self.port}/page/{token}"
+
+    def loaded_at(self, token):
+        with self.lock:
+            return self.loaded.get(token)
+
+    def close(self):
+        self.server.shutdown()
+        self.server.server_close()
+
+
+# ---- Processes
+
+def process_table():
+    """pid -> (parent, command line) of every process now."""
+    table = {}
     for entry in os.listdir("/proc"):
         if not entry.isdigit():
             continue
         try:
             with open(f"/proc/{entry}/stat") as f:
                 parent = int(f.read().rsplit(")", 1)[1].split()[1])
+            with open(f"/proc/{entry}/cmdline", "rb") as f:
+                cmdline = f.read().split(b"\0")
         except OSError:
             continue
-        children.setdefault(parent, []).append(int(entry))
+        table[int(entry)] = (parent, [c.decode(errors="replace") for c in cmdline if c])
+    return table
+
+
+def descendants(pid, table):
+    children = {}
+    for p, (parent, _) in table.items():
+        children.setdefault(parent, []).append(p)
     out, todo = [], [pid]
     while todo:
         p = todo.pop()
@@ -50,18 +153,197 @@ def descendants(pid):
     return out
 
 
-def rss_kib(pid):
-    total = 0
-    for p in descendants(pid):
-        try:
-            with open(f"/proc/{p}/status") as f:
-                for line in f:
-                    if line.startswith("VmRSS:"):
-                        total += int(line.split()[1])
-        except OSError:
-            pass
-    return total
+def process_type(cmdline):
+    for arg in cmdline:
+        if arg.startswith("--type="):
+            return arg[len("--type="):]
+    return None
 
+
+def helper_kinds(pid):
+    """pid -> kind for the program and the engine's helpers; the renderers (forked from a
+    zygote, carrying its command line) as "renderer"."""
+    table = process_table()
+    kinds = {}
+    for p in descendants(pid, table):
+        if p == pid:
+            kinds[p] = "browser"
+            continue
+        parent, cmdline = table[p]
+        kind = process_type(cmdline)
+        if kind == "zygote" and parent == pid:
+            kinds[p] = "engine helpers"
+        elif kind == "zygote" or kind == "renderer":
+            kinds[p] = "renderer"
+        elif kind in ("gpu-process", "utility"):
+            kinds[p] = "engine helpers"
+        else:
+            kinds[p] = "other programs"
+    return kinds
+
+
+def pss_kib(pid):
+    try:
+        with open(f"/proc/{pid}/smaps_rollup") as f:
+            for line in f:
+                if line.startswith("Pss:"):
+                    return int(line.split()[1])
+    except OSError:
+        pass
+    return 0
+
+
+def rss_kib(pid):
+    try:
+        with open(f"/proc/{pid}/status") as f:
+            for line in f:
+                if line.startswith("VmRSS:"):
+                    return int(line.split()[1])
+    except OSError:
+        pass
+    return 0
+
+
+# ---- The engine's remote debugging protocol, over the least of a WebSocket client
+
+class DevTools:
+    def __init__(self, ws_url, timeout=15):
+        u = urllib.parse.urlparse(ws_url)
+        self.sock = socket.create_connection((u.hostname, u.port), timeout)
+        key = base64.b64encode(os.urandom(16)).decode()
+        self.sock.sendall((f"GET {u.path} HTTP/1.1\r\nHost: {u.hostname}:{u.port}\r\n"
+                           "Upgrade: websocket\r\nConnection: Upgrade\r\n"
+                           f"Sec-WebSocket-Key: {key}\r\nSec-WebSocket-Version: 13\r\n\r\n").encode())
+        head = b""
+        while b"\r\n\r\n" not in head:
+            chunk = self.sock.recv(4096)
+            if not chunk:
+                raise RuntimeError("the debugging port closed the connection")
+            head += chunk
+        head, self.pending = head.split(b"\r\n\r\n", 1)
+        if b" 101 " not in head.split(b"\r\n", 1)[0]:
+            raise RuntimeError(f"the debugging port refused the WebSocket: {head[:80]!r}")
+        self.next_id = 0
+
+    def _exact(self, n):
+        while len(self.pending) < n:
+            chunk = self.sock.recv(65536)
+            if not chunk:
+                raise RuntimeError("the debugging port closed the connection")
+            self.pending += chunk
+        out, self.pending = self.pending[:n], self.pending[n:]
+        return out
+
+    def _send(self, opcode, data):
+        mask = os.urandom(4)
+        n = len(data)
+        head = bytearray([0x80 | opcode])
+        if n < 126:
+            head.append(0x80 | n)
+        elif n < 65536:
+            head += bytes([0x80 | 126]) + struct.pack(">H", n)
+        else:
+            head += bytes([0x80 | 127]) + struct.pack(">Q", n)
+        self.sock.sendall(bytes(head) + mask + bytes(b ^ mask[i % 4] for i, b in enumerate(data)))
+
+    def _message(self):
+        data = b""
+        while True:
+            b0, b1 = self._exact(2)
+            n = b1 & 0x7F
+            if n == 126:
+                n = struct.unpack(">H", self._exact(2))[0]
+            elif n == 127:
+                n = struct.unpack(">Q", self._exact(8))[0]
+            payload = self._exact(n)
+            opcode = b0 & 0x0F
+            if opcode == 0x9:
+                self._send(0xA, payload)
+                continue
+            if opcode == 0x8:
+                raise RuntimeError("the debugging port closed the WebSocket")
+            if opcode in (0x1, 0x0):
+                data += payload
+                if b0 & 0x80:
+                    return json.loads(data)
+
+    def call(self, method, **params):
+        self.next_id += 1
+        self._send(0x1, json.dumps({"id": self.next_id, "method": method, "params": params}).encode())
+        while True:
+            message = self._message()
+            if message.get("id") == self.next_id:
+                if "error" in message:
+                    raise RuntimeError(f"{method}: {message['error']}")
+                return message.get("result", {})
+
+    def evaluate(self, expression):
+        result = self.call("Runtime.evaluate", expression=expression, returnByValue=True, awaitPromise=True)
+        return result.get("result", {}).get("value")
+
+    def close(self):
+        self.sock.close()
+
+
+def page_targets(port):
+    with urllib.request.urlopen(f"http://127.0.0.1:{port}/json/list", timeout=5) as r:
+        return [t for t in json.load(r) if t.get("type") == "page"]
+
+
+def page_kind(url):
+    if url.startswith("talvo://localhost/shell"):
+        return "shell"
+    if url.startswith("talvo://localhost/popup"):
+        return "popup layer"
+    if url.startswith("talvo:"):
+        return "internal pages"
+    return "web pages"
+
+
+def renderer_kinds(port, renderers):
+    """renderer pid -> the kinds of page it shows: each page holds MARK_MIB MiB for a moment
+    and the renderer that grew by most of it is its own."""
+    shows = {}
+    for target in page_targets(port):
+        try:
+            tools = DevTools(target["webSocketDebuggerUrl"])
+        except (OSError, RuntimeError):
+            continue
+        try:
+            before = {p: rss_kib(p) for p in renderers}
+            tools.evaluate(f"(globalThis.__benchMark = new Uint8Array({MARK_MIB} << 20).fill(1)).length")
+            grown = {p: rss_kib(p) - before[p] for p in renderers}
+            tools.evaluate("delete globalThis.__benchMark")
+            tools.call("HeapProfiler.collectGarbage")
+        except (OSError, RuntimeError):
+            continue
+        finally:
+            tools.close()
+        pid = max(grown, key=grown.get, default=None)
+        if pid is not None and grown[pid] > MARK_MIB * 1024 * 2 // 3:
+            shows.setdefault(pid, set()).add(page_kind(target.get("url", "")))
+    return shows
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def wait_for(what, condition, proc, limit=LIMIT_S):
+    start = time.monotonic()
+    while time.monotonic() - start < limit:
+        value = condition()
+        if value:
+            return value
+        if proc.poll() is not None:
+            raise RuntimeError(f"the program ended before {what}")
+        time.sleep(0.002)
+    raise RuntimeError(f"no {what} in {limit} s")
+
+
+# ---- The two programs
 
 def keep_local(data, port):
     """No filter list and no news source to fetch, and the update feed on a loopback port that
@@ -73,11 +355,15 @@ def keep_local(data, port):
                    "updateFeed": f"https://127.0.0.1:{port}/latest.json"}, f)
 
 
-def environment(home):
+def environment(home, debug_port=None):
     env = dict(os.environ)
-    env.setdefault("QT_QPA_PLATFORM", "offscreen")
+    if not env.get("DISPLAY"):
+        env.setdefault("QT_QPA_PLATFORM", "offscreen")
     if os.geteuid() == 0:
         env["QTWEBENGINE_DISABLE_SANDBOX"] = "1"
+    env.pop("QTWEBENGINE_REMOTE_DEBUGGING", None)
+    if debug_port:
+        env["QTWEBENGINE_REMOTE_DEBUGGING"] = f"127.0.0.1:{debug_port}"
     env["TALVO_DATA_DIR"] = os.path.join(home, "data")
     env["XDG_RUNTIME_DIR"] = os.path.join(home, "run")
     env["XDG_CONFIG_HOME"] = os.path.join(home, "config")
@@ -96,68 +382,181 @@ def finish(proc):
         proc.wait()
 
 
-def run_browser(home, refused_port):
-    env = environment(home)
-    keep_local(env["TALVO_DATA_DIR"], refused_port)
-    log = os.path.join(env["TALVO_DATA_DIR"], "Logs", "talvo.log")
-    start = time.monotonic()
-    proc = subprocess.Popen([os.path.join(BUILD, "talvo-browser")], env=env,
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+def log_line_at(log, text):
+    """The Unix time of the log's first line holding the text (the log stamps milliseconds)."""
     try:
-        while time.monotonic() - start < LIMIT_S:
-            try:
-                with open(log, encoding="utf-8", errors="replace") as f:
-                    if READY_LINE in f.read():
-                        return time.monotonic() - start, rss_kib(proc.pid)
-            except FileNotFoundError:
-                pass
-            if proc.poll() is not None:
-                raise RuntimeError("the browser ended before its shell was ready")
-            time.sleep(0.002)
-        raise RuntimeError("the browser's shell was not ready in time")
-    finally:
-        finish(proc)
+        with open(log, encoding="utf-8", errors="replace") as f:
+            for line in f:
+                if text in line:
+                    return int(line.split(" ", 1)[0]) / 1000
+    except (FileNotFoundError, ValueError):
+        pass
+    return None
 
 
-def run_bare(home):
-    env = environment(home)
-    start = time.monotonic()
-    proc = subprocess.Popen([os.path.join(BUILD, "bench", "startup_bare_view"),
-                             os.path.join(ROOT, "ui", "shell", "shell.html")], env=env,
-                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-    try:
-        line = proc.stdout.readline().strip()
+class Browser:
+    def __init__(self, home, refused_port, urls, debug_port=None):
+        env = environment(home, debug_port)
+        keep_local(env["TALVO_DATA_DIR"], refused_port)
+        self.log = os.path.join(env["TALVO_DATA_DIR"], "Logs", "talvo.log")
+        self.started = time.time()
+        self.proc = subprocess.Popen([os.path.join(BUILD, "talvo-browser"), *urls], env=env,
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def shell_ready(self):
+        return wait_for("a ready shell", lambda: log_line_at(self.log, READY_LINE), self.proc)
+
+
+class BareView:
+    def __init__(self, home, urls, debug_port=None):
+        env = environment(home, debug_port)
+        self.started = time.time()
+        self.proc = subprocess.Popen([os.path.join(BUILD, "bench", "startup_bare_view"), *urls], env=env,
+                                     stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+
+    def all_loaded(self):
+        line = self.proc.stdout.readline().strip()
         if line != "ready":
             raise RuntimeError(f"the bare view reported {line!r}")
-        return time.monotonic() - start, rss_kib(proc.pid)
+
+
+# ---- Start-up
+
+def time_browser(home, refused_port, site, token):
+    b = Browser(home, refused_port, [site.url(token)])
+    try:
+        page = wait_for("loaded page", lambda: site.loaded_at(token), b.proc)
+        shell = b.shell_ready()
+        return page - b.started, max(page, shell) - b.started
     finally:
-        finish(proc)
+        finish(b.proc)
+
+
+def time_bare(home, site, token):
+    v = BareView(home, [site.url(token)])
+    try:
+        page = wait_for("loaded page", lambda: site.loaded_at(token), v.proc)
+        return page - v.started, page - v.started
+    finally:
+        finish(v.proc)
+
+
+def start_up(refused_port):
+    site = Site("127.0.0.1", 1)
+    results = {"bare view": [], "browser": []}
+    runs = (("bare view", lambda home, token: time_bare(home, site, token)),
+            ("browser", lambda home, token: time_browser(home, refused_port, site, token)))
+    for round_ in range(RUNS):
+        for name, run in runs:
+            home = tempfile.mkdtemp(prefix="talvo-startup-")
+            try:
+                results[name].append(run(home, f"{name.split()[0]}-{round_}"))
+            finally:
+                shutil.rmtree(home, ignore_errors=True)
+    site.close()
+    print(f"start-up, {RUNS} interleaved runs, medians ({'X display ' + os.environ['DISPLAY'] if os.environ.get('DISPLAY') else 'offscreen'})")
+    print(f"{'exec to':<34} {'browser ms':>10} {'bare ms':>8} {'ratio':>6}")
+    for i, label in enumerate(("the page loaded in its tab", "the page loaded, shell ready")):
+        b = statistics.median(r[i] for r in results["browser"]) * 1000
+        v = statistics.median(r[i] for r in results["bare view"]) * 1000
+        print(f"{label:<34} {b:>10.0f} {v:>8.0f} {b / v:>6.2f}")
+
+
+# ---- Memory
+
+def show_every_tab(debug_port, sites, token, proc):
+    """Shows each tab of the pages in turn, as a user going through them would, until every
+    page has loaded; the last one stays shown. They are the last tabs of the strip: start-up
+    opens its first tab, then one per address given."""
+    shell = wait_for("a shell page", lambda: next(
+        (t for t in page_targets(debug_port) if t["url"].startswith("talvo://localhost/shell")), None), proc)
+    tools = DevTools(shell["webSocketDebuggerUrl"])
+    try:
+        ids = wait_for("the tab strip", lambda: tools.evaluate(
+            "Array.from(document.querySelectorAll('[aria-selected][data-id]'), e => +e.dataset.id)") or None, proc)
+        for tab in ids[-len(sites):]:
+            tools.evaluate(f"window.ipc.postMessage(JSON.stringify({{cmd: 'activateTab', id: {tab}}}))")
+            time.sleep(0.05)
+        wait_for("every page loaded", lambda: all(s.loaded_at(token) for s in sites), proc)
+    finally:
+        tools.close()
+
+
+def measure(program, debug_port, sites, token):
+    """kind -> (processes, PSS KiB) once every page has loaded and the program has been quiet."""
+    try:
+        # The browser shows the last tab at once and each other one when it is shown.
+        first = sites[-1] if isinstance(program, Browser) else sites[0]
+        wait_for("loaded page", lambda: first.loaded_at(token), program.proc)
+        if isinstance(program, Browser):
+            program.shell_ready()
+            show_every_tab(debug_port, sites, token, program.proc)
+        else:
+            program.all_loaded()
+        time.sleep(SETTLE_S)
+        kinds = helper_kinds(program.proc.pid)
+        pss = {p: pss_kib(p) for p in kinds}
+        renderers = [p for p, k in kinds.items() if k == "renderer"]
+        shows = renderer_kinds(debug_port, renderers)
+        figures = {}
+        for p, kind in kinds.items():
+            if kind == "renderer":
+                kind = " + ".join(sorted(shows[p])) if p in shows else "spare renderer"
+            n, kib = figures.get(kind, (0, 0))
+            figures[kind] = (n + 1, kib + pss[p])
+        return figures
+    finally:
+        finish(program.proc)
+
+
+def memory(refused_port):
+    sites = [Site(f"127.0.0.{i}", i) for i in range(1, 21)]
+    print(f"memory after load, PSS over every process, medians of {MEMORY_RUNS} runs, "
+          f"{SETTLE_S:g} s after the last page loaded "
+          f"({'X display ' + os.environ['DISPLAY'] if os.environ.get('DISPLAY') else 'offscreen'})")
+    for count in (1, 20):
+        results = {"browser": [], "bare view": []}
+        for round_ in range(MEMORY_RUNS):
+            for name in ("bare view", "browser"):
+                home = tempfile.mkdtemp(prefix="talvo-memory-")
+                token = f"{name.split()[0]}-{count}-{round_}"
+                urls = [s.url(token) for s in sites[:count]]
+                port = free_port()
+                try:
+                    program = (BareView(home, urls, port) if name == "bare view"
+                               else Browser(home, refused_port, urls, port))
+                    results[name].append(measure(program, port, sites[:count], token))
+                finally:
+                    shutil.rmtree(home, ignore_errors=True)
+        print(f"\n{count} tab{'s' if count > 1 else ''}")
+        print(f"{'program':<10} {'process kind':<28} {'processes':>9} {'PSS MiB':>8}")
+        totals = {}
+        for name, runs in results.items():
+            for kind in sorted({k for r in runs for k in r}):
+                n = statistics.median(r.get(kind, (0, 0))[0] for r in runs)
+                mib = statistics.median(r.get(kind, (0, 0))[1] for r in runs) / 1024
+                print(f"{name:<10} {kind:<28} {n:>9g} {mib:>8.0f}")
+            n = statistics.median(sum(c for c, _ in r.values()) for r in runs)
+            mib = statistics.median(sum(k for _, k in r.values()) for r in runs) / 1024
+            totals[name] = mib
+            print(f"{name:<10} {'all':<28} {n:>9g} {mib:>8.0f}")
+        print(f"{'ratio':<10} {'':<28} {'':>9} {totals['browser'] / totals['bare view']:>8.2f}")
+    for s in sites:
+        s.close()
 
 
 def main():
-    results = {"browser": [], "bare view": []}
     # Bound and never listening: connections to it are refused at once, and no other program
     # can take the port while the runs last.
     refused = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     refused.bind(("127.0.0.1", 0))
-    runs = (("bare view", run_bare), ("browser", lambda home: run_browser(home, refused.getsockname()[1])))
-    for _ in range(RUNS):
-        for name, run in runs:
-            home = tempfile.mkdtemp(prefix="talvo-startup-")
-            try:
-                results[name].append(run(home))
-            finally:
-                shutil.rmtree(home, ignore_errors=True)
-    refused.close()
-    print(f"{'program':<10} {'runs':>4} {'median ms':>10} {'median MiB':>11}")
-    medians = {}
-    for name, rows in results.items():
-        ms = statistics.median(t for t, _ in rows) * 1000
-        mib = statistics.median(m for _, m in rows) / 1024
-        medians[name] = (ms, mib)
-        print(f"{name:<10} {len(rows):>4} {ms:>10.0f} {mib:>11.0f}")
-    (b_ms, b_mib), (v_ms, v_mib) = medians["browser"], medians["bare view"]
-    print(f"{'ratio':<10} {'':>4} {b_ms / v_ms:>10.2f} {b_mib / v_mib:>11.2f}")
+    try:
+        if MEMORY:
+            memory(refused.getsockname()[1])
+        else:
+            start_up(refused.getsockname()[1])
+    finally:
+        refused.close()
 
 
 if __name__ == "__main__":
