@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -96,6 +97,15 @@ class ProgramTest : public ::testing::Test {
     return false;
   }
   bool log_has(const std::string& text) const { return log().find(text) != std::string::npos; }
+  // The application core's last line: a worker thread may still log its own end after it.
+  std::string last_log_line() const {
+    std::istringstream lines(log());
+    std::string line, last;
+    while (std::getline(lines, line)) {
+      if (line.find("[talvo_browser::win::app]") != std::string::npos) last = line;
+    }
+    return last;
+  }
   std::size_t count_in_log(const std::string& text) const {
     const std::string all = log();
     std::size_t n = 0;

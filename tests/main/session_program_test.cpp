@@ -69,15 +69,6 @@ class SessionProgramTest : public ProgramTest {
     if (!parsed) return std::nullopt;
     return *parsed;
   }
-  // The application core's last line: a worker thread may still log its own end after it.
-  std::string last_log_line() const {
-    std::istringstream lines(log());
-    std::string line, last;
-    while (std::getline(lines, line)) {
-      if (line.find("[talvo_browser::win::app]") != std::string::npos) last = line;
-    }
-    return last;
-  }
   bool shows(const std::string& url) const {
     for (const testing::DevToolsTarget& t : testing::DevTools(port_).targets()) {
       if (t.url == url) return true;

@@ -193,9 +193,7 @@ TEST_F(WindowsProgramTest, SmallWindowsGoBackToTheMainWindowAndDoNotKeepTheProgr
   const std::optional<int> end = end_status(program);
   ASSERT_TRUE(end && WIFEXITED(*end)) << log();
   EXPECT_EQ(WEXITSTATUS(*end), 0);
-  std::string all = log();
-  while (!all.empty() && all.back() == '\n') all.pop_back();
-  EXPECT_TRUE(all.ends_with("Talvo thoát")) << all.substr(all.size() > 400 ? all.size() - 400 : 0);
+  EXPECT_TRUE(last_log_line().ends_with("Talvo thoát")) << last_log_line();
 }
 
 }  // namespace
