@@ -36,6 +36,22 @@ class FakeThreads final : public ThreadStarter {
     }
   }
 
+  // Runs only the kept bodies of that name, in the order they were started; the others stay
+  // kept (a test of one worker must not set off the rest, which may reach the network).
+  void run_named(std::string_view name) {
+    std::deque<Started> others;
+    while (!started.empty()) {
+      Started next = std::move(started.front());
+      started.pop_front();
+      if (next.name == name) {
+        next.body();
+      } else {
+        others.push_back(std::move(next));
+      }
+    }
+    started = std::move(others);
+  }
+
   std::vector<std::string> names() const {
     std::vector<std::string> out;
     for (const Started& s : started) out.push_back(s.name);

@@ -266,7 +266,7 @@ TEST_F(Tick, VisitsReachTheHistoryFileEveryTwentySeconds) {
   step(1);
   EXPECT_FALSE(fs::exists(file)) << "written on a worker, not in the tick";
   EXPECT_THAT(threads.names(), ::testing::Contains("talvo-history"));
-  threads.run_all();
+  threads.run_named("talvo-history");
   EXPECT_TRUE(fs::exists(file));
   auto rows = core::history::first_page(state.history.at("default"));
   ASSERT_TRUE(rows);
