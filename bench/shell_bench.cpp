@@ -1,0 +1,120 @@
+// The shell page's side of a state push, in the real engine offscreen through the page
+// harness, for a window of 1 and of 2,000 tabs: a whole state after one title changed, and
+// Ctrl+Tab: the next tab made active, its message built and written (native side), run in the
+// page until the strip has laid out the new active tab (page side, timed inside the page on
+// its real clock, so the harness's own round trip is left out). Prints the median and slowest
+// time over a number of rounds.
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "core/ipc/scripts.h"
+#include "page_harness.h"
+#include "qt_test_support.h"
+#include "shell/shell_state.h"
+
+namespace {
+
+using namespace talvo_browser;
+using testing::ui::PageHarness;
+using testing::ui::ShellState;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kRounds = 20;
+
+struct Row {
+  std::string what;
+  std::vector<double> micros;
+};
+
+template <class F>
+void measure(Row& row, F&& f) {
+  for (int r = 0; r < kRounds; ++r) row.micros.push_back(f(r));
+}
+
+template <class F>
+double micros_of(F&& f) {
+  const auto start = Clock::now();
+  f();
+  return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+}
+
+// Runs the script as the program does and reads the active tab's box (which waits for style
+// and layout); the page's own time in microseconds, or a negative value when the strip does
+// not show `active` as the active tab.
+double run_in_page(PageHarness& page, const std::string& script, std::uint64_t active) {
+  const std::string id = std::to_string(active);
+  const core::json::Value v = page.value(
+      "(function(){var now=function(){return Performance.prototype.now.call(performance);};var t0=now();" + script +
+      "var e=document.querySelector('#tabs-h .tab.active');var ok=!!e&&e.dataset.id==='" + id +
+      "'&&e.getBoundingClientRect().width>0;var t=now()-t0;return ok?t*1000:-1;})()");
+  return v.is_number() ? v.get<double>() : -1;
+}
+
+void fill(ShellState& s, int count) {
+  for (int i = 0; i < count; ++i) {
+    const std::string url = "https://site" + std::to_string(i % 97) + ".example/path/" + std::to_string(i);
+    const std::uint64_t id = s.open(url, "Trang số " + std::to_string(i));
+    if (i > 0) s.tabs.activate(s.tabs.tabs().front().id);
+    (void)id;
+  }
+}
+
+void retitle(ShellState& s, int round) {
+  const auto& list = s.tabs.tabs();
+  s.edit(list[list.size() / 2].id, [&](core::tabs::Tab& t) { t.title = "Tiêu đề mới " + std::to_string(round); });
+}
+
+void next_tab(ShellState& s) {
+  const auto& list = s.tabs.tabs();
+  std::size_t at = 0;
+  while (at < list.size() && list[at].id != *s.tabs.active()) ++at;
+  s.tabs.activate(list[(at + 1) % list.size()].id);
+}
+
+
+}  // namespace
+
+int main() {
+  std::vector<Row> rows;
+  for (int count : {1, 2000}) {
+    const std::string n = std::to_string(count) + (count == 1 ? " tab" : " tabs");
+    PageHarness page;
+    ShellState s;
+    s.settings.motion = false;
+    fill(s, count);
+    page.deliver(s.build());
+    page.take_commands();
+
+    Row full{"whole state, one title changed: page, " + n, {}};
+    measure(full, [&](int r) {
+      retitle(s, r);
+      return run_in_page(page, core::ipc::receive_script(s.build()), *s.tabs.active());
+    });
+    Row ctrl_native{"Ctrl+Tab, whole state: native, " + n, {}};
+    Row ctrl_page{"Ctrl+Tab, whole state: page, " + n, {}};
+    for (int r = 0; r < kRounds; ++r) {
+      std::string script;
+      ctrl_native.micros.push_back(micros_of([&] {
+        next_tab(s);
+        script = core::ipc::receive_script(s.build());
+      }));
+      ctrl_page.micros.push_back(run_in_page(page, script, *s.tabs.active()));
+    }
+    for (Row* r : {&full, &ctrl_native, &ctrl_page}) rows.push_back(std::move(*r));
+    page.take_commands();
+  }
+  std::printf("%-48s %12s %12s\n", "shell state push", "median ms", "slowest ms");
+  for (auto& row : rows) {
+    std::sort(row.micros.begin(), row.micros.end());
+    if (row.micros.front() < 0) std::fprintf(stderr, "%s: the strip did not show the active tab\n", row.what.c_str());
+    std::printf("%-48s %12.3f %12.3f\n", row.what.c_str(), row.micros[row.micros.size() / 2] / 1000.0,
+                row.micros.back() / 1000.0);
+  }
+  std::fflush(stdout);
+  testing::qt::end_platform();
+  return 0;
+}
