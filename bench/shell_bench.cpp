@@ -1,6 +1,7 @@
 // The shell page's side of a state push, in the real engine offscreen through the page
-// harness, for a window of 1 and of 2,000 tabs: a whole state after one title changed, and
-// Ctrl+Tab: the next tab made active, its message built and written (native side), run in the
+// harness, for a window of 1 and of 2,000 tabs, each with the whole state and with the delta a
+// push sends: one title changed, and Ctrl+Tab: the next tab made active, its message built and
+// written (native side), run in the
 // page until the strip has laid out the new active tab (page side, timed inside the page on
 // its real clock, so the harness's own round trip is left out). Prints the median and slowest
 // time over a number of rounds.
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -57,9 +59,7 @@ double run_in_page(PageHarness& page, const std::string& script, std::uint64_t a
 void fill(ShellState& s, int count) {
   for (int i = 0; i < count; ++i) {
     const std::string url = "https://site" + std::to_string(i % 97) + ".example/path/" + std::to_string(i);
-    const std::uint64_t id = s.open(url, "Trang số " + std::to_string(i));
-    if (i > 0) s.tabs.activate(s.tabs.tabs().front().id);
-    (void)id;
+    s.open(url, "Trang số " + std::to_string(i));
   }
 }
 
@@ -75,7 +75,6 @@ void next_tab(ShellState& s) {
   s.tabs.activate(list[(at + 1) % list.size()].id);
 }
 
-
 }  // namespace
 
 int main() {
@@ -86,25 +85,38 @@ int main() {
     ShellState s;
     s.settings.motion = false;
     fill(s, count);
+    s.tabs.activate(s.tabs.tabs().front().id);
     page.deliver(s.build());
     page.take_commands();
 
-    Row full{"whole state, one title changed: page, " + n, {}};
-    measure(full, [&](int r) {
-      retitle(s, r);
-      return run_in_page(page, core::ipc::receive_script(s.build()), *s.tabs.active());
-    });
-    Row ctrl_native{"Ctrl+Tab, whole state: native, " + n, {}};
-    Row ctrl_page{"Ctrl+Tab, whole state: page, " + n, {}};
-    for (int r = 0; r < kRounds; ++r) {
-      std::string script;
-      ctrl_native.micros.push_back(micros_of([&] {
-        next_tab(s);
-        script = core::ipc::receive_script(s.build());
-      }));
-      ctrl_page.micros.push_back(run_in_page(page, script, *s.tabs.active()));
+    // The rows of one way of pushing: `message` is what a push sends after the change.
+    const auto push_rows = [&](const std::string& how, const std::function<core::json::Value()>& message) {
+      Row title{how + ", one title changed: page, " + n, {}};
+      measure(title, [&](int r) {
+        retitle(s, r);
+        return run_in_page(page, core::ipc::receive_script(message()), *s.tabs.active());
+      });
+      Row native{"Ctrl+Tab, " + how + ": native, " + n, {}};
+      Row shown{"Ctrl+Tab, " + how + ": page, " + n, {}};
+      for (int r = 0; r < kRounds; ++r) {
+        std::string script;
+        native.micros.push_back(micros_of([&] {
+          next_tab(s);
+          script = core::ipc::receive_script(message());
+        }));
+        shown.micros.push_back(run_in_page(page, script, *s.tabs.active()));
+      }
+      return std::vector<Row>{std::move(title), std::move(native), std::move(shown)};
+    };
+    std::vector<Row> whole = push_rows("whole state", [&] { return s.build(); });
+    win::app::ShellSent sent;
+    page.deliver(s.next(sent));
+    std::vector<Row> delta = push_rows("delta", [&] { return s.next(sent); });
+    for (std::size_t i = 0; i < whole.size(); ++i) {
+      rows.push_back(std::move(whole[i]));
+      rows.push_back(std::move(delta[i]));
     }
-    for (Row* r : {&full, &ctrl_native, &ctrl_page}) rows.push_back(std::move(*r));
+    if (!page.take_commands("ready").empty()) std::fprintf(stderr, "the page could not apply a delta\n");
     page.take_commands();
   }
   std::printf("%-48s %12s %12s\n", "shell state push", "median ms", "slowest ms");

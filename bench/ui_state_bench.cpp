@@ -1,5 +1,7 @@
 // One push of the shell's state, on the native side: building the message and writing the
-// script that carries it, for a window of 1 and of 2,000 tabs. Prints the median and fastest
+// script that carries it, for a window of 1 and of 2,000 tabs: the whole state (what the old
+// push sent for any change, and what a new shell gets) and the delta a push sends for one
+// change (a title, the active tab, a tab opened and then closed: two pushes). Prints the median and fastest
 // time over a number of rounds, and the size of the script.
 
 #include <algorithm>
@@ -10,6 +12,7 @@
 
 #include "core/clock.h"
 #include "core/ipc/scripts.h"
+#include "win/app/chrome/ui_delta.h"
 #include "win/app/chrome/ui_state.h"
 
 namespace {
@@ -83,6 +86,30 @@ int main() {
       return full_push(w);
     });
     rows.push_back(std::move(one));
+    win::app::ShellSent sent;
+    win::app::next_ui_message(w.in, sent);
+    Row delta{"one title changed, delta, " + n, {}, 0};
+    measure(delta, [&](int r) {
+      retitle(w, r);
+      return core::ipc::receive_script(win::app::next_ui_message(w.in, sent)).size();
+    });
+    rows.push_back(std::move(delta));
+    Row switched{"active tab changed, delta, " + n, {}, 0};
+    measure(switched, [&](int r) {
+      const auto& list = w.tabs.tabs();
+      w.tabs.activate(list[static_cast<std::size_t>(r) % list.size()].id);
+      return core::ipc::receive_script(win::app::next_ui_message(w.in, sent)).size();
+    });
+    rows.push_back(std::move(switched));
+    Row opened{"one tab opened and closed, delta, " + n, {}, 0};
+    measure(opened, [&](int r) {
+      const std::uint64_t id = w.tabs.open("default", false, "https://new.example/" + std::to_string(r), std::nullopt, false);
+      std::size_t bytes = core::ipc::receive_script(win::app::next_ui_message(w.in, sent)).size();
+      w.tabs.close(id);
+      bytes += core::ipc::receive_script(win::app::next_ui_message(w.in, sent)).size();
+      return bytes;
+    });
+    rows.push_back(std::move(opened));
   }
   std::printf("%-44s %12s %12s %12s\n", "one push (build + script)", "median ms", "fastest ms", "script KiB");
   for (auto& row : rows) {

@@ -65,9 +65,6 @@ TEST_F(SideProgramTest, APinnedAppOpensInThePanelWithItsUnreadCount) {
   ASSERT_TRUE(eventually([&] { return log_has("giao diện cửa sổ 0 đã sẵn sàng"); })) << log();
   auto shell = page("talvo://localhost/shell");
   ASSERT_TRUE(shell) << log();
-  // Keep the side part of every state the shell receives.
-  shell->evaluate("(function(){var f=window.__talvoReceive;window.__talvoReceive=function(m){"
-                  "if(m&&m.side)window.__side=m.side;return f.apply(this,arguments);};return 1;})()");
 
   send(*shell, {{"cmd", "openUrl"}, {"url", "talvo://settings#sidebar"}, {"newTab", true}});
   auto settings = page("talvo://localhost/settings");
@@ -81,8 +78,10 @@ TEST_F(SideProgramTest, APinnedAppOpensInThePanelWithItsUnreadCount) {
   auto bar = page("talvo://localhost/sidepanel");
   ASSERT_TRUE(bar) << log();
   EXPECT_TRUE(is(*bar, "(document.querySelector('.app[data-app=\"127-0-0-1\"] .badge')||{}).textContent", "3")) << log();
-  EXPECT_TRUE(is(*shell, "window.__side ? window.__side.unread : -1", 3)) << log();
-  EXPECT_TRUE(is(*shell, "window.__side ? window.__side.open : null", "127-0-0-1"));
+  // The side part of the state the shell holds.
+  const std::string side = "(window.Shell.S.st && window.Shell.S.st.side || {})";
+  EXPECT_TRUE(is(*shell, side + ".unread", 3)) << log();
+  EXPECT_TRUE(is(*shell, side + ".open", "127-0-0-1"));
   EXPECT_TRUE(eventually([&] { return log_has("thanh bên: mở 127.0.0.1"); })) << log();
   EXPECT_TRUE(eventually([&] { return log_has("thanh bên: chặn cửa sổ tự bật của 127-0-0-1"); })) << log();
   EXPECT_FALSE(server_got("/pop"));

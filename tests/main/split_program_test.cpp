@@ -108,20 +108,17 @@ TEST_F(SplitProgramTest, ANewSpaceTakesATabAndGivesItBackWhenDeleted) {
     return shell->evaluate("window.__heard.some(m => m.includes('editSpace') && m.includes('\"fresh\":true'))") ==
            nlohmann::json(true);
   }));
-  const auto heard = [&](const std::string& text) {
-    return shell->evaluate("window.__heard.some(m => m.includes('\"type\":\"state\"') && m.includes(" +
-                           nlohmann::json(text).dump() + "))") == nlohmann::json(true);
+  // The state the shell holds, whole or built up from the deltas it was sent.
+  const auto holds = [&](const std::string& text) {
+    return shell->evaluate("JSON.stringify(window.Shell.S.st).includes(" + nlohmann::json(text).dump() + ")") ==
+           nlohmann::json(true);
   };
-  EXPECT_TRUE(eventually([&] { return heard("\"Space 2\"") && heard("\"#5291DE\""); })) << log();
+  EXPECT_TRUE(eventually([&] { return holds("\"Space 2\"") && holds("\"#5291DE\""); })) << log();
 
   post(*shell, "{cmd: 'spaceDelete', profile: 'default', id: " + id + "}");
   EXPECT_TRUE(eventually([&] { return log_has("xoá space " + id + " của hồ sơ default"); })) << log();
   // The shell is told the tab is back in the default space.
-  EXPECT_TRUE(eventually([&] {
-    return shell->evaluate("(() => { const s = window.__heard.filter(m => m.includes('\"type\":\"state\"')).pop(); "
-                           "return !!s && !s.includes('\"Space 2\"') && !s.includes('\"space\":" + id + "'); })()") ==
-           nlohmann::json(true);
-  })) << log();
+  EXPECT_TRUE(eventually([&] { return !holds("\"Space 2\"") && !holds("\"space\":" + id); })) << log();
   ::kill(program, SIGTERM);
   EXPECT_TRUE(end_status(program));
 }

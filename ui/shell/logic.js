@@ -329,6 +329,58 @@
     return items;
   }
 
+  // ---- A state delta (the native side's ui_delta.h says what it holds).
+
+  // The state after the delta, or null when it cannot be applied to `st`: {state, change},
+  // where change names what it touched: {tabs: ids added or changed, order: tabs came, went or
+  // moved, keys: the other keys set}. Records the delta does not name keep their identity.
+  function applyDelta(st, delta) {
+    if (!st || !Array.isArray(st.tabs) || !delta) return null;
+    var tabs = st.tabs.slice();
+    var fresh = new Map();
+    var ids = [];
+    (Array.isArray(delta.tabs) ? delta.tabs : []).forEach(function (t) {
+      if (t && typeof t.id === 'number') { fresh.set(t.id, t); ids.push(t.id); }
+    });
+    var order = false;
+    if (Array.isArray(delta.gone) && delta.gone.length) {
+      var gone = new Set(delta.gone);
+      tabs = tabs.filter(function (t) { return !gone.has(t.id); });
+      order = true;
+    }
+    var at = new Map();
+    tabs.forEach(function (t, i) { at.set(t.id, i); });
+    fresh.forEach(function (t, id) { if (at.has(id)) tabs[at.get(id)] = t; });
+    var places = Array.isArray(delta.place) ? delta.place : [];
+    for (var p = 0; p < places.length; p++) {
+      var id = places[p][0], after = places[p][1];
+      var tab = fresh.get(id);
+      var was = tabs.findIndex(function (t) { return t.id === id; });
+      if (was >= 0) { tab = tab || tabs[was]; tabs.splice(was, 1); }
+      if (!tab) return null;
+      var to = 0;
+      if (after != null) {
+        to = tabs.findIndex(function (t) { return t.id === after; }) + 1;
+        if (to === 0) return null;
+      }
+      tabs.splice(to, 0, tab);
+      order = true;
+    }
+    var held = new Set();
+    for (var k = 0; k < tabs.length; k++) {
+      if (held.has(tabs[k].id)) return null;
+      held.add(tabs[k].id);
+    }
+    for (var f of fresh.keys()) if (!held.has(f)) return null;
+    var next = Object.assign({}, st);
+    var set = delta.set && typeof delta.set === 'object' ? delta.set : {};
+    var keys = Object.keys(set).filter(function (k) { return k !== 'tabs' && k !== 'type'; });
+    keys.forEach(function (k) { next[k] = set[k]; });
+    next.tabs = tabs;
+    next.seq = delta.seq;
+    return { state: next, change: { tabs: ids, order: order, keys: keys } };
+  }
+
   // ---- Where a dragged tab lands on another item.
 
   // `at` is the pointer's offset along the target (0..size). "before", "after" or "merge".
@@ -380,6 +432,7 @@
     profileKey: profileKey,
     profileSections: profileSections,
     buildItems: buildItems,
+    applyDelta: applyDelta,
     dropZone: dropZone,
     mayMerge: mayMerge,
     mayJoinGroup: mayJoinGroup

@@ -22,6 +22,8 @@
 
   var S = {
     st: null,
+    seq: null,
+    askedWhole: false,
     lastInsets: '',
     sideReserve: 0,
     lastDown: 0,
@@ -99,11 +101,34 @@
     afterState: []
   };
 
-  on('state', function (message) {
+  // `change` says what a delta touched (ShellLogic.applyDelta); a whole state has none, and
+  // every part is drawn again from it.
+  function showState(message, change) {
     S.st = message;
     hooks.beforeState.forEach(function (step) { step(message); });
-    render();
+    render(change);
     hooks.afterState.forEach(function (step) { step(message); });
+  }
+
+  on('state', function (message) {
+    S.seq = typeof message.seq === 'number' ? message.seq : null;
+    S.askedWhole = false;
+    showState(message, null);
+  });
+
+  // A delta that does not follow the last message (or finds no state) cannot be applied: the
+  // page asks for the whole state as a page just loaded does, once, and waits for it.
+  on('stateDelta', function (delta) {
+    var next = S.seq !== null && delta.base === S.seq ? L.applyDelta(S.st, delta) : null;
+    if (!next) {
+      if (!S.askedWhole) {
+        S.askedWhole = true;
+        send({ cmd: 'ready' });
+      }
+      return;
+    }
+    S.seq = delta.seq;
+    showState(next.state, next.change);
   });
 
   // ---- Render.
@@ -124,7 +149,7 @@
     return LAYOUTS[settings().tabLayout] || 'h';
   }
 
-  function render() {
+  function render(change) {
     var st = S.st;
     if (!st) return;
     var set = settings();
@@ -163,10 +188,11 @@
     renderWindowButtons();
     renderCollapseButton();
     renderAmbient();
-    Shell.strip.render();
+    Shell.strip.render(change);
     hooks.omnibox(st);
     renderSideRoom();
     sendInsets();
+    Shell.strip.afterLayout();
 
     var activeId = st.active == null ? null : st.active;
     if (activeId !== S.lastActive) {

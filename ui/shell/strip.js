@@ -269,9 +269,27 @@
     return el;
   }
 
+  // On a delta only the tabs it names, the tabs whose item changed and the tabs the active
+  // change touches are drawn again; `touched` is null when every element is.
+  var touched = null;
+  var drawn = [];
+
+  function needsDrawing(el, item) {
+    if (!touched) return true;
+    var was = itemOf.get(el);
+    return !was || was.tab !== item.tab || was.group !== item.group || touched.has(item.tab.id);
+  }
+
   function update(el, item, container) {
+    if (item.kind === 'tab' && !needsDrawing(el, item)) {
+      itemOf.set(el, item);
+      return;
+    }
     itemOf.set(el, item);
-    if (item.kind === 'tab') updateTab(el, item, container);
+    if (item.kind === 'tab') {
+      updateTab(el, item, container);
+      drawn.push(el);
+    }
     else if (item.kind === 'sec') updateSection(el, item);
     else if (item.kind === 'spc') updateSpace(el, item);
     else if (item.kind === 'group') updateGroup(el, item, container);
@@ -316,17 +334,52 @@
     animate(badge, [{ transform: 'scale(.3)' }, { transform: 'scale(1)' }], 420, 'cubic-bezier(.34, 1.5, .64, 1)');
   }
 
-  function reconcile(id, items) {
+  // The items stand in one row (or one column) in order, so the ones in sight are found by
+  // halving, a few boxes read whatever the number of tabs; a few on each side are taken too,
+  // for what slides in from just out of sight.
+  var SIGHT_MARGIN = 4;
+
+  function childrenInSight(box, vert) {
+    var kids = box.children;
+    var n = kids.length;
+    var sight = box.getBoundingClientRect();
+    var start = vert ? sight.top : sight.left, end = vert ? sight.bottom : sight.right;
+    var firstEnding = function (limit, past) {
+      var lo = 0, hi = n;
+      while (lo < hi) {
+        var mid = (lo + hi) >> 1;
+        var r = kids[mid].getBoundingClientRect();
+        if (past(r, limit)) hi = mid; else lo = mid + 1;
+      }
+      return lo;
+    };
+    var from = firstEnding(start, function (r, at) { return (vert ? r.bottom : r.right) >= at; });
+    var to = firstEnding(end, function (r, at) { return (vert ? r.top : r.left) > at; });
+    var out = [];
+    for (var i = Math.max(0, from - SIGHT_MARGIN); i < Math.min(n, to + SIGHT_MARGIN); i++) out.push(kids[i]);
+    return out;
+  }
+
+  // Writes only, after the reads of `visible` (taken for both boxes before either is written);
+  // what needs the new boxes (the motion) is handed back to run once the page is laid out.
+  function reconcile(id, items, visible) {
     var box = $(id);
     var map = byKey[id];
-    var visible = box.offsetParent !== null || box.getClientRects().length > 0;
+    var vert = id === 'tabs-v';
     var moving = motionOn() && visible && box.children.length > 0;
     var old = new Map();
-    if (moving) map.forEach(function (el, key) { old.set(key, el.getBoundingClientRect()); });
+    if (moving) {
+      childrenInSight(box, vert).forEach(function (el) {
+        if (el.dataset.key && map.get(el.dataset.key) === el) old.set(el.dataset.key, el.getBoundingClientRect());
+      });
+    }
 
     var keep = new Set();
     var fresh = [];
-    items.forEach(function (item, i) {
+    // A cursor rather than an index: each insertion would have the box's child list counted
+    // again from its start.
+    var at = box.firstElementChild;
+    items.forEach(function (item) {
       keep.add(item.key);
       var el = map.get(item.key);
       if (!el) {
@@ -335,7 +388,8 @@
         fresh.push(el);
       }
       update(el, item, id);
-      if (box.children[i] !== el) box.insertBefore(el, box.children[i] || null);
+      if (at === el) at = el.nextElementSibling;
+      else box.insertBefore(el, at);
     });
     var gone = [];
     map.forEach(function (el, key) {
@@ -347,8 +401,11 @@
       if (moving && g.rect) leaveGhost(g.el, g.rect);
       g.el.remove();
     });
-    if (!moving) return;
-    var vert = id === 'tabs-v';
+    if (!moving) return null;
+    return function () { move(box, vert, fresh, old, map); };
+  }
+
+  function move(box, vert, fresh, old, map) {
     // Every box is read before the first animation starts (each start would have the next read
     // work the styles out again), and only what is or was in sight moves.
     var sight = box.getBoundingClientRect();
@@ -358,9 +415,9 @@
     var freshSet = new Set(fresh);
     var arriving = fresh.filter(function (el) { return inSight(el.getBoundingClientRect()); });
     var moved = [];
-    map.forEach(function (el, key) {
-      var was = old.get(key);
-      if (was && !freshSet.has(el)) moved.push({ el: el, was: was, now: el.getBoundingClientRect() });
+    old.forEach(function (was, key) {
+      var el = map.get(key);
+      if (el && !freshSet.has(el)) moved.push({ el: el, was: was, now: el.getBoundingClientRect() });
     });
     arriving.forEach(function (el) {
       if (el.classList.contains('tab')) {
@@ -402,32 +459,89 @@
 
   // ---- Render.
 
-  // Every width is read before any class is written: a read after a write lays the strip out
-  // again, once per tab.
-  function markNarrow() {
-    var tabs = Array.prototype.slice.call($('tabs-h').querySelectorAll('.tab'));
-    var narrow = tabs.map(function (el) {
-      return !el.classList.contains('pinned') && !el.classList.contains('active') &&
-        el.getBoundingClientRect().width < NARROW;
+  function ordinary(el) {
+    return el.classList.contains('tab') && !el.classList.contains('pinned') && !el.classList.contains('active');
+  }
+
+  // Every tab of the row that is neither pinned nor active has the same flex rules, so one box
+  // tells the width of them all: one layout, whatever the number of tabs. The tabs drawn again
+  // get the last answer as they are written (so the mark costs no layout of its own); every tab
+  // is written again only when the answer changed.
+  var narrowNow = null;
+  function markNarrow(els) {
+    var box = $('tabs-h');
+    Array.prototype.forEach.call(els || box.querySelectorAll('.tab'), function (el) {
+      if (el.parentNode === box) Shell.setClass(el, 'narrow', narrowNow === true && ordinary(el));
     });
-    tabs.forEach(function (el, i) { Shell.setClass(el, 'narrow', narrow[i]); });
+  }
+  function measureNarrow() {
+    var box = $('tabs-h');
+    var probe = null;
+    for (var c = box.firstElementChild; c && !probe; c = c.nextElementSibling) if (ordinary(c)) probe = c;
+    var narrow = !!probe && probe.getBoundingClientRect().width < NARROW;
+    if (narrow === narrowNow) return;
+    narrowNow = narrow;
+    markNarrow(null);
   }
 
   var narrowTimer = null;
+  var lastContext = null;
+  var lastActive = null;
 
-  function render() {
+  // What every tab's look depends on beyond its own record.
+  function contextOf(state) {
+    var split = state.split || {};
+    var set = settings();
+    return JSON.stringify([Shell.layout(), S.unified, split.enabled !== false && Array.isArray(split.pair) ? split.pair : null,
+                           set.tabPreviews === true, set.tabTint, Shell.win().dark === true]);
+  }
+
+  function render(change) {
     var state = st();
     var lay = Shell.layout();
     var vert = lay === 'v';
+    var context = contextOf(state);
+    touched = null;
+    if (change && context === lastContext) {
+      touched = new Set(change.tabs);
+      if (state.active !== lastActive) {
+        touched.add(lastActive);
+        touched.add(state.active);
+        var pair = (state.split || {}).pair;
+        if (Array.isArray(pair)) pair.forEach(function (tabId) { touched.add(tabId); });
+      }
+    }
+    lastContext = context;
+    lastActive = state.active;
+    drawn = [];
     tabsById = new Map();
     (state.tabs || []).forEach(function (t) { tabsById.set(t.id, t); });
     var items = lay === 'c' ? [] : L.buildItems(state, vert);
-    reconcile('tabs-h', vert || lay === 'c' ? [] : items);
-    reconcile('tabs-v', vert ? items : []);
+    var shown = ['tabs-h', 'tabs-v'].map(function (id) {
+      var box = $(id);
+      return box.offsetParent !== null || box.getClientRects().length > 0;
+    });
+    var moves = [reconcile('tabs-h', vert || lay === 'c' ? [] : items, shown[0]),
+                 reconcile('tabs-v', vert ? items : [], shown[1])];
     if (!tabsById.has(S.drag)) { if (S.drag != null) endDrag(); }
-    markNarrow();
+    markNarrow(touched ? drawn : null);
+    settle = { moves: moves };
+    touched = null;
+  }
+
+  // After a render, once the page has been laid out for its own reasons (the shell reads the
+  // content area's box): the motion and the narrow marks read the new boxes without laying the
+  // strip out a second time. A render with nothing after it settles at the next one.
+  var settle = null;
+  function afterLayout() {
+    var s = settle;
+    settle = null;
+    if (!s) return;
+    s.moves.forEach(function (m) { if (m) m(); });
+    measureNarrow();
     clearTimeout(narrowTimer);
-    narrowTimer = setTimeout(markNarrow, NARROW_AGAIN_MS);
+    // Once the motion has settled the widths are read again.
+    narrowTimer = setTimeout(measureNarrow, NARROW_AGAIN_MS);
   }
 
   function elementOf(id) {
@@ -876,6 +990,7 @@
   Shell.strip = {
     setUp: setUp,
     render: render,
+    afterLayout: afterLayout,
     elementOf: elementOf,
     endHover: endHover,
     popupHover: popupHover,

@@ -253,6 +253,8 @@ struct Dispatch {
     core::log::debug(kLogTarget, "giao diện cửa sổ {} đã sẵn sàng", app.window.window_id);
     app.window.shell_ready = true;
     app.window.ui_dirty = true;
+    // A page just loaded, or one that lost track of the deltas, holds no state.
+    app.window.shell_sent.forget();
   }
   void operator()(C::ContentInsets& c) const { content_insets(app, c); }
   void operator()(C::Window& c) const { window_action(app, c); }

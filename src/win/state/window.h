@@ -16,6 +16,7 @@
 #include "platform/web_view.h"
 #include "platform/window.h"
 #include "win/state/content_view.h"
+#include "win/state/shell_sent.h"
 
 namespace talvo_browser::win::app {
 
@@ -128,6 +129,7 @@ struct BrowserWindow : WindowValues {
   std::unordered_map<std::uint64_t, Instant> pending_captures;  // by tab id
   std::unordered_map<std::uint64_t, Instant> pending_hides;
   std::unordered_map<std::uint64_t, Instant> last_captures;
+  ShellSent shell_sent;
 
   WindowValues& values() { return *this; }
   const WindowValues& values() const { return *this; }

@@ -145,4 +145,39 @@ assert.strictEqual(keys({ ...spaced, active: 4 }), 'p:incognito t:4', 'the priva
 assert.strictEqual(keys({ ...spaced, active: 2, spaceShown: { default: 2 } }), 'p:default s:default t:2');
 assert.strictEqual(keys({ ...spaced, active: null, tabs: [] }), '');
 
+// Deltas: what they give, what they touched, and the ones that cannot be applied.
+{
+  const t = (id, more) => ({ id, title: 'T' + id, ...more });
+  const base = { type: 'state', seq: 4, active: 1, tabs: [t(1), t(2), t(3)], settings: { compact: false } };
+  const order = (r) => r && r.state.tabs.map((x) => x.id).join(' ');
+  for (const [what, delta, want, change] of [
+    ['nothing', { seq: 5, base: 4 }, '1 2 3', { tabs: [], order: false, keys: [] }],
+    ['a title', { seq: 5, base: 4, tabs: [t(2, { title: 'Mới' })] }, '1 2 3', { tabs: [2], order: false, keys: [] }],
+    ['one closed', { seq: 5, base: 4, gone: [2] }, '1 3', { tabs: [], order: true, keys: [] }],
+    ['one opened first', { seq: 5, base: 4, tabs: [t(9)], place: [[9, null]] }, '9 1 2 3', { tabs: [9], order: true, keys: [] }],
+    ['one moved', { seq: 5, base: 4, place: [[1, 3]] }, '2 3 1', { tabs: [], order: true, keys: [] }],
+    ['closed and moved after a new one', { seq: 5, base: 4, gone: [1], tabs: [t(9)], place: [[9, 3], [2, 9]] }, '3 9 2',
+     { tabs: [9], order: true, keys: [] }],
+    ['keys set', { seq: 5, base: 4, set: { active: 3, settings: { compact: true } } }, '1 2 3',
+     { tabs: [], order: false, keys: ['active', 'settings'] }],
+    ['a new tab with no place', { seq: 5, base: 4, tabs: [t(9)] }, null],
+    ['placed after a tab not held', { seq: 5, base: 4, place: [[1, 42]] }, null],
+    ['placed twice over', { seq: 5, base: 4, tabs: [t(9)], place: [[9, null], [9, null], [9, 1]] }, '1 9 2 3',
+     { tabs: [9], order: true, keys: [] }],
+  ]) {
+    const got = L.applyDelta(base, delta);
+    assert.strictEqual(order(got), want, what);
+    if (!got) continue;
+    assert.deepStrictEqual(got.change, change, what);
+    assert.strictEqual(got.state.seq, 5, what);
+    assert.strictEqual(got.state.type, 'state', what);
+    // Records the delta does not name are the same objects; the old state is left as it was.
+    got.state.tabs.forEach((x) => { const was = base.tabs.find((y) => y.id === x.id); if (was && !change.tabs.includes(x.id)) assert.strictEqual(x, was, what); });
+  }
+  assert.strictEqual(order({ state: base }), '1 2 3');
+  assert.strictEqual(L.applyDelta(base, { seq: 5, base: 4, set: { active: 3 } }).state.active, 3);
+  assert.strictEqual(base.active, 1);
+  assert.strictEqual(L.applyDelta(null, { seq: 1, base: 0 }), null);
+}
+
 console.log('shell logic: ok');

@@ -5,12 +5,15 @@
 //   ShellState s;
 //   auto a = s.open("https://example.com/", "Ví dụ");
 //   page.deliver(s.build());
+//   win::app::ShellSent sent;                         // or as a push sends it: whole, then deltas
+//   page.deliver(s.next(sent));
 
 #include <string>
 
 #include "core/clock.h"
 #include "core/json/value.h"
 #include "core/settings/settings.h"
+#include "win/app/chrome/ui_delta.h"
 #include "win/app/chrome/ui_state.h"
 
 namespace talvo_browser::testing::ui {
@@ -39,11 +42,21 @@ struct ShellState {
   }
 
   core::json::Value build() {
+    inputs();
+    return win::app::build_ui_state(in);
+  }
+  // The message a push sends after the ones `sent` records: the whole state or a delta.
+  core::json::Value next(win::app::ShellSent& sent) {
+    inputs();
+    return win::app::next_ui_message(in, sent);
+  }
+
+ private:
+  void inputs() {
     in.tabs = &tabs;
     in.profiles = &profiles;
     in.settings = &settings;
     in.side = side;
-    return win::app::build_ui_state(in);
   }
 };
 

@@ -6,6 +6,7 @@
 #include "win/app/chrome/layout.h"
 #include "win/app/loop/messages.h"
 #include "win/state/state.h"
+#include "win/app/chrome/ui_delta.h"
 #include "win/app/chrome/ui_state.h"
 #include "win/media/media.h"
 #include "win/side/panel.h"
@@ -74,7 +75,7 @@ UiInputs inputs_of(AppState& app) {
 }  // namespace
 
 void push_ui_state(AppState& app) {
-  send_to_shell(app, build_ui_state(inputs_of(app)));
+  send_to_shell(app, next_ui_message(inputs_of(app), app.window.shell_sent));
   refresh_hover_preview(app);
 }
 

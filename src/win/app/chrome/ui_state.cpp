@@ -269,7 +269,13 @@ PushDecision ui_push_due(bool ui_dirty, bool shell_ready, bool stats_grew, std::
   return {false, *last_push + kCounterPushEvery};
 }
 
-Value build_ui_state(const UiInputs& in) {
+Value ui_tab_json(const Tab& tab) {
+  Value v = tab.serialize();
+  make_texts_valid(v);
+  return v;
+}
+
+Value build_ui_state_rest(const UiInputs& in) {
   static const core::profiles::ProfileStore kNoProfiles;
   static const Settings kDefaults;
   UiInputs fixed = in;
@@ -277,16 +283,12 @@ Value build_ui_state(const UiInputs& in) {
   if (!fixed.profiles) fixed.profiles = &kNoProfiles;
   const UiInputs& i = fixed;
 
-  Value tabs = Value::array();
   Value groups = Value::array();
   Value collapsed = Value::array();
   Value spaces = Value::object();
   const Tab* active = nullptr;
   if (i.tabs) {
-    for (const auto& t : i.tabs->tabs()) {
-      tabs.push_back(t.serialize());
-      if (i.tabs->active() && t.id == *i.tabs->active()) active = &t;
-    }
+    if (i.tabs->active()) active = i.tabs->find(*i.tabs->active());
     for (const auto& g : i.tabs->groups()) groups.push_back(core::tabs::tab_group_to_json(g));
     for (const auto& p : i.tabs->collapsed_profiles()) collapsed.push_back(p);
     for (const auto& [profile, space] : i.tabs->current_spaces()) spaces[profile] = space;
@@ -305,7 +307,6 @@ Value build_ui_state(const UiInputs& in) {
 
   Value state = Value{
       {"type", "state"},
-      {"tabs", std::move(tabs)},
       {"groups", std::move(groups)},
       {"active", i.tabs && i.tabs->active() ? Value(*i.tabs->active()) : Value(nullptr)},
       {"collapsedProfiles", std::move(collapsed)},
@@ -330,6 +331,16 @@ Value build_ui_state(const UiInputs& in) {
       {"filters", i.filters.is_object() ? i.filters : Value::object()},
   };
   make_texts_valid(state);
+  return state;
+}
+
+Value build_ui_state(const UiInputs& in) {
+  Value state = build_ui_state_rest(in);
+  Value tabs = Value::array();
+  if (in.tabs) {
+    for (const auto& t : in.tabs->tabs()) tabs.push_back(ui_tab_json(t));
+  }
+  state["tabs"] = std::move(tabs);
   return state;
 }
 

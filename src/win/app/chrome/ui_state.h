@@ -1,7 +1,7 @@
 #pragma once
 // The shell's state message: everything one window's shell page draws, built whole from
-// plain inputs at each push (the shell keeps no model of its own), and the rule by which the
-// tick pushes it.
+// plain inputs at each push, and the rule by which the tick pushes it. A push sends it whole
+// only to a shell that holds none; otherwise what changed since the last push (ui_delta.h).
 //
 // Every object is written with its keys in byte order, every floating-point number finite or
 // null, every text valid UTF-8 (an ill-formed sequence becomes U+FFFD where it enters), so the
@@ -90,6 +90,10 @@ struct UiInputs {
 
 // The whole message {"type":"state", ...} for the inputs' window.
 core::json::Value build_ui_state(const UiInputs& in);
+// The two halves of it: one entry of "tabs", and every key but "tabs" (ui_delta.h compares
+// them with what the shell was sent).
+core::json::Value ui_tab_json(const core::tabs::Tab& tab);
+core::json::Value build_ui_state_rest(const UiInputs& in);
 
 // {"x","y","w","h"}: each value divided by the scale (one not above 0, or NaN, counts as 1),
 // finite or null, not rounded.
@@ -115,8 +119,9 @@ struct PushDecision {
 PushDecision ui_push_due(bool ui_dirty, bool shell_ready, bool stats_grew, std::optional<Instant> last_push,
                          Instant now);
 
-// Builds the current window's state from the application state and runs it in its shell
-// view, then refreshes an open hover preview. Called by the tick only.
+// Builds the current window's state from the application state and runs it (or what
+// changed, ui_delta.h) in its shell view, then refreshes an open hover preview. Called by the
+// tick only.
 void push_ui_state(AppState& app);
 
 // After a push: an open hover preview gets the hovered tab's data again when it changed.

@@ -39,9 +39,12 @@ struct Tick : ::testing::Test, testing::TabsFixture {
     }
     throw std::runtime_error("not parked");
   }
+  // Each push carries the whole state or, once the shell holds one, a delta.
   static std::size_t pushes(const BrowserWindow& w) {
     std::size_t n = 0;
-    for (const std::string& s : fake(*w.shell_view).scripts_run()) n += s.find("\"type\":\"state\"") != std::string::npos;
+    for (const std::string& s : fake(*w.shell_view).scripts_run()) {
+      n += s.find("\"type\":\"state\"") != std::string::npos || s.find("\"type\":\"stateDelta\"") != std::string::npos;
+    }
     return n;
   }
 };

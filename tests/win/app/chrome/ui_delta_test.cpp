@@ -1,0 +1,170 @@
+// What a push sends the shell: the whole state first and after `ready`, then only what changed,
+// and tab list changes that, applied by the documented rules, give the new list.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+#include "core/clock.h"
+#include "win/app/chrome/ui_delta.h"
+
+namespace talvo_browser::win::app {
+namespace {
+
+using core::json::Value;
+using core::tabs::Tab;
+
+std::vector<Tab> tabs_of(std::initializer_list<std::uint64_t> ids) {
+  std::vector<Tab> out;
+  for (std::uint64_t id : ids) out.push_back(Tab{.id = id, .profile = "default", .url = "https://a.example/" + std::to_string(id)});
+  return out;
+}
+
+// The order the shell ends with: "gone" taken out, then each place applied in turn.
+std::vector<std::uint64_t> applied(const std::vector<Tab>& before, const TabListChange& c,
+                                   const std::vector<Tab>& after) {
+  std::vector<std::uint64_t> ids;
+  for (const Tab& t : before) {
+    if (std::ranges::find(c.gone, t.id) == c.gone.end()) ids.push_back(t.id);
+  }
+  for (const auto& [id, prev] : c.placed) {
+    std::erase(ids, id);
+    auto at = prev ? std::ranges::find(ids, *prev) + 1 : ids.begin();
+    EXPECT_TRUE(!prev || at != ids.begin()) << "placed after a tab the shell does not hold";
+    ids.insert(at, id);
+  }
+  for (std::size_t j : c.changed) EXPECT_LT(j, after.size());
+  return ids;
+}
+
+std::vector<std::uint64_t> ids_of(const std::vector<Tab>& tabs) {
+  std::vector<std::uint64_t> out;
+  for (const Tab& t : tabs) out.push_back(t.id);
+  return out;
+}
+
+TEST(UiDelta, TabListChanges) {
+  struct Case {
+    const char* what;
+    std::vector<Tab> before, after;
+    std::vector<std::size_t> changed;
+    std::vector<std::uint64_t> gone;
+    std::size_t placed;
+  };
+  auto retitled = tabs_of({1, 2, 3});
+  retitled[1].title = "Mới";
+  auto activated = tabs_of({1, 2, 3});
+  activated[2].last_active = 99;  // not shown: no change
+  std::vector<Case> cases = {
+      {"nothing", tabs_of({1, 2, 3}), tabs_of({1, 2, 3}), {}, {}, 0},
+      {"a title", tabs_of({1, 2, 3}), retitled, {1}, {}, 0},
+      {"a field the shell never sees", tabs_of({1, 2, 3}), activated, {}, {}, 0},
+      {"one opened in the middle", tabs_of({1, 2, 3}), tabs_of({1, 4, 2, 3}), {1}, {}, 1},
+      {"one opened first", tabs_of({1, 2}), tabs_of({4, 1, 2}), {0}, {}, 1},
+      {"one closed", tabs_of({1, 2, 3}), tabs_of({1, 3}), {}, {2}, 0},
+      {"the last one closed", tabs_of({1}), tabs_of({}), {}, {1}, 0},
+      {"one moved to the end", tabs_of({1, 2, 3, 4, 5}), tabs_of({2, 3, 4, 5, 1}), {}, {}, 1},
+      {"one moved to the front", tabs_of({1, 2, 3, 4, 5}), tabs_of({5, 1, 2, 3, 4}), {}, {}, 1},
+      {"two swapped", tabs_of({1, 2, 3, 4}), tabs_of({1, 3, 2, 4}), {}, {}, 1},
+      {"all reversed", tabs_of({1, 2, 3, 4}), tabs_of({4, 3, 2, 1}), {}, {}, 3},
+      {"closed, opened and moved at once", tabs_of({1, 2, 3, 4}), tabs_of({4, 5, 1, 3}), {1}, {2}, 2},
+      {"a whole new list", tabs_of({1, 2}), tabs_of({3, 4}), {0, 1}, {1, 2}, 2},
+  };
+  for (const Case& c : cases) {
+    const TabListChange got = tab_list_change(c.before, c.after);
+    EXPECT_EQ(got.changed, c.changed) << c.what;
+    EXPECT_EQ(got.gone, c.gone) << c.what;
+    EXPECT_EQ(got.placed.size(), c.placed) << c.what;
+    EXPECT_EQ(applied(c.before, got, c.after), ids_of(c.after)) << c.what;
+  }
+}
+
+TEST(UiDelta, ShuffledListsComeOutRightWithFewMoves) {
+  std::mt19937 random(7);
+  for (int round = 0; round < 200; ++round) {
+    std::vector<Tab> before;
+    const int n = 1 + round % 40;
+    for (int i = 1; i <= n; ++i) before.push_back(Tab{.id = static_cast<std::uint64_t>(i)});
+    std::vector<Tab> after = before;
+    // A few moves, a close and an open, as a user makes them between two pushes.
+    for (int m = 0; m < 1 + round % 3; ++m) {
+      std::rotate(after.begin() + static_cast<long>(random() % after.size()), after.end() - 1, after.end());
+    }
+    if (after.size() > 1 && round % 2) after.erase(after.begin() + static_cast<long>(random() % after.size()));
+    if (round % 5 == 0) after.insert(after.begin() + static_cast<long>(random() % (after.size() + 1)), Tab{.id = 1000});
+    const TabListChange c = tab_list_change(before, after);
+    ASSERT_EQ(applied(before, c, after), ids_of(after)) << "round " << round;
+    EXPECT_LE(c.placed.size(), 4u) << "round " << round;
+  }
+}
+
+struct Window {
+  core::ManualClock clock{1767603600000};
+  core::tabs::TabList tabs{clock, 1, 1};
+  core::profiles::ProfileStore profiles = core::profiles::ProfileStore::make_default();
+  core::settings::Settings settings;
+  UiInputs in;
+  ShellSent sent;
+
+  Window() {
+    in.tabs = &tabs;
+    in.profiles = &profiles;
+    in.settings = &settings;
+  }
+  Value push() { return next_ui_message(in, sent); }
+};
+
+TEST(UiDelta, WholeStateFirstThenOnlyWhatChangedThenWholeAgainAfterReady) {
+  Window w;
+  const std::uint64_t a = w.tabs.open("default", false, "https://a.example/", std::nullopt, true);
+  const std::uint64_t b = w.tabs.open("default", false, "https://b.example/", std::nullopt, false);
+
+  Value first = w.push();
+  Value whole = build_ui_state(w.in);
+  whole["seq"] = 1;
+  EXPECT_EQ(first, whole) << "the builder's message and its number";
+
+  // Nothing changed: a delta that says so.
+  EXPECT_EQ(w.push(), (Value{{"type", "stateDelta"}, {"seq", 2}, {"base", 1}}));
+
+  // A title: that tab alone.
+  w.tabs.update_tab(b, [](Tab& t) { t.title = "B"; });
+  Value d = w.push();
+  EXPECT_EQ(d, (Value{{"type", "stateDelta"}, {"seq", 3}, {"base", 2}, {"tabs", Value::array({ui_tab_json(*w.tabs.find(b))})}}));
+
+  // The active tab: its id, its page and the keys that follow it; both records' activation
+  // times are not shown.
+  w.tabs.activate(b);
+  d = w.push();
+  ASSERT_TRUE(d.contains("set"));
+  EXPECT_EQ(d["set"]["active"], Value(b));
+  EXPECT_EQ(d["set"]["page"]["raw"], Value("https://b.example/"));
+  EXPECT_FALSE(d.contains("tabs"));
+  EXPECT_FALSE(d["set"].contains("tabs"));
+  EXPECT_FALSE(d["set"].contains("settings"));
+
+  // A setting: the whole settings object.
+  w.settings.compact = true;
+  d = w.push();
+  EXPECT_EQ(d["set"].size(), 1u);
+  EXPECT_TRUE(d["set"].contains("settings"));
+
+  // Closing and opening.
+  w.tabs.close(a);
+  const std::uint64_t c = w.tabs.open("default", false, "https://c.example/", std::nullopt, false);
+  d = w.push();
+  EXPECT_EQ(d["gone"], Value::array({a}));
+  EXPECT_EQ(d["tabs"].size(), 1u);
+  EXPECT_EQ(d["tabs"][0]["id"], Value(c));
+  EXPECT_EQ(d["place"], Value::array({Value::array({c, b})}));
+
+  // A shell that says ready again gets the whole state, numbered on.
+  w.sent.forget();
+  Value again = w.push();
+  EXPECT_EQ(again["type"], Value("state"));
+  EXPECT_EQ(again["seq"], Value(d["seq"].get<std::uint64_t>() + 1));
+  EXPECT_EQ(again["tabs"].size(), 2u);
+}
+
+}  // namespace
+}  // namespace talvo_browser::win::app
