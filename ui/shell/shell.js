@@ -152,6 +152,7 @@
   function render(change) {
     var st = S.st;
     if (!st) return;
+    Shell.strip.beforeRender();
     var set = settings();
     var w = win();
     S.winKind = w.kind === 'small' || w.kind === 'peek' ? w.kind : 'normal';

@@ -360,19 +360,36 @@
     return out;
   }
 
-  // Writes only, after the reads of `visible` (taken for both boxes before either is written);
-  // what needs the new boxes (the motion) is handed back to run once the page is laid out.
-  function reconcile(id, items, visible) {
+  // What a render reads of the boxes as they stand, taken before the shell writes anything in
+  // it (the page is still laid out from the last frame, so the reads cost no layout): whether
+  // each box shows, and where the items in sight stand, for the motion.
+  function measure(id) {
     var box = $(id);
     var map = byKey[id];
-    var vert = id === 'tabs-v';
-    var moving = motionOn() && visible && box.children.length > 0;
-    var old = new Map();
-    if (moving) {
-      childrenInSight(box, vert).forEach(function (el) {
+    var visible = box.offsetParent !== null || box.getClientRects().length > 0;
+    var old = null;
+    if (motionOn() && visible && box.children.length > 0) {
+      old = new Map();
+      childrenInSight(box, id === 'tabs-v').forEach(function (el) {
         if (el.dataset.key && map.get(el.dataset.key) === el) old.set(el.dataset.key, el.getBoundingClientRect());
       });
     }
+    return old;
+  }
+
+  var before = null;
+  function beforeRender() {
+    before = { 'tabs-h': measure('tabs-h'), 'tabs-v': measure('tabs-v') };
+  }
+
+  // Writes only; what needs the new boxes (the motion) is handed back to run once the page is
+  // laid out.
+  function reconcile(id, items, was) {
+    var box = $(id);
+    var map = byKey[id];
+    var vert = id === 'tabs-v';
+    var moving = !!was;
+    var old = was || new Map();
 
     var keep = new Set();
     var fresh = [];
@@ -517,12 +534,10 @@
     tabsById = new Map();
     (state.tabs || []).forEach(function (t) { tabsById.set(t.id, t); });
     var items = lay === 'c' ? [] : L.buildItems(state, vert);
-    var shown = ['tabs-h', 'tabs-v'].map(function (id) {
-      var box = $(id);
-      return box.offsetParent !== null || box.getClientRects().length > 0;
-    });
-    var moves = [reconcile('tabs-h', vert || lay === 'c' ? [] : items, shown[0]),
-                 reconcile('tabs-v', vert ? items : [], shown[1])];
+    var was = before || { 'tabs-h': measure('tabs-h'), 'tabs-v': measure('tabs-v') };
+    before = null;
+    var moves = [reconcile('tabs-h', vert || lay === 'c' ? [] : items, was['tabs-h']),
+                 reconcile('tabs-v', vert ? items : [], was['tabs-v'])];
     if (!tabsById.has(S.drag)) { if (S.drag != null) endDrag(); }
     markNarrow(touched ? drawn : null);
     settle = { moves: moves };
@@ -989,6 +1004,7 @@
 
   Shell.strip = {
     setUp: setUp,
+    beforeRender: beforeRender,
     render: render,
     afterLayout: afterLayout,
     elementOf: elementOf,
