@@ -2,9 +2,11 @@
 // shell view, byte for byte, and that parked windows get nothing.
 #include <gtest/gtest.h>
 
+#include "core/ipc/cmd.h"
 #include "core/json/json.h"
 #include "tabs_fixture.h"
 #include "win/app/chrome/ui_state.h"
+#include "win/commands/commands.h"
 #include "win/state/state.h"
 
 namespace talvo_browser::win::app {
@@ -47,6 +49,32 @@ TEST(UiPush, TheScriptCarriesTheWholeStateIntoTheCurrentShellOnly) {
       EXPECT_TRUE(TabsFixture::fake(*w.shell_view).scripts_run().empty());
     }
   }
+}
+
+// The type of each message the shell was sent since `from`.
+std::vector<std::string> types_sent(TabsFixture& f, std::size_t from) {
+  std::vector<std::string> out;
+  const auto& scripts = TabsFixture::fake(*f.state.window.shell_view).scripts_run();
+  for (std::size_t i = from; i < scripts.size(); ++i) {
+    const std::string& s = scripts[i];
+    const auto at = s.find("\"type\":\"");
+    if (at != std::string::npos) out.push_back(s.substr(at + 8, s.find('"', at + 8) - at - 8));
+  }
+  return out;
+}
+
+TEST(UiPush, AfterTheWholeStateOnlyDeltasUntilTheShellSaysReadyAgain) {
+  TabsFixture f;
+  const std::uint64_t id = f.open("https://example.com/a");
+  const std::size_t from = TabsFixture::fake(*f.state.window.shell_view).scripts_run().size();
+  push_ui_state(f.state);
+  f.state.window.tabs.update_tab(id, [](core::tabs::Tab& t) { t.title = "A"; });
+  push_ui_state(f.state);
+  // A page that loaded again (or lost track) says ready.
+  commands::handle_cmd(f.state, core::ipc::decode_cmd(R"({"cmd":"ready"})").value(), commands::CmdSource::Shell);
+  push_ui_state(f.state);
+  push_ui_state(f.state);
+  EXPECT_EQ(types_sent(f, from), (std::vector<std::string>{"state", "stateDelta", "state", "stateDelta"}));
 }
 
 }  // namespace
