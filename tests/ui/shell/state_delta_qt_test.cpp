@@ -36,7 +36,7 @@ TEST(ShellDelta, DeltasLeaveTheShellAsTheWholeStateDoes) {
   deltas.deliver(s.next(sent));
   whole.deliver(s.build());
 
-  std::uint64_t opened = 0;
+  std::uint64_t opened = 0, priv = 0;
   struct Step {
     const char* what;
     std::function<void()> change;
@@ -58,6 +58,10 @@ TEST(ShellDelta, DeltasLeaveTheShellAsTheWholeStateDoes) {
       {"a grouped tab retitled", [&] { s.edit(ids[6], [](Tab& t) { t.title = "Trong nhóm"; }); }},
       {"the group's colour", [&] { s.tabs.update_group(s.tabs.groups().front().id, std::nullopt, "#D8746D", std::nullopt); }},
       {"the active tab closed", [&] { s.tabs.close(ids[0]); }},
+      {"a private tab in the background", [&] { priv = s.open("https://private.example/", "Riêng", true); s.tabs.activate(ids[1]); }},
+      {"one profile at a time", [&] { s.settings.profile_spaces = true; }},
+      {"an unread count on a tab out of sight", [&] { s.edit(priv, [](Tab& t) { t.title = "(2) Chat"; }); }},
+      {"sound on a tab out of sight", [&] { s.edit(priv, [](Tab& t) { t.audible = true; }); }},
       {"the vertical list", [&] { s.settings.tab_layout = core::settings::TabLayout::Vertical; }},
       {"a title in the vertical list", [&] { s.edit(opened, [](Tab& t) { t.title = "Dọc"; }); }},
       {"the active tab in the vertical list", [&] { s.tabs.activate(ids[4]); }},
