@@ -165,9 +165,16 @@ TEST_F(DownloadsProgramTest, TheDownloadsPageListsADownloadAndRemovesItsRecordOn
   pid_t program = launch({first, "talvo://downloads"},
                          {{"QTWEBENGINE_REMOTE_DEBUGGING", "127.0.0.1:" + std::to_string(port)}});
   testing::DevTools tools(port);
-  auto page_target = tools.wait_for_page(first, 60000);
   auto list_target = tools.wait_for_page("talvo://localhost/downloads", 60000);
-  ASSERT_TRUE(page_target && list_target) << log();
+  auto shell_target = tools.wait_for_page("talvo://localhost/shell", 60000);
+  ASSERT_TRUE(list_target && shell_target) << log();
+  // The page's tab was opened behind the list: it loads once it is shown.
+  ASSERT_TRUE(eventually([&] { return log_has("giao diện cửa sổ 0 đã sẵn sàng"); })) << log();
+  auto shell = tools.attach(*shell_target);
+  ASSERT_TRUE(shell);
+  shell->evaluate("window.ipc.postMessage(JSON.stringify({cmd: 'activateTab', id: " + first_web_tab_id() + "})), 1");
+  auto page_target = tools.wait_for_page(first, 60000);
+  ASSERT_TRUE(page_target) << log();
   auto page = tools.attach(*page_target);
   auto list = tools.attach(*list_target);
   ASSERT_TRUE(page && list);

@@ -148,9 +148,12 @@ TEST_F(FloatingChromeProgramTest, InternalPagesOfADarkWindowAreDarkFromTheStartA
   send(*chrome, {{"cmd", "openUrl"}, {"url", "talvo://history"}, {"newTab", true}});
   auto history = page("talvo://localhost/history");
   ASSERT_TRUE(history) << log();
-  // Nothing but the mark made when the document was created tells this page its look.
-  EXPECT_TRUE(eventually(
-      [&] { return history->evaluate("document.documentElement.dataset.scheme") == nlohmann::json("dark"); }));
+  // Nothing but the mark made when the document was created tells this page its look; its
+  // style sheets apply it once they have loaded.
+  EXPECT_TRUE(eventually([&] {
+    return history->evaluate("document.readyState + ' ' + document.documentElement.dataset.scheme") ==
+           nlohmann::json("complete dark");
+  }));
   EXPECT_EQ(history->evaluate("getComputedStyle(document.body).colorScheme"), nlohmann::json("dark"));
   EXPECT_EQ(web->evaluate("document.documentElement.hasAttribute('data-scheme')"), nlohmann::json(false));
 }

@@ -91,13 +91,6 @@ TEST_F(LinksProgramTest, ShiftClickOpensAQuickLookThatEscapeCloses) {
 TEST_F(LinksProgramTest, AScriptsPopUpWithoutAClickIsRefusedAndCounted) {
   launch_attached(server_.url("/bat-len"), b_);
   ASSERT_FALSE(HasFatalFailure());
-  // The new-tab page beside it is the program's own: it sends none of a web page's reports,
-  // which its commands would refuse.
-  auto newtab = b_.tools->wait_for_page("talvo://localhost/newtab", 10000);
-  ASSERT_TRUE(newtab);
-  auto internal = b_.tools->attach(*newtab);
-  ASSERT_TRUE(internal);
-  EXPECT_TRUE(eventually([&] { return internal->evaluate("document.readyState") == nlohmann::json("complete"); }));
   EXPECT_TRUE(eventually([&] { return b_.page->evaluate("'__opened' in window") == nlohmann::json(true); }));
   EXPECT_EQ(b_.page->evaluate("window.__opened"), nlohmann::json(nullptr));
   EXPECT_TRUE(eventually([&] {
@@ -115,6 +108,20 @@ TEST_F(LinksProgramTest, AScriptsPopUpWithoutAClickIsRefusedAndCounted) {
   mouse("mouseReleased", button);
   EXPECT_TRUE(eventually([&] { return log_count("mở tab ") == tabs + 1; })) << log();
   EXPECT_EQ(log_count("chặn cửa sổ bật lên"), 1u);
+
+  // The new-tab page beside it, once shown, is the program's own: it sends none of a web
+  // page's reports, which its commands would refuse.
+  const std::string all = log();
+  const std::size_t opened = all.find(" (tab mới) kích hoạt=true");
+  ASSERT_NE(opened, std::string::npos) << all;
+  const std::size_t id = all.rfind("mở tab ", opened) + std::string("mở tab ").size();
+  b_.shell->evaluate("window.ipc.postMessage(JSON.stringify({cmd: 'activateTab', id: " + all.substr(id, opened - id) +
+                     "})), 1");
+  auto newtab = b_.tools->wait_for_page("talvo://localhost/newtab", 10000);
+  ASSERT_TRUE(newtab) << log();
+  auto internal = b_.tools->attach(*newtab);
+  ASSERT_TRUE(internal);
+  EXPECT_TRUE(eventually([&] { return internal->evaluate("document.readyState") == nlohmann::json("complete"); }));
   EXPECT_FALSE(log_has("IPC không hợp lệ")) << log();
   expect_clean_end(b_.pid);
 }

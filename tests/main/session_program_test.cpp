@@ -98,10 +98,11 @@ class SessionProgramTest : public ProgramTest {
     }
     return std::nullopt;
   }
-  // Starts with the three pages and waits until they are shown and saved.
+  // Starts with the three pages and waits until the one shown has loaded and all are saved;
+  // the other two load when they are shown.
   pid_t start_with_tabs() {
     pid_t program = start(urls());
-    EXPECT_TRUE(eventually([&] { return server_.saw("/a") && server_.saw("/b") && server_.saw("/c"); })) << log();
+    EXPECT_TRUE(eventually([&] { return server_.saw("/c"); })) << log();
     EXPECT_TRUE(eventually([&] { return holds_the_tabs("session.json"); })) << log();
     return program;
   }
@@ -126,6 +127,8 @@ TEST_F(SessionProgramTest, QuitOnTheSystemsRequestKeepsTheTabsForTheNextStart) {
   pid_t next = start({});
   EXPECT_TRUE(eventually([&] { return requests_of("/c") > before; })) << log();
   EXPECT_TRUE(eventually([&] { return shows(server_.url("/c")); })) << log();
+  // The tabs behind it are restored without a page until they are shown.
+  EXPECT_FALSE(shows(server_.url("/a")) || shows(server_.url("/b")));
   EXPECT_TRUE(holds_the_tabs("session.json"));
   ::kill(next, SIGTERM);
   EXPECT_TRUE(end_status(next));

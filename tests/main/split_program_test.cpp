@@ -65,16 +65,18 @@ TEST_F(SplitProgramTest, TwoPagesSideBySideAndTheDividerDragged) {
   pid_t program = start({a, b});
   auto shell = attach("talvo://localhost/shell");
   ASSERT_TRUE(shell) << log();
-  auto page_a = attach(a);
-  auto page_b = attach(b);
-  ASSERT_TRUE(page_a && page_b) << log();
   ASSERT_TRUE(eventually([&] { return log_has("giao diện cửa sổ 0 đã sẵn sàng") && web_tab_ids().size() == 2; }))
       << log();
   const std::vector<std::string> ids = web_tab_ids();
 
+  // The first page's tab was behind the second at start: it loads once it is shown.
   post(*shell, "{cmd: 'activateTab', id: " + ids[0] + "}");
+  auto page_a = attach(a);
+  ASSERT_TRUE(page_a) << log();
   post(*shell, "{cmd: 'split', action: 'with', id: " + ids[1] + "}");
   EXPECT_TRUE(eventually([&] { return log_has("xem song song: tab " + ids[0] + " và tab " + ids[1]); })) << log();
+  auto page_b = attach(b);
+  ASSERT_TRUE(page_b) << log();
   EXPECT_TRUE(eventually([&] { return panes(*page_a, *page_b, 500, 500); }))
       << size_of(*page_a) << " " << size_of(*page_b);
 

@@ -575,6 +575,8 @@
     perFrame: perFrame
   };
 
-  if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', start, { once: true });
-  else Promise.resolve().then(start);
+  // The page's scripts are deferred, fetched together: the last of them has run by the time the
+  // document's content is loaded.
+  if (document.readyState === 'complete') Promise.resolve().then(start);
+  else document.addEventListener('DOMContentLoaded', start, { once: true });
 })();

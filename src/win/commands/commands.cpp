@@ -9,6 +9,7 @@
 #include "core/omnibox.h"
 #include "core/paths/paths.h"
 #include "core/text.h"
+#include "win/app/start/app.h"
 #include "win/state/events.h"
 #include "win/app/chrome/layout.h"
 #include "win/app/loop/messages.h"
@@ -255,6 +256,8 @@ struct Dispatch {
     app.window.ui_dirty = true;
     // A page just loaded, or one that lost track of the deltas, holds no state.
     app.window.shell_sent.forget();
+    app.late_start.shell_ready = true;
+    app::run_late_start(app, app.clock.monotonic());
   }
   void operator()(C::ContentInsets& c) const { content_insets(app, c); }
   void operator()(C::Window& c) const { window_action(app, c); }

@@ -186,6 +186,16 @@ struct TabDrag {
   WindowId window = 0;
 };
 
+// Start-up work nobody sees in the first second (the popup layer's page, the first worker
+// threads) waits until the first page has loaded and the shell is ready, so that it takes
+// nothing from them, or until `by` at the latest.
+struct LateStart {
+  bool pending = false;
+  bool page_loaded = false;
+  bool shell_ready = false;
+  Instant by{};
+};
+
 struct AppState {
   // The state of a run that starts now: one window (id 0), no parked windows, the services'
   // handles still empty for start-up to fill in.
@@ -289,6 +299,10 @@ struct AppState {
   std::uint64_t crash_restore = 0;
   bool pinned_only_start = false;  // start-up restored the pinned tabs alone
   PageFrames page_frames = PageFrames::NotYet;
+  // Until start-up ends tabs are made active without a view: only the one still active then
+  // gets its view, so a tab that an argument's tab replaced costs nothing.
+  bool start_views_held = false;
+  LateStart late_start;
   std::uint64_t filter_rules = 0;
   PrivacyStats stats;
 

@@ -101,6 +101,7 @@ struct WindowValues {
   bool shell_in_float = false;
   bool window_fullscreen = false;
   bool shell_ready = false;
+  bool popup_page_waiting = false;  // the popup view exists, its page not yet asked for
   bool ui_dirty = true;
   bool overview_open = false;
   std::uint8_t glass_applied = 255;  // none applied yet

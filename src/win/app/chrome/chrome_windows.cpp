@@ -129,8 +129,8 @@ Result<std::unique_ptr<platform::WebView>> create_shell_view(platform::Window& w
 Result<std::unique_ptr<platform::WebView>> create_popup_view(platform::Window& popup_window,
                                                              platform::WebEnvironment& environment,
                                                              std::shared_ptr<ImageStore>, AppProxy proxy,
-                                                             WindowId window_id, bool windows11) {
-  platform::WebViewOptions o = chrome_view_options(kPopupUrl, windows11, client_bounds(popup_window));
+                                                             WindowId window_id, bool windows11, bool load_page) {
+  platform::WebViewOptions o = chrome_view_options(load_page ? kPopupUrl : "", windows11, client_bounds(popup_window));
   o.observer = chrome_observer(std::move(proxy), window_id, ChromePage::Popup);
   return environment.create_view(popup_window, std::move(o));
 }

@@ -11,6 +11,7 @@
 #include "core/overload.h"
 #include "core/privacy.h"
 #include "core/settings/site_lists.h"
+#include "win/app/start/app.h"
 #include "win/app/start/command_line.h"
 #include "win/app/extensions/extension_list.h"
 #include "win/app/chrome/layout.h"
@@ -106,7 +107,11 @@ void nav_completed(AppState& app, const E::NavCompleted& e) {
     if (e.success && !t.incognito) visited = t;
   });
   if (visited) record_history_visit(app, visited->profile, visited->url, visited->title);
-  if (app.window.tabs.active() == e.view) app.window.pending_captures[e.view] = app.clock.monotonic() + kCaptureAfterLoad;
+  if (app.window.tabs.active() == e.view) {
+    app.window.pending_captures[e.view] = app.clock.monotonic() + kCaptureAfterLoad;
+    app.late_start.page_loaded = true;
+    run_late_start(app, app.clock.monotonic());
+  }
   limits::reset_view(app, e.view);
   limits::push_state(app, e.view);
   app.window.ui_dirty = true;

@@ -14,6 +14,7 @@
 #include "core/paths/store.h"
 #include "core/runstate.h"
 #include "core/settings/store.h"
+#include "win/app/start/app.h"
 #include "win/app/popups/dismiss.h"
 #include "win/app/loop/loop.h"
 #include "win/app/chrome/overview.h"
@@ -111,6 +112,7 @@ void next_wake(AppState& app, Instant now, bool downloading) {
   if (w.popup_hide_at) w.wake_at = std::min(w.wake_at, *w.popup_hide_at);
   if (app.risk_until) w.wake_at = std::min(w.wake_at, *app.risk_until);
   if (downloading) w.wake_at = std::min(w.wake_at, now + kDownloadWake);
+  if (app.late_start.pending) w.wake_at = std::min(w.wake_at, app.late_start.by);
 }
 
 void take_counters(AppState& app, std::uint64_t upgrades) {
@@ -146,6 +148,7 @@ void window_pass(AppState& app, bool counters, bool downloading) {
       app.unclean_reset = true;
       core::runstate::reset_unclean_count(core::runstate::path());
     }
+    run_late_start(app, now);
     check_update(app, now);
     tasks::run_pending_stops(app, false);
     refresh_watchdog(app, now);

@@ -10,6 +10,7 @@
 #include "core/json/writer.h"
 #include "core/log/log.h"
 #include "core/log/recent_actions.h"
+#include "win/app/chrome/chrome_windows.h"
 #include "win/app/chrome/layout.h"
 #include "win/app/loop/loop.h"
 #include "win/app/loop/messages.h"
@@ -100,9 +101,19 @@ PopupPlace place_popup_rect(const PopupGeometry& g) {
   return out;
 }
 
+void load_popup_page(BrowserWindow& w) {
+  if (!w.popup_page_waiting || !w.popup_view) return;
+  w.popup_page_waiting = false;
+  if (Result<void> r = w.popup_view->navigate(kPopupUrl); !r) {
+    core::log::error(kLogTarget, "không mở được trang popup: {}", r.error().chain_form());
+  }
+}
+
 void show_popup(AppState& app, std::string_view kind, platform::LogicalRect anchor, core::json::Value data, bool focus,
                 std::string_view placement) {
   BrowserWindow& w = app.window;
+  // Asked for before start-up let its page load: it loads now and renders once it is ready.
+  load_popup_page(w);
   // The held request belongs to the context popup being replaced; a new context popup has
   // already set up its own.
   if (w.popup.open && kind != "context") finish_context_popup(app, w.popup_kind);

@@ -39,6 +39,10 @@ struct PopupPlace {
 
 PopupPlace place_popup_rect(const PopupGeometry& g);
 
+// Asks for the popup page of a window whose popup view was made without it; nothing when it
+// was asked for already.
+void load_popup_page(BrowserWindow& w);
+
 void show_popup(AppState& app, std::string_view kind, platform::LogicalRect anchor, core::json::Value data, bool focus,
                 std::string_view placement);
 void render_popup(AppState& app);

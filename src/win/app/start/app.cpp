@@ -17,6 +17,7 @@
 #include "win/app/chrome/chrome_windows.h"
 #include "win/app/chrome/layout.h"
 #include "win/app/loop/loop.h"
+#include "win/app/popups/popup.h"
 #include "win/app/start/recovery.h"
 #include "win/app/workers/workers.h"
 #include "win/app/start/startup_steps.h"
@@ -39,6 +40,9 @@ namespace {
 
 using namespace std::chrono_literals;
 using core::settings::TabLayout;
+
+// The latest the late start-up work waits for the first page and the shell.
+constexpr auto kLateStartLimit = 3s;
 
 
 std::optional<platform::PhysicalPoint> stored_position(const platform::WindowSystem& windows,
@@ -191,8 +195,10 @@ Result<std::unique_ptr<AppState>> start(platform::Platform& platform, AppProxy p
   app->window.popup_window = TRY(build_popup_window(platform, *app->window.main_window));
   (void)platform.effects().set_corner_preference(
       *app->window.popup_window, app->windows11 ? platform::CornerPreference::Round : platform::CornerPreference::Square);
+  // Its page waits: nobody sees it in the first second, and it would load beside the shell's.
   app->window.popup_view = TRY(create_popup_view(*app->window.popup_window, *app->environment, app->images, proxy, 0,
-                                                 app->windows11));
+                                                 app->windows11, false));
+  app->window.popup_page_waiting = true;
 
   app->filter_lists = app->settings.filter_lists;
   std::ranges::sort(app->filter_lists);
@@ -238,9 +244,24 @@ Result<std::unique_ptr<AppState>> start(platform::Platform& platform, AppProxy p
   app->window.main_window->show();
   sync_float_chrome(*app);
 
+  app->start_views_held = true;
   open_first_pages(*app);
-  start_first_workers(*app);
+  app->late_start = {true, false, false, now + kLateStartLimit};
   return app;
+}
+
+void finish_start(AppState& app) {
+  if (!std::exchange(app.start_views_held, false)) return;
+  if (std::optional<std::uint64_t> active = app.window.tabs.active()) activate_tab(app, *active);
+}
+
+void run_late_start(AppState& app, Instant now) {
+  LateStart& late = app.late_start;
+  if (!late.pending || (!(late.page_loaded && late.shell_ready) && now < late.by)) return;
+  late.pending = false;
+  load_popup_page(app.window);
+  for (BrowserWindow& w : app.windows) load_popup_page(w);
+  start_first_workers(app);
 }
 
 Result<void> run(Switches switches, RunServices s) {
@@ -260,6 +281,7 @@ Result<void> run(Switches switches, RunServices s) {
     return std::unexpected(std::move(started.error()));
   }
   handle_args(**started, switches.args, true);
+  finish_start(**started);
 
   win::LoopState state{std::move(*started), {}};
   platform::run_event_loop<AppEvent>(platform->loop(), [&](LoopEvent event, platform::LoopControl& control) {

@@ -61,6 +61,14 @@ Result<void> run(Switches switches, RunServices services);
 Result<std::unique_ptr<AppState>> start(platform::Platform& platform, AppProxy proxy, const Services& services,
                                         StartOptions options = {});
 
+// Start-up's end, once the command line has been applied: the tab active now gets its view,
+// the only one start-up builds.
+void finish_start(AppState& app);
+
+// Starts the work that waits for the first page and the shell (LateStart) once both are
+// there or its time is up; nothing before, and nothing the second time.
+void run_late_start(AppState& app, Instant now);
+
 // The time-limit tracker from usage.json (decrypted; plain text passes unchanged): an empty
 // record when the file is missing or cannot be read; its start and accounting times are now.
 UsageTracker load_usage(Instant now);

@@ -112,14 +112,14 @@ std::optional<std::uint64_t> open_tab(AppState& app, std::optional<std::string> 
                   some_or_none(opener), some_or_none(before));
 
   if (!activate) {
-    (void)create_tab_view(app, id);
+    if (!app.start_views_held) (void)create_tab_view(app, id);
     app.window.ui_dirty = true;
     app.session_dirty = true;
     return id;
   }
   if (before) app.window.tabs.reselect(*before);
   activate_tab(app, id);
-  if (app.window.views.contains(id)) {
+  if (app.window.views.contains(id) || app.start_views_held) {
     if (is_new_tab_page(url)) {
       focus_omnibox(app);
     } else if (app.window.shell_ready) {
@@ -147,6 +147,11 @@ void activate_tab(AppState& app, std::uint64_t t) {
   }
   const std::optional<std::uint64_t> p = w.tabs.active();
   if (!w.tabs.activate(t)) return;
+  if (app.start_views_held) {
+    app.session_dirty = true;
+    w.ui_dirty = true;
+    return;
+  }
   if (!create_tab_view(app, t)) {
     if (p && *p != t && w.views.contains(*p)) w.tabs.activate(*p);
     w.ui_dirty = true;

@@ -43,7 +43,7 @@ struct PopupQt : ::testing::Test {
     BrowserWindow& w = app->window;
     w.main_window = talvo_browser::testing::qt::make_window(900, 640);
     w.popup_window = build_popup_window(p, *w.main_window).value();
-    w.popup_view = create_popup_view(*w.popup_window, *app->environment, images, posted.proxy(), 0, false).value();
+    w.popup_view = create_popup_view(*w.popup_window, *app->environment, images, posted.proxy(), 0, false, true).value();
   }
   void TearDown() override { app.reset(); }
 

@@ -15,6 +15,8 @@
 #include "test_support.h"
 #include "win/app/start/app.h"
 #include "win/app/chrome/chrome_windows.h"
+#include "win/app/loop/dispatch.h"
+#include "win/app/popups/popup.h"
 #include "win/app/start/startup_steps.h"
 
 namespace talvo_browser::win::app {
@@ -46,8 +48,11 @@ class StartSleeper final : public platform::Sleeper {
 
 class StartTest : public ::testing::Test {
  protected:
+  // Start-up as the run does it, with no command line to apply.
   Result<std::unique_ptr<AppState>> start_now() {
-    return start(platform_, AppProxy(platform_.loop().proxy()), services_);
+    auto made = start(platform_, AppProxy(platform_.loop().proxy()), services_);
+    if (made) finish_start(**made);
+    return made;
   }
   void save_settings(const core::settings::Settings& s) { ASSERT_TRUE(core::settings::save(s)); }
   void crash_before() { core::runstate::save(data_.path() / "run-state.json", {true, 1, "0.1.29", "", 0}); }
@@ -110,7 +115,8 @@ TEST_F(StartTest, AFirstStartShowsTheWindowWithItsChromeAndANewTab) {
   auto views = platform_.web().views();
   ASSERT_EQ(views.size(), 3u);
   EXPECT_EQ(views[0]->options().url, "talvo://localhost/shell");
-  EXPECT_EQ(views[1]->options().url, "talvo://localhost/popup");
+  // The popup layer's page waits for the first page and the shell.
+  EXPECT_EQ(views[1]->options().url, "");
   // The first tab shows the new-tab page in the default profile's own environment.
   EXPECT_EQ(views[2]->environment().options().name, "talvo-default");
   EXPECT_EQ(views[2]->url(), "https://talvo.localhost/newtab");
@@ -140,6 +146,57 @@ TEST_F(StartTest, AFirstStartShowsTheWindowWithItsChromeAndANewTab) {
   EXPECT_TRUE(a.window.ui_dirty);
   EXPECT_TRUE(warnings().empty());
   EXPECT_EQ(std::ranges::count(logs_.lines(), core::log::Level::Warn, &talvo_browser::testing::LogLine::level), 0);
+}
+
+TEST_F(StartTest, WorkNobodySeesWaitsForTheFirstPageAndTheShell) {
+  // By the page's load and the shell's ready (either order), or by the time limit alone.
+  for (bool by_limit : {false, true}) {
+    auto app = start(platform_, AppProxy(platform_.loop().proxy()), services_);
+    ASSERT_TRUE(app);
+    AppState& a = **app;
+    // An address on the command line: the new-tab page it replaced gets no view.
+    const std::vector<std::string> args{"https://a.example/"};
+    handle_args(a, args, true);
+    finish_start(a);
+    ASSERT_EQ(a.window.tabs.tabs().size(), 2u);
+    const std::uint64_t page = *a.window.tabs.active();
+    EXPECT_EQ(a.window.tabs.tabs()[1].id, page);
+    ASSERT_EQ(a.window.views.size(), 1u);
+    EXPECT_TRUE(a.window.views.contains(page));
+
+    platform::WebView& popup = *a.window.popup_view;
+    EXPECT_EQ(popup.url(), "");
+    EXPECT_TRUE(threads_.names().empty());
+    if (by_limit) {
+      clock_.advance(2999);
+      run_late_start(a, clock_.monotonic());
+      EXPECT_EQ(popup.url(), "");
+      clock_.advance(1);
+      run_late_start(a, clock_.monotonic());
+    } else {
+      handle_app_event(a, AppEvent{AppEvent::NavCompleted{page, 0, true}});
+      EXPECT_EQ(popup.url(), "");
+      handle_app_event(a, AppEvent{AppEvent::ShellIpc{R"({"cmd":"ready"})", 0}});
+    }
+    EXPECT_EQ(popup.url(), "talvo://localhost/popup");
+    // (No update clean-up here: the test has no program file.)
+    const std::vector<std::string> started = threads_.names();
+    EXPECT_EQ(started, (std::vector<std::string>{"filters", "icon-migration"}));
+    // Once only.
+    handle_app_event(a, AppEvent{AppEvent::ShellIpc{R"({"cmd":"ready"})", 0}});
+    EXPECT_EQ(threads_.names(), started);
+    threads_.started.clear();
+  }
+}
+
+TEST_F(StartTest, APopupAskedForEarlyLoadsItsPageAtOnce) {
+  auto app = start_now();
+  ASSERT_TRUE(app);
+  show_popup(**app, "menu", {0, 0, 10, 10}, core::json::Value(), false, "below");
+  EXPECT_EQ((*app)->window.popup_view->url(), "talvo://localhost/popup");
+  // The late work still waits for its time; the page is not asked for twice.
+  EXPECT_TRUE(threads_.names().empty());
+  EXPECT_FALSE((*app)->window.popup_page_waiting);
 }
 
 TEST_F(StartTest, TheShellIsTriedFifteenTimes) {
