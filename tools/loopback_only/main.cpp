@@ -99,22 +99,32 @@ std::optional<std::string> bring_loopback_up() {
   return error;
 }
 
+// Folders of the files laid over the system's, removed when the run ends.
+std::vector<std::string> g_laid;
+
+void remove_laid() {
+  for (const std::string& dir : g_laid) {
+    ::unlink((dir + "/file").c_str());
+    ::rmdir(dir.c_str());
+  }
+  g_laid.clear();
+}
+
 // Lays a file of this text over `target` for this namespace only. A target that is not there
 // needs nothing: without resolv.conf the resolver asks 127.0.0.1, without nsswitch.conf it
-// asks the name server too.
+// asks the name server too. The file keeps its name while the run lasts: nothing can be
+// mounted over an unlinked file, and a runner started under this one lays its own over it.
 std::optional<std::string> lay_over(const char* target, const std::string& text) {
   struct stat st {};
   if (::stat(target, &st) != 0) return std::nullopt;
   char dir[] = "/tmp/talvo-loopback-only-XXXXXX";
   if (::mkdtemp(dir) == nullptr) return fmt::format("mkdtemp: {}", std::strerror(errno));
+  g_laid.emplace_back(dir);
   const std::string file = std::string(dir) + "/file";
   std::optional<std::string> error = write_text(file, text);
   if (!error && ::mount(file.c_str(), target, nullptr, MS_BIND, nullptr) != 0) {
     error = fmt::format("{}: {}", target, std::strerror(errno));
   }
-  // The mount keeps the file; its name is not needed any more.
-  ::unlink(file.c_str());
-  ::rmdir(dir);
   return error;
 }
 
@@ -219,6 +229,10 @@ int main(int argc, char** argv) {
     usage();
     return 2;
   }
+  // Every way out of here, a failed set-up included, removes the files laid over.
+  struct RemoveLaid {
+    ~RemoveLaid() { remove_laid(); }
+  } remove_laid_at_end;
   if (auto e = set_up_network()) {
     std::fprintf(stderr, "talvo-loopback-only: no network of its own: %s\n", e->c_str());
     return kSetUpFailed;
