@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include "scoped_env.h"
 #include "tabs_fixture.h"
 #include "test_support.h"
 #include "win/multiwin/close.h"
@@ -47,8 +46,7 @@ class MovesTest : public ::testing::Test {
   }
 
   talvo_browser::testing::TempDir data_;
-  talvo_browser::testing::ScopedEnv env_{"TALVO_DATA_DIR", data_.path().string()};
-  win::testing::TabsFixture f_;
+  win::testing::TabsFixture f_{data_.path()};
   talvo_browser::testing::LogCapture log_;
 };
 

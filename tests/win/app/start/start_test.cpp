@@ -11,7 +11,6 @@
 #include "platform/fake/fake_threads.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/fake/fake_system.h"
-#include "scoped_env.h"
 #include "test_support.h"
 #include "win/app/start/app.h"
 #include "win/app/chrome/chrome_windows.h"
@@ -46,10 +45,11 @@ class StartSleeper final : public platform::Sleeper {
 
 class StartTest : public ::testing::Test {
  protected:
+  StartTest() { services_.data_dir = data_.path(); }
   Result<std::unique_ptr<AppState>> start_now() {
     return start(platform_, AppProxy(platform_.loop().proxy()), services_);
   }
-  void save_settings(const core::settings::Settings& s) { ASSERT_TRUE(core::settings::save(s)); }
+  void save_settings(const core::settings::Settings& s) { ASSERT_TRUE(core::settings::save(data_.path(), s)); }
   void crash_before() { core::runstate::save(data_.path() / "run-state.json", {true, 1, "0.1.29", "", 0}); }
   void save_session(const core::tabs::SavedSession& s) {
     ASSERT_TRUE(core::tabs::save_session(data_.path() / "session.json", s));
@@ -78,7 +78,6 @@ class StartTest : public ::testing::Test {
   Services services_{dialogs_, desktop_, processes_, sleeper_, clock_, instances_, threads_};
   platform::fake::FakePlatform platform_{clock_};
   talvo_browser::testing::TempDir data_;
-  talvo_browser::testing::ScopedEnv env_{"TALVO_DATA_DIR", data_.path().string()};
   talvo_browser::testing::LogCapture logs_;
 };
 
