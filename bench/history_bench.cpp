@@ -175,7 +175,6 @@ void run_operations(history::HistoryDb& db, const Profile& p, Column& col) {
 int main() {
   fs::path dir = fs::temp_directory_path() / fmt::format("talvo-history-bench-{}", ::getpid());
   fs::create_directories(dir);
-  ::setenv("TALVO_DATA_DIR", dir.c_str(), 1);
   vault::Key key;
   key.fill(0x42);
   vault::VaultKey::set_for_testing(key);
@@ -186,7 +185,7 @@ int main() {
   Column memory{"in memory + history.talvo", {}};
   {
     history::HistoryMap map;
-    history::HistoryDb* db = history::open_for_profile(map, "default");
+    history::HistoryDb* db = history::open_for_profile(map, dir, "default");
     if (!db) return 1;
     (void)history::merge_imported(*db, profile.rows);
     memory.add("flush of 100,000 visits", time_once([&] { (void)history::flush(*db); }));
@@ -194,7 +193,7 @@ int main() {
   }
   history::HistoryMap map;
   history::HistoryDb* db = nullptr;
-  memory.add("open (read, decrypt, load, checks)", time_once([&] { db = history::open_for_profile(map, "default"); }));
+  memory.add("open (read, decrypt, load, checks)", time_once([&] { db = history::open_for_profile(map, dir, "default"); }));
   if (!db) return 1;
   run_operations(*db, profile, memory);
   db->dirty = true;

@@ -29,7 +29,7 @@ void BM_PopupShowToPlaced(benchmark::State& state) {
   static std::unique_ptr<platform::Platform> qt = std::move(platform::qt::create_qt_platform().value());
   const core::Clock& clock = core::system_clock();
   auto images = std::make_shared<ImageStore>();
-  qt->web().set_scheme_handler(sys::serve_internal_scheme(images));
+  qt->web().set_scheme_handler(sys::serve_internal_scheme(images, {}));
   std::vector<std::int64_t> latencies;
   for (auto _ : state) {
     AppProxy proxy(qt->loop().proxy());

@@ -51,11 +51,10 @@ void fill(win::app::BrowserWindow& w, int window) {
 
 int main() {
   const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("talvo-tick-bench-" + std::to_string(::getpid()));
-  ::setenv("TALVO_DATA_DIR", dir.c_str(), 1);
   Timing save{"save_session", {}}, idle{"tick, nothing due", {}}, due{"tick, every window due", {}};
   Timing quit{"quit's saves", {}};
   for (int round = 0; round < kRounds; ++round) {
-    win::testing::AppStateFixture f;
+    win::testing::AppStateFixture f{dir};
     f.state.profiles = core::profiles::ProfileStore::make_default();
     fill(f.state.window, 0);
     for (int w = 1; w < kWindows; ++w) {

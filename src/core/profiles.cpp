@@ -45,12 +45,12 @@ std::optional<std::string> clean_name(std::string_view name) {
   return cleaned;
 }
 
-FolderExists profile_folders_on_disk() {
-  return [](std::string_view id) {
+FolderExists profile_folders_on_disk(const std::filesystem::path& data_dir) {
+  return [data_dir](std::string_view id) {
     std::error_code ec;
     // A folder that cannot be looked at counts as taken: better a skipped id than a
     // profile that inherits someone's data.
-    const bool exists = std::filesystem::exists(paths::profile_dir(id), ec);
+    const bool exists = std::filesystem::exists(paths::profile_dir(data_dir, id), ec);
     return exists || ec;
   };
 }
@@ -158,9 +158,9 @@ json::Result<std::string> serialize_profile_store(const ProfileStore& store) {
   return std::move(w).finish();
 }
 
-std::filesystem::path profiles_file() { return paths::data_dir() / paths::kProfilesFile; }
+std::filesystem::path profiles_file(const std::filesystem::path& data_dir) { return data_dir / paths::kProfilesFile; }
 
-ProfileStore load() { return load_from(profiles_file()); }
+ProfileStore load(const std::filesystem::path& data_dir) { return load_from(profiles_file(data_dir)); }
 
 ProfileStore load_from(const std::filesystem::path& file) {
   ProfileStore store = paths::load_json(file, parse_profile_store, ProfileStore::make_default());
@@ -168,7 +168,7 @@ ProfileStore load_from(const std::filesystem::path& file) {
   return store;
 }
 
-void save(const ProfileStore& store) { save_to(profiles_file(), store); }
+void save(const std::filesystem::path& data_dir, const ProfileStore& store) { save_to(profiles_file(data_dir), store); }
 
 void save_to(const std::filesystem::path& file, const ProfileStore& store) {
   if (auto saved = paths::save_json(file, store, write_profile_store); !saved)

@@ -55,7 +55,7 @@ std::optional<std::string> clean_name(std::string_view name);
 // Whether a profile folder of this id exists on disk.
 using FolderExists = std::function<bool(std::string_view id)>;
 // The test on the data directory's Profiles folder.
-FolderExists profile_folders_on_disk();
+FolderExists profile_folders_on_disk(const std::filesystem::path& data_dir);
 
 // Appends a new profile and returns a copy. Its id is the next "p<number>" that neither a
 // profile of the store nor a profile folder on disk uses, so a new profile never inherits
@@ -86,15 +86,15 @@ json::Result<ProfileStore> parse_profile_store(std::string_view text);
 const json::Record<Profile>& json_record(const Profile*);
 
 // data directory + "profiles.json".
-std::filesystem::path profiles_file();
+std::filesystem::path profiles_file(const std::filesystem::path& data_dir);
 
 // The store of profiles.json; the default store when the file is missing, unreadable (it
 // is set aside) or lists no profile. Never writes.
-ProfileStore load();
+ProfileStore load(const std::filesystem::path& data_dir);
 ProfileStore load_from(const std::filesystem::path& file);
 
 // Writes profiles.json; a failure is logged as an error and the run goes on.
-void save(const ProfileStore& store);
+void save(const std::filesystem::path& data_dir, const ProfileStore& store);
 void save_to(const std::filesystem::path& file, const ProfileStore& store);
 
 }  // namespace talvo_browser::core::profiles

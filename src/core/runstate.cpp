@@ -57,7 +57,7 @@ RunState start_record(const RunState& previous, std::uint64_t now_ms) {
   return RunState{true, now_ms, std::string(core::kVersion), "", unclean};
 }
 
-std::filesystem::path path() { return paths::data_dir() / paths::kRunStateFile; }
+std::filesystem::path path(const std::filesystem::path& data_dir) { return data_dir / paths::kRunStateFile; }
 
 RunState load(const std::filesystem::path& file) {
   auto text = files::read_all(file);

@@ -40,7 +40,7 @@ json::Result<RunState> parse(std::string_view text);
 const json::Record<RunState>& json_record(const RunState*);
 
 // data directory + "run-state.json".
-std::filesystem::path path();
+std::filesystem::path path(const std::filesystem::path& data_dir);
 
 // The record of the file; the empty record when it is missing or does not parse (nothing is
 // logged and the file stays as it is, for the next save to replace). Something in its place

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -39,11 +40,14 @@ int main(int argc, char** argv) {
     return *code;
   }
 
-  tb::core::ipc::init_logging();
+  // Worked out once: everything the run keeps lies in this folder, whatever the environment
+  // says later.
+  const std::filesystem::path data_dir = tb::core::paths::data_dir_from_environment();
+  tb::core::ipc::init_logging(data_dir);
   // libcurl's process-wide set-up, before any thread that may fetch starts.
   tb::core::http::init();
   tb::core::ipc::install_crash_hooks();
-  tb::core::vault::VaultKey::configure(&tb::platform::posix::user_key_protector(), tb::core::paths::data_dir(),
+  tb::core::vault::VaultKey::configure(&tb::platform::posix::user_key_protector(), data_dir,
                                        tb::core::system_clock());
 
   tb::platform::qt::QtDialogs dialogs;
@@ -61,6 +65,7 @@ int main(int argc, char** argv) {
                                                      [] { return tb::platform::qt::create_qt_platform(); },
                                                      browser_running});
   services.uninstaller = &uninstaller;
+  services.data_dir = data_dir;
   services.run_app = [&](tb::win::Switches switches) {
     tb::platform::qt::QtDesktop desktop;
     tb::win::app::RunServices run{
@@ -76,6 +81,7 @@ int main(int argc, char** argv) {
       return tb::fail("hệ thống không cho biết đường dẫn");
     };
     run.system.registry = &tb::platform::posix::user_registry();
+    run.system.data_dir = data_dir;
     return tb::win::app::run(std::move(switches), std::move(run));
   };
   tb::win::start(std::move(args), services);

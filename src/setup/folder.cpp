@@ -5,7 +5,6 @@
 
 #include <fmt/format.h>
 
-#include "core/paths/paths.h"
 #include "core/text.h"
 #include "core/unicode.h"
 #include "platform/posix/processes.h"
@@ -84,14 +83,13 @@ bool lies_in(const fs::path& inner, const fs::path& folder) {
 
 namespace ui {
 
-std::expected<fs::path, std::string> validate_dir(const fs::path& picked) {
+std::expected<fs::path, std::string> validate_dir(const fs::path& picked, const fs::path& data_dir) {
   fs::path folder = without_trailing_slashes(picked.native());
   fs::path target = folder.filename() == install::kInstallDirName ? folder : folder / install::kInstallDirName;
   std::error_code ec;
   const fs::path& test_dir = fs::is_directory(target, ec) ? target : folder;
   if (!can_write_into(test_dir)) return std::unexpected(std::string(kWriteTestRefusal));
-  // The folder the browser really keeps its data in, wherever TALVO_DATA_DIR puts it.
-  if (lies_in(target, core::paths::data_dir())) return std::unexpected(std::string(kDataDirRefusal));
+  if (lies_in(target, data_dir)) return std::unexpected(std::string(kDataDirRefusal));
   return target;
 }
 

@@ -42,8 +42,9 @@ namespace ui {
 // The install folder for a picked folder: the folder itself when its last component is
 // exactly "Talvo Browser" (the uninstaller removes no other), else that name below it. Refused
 // with one of the texts above when a file cannot be written there (into the install folder
-// when it exists, else into the picked one) or when it lies in the browser's data directory.
-std::expected<fs::path, std::string> validate_dir(const fs::path& picked);
+// when it exists, else into the picked one) or when it lies in the browser's data directory
+// `data_dir`.
+std::expected<fs::path, std::string> validate_dir(const fs::path& picked, const fs::path& data_dir);
 
 // The desktop's default web browser is our menu entry (xdg-settings says so); false when the
 // tool is missing or cannot tell.

@@ -8,6 +8,7 @@
 #include <system_error>
 #include <thread>
 
+#include "core/paths/paths.h"
 #include "platform/posix/processes.h"
 #include "platform/posix/registration.h"
 #include "platform/qt/qt_dialogs.h"
@@ -71,6 +72,7 @@ int main() {
   services.processes = &tb::platform::posix::processes();
   services.registry = &system.registry();
   services.default_dir = setup::default_install_dir();
+  services.data_dir = tb::core::paths::data_dir_from_environment();
   services.is_default_browser = [] { return setup::ui::is_default_browser(); };
   services.desktop_entry = tb::platform::posix::desktop_entry_file();
   services.start_worker = start_worker;

@@ -4,7 +4,6 @@
 #include <limits>
 
 #include "core/log/log.h"
-#include "core/paths/paths.h"
 #include "core/text.h"
 #include "core/version.h"
 #include "win/app/start/app.h"
@@ -50,8 +49,8 @@ void run_uninstall(UninstallMode mode, EntryServices& s) {
     core::log::warn(kTarget, "bản dựng này chưa có phần gỡ cài đặt; không thay đổi gì");
     return;
   }
-  if (interactive && s.uninstaller->run_window(core::paths::data_dir())) return;
-  std::filesystem::path data_dir = core::paths::data_dir();
+  if (interactive && s.uninstaller->run_window(s.data_dir)) return;
+  const std::filesystem::path& data_dir = s.data_dir;
   bool remove_data = false;
   if (interactive) {
     using platform::MessageAnswer, platform::MessageButtons, platform::MessageIcon;

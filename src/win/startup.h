@@ -68,6 +68,8 @@ struct EntryServices {
   platform::ProgramImage& image;
   platform::Registry& registry;
   Uninstaller* uninstaller = nullptr;  // null: this build has none
+  // The data directory, worked out once by the entry.
+  std::filesystem::path data_dir;
   std::function<Result<void>(Switches)> run_app;
 };
 

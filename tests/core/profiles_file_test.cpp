@@ -5,7 +5,6 @@
 #include <filesystem>
 
 #include "core/profiles.h"
-#include "scoped_env.h"
 #include "test_support.h"
 
 namespace talvo_browser::core::profiles {
@@ -77,7 +76,6 @@ TEST(ProfilesFile, ReadingRules) {
 class ProfilesStoreTest : public ::testing::Test {
  protected:
   talvo_browser::testing::TempDir dir;
-  talvo_browser::testing::ScopedEnv data{"TALVO_DATA_DIR", dir.path().string()};
   talvo_browser::testing::LogCapture log;
 
   // What the store and the profiles say (the vault's lines about its key are its own).
@@ -90,22 +88,22 @@ class ProfilesStoreTest : public ::testing::Test {
 };
 
 TEST_F(ProfilesStoreTest, AFirstStartWritesNothing) {
-  EXPECT_EQ(load(), ProfileStore::make_default());
+  EXPECT_EQ(load(dir.path()), ProfileStore::make_default());
   EXPECT_FALSE(std::filesystem::exists(dir / "profiles.json"));
-  EXPECT_EQ(profiles_file(), dir / "profiles.json");
+  EXPECT_EQ(profiles_file(dir.path()), dir / "profiles.json");
 }
 
 TEST_F(ProfilesStoreTest, AnEmptyListIsTheDefaultStore) {
   talvo_browser::testing::write_file(dir / "profiles.json", R"({"profiles":[],"nextId":9})");
-  EXPECT_EQ(load(), ProfileStore::make_default());
+  EXPECT_EQ(load(dir.path()), ProfileStore::make_default());
   talvo_browser::testing::write_file(dir / "profiles.json", R"({"nextId":4})");
-  EXPECT_EQ(load().next_id, 4u);
+  EXPECT_EQ(load(dir.path()).next_id, 4u);
   EXPECT_TRUE(lines().empty());
 }
 
 TEST_F(ProfilesStoreTest, AnUnreadableFileIsSetAside) {
   talvo_browser::testing::write_file(dir / "profiles.json", R"({"profiles":[{"id":"p1","name":"n"}]})");
-  EXPECT_EQ(load(), ProfileStore::make_default());
+  EXPECT_EQ(load(dir.path()), ProfileStore::make_default());
   EXPECT_TRUE(std::filesystem::exists(dir / "profiles.bad"));
   ASSERT_EQ(lines().size(), 1u);
   EXPECT_EQ(lines()[0].target, "talvo_browser::core::paths");
@@ -115,14 +113,14 @@ TEST_F(ProfilesStoreTest, SaveWritesThePrettyTextAndReportsAFailure) {
   ProfileStore store = ProfileStore::make_default();
   store.profiles.push_back({"p1", "Việc", "#4DA6A1", 1700000000000});
   store.next_id = 2;
-  save(store);
+  save(dir.path(), store);
   EXPECT_EQ(talvo_browser::testing::read_file(dir / "profiles.json"), serialize_profile_store(store).value());
-  EXPECT_EQ(load(), store);
+  EXPECT_EQ(load(dir.path()), store);
   EXPECT_TRUE(lines().empty());
 
   std::filesystem::remove(dir / "profiles.json");
   std::filesystem::create_directories(dir / "profiles.json" / "in-the-way");
-  save(store);
+  save(dir.path(), store);
   ASSERT_EQ(lines().size(), 1u);
   EXPECT_EQ(lines()[0].level, log::Level::Error);
   EXPECT_EQ(lines()[0].target, "talvo_browser::core::profiles");

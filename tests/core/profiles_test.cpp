@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <set>
 
-#include "scoped_env.h"
 #include "test_support.h"
 
 namespace talvo_browser::core::profiles {
@@ -69,11 +68,10 @@ TEST(Profiles, CreateNeverReusesAnIdInUse) {
 
 TEST(Profiles, ProfileFoldersOfTheDataDirectoryAreTaken) {
   talvo_browser::testing::TempDir dir;
-  talvo_browser::testing::ScopedEnv data("TALVO_DATA_DIR", dir.path().string());
   std::filesystem::create_directories(dir / "Profiles" / "p1");
   ManualClock clock;
   ProfileStore store = ProfileStore::make_default();
-  EXPECT_EQ(create_profile(store, "x", {}, clock, profile_folders_on_disk()).id, "p2");
+  EXPECT_EQ(create_profile(store, "x", {}, clock, profile_folders_on_disk(dir.path())).id, "p2");
 }
 
 TEST(Profiles, CleanName) {

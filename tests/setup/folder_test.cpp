@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/paths/paths.h"
 #include "platform/fake/fake_registry.h"
 #include "scoped_env.h"
 #include "setup/folder.h"
@@ -30,7 +31,7 @@ TEST(ValidateDir, PickedFoldersBecomeInstallFoldersOrAreRefused) {
   }
   testing::write_file(root / "file", "x");
   fs::create_directory_symlink(root / "data/TalvoBrowser", root / "link-to-data");
-  ScopedEnv data("TALVO_DATA_DIR", (root / "data/TalvoBrowser").string());
+  const fs::path data = root / "data/TalvoBrowser";
 
   const std::string write_refusal(kWriteTestRefusal);
   const std::string data_refusal(kDataDirRefusal);
@@ -52,7 +53,7 @@ TEST(ValidateDir, PickedFoldersBecomeInstallFoldersOrAreRefused) {
       {"file", write_refusal.c_str()},
   };
   for (const PickCase& c : cases) {
-    auto got = ui::validate_dir(root / c.picked);
+    auto got = ui::validate_dir(root / c.picked, data);
     std::string text = got ? got->string() : got.error();
     bool refused = c.expected == write_refusal || c.expected == data_refusal;
     EXPECT_EQ(text, refused ? std::string(c.expected) : (root / c.expected).string()) << c.picked;
@@ -73,11 +74,13 @@ TEST(ValidateDir, TheDataDirectoryIsWhereTheBrowserReallyKeepsIt) {
   ScopedEnv home("XDG_DATA_HOME", (root / "share").string());
   {
     ScopedEnv data("TALVO_DATA_DIR", (root / "elsewhere/state").string());
-    EXPECT_EQ(ui::validate_dir(root / "elsewhere/state").error(), kDataDirRefusal);
-    EXPECT_TRUE(ui::validate_dir(root / "share/TalvoBrowser"));
+    const fs::path data_dir = core::paths::data_dir_from_environment();
+    EXPECT_EQ(ui::validate_dir(root / "elsewhere/state", data_dir).error(), kDataDirRefusal);
+    EXPECT_TRUE(ui::validate_dir(root / "share/TalvoBrowser", data_dir));
   }
   ScopedEnv data("TALVO_DATA_DIR", std::nullopt);
-  EXPECT_EQ(ui::validate_dir(root / "share/TalvoBrowser").error(), kDataDirRefusal);
+  EXPECT_EQ(ui::validate_dir(root / "share/TalvoBrowser", core::paths::data_dir_from_environment()).error(),
+            kDataDirRefusal);
 }
 
 TEST(PathKey, KeepsCaseAndBackslashesAndDropsTrailingSlashes) {

@@ -258,7 +258,7 @@ PageHarness::PageHarness(PageOptions options) : impl_(std::make_unique<Impl>()) 
   platform::Platform& p = real_platform();
   const platform::AssetTable& table = impl_->options.assets ? *impl_->options.assets : assets::browser_ui();
   p.web().set_scheme_handler([&table, images = impl_->images](const platform::SchemeRequest& r) {
-    return win::sys::answer_scheme(r, table, *images);
+    return win::sys::answer_scheme(r, table, *images, {});
   });
   impl_->environment = environment_named(impl_->options.environment);
   if (!impl_->environment) return;

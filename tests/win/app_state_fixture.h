@@ -8,8 +8,12 @@
 //   WindowId second = f.park_window();          // a parked window with its own tab ids
 //   multiwin::activate_window(f.state, second);
 
+#include <stdlib.h>
+
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
 
 #include "core/clock.h"
 #include "platform/fake/fake_instance.h"
@@ -29,7 +33,30 @@ inline core::tabs::Tab tab_at(std::uint64_t id, std::string url, std::uint32_t f
   return t;
 }
 
+// A new folder under the temporary folder, removed with its owner; none when asked for none.
+class ScratchFolder {
+ public:
+  explicit ScratchFolder(bool wanted) {
+    if (!wanted) return;
+    std::string pattern = (std::filesystem::temp_directory_path() / "talvo-state-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+  }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  ~ScratchFolder() {
+    std::error_code ec;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+  }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
 struct AppStateFixture {
+  // First, so that it outlives the state: where the state's files go when the test names no
+  // folder, never beside the test or into the user's own data.
+  ScratchFolder scratch;
   core::ManualClock clock{1700000000000};
   platform::fake::FakeDialogs dialogs;
   platform::fake::FakeDesktop desktop;
@@ -45,7 +72,10 @@ struct AppStateFixture {
   std::unique_ptr<app::AppState> holder = std::make_unique<app::AppState>(clock, app::AppProxy(platform.loop().proxy()));
   app::AppState& state = *holder;
 
-  AppStateFixture() {
+  // data_dir: the folder the state's files go to (a test that reads or writes them makes its
+  // own and names it here); a scratch folder otherwise.
+  explicit AppStateFixture(std::filesystem::path data_dir = {}) : scratch(data_dir.empty()) {
+    state.data_dir = data_dir.empty() ? scratch.path() : std::move(data_dir);
     state.services = &services;
     state.web_context = {.name = "talvo-ui", .data_dir = "/data/WebView"};
     state.environment = platform.web().environment(state.web_context).value();

@@ -10,7 +10,7 @@
 namespace talvo_browser::win::testing {
 
 struct TabsFixture : AppStateFixture {
-  TabsFixture() {
+  explicit TabsFixture(std::filesystem::path data_dir = {}) : AppStateFixture(std::move(data_dir)) {
     state.profiles = core::profiles::ProfileStore::make_default();
     state.window.shell_ready = true;
   }

@@ -47,7 +47,7 @@ DataDir::DataDir() {
   const char* env = std::getenv("TALVO_DATA_DIR");
   // Only a value the program would take itself: anything else must not lead to the user's
   // real data folder.
-  if (env != nullptr && *env != '\0' && core::paths::data_dir() == fs::path(env)) {
+  if (env != nullptr && *env != '\0' && core::paths::data_dir_from_environment() == fs::path(env)) {
     if (auto made = core::files::create_dirs(env); !made) {
       error_ = fmt::format("{}: {}", env, made.error().chain_form());
       return;

@@ -22,7 +22,7 @@ namespace {
 
 Outcome state_file(const std::string&, const std::vector<std::string>& args) {
   if (args.empty()) return missing_argument("NAME");
-  const std::filesystem::path dir = core::paths::data_dir();
+  const std::filesystem::path dir = core::paths::data_dir_from_environment();
   core::vault::VaultKey::configure(&platform::posix::user_key_protector(), dir, core::system_clock());
   std::optional<std::string> text = core::paths::read_state_file(dir / args[0]);
   return {text ? *text : "none"};

@@ -144,11 +144,10 @@ Outcome history_domain(const std::string& input, const std::vector<std::string>&
     key.emplace();
     std::copy(bytes->begin(), bytes->end(), key->begin());
   }
-  ::setenv("TALVO_DATA_DIR", args[0].c_str(), 1);
   core::vault::VaultKey::set_for_testing(key);
 
   history::HistoryMap map;
-  history::HistoryDb* db = history::open_for_profile(map, "default");
+  history::HistoryDb* db = history::open_for_profile(map, args[0], "default");
   std::string out;
   std::string_view rest = input;
   while (!rest.empty()) {

@@ -8,6 +8,7 @@
 #include <charconv>
 
 #include "core/json/json.h"
+#include "core/paths/paths.h"
 #include "platform/fake/fake_registration.h"
 #include "probe.h"
 #include "setup/folder.h"
@@ -26,7 +27,7 @@ Outcome compact(const json::Value& value) {
 }
 
 Outcome validate_dir(const std::string& input, const std::vector<std::string>&) {
-  auto folder = setup::ui::validate_dir(input);
+  auto folder = setup::ui::validate_dir(input, core::paths::data_dir_from_environment());
   if (!folder) return refused(folder.error());
   return {folder->string()};
 }

@@ -149,7 +149,7 @@ void raise_next_id(Bookmarks& tree);
 // tree without a path, so that it is never saved over; this is logged once.
 Bookmarks load(const fs::path& file);
 // load() of bookmarks.json in the profile's folder.
-Bookmarks load_for_profile(std::string_view profile_id);
+Bookmarks load_for_profile(const std::filesystem::path& data_dir, std::string_view profile_id);
 
 // Writes the tree to its path; a failure is logged and the tree stays as it is.
 void save(const Bookmarks& tree);

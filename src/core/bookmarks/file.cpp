@@ -96,8 +96,8 @@ Bookmarks load(const fs::path& file) {
   return tree;
 }
 
-Bookmarks load_for_profile(std::string_view profile_id) {
-  return load(paths::profile_dir(profile_id) / paths::kBookmarksFile);
+Bookmarks load_for_profile(const std::filesystem::path& data_dir, std::string_view profile_id) {
+  return load(paths::profile_dir(data_dir, profile_id) / paths::kBookmarksFile);
 }
 
 void save(const Bookmarks& tree) {

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -135,7 +136,9 @@ std::atomic<std::uint64_t>& download_ids();
 // The next id (one atomic fetch-and-add).
 std::uint64_t take_download_id();
 
-// downloads.json read quietly (see paths::load_downloads), the counter raised past its ids.
-DownloadList load_download_list(std::atomic<std::uint64_t>& ids = download_ids());
+// The data folder's downloads.json read quietly (see paths::load_downloads), the counter
+// raised past its ids.
+DownloadList load_download_list(const std::filesystem::path& data_dir,
+                                std::atomic<std::uint64_t>& ids = download_ids());
 
 }  // namespace talvo_browser::core::downloads

@@ -122,8 +122,8 @@ json::Value download_json(const Download& d) {
                      {"recent", d.recent}};
 }
 
-DownloadList load_download_list(std::atomic<std::uint64_t>& ids) {
-  return paths::load_downloads(&DownloadList::read, [](const DownloadList& list) { return list.largest_id(); }, ids);
+DownloadList load_download_list(const std::filesystem::path& data_dir, std::atomic<std::uint64_t>& ids) {
+  return paths::load_downloads(data_dir, &DownloadList::read, [](const DownloadList& list) { return list.largest_id(); }, ids);
 }
 
 }  // namespace talvo_browser::core::downloads

@@ -112,8 +112,8 @@ std::optional<Extension> remove(Store& store, std::string_view dir) {
   return removed;
 }
 
-std::optional<std::string> icon_bytes(std::string_view profile_id, std::string_view dir) {
-  Store store = load(paths::profile_dir(profile_id));
+std::optional<std::string> icon_bytes(const fs::path& data_dir, std::string_view profile_id, std::string_view dir) {
+  Store store = load(paths::profile_dir(data_dir, profile_id));
   const Extension* ext = find_by_dir(store, dir);
   if (ext == nullptr || !ext->icon) return std::nullopt;
   auto bytes = read_capped(extensions_dir(store.profile_dir) / ext->dir / *ext->icon, kMaxIconBytes);

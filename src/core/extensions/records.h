@@ -51,6 +51,6 @@ inline constexpr std::size_t kMaxIconBytes = 524'288;
 
 // The icon file of a profile's extension, read afresh from disk; none when there is no
 // such record or icon, or the file is too large or not a picture.
-std::optional<std::string> icon_bytes(std::string_view profile_id, std::string_view dir);
+std::optional<std::string> icon_bytes(const fs::path& data_dir, std::string_view profile_id, std::string_view dir);
 
 }  // namespace talvo_browser::core::extensions

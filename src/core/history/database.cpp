@@ -208,10 +208,10 @@ void fix_header(std::string& image) {
   image[19] = 1;
 }
 
-HistoryDb* open_for_profile(HistoryMap& map, std::string_view profile_id) {
+HistoryDb* open_for_profile(HistoryMap& map, const fs::path& data_dir, std::string_view profile_id) {
   if (auto it = map.find(profile_id); it != map.end()) return &it->second;
 
-  fs::path folder = paths::profile_dir(profile_id);
+  fs::path folder = paths::profile_dir(data_dir, profile_id);
   // A folder that cannot be made shows as missing files, and the first flush says so.
   (void)files::create_dirs(folder);
   fs::path plain = folder / paths::kHistoryFile;

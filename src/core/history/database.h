@@ -74,7 +74,7 @@ using HistoryMap = std::map<std::string, HistoryDb, std::less<>>;
 // migrating the legacy plain database when that is what there is. Nothing when the
 // in-memory database cannot be set up (logged as an ERROR); nothing is kept then, so the next
 // call tries again. The pointer stays valid as long as the map.
-HistoryDb* open_for_profile(HistoryMap& map, std::string_view profile_id);
+HistoryDb* open_for_profile(HistoryMap& map, const std::filesystem::path& data_dir, std::string_view profile_id);
 
 // Writes the image when the database changed since the last successful flush. True when it
 // was clean or has been written; false when it could not be (dirty stays set).

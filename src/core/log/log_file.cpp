@@ -61,10 +61,10 @@ void FileLogger::log(log::Level level, std::string_view target, std::string_view
 
 void FileLogger::flush() { std::lock_guard lock(mutex_); }
 
-void init_logging() {
+void init_logging(const fs::path& data_dir) {
   static std::once_flag once;
-  std::call_once(once, [] {
-    fs::path dir = paths::logs_dir();
+  std::call_once(once, [&data_dir] {
+    fs::path dir = paths::logs_dir(data_dir);
     FileLogger* logger = FileLogger::open(dir).release();  // lives as long as the process
     g_logger.store(logger, std::memory_order_release);
     set_crash_log(dir / kLogFile);
@@ -73,8 +73,8 @@ void init_logging() {
   });
 }
 
-void clear_logs() {
-  fs::path dir = paths::logs_dir();
+void clear_logs(const fs::path& data_dir) {
+  fs::path dir = paths::logs_dir(data_dir);
   int fd = ::open((dir / kLogFile).c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
   if (fd >= 0) ::close(fd);
   std::error_code ec;

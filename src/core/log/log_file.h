@@ -49,11 +49,12 @@ class FileLogger {
   const Clock& clock_;
 };
 
-// Sets the log up in core::paths::logs_dir() and makes it the logging front end's sink, and
-// the file crash reports go to. Called once by the process entry before anything logs.
-void init_logging();
+// Sets the log up in the data directory's Logs folder and makes it the logging front end's
+// sink, and the file crash reports go to. Called once by the process entry before anything
+// logs.
+void init_logging(const fs::path& data_dir);
 
 // Empties talvo.log (the logger keeps appending to it) and deletes talvo.old.log.
-void clear_logs();
+void clear_logs(const fs::path& data_dir);
 
 }  // namespace talvo_browser::core::ipc

@@ -50,7 +50,7 @@ bool keeps(char c) {
 
 }  // namespace
 
-fs::path data_dir() {
+fs::path data_dir_from_environment() {
   if (const char* env = std::getenv("TALVO_DATA_DIR")) {
     std::string_view value(env);
     if (unicode::is_valid_utf8(value) && !unicode::trim_white_space(value).empty()) {
@@ -61,26 +61,26 @@ fs::path data_dir() {
   return (home.empty() ? temp_root() : home) / kDataDirName;
 }
 
-fs::path logs_dir() { return data_dir() / kLogsDir; }
-fs::path downloads_file() { return data_dir() / kDownloadsFile; }
-fs::path stats_file() { return data_dir() / kStatsFile; }
-fs::path webview_dir() { return data_dir() / kWebViewDir; }
+fs::path logs_dir(const fs::path& data_dir) { return data_dir / kLogsDir; }
+fs::path downloads_file(const fs::path& data_dir) { return data_dir / kDownloadsFile; }
+fs::path stats_file(const fs::path& data_dir) { return data_dir / kStatsFile; }
+fs::path webview_dir(const fs::path& data_dir) { return data_dir / kWebViewDir; }
 
-fs::path profile_dir(std::string_view profile_id) {
+fs::path profile_dir(const fs::path& data_dir, std::string_view profile_id) {
   std::string reduced;
   for (char c : profile_id) {
     if (keeps(c)) reduced += c;
   }
   if (reduced.empty()) reduced = "default";
-  return data_dir() / kProfilesDir / reduced;
+  return data_dir / kProfilesDir / reduced;
 }
 
 bool is_profile_dir_name(std::string_view name) {
   return !name.empty() && std::all_of(name.begin(), name.end(), keeps);
 }
 
-fs::path filters_dir() {
-  fs::path dir = data_dir() / kFiltersDir;
+fs::path filters_dir(const fs::path& data_dir) {
+  fs::path dir = data_dir / kFiltersDir;
   (void)files::create_dirs(dir);
   return dir;
 }

@@ -1,6 +1,8 @@
 #pragma once
 // Where the browser keeps its per-user state: the data directory and the fixed names in it.
-// Nothing here is cached: every call works the path out again from the environment.
+// Each program's entry works the data directory out once and passes it on; everything below
+// takes it as an argument, so a test hands the folder it made and nothing reads the
+// environment behind the caller's back.
 
 #include <filesystem>
 #include <string_view>
@@ -40,22 +42,23 @@ inline constexpr std::string_view kDataDirName = "TalvoBrowser";
 
 // TALVO_DATA_DIR exactly as set, when it is valid UTF-8 and not blank; otherwise
 // "TalvoBrowser" under the XDG data home ($XDG_DATA_HOME when absolute, else
-// ~/.local/share), or under the temporary folder when there is no home. Not created.
-fs::path data_dir();
+// ~/.local/share), or under the temporary folder when there is no home. Not created. Read
+// by the entries only.
+fs::path data_dir_from_environment();
 
-fs::path logs_dir();
-fs::path downloads_file();
-fs::path stats_file();
-fs::path webview_dir();
+fs::path logs_dir(const fs::path& data_dir);
+fs::path downloads_file(const fs::path& data_dir);
+fs::path stats_file(const fs::path& data_dir);
+fs::path webview_dir(const fs::path& data_dir);
 
 // Profiles/<id reduced to 0-9 A-Z a-z _ ->, or Profiles/default when nothing is left.
-fs::path profile_dir(std::string_view profile_id);
+fs::path profile_dir(const fs::path& data_dir, std::string_view profile_id);
 // Whether profile_dir gives a folder of this name to some profile id.
 bool is_profile_dir_name(std::string_view name);
 
 // The Filters folder, created with its parents (a failure is ignored: the later write
 // into it reports it).
-fs::path filters_dir();
+fs::path filters_dir(const fs::path& data_dir);
 
 // dir/<id>.txt
 fs::path filter_file(const fs::path& dir, std::string_view list_id);

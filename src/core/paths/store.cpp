@@ -131,9 +131,11 @@ void keep_unreadable(const fs::path& path) {
   if (auto bytes = files::read_all(path)) (void)files::write_aside(*bytes, bad_path(path));
 }
 
-std::optional<std::string> read_downloads_text() { return read_quiet_text(downloads_file()); }
+std::optional<std::string> read_downloads_text(const fs::path& data_dir) {
+  return read_quiet_text(downloads_file(data_dir));
+}
 
-void keep_unreadable_downloads() { keep_unreadable(downloads_file()); }
+void keep_unreadable_downloads(const fs::path& data_dir) { keep_unreadable(downloads_file(data_dir)); }
 
 void raise_to_at_least(std::atomic<std::uint64_t>& counter, std::uint64_t at_least) {
   std::uint64_t seen = counter.load();

@@ -155,20 +155,20 @@ void start_day(Stats& stats, std::uint64_t today) {
 // read: the record's reader, as for load_json.
 template <class Stats, class Read>
   requires std::invocable<Read&, std::string_view> || std::same_as<std::remove_cvref_t<Read>, json::Record<Stats>>
-Stats load_stats(Read&& read, const Clock& clock = system_clock()) {
-  Stats stats = load_json(stats_file(), std::forward<Read>(read), Stats{});
+Stats load_stats(const fs::path& data_dir, Read&& read, const Clock& clock = system_clock()) {
+  Stats stats = load_json(stats_file(data_dir), std::forward<Read>(read), Stats{});
   start_day(stats, day_of(clock.now_ms()));
   return stats;
 }
 
 template <json::HasRecord Stats>
-Stats load_stats(const Clock& clock = system_clock()) {
-  return load_stats<Stats>(detail::table_of<Stats>(), clock);
+Stats load_stats(const fs::path& data_dir, const Clock& clock = system_clock()) {
+  return load_stats<Stats>(data_dir, detail::table_of<Stats>(), clock);
 }
 
 template <class Stats>
-Result<void> save_stats(const Stats& stats) {
-  return save_json(stats_file(), stats, [](json::Writer& w, const Stats& s) {
+Result<void> save_stats(const fs::path& data_dir, const Stats& stats) {
+  return save_json(stats_file(data_dir), stats, [](json::Writer& w, const Stats& s) {
     w.begin_object()
         .member("totalBlocked", std::uint64_t{s.total_blocked})
         .member("totalCookiesBlocked", std::uint64_t{s.total_cookies_blocked})
@@ -190,8 +190,8 @@ std::optional<std::string> read_quiet_text(const fs::path& path);
 // Copies the file aside, quietly.
 void keep_unreadable(const fs::path& path);
 
-std::optional<std::string> read_downloads_text();
-void keep_unreadable_downloads();
+std::optional<std::string> read_downloads_text(const fs::path& data_dir);
+void keep_unreadable_downloads(const fs::path& data_dir);
 
 // Raises the counter to at least `at_least` (an atomic maximum: never lowers it, never loses
 // a concurrent increment).
@@ -200,13 +200,13 @@ void raise_to_at_least(std::atomic<std::uint64_t>& counter, std::uint64_t at_lea
 // read(text) gives the list, or an error for text it cannot read; largest_id(list) is the
 // largest download id in it (0 when empty). The id counter is raised past it.
 template <class Read, class LargestId>
-auto load_downloads(Read&& read, LargestId&& largest_id, std::atomic<std::uint64_t>& next_id) {
+auto load_downloads(const fs::path& data_dir, Read&& read, LargestId&& largest_id, std::atomic<std::uint64_t>& next_id) {
   using List = typename std::remove_cvref_t<std::invoke_result_t<Read&, std::string_view>>::value_type;
-  auto text = read_downloads_text();
+  auto text = read_downloads_text(data_dir);
   if (!text) return List{};
   auto list = read(std::string_view(*text));
   if (!list) {
-    keep_unreadable_downloads();
+    keep_unreadable_downloads(data_dir);
     return List{};
   }
   raise_to_at_least(next_id, static_cast<std::uint64_t>(largest_id(*list)) + 1);

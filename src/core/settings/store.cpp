@@ -11,9 +11,9 @@ namespace talvo_browser::core::settings {
 
 namespace fs = std::filesystem;
 
-fs::path settings_path() { return paths::data_dir() / paths::kSettingsFile; }
+fs::path settings_path(const fs::path& data_dir) { return data_dir / paths::kSettingsFile; }
 
-Settings load() { return load_from(settings_path()); }
+Settings load(const fs::path& data_dir) { return load_from(settings_path(data_dir)); }
 
 Settings load_from(const fs::path& path) {
   Settings settings = paths::load_json(path, parse_settings, Settings::defaults());
@@ -26,7 +26,7 @@ Settings load_from(const fs::path& path) {
   return settings;
 }
 
-bool save(const Settings& settings) { return save_to(settings, settings_path()); }
+bool save(const fs::path& data_dir, const Settings& settings) { return save_to(settings, settings_path(data_dir)); }
 
 bool save_to(const Settings& settings, const fs::path& path) {
   auto saved = paths::save_json(path, settings, write_settings);

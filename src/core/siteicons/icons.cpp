@@ -78,7 +78,7 @@ bool digest_name(std::string_view name) {
 
 }  // namespace
 
-fs::path dir() { return paths::data_dir() / "site-icons"; }
+fs::path dir(const fs::path& data_dir) { return data_dir / paths::kSiteIconsDir; }
 
 std::optional<std::string> host_key(std::string_view host) {
   std::string_view rest = unicode::trim_white_space(host);
@@ -112,7 +112,6 @@ std::optional<std::string> load(const fs::path& folder, std::string_view host) {
   return std::move(*plain);
 }
 
-std::optional<std::string> load(std::string_view host) { return load(dir(), host); }
 
 void store(const fs::path& folder, std::string_view host, std::string_view bytes) {
   if (bytes.size() > kMaxIconBytes || !is_image(bytes)) return;
@@ -122,7 +121,6 @@ void store(const fs::path& folder, std::string_view host, std::string_view bytes
   (void)vault::write_file(*path, bytes);
 }
 
-void store(std::string_view host, std::string_view bytes) { store(dir(), host, bytes); }
 
 std::uint32_t fetch(const fs::path& folder, const std::vector<std::string>& hosts, const http::Client& client) {
   (void)files::create_dirs(folder);

@@ -17,7 +17,7 @@ namespace talvo_browser::core::siteicons {
 namespace fs = std::filesystem;
 
 // The data directory's "site-icons".
-fs::path dir();
+fs::path dir(const fs::path& data_dir);
 
 // The host trimmed, every leading "www." removed, A-Z made small; none when the result is
 // empty, longer than 199 bytes, holds anything but a-z, 0-9, "-" and ".", or holds "..".
@@ -36,13 +36,11 @@ inline constexpr std::size_t kMinFetchedBytes = 65;
 // The host's icon, decrypted, when it is an accepted picture. Only a regular file in the
 // folder is read (never through a link), at most kMaxIconFileBytes.
 std::optional<std::string> load(const fs::path& folder, std::string_view host);
-std::optional<std::string> load(std::string_view host);
 
 // Writes the icon over any earlier one, encrypted, through a temporary file; nothing happens
 // for a host without a key, bytes that are not an accepted picture, or more than
 // kMaxIconBytes. Errors are ignored.
 void store(const fs::path& folder, std::string_view host, std::string_view bytes);
-void store(std::string_view host, std::string_view bytes);
 
 // Fetches the icons of the hosts that have none yet with the client ("https://{host}/
 // apple-touch-icon.png", then "/favicon.ico"); the first accepted picture ends a host.

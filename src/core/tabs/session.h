@@ -80,8 +80,8 @@ json::Result<SavedSession> parse_saved_session(std::string_view text);
 SavedSession load_session(const std::filesystem::path& file);
 Result<void> save_session(const std::filesystem::path& file, const SavedSession& session);
 // data directory + "session.json", and + "session.crashed.json".
-std::filesystem::path session_file();
-std::filesystem::path crashed_session_file();
+std::filesystem::path session_file(const std::filesystem::path& data_dir);
+std::filesystem::path crashed_session_file(const std::filesystem::path& data_dir);
 
 // The reading tables of the records inside the file. (The root record's table is the
 // file's own business: its writer leaves keys out, which a table cannot.)

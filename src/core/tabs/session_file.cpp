@@ -155,7 +155,9 @@ Result<void> save_session(const std::filesystem::path& file, const SavedSession&
   return paths::save_json(file, session, write_saved_session);
 }
 
-std::filesystem::path session_file() { return paths::data_dir() / paths::kSessionFile; }
-std::filesystem::path crashed_session_file() { return paths::data_dir() / paths::kCrashedSessionFile; }
+std::filesystem::path session_file(const std::filesystem::path& data_dir) { return data_dir / paths::kSessionFile; }
+std::filesystem::path crashed_session_file(const std::filesystem::path& data_dir) {
+  return data_dir / paths::kCrashedSessionFile;
+}
 
 }  // namespace talvo_browser::core::tabs

@@ -55,7 +55,7 @@ bool is_regular_file_here(const fs::path& path, std::uintmax_t& size, fs::file_t
 
 }  // namespace
 
-fs::path dir() { return paths::data_dir() / "Thumbnails"; }
+fs::path dir(const fs::path& data_dir) { return data_dir / paths::kThumbnailsDir; }
 
 bool is_eligible(std::string_view url) {
   return (url.starts_with("https://") || url.starts_with("http://")) && !omnibox::is_internal_url(url);

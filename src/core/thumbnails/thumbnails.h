@@ -26,7 +26,7 @@ inline constexpr std::size_t kKeptFiles = 150;
 inline constexpr std::int64_t kMaxAgeSeconds = 2592000;
 
 // The data directory's "Thumbnails".
-fs::path dir();
+fs::path dir(const fs::path& data_dir);
 
 // Only web pages are pictured: http and https addresses off the internal origin.
 bool is_eligible(std::string_view url);

@@ -27,7 +27,7 @@ void pick_dir(SetupState& state) {
   request.start_folder = (parent_exists ? parent : state.default_dir).string();
   auto picked = state.dialogs->pick_folder(request);
   if (!picked) return;
-  auto accepted = validate_dir(*picked);
+  auto accepted = validate_dir(*picked, state.data_dir);
   if (!accepted) {
     send_to_page(state, dir_error_message(accepted.error()));
     return;

@@ -49,6 +49,7 @@ struct SetupState {
   platform::WebView* webview = nullptr;
   fs::path chosen_dir;
   fs::path default_dir;
+  fs::path data_dir;  // the browser's, where no install may go
   std::optional<install::InstallInfo> installed;
   std::optional<fs::path> installed_dir;  // for the "moving" flag
   platform::Window* window = nullptr;

@@ -46,6 +46,7 @@ Result<std::unique_ptr<SetupWindow>> SetupWindow::open(platform::Platform& platf
 
   if (services.registry != nullptr) state.installed = read_installed(*services.registry);
   state.default_dir = services.default_dir;
+  state.data_dir = services.data_dir;
   if (state.installed) state.installed_dir = state.installed->install_location;
   state.chosen_dir = state.installed_dir ? *state.installed_dir : state.default_dir;
   state.webview = self->view_.get();

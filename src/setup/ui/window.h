@@ -23,6 +23,8 @@ struct SetupServices {
   platform::Processes* processes = nullptr;
   platform::Registry* registry = nullptr;  // where an existing install is read
   fs::path default_dir;
+  // The folder the browser really keeps its data in, wherever TALVO_DATA_DIR puts it.
+  fs::path data_dir;
   std::function<bool()> is_default_browser;
   std::optional<fs::path> desktop_entry;
   StartWorker start_worker;

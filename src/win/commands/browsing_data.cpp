@@ -120,7 +120,7 @@ void clear_browsing_data(app::AppState& app, const C::ClearBrowsingData& c, CmdS
     failed("cookie và bộ nhớ đệm", "không có môi trường web");
   }
 
-  if (auto* db = history::open_for_profile(app.history, profile)) {
+  if (auto* db = history::open_for_profile(app.history, app.data_dir, profile)) {
     if (auto cleared = history::clear_since(*db, 0); !cleared) {
       failed("lịch sử", cleared.error().message());
     } else if (!history::flush(*db)) {
@@ -131,9 +131,9 @@ void clear_browsing_data(app::AppState& app, const C::ClearBrowsingData& c, CmdS
     failed("lịch sử", "không mở được cơ sở dữ liệu");
   }
 
-  if (!core::thumbnails::delete_profile(core::thumbnails::dir(), profile)) failed("ảnh trang", "còn tệp chưa xoá");
+  if (!core::thumbnails::delete_profile(core::thumbnails::dir(app.data_dir), profile)) failed("ảnh trang", "còn tệp chưa xoá");
   std::erase_if(app.closed_tabs, [&](const app::ClosedTab& t) { return t.profile == profile; });
-  if (!core::siteicons::delete_all(core::siteicons::dir())) failed("biểu tượng trang", "còn tệp chưa xoá");
+  if (!core::siteicons::delete_all(core::siteicons::dir(app.data_dir))) failed("biểu tượng trang", "còn tệp chưa xoá");
 
   redraw_profile_pages(app, profile);
   app::broadcast_to_internal_pages(app, Value{{"type", "iconsUpdated"}, {"v", app.clock.now_ms()}});
@@ -145,7 +145,7 @@ void history_query(app::AppState& app, const C::HistoryQuery& c, CmdSource sourc
   auto from = sender(app, source);
   if (!from) return;
   std::optional<std::vector<history::HistoryItem>> items;
-  if (auto* db = history::open_for_profile(app.history, from->profile)) {
+  if (auto* db = history::open_for_profile(app.history, app.data_dir, from->profile)) {
     items = history::query_page(*db, c.query, c.offset);
   }
   app::send_to_view(app, from->view, history_message(items, c.query, c.offset));
@@ -154,13 +154,13 @@ void history_query(app::AppState& app, const C::HistoryQuery& c, CmdSource sourc
 void history_delete(app::AppState& app, const C::HistoryDelete& c, CmdSource source) {
   auto from = sender(app, source);
   if (!from) return;
-  if (auto* db = history::open_for_profile(app.history, from->profile)) (void)history::delete_url(*db, c.url);
+  if (auto* db = history::open_for_profile(app.history, app.data_dir, from->profile)) (void)history::delete_url(*db, c.url);
 }
 
 void history_clear(app::AppState& app, const C::HistoryClear& c, CmdSource source) {
   auto from = sender(app, source);
   if (!from) return;
-  if (auto* db = history::open_for_profile(app.history, from->profile)) {
+  if (auto* db = history::open_for_profile(app.history, app.data_dir, from->profile)) {
     (void)history::clear_since(*db, c.since < 1 ? 0 : c.since);
   }
   app::send_to_view(app, from->view, history_message(std::vector<history::HistoryItem>{}, "", 0));
@@ -214,7 +214,7 @@ void toggle_bookmark(app::AppState& app) {
 
 Value history_first_state(app::AppState& app, std::string_view profile_id, Value profile) {
   std::optional<std::vector<history::HistoryItem>> items;
-  if (auto* db = history::open_for_profile(app.history, profile_id)) items = history::first_page(*db);
+  if (auto* db = history::open_for_profile(app.history, app.data_dir, profile_id)) items = history::first_page(*db);
   Value message = history_message(items, "", 0);
   message["profile"] = std::move(profile);
   return message;
@@ -228,7 +228,7 @@ Value bookmarks_first_state(app::AppState& app, std::string_view profile_id, Val
 
 Value top_sites_json(app::AppState& app, const std::optional<std::string>& profile_id) {
   if (!profile_id) return Value::array();
-  auto* db = history::open_for_profile(app.history, *profile_id);
+  auto* db = history::open_for_profile(app.history, app.data_dir, *profile_id);
   if (db == nullptr) return Value::array();
   auto sites = history::top_sites(*db);
   return sites ? items_json(*sites) : Value::array();

@@ -354,7 +354,7 @@ struct Dispatch {
   void operator()(C::SetSetting& c) const { set_setting(app, c.key, std::move(c.value)); }
   void operator()(C::CreateProfile& c) const {
     if (!core::profiles::clean_name(c.name)) return;
-    core::profiles::create_profile(app.profiles, c.name, c.color, app.clock, core::profiles::profile_folders_on_disk());
+    core::profiles::create_profile(app.profiles, c.name, c.color, app.clock, core::profiles::profile_folders_on_disk(app.data_dir));
     profiles_changed();
   }
   void operator()(C::UpdateProfile& c) const {
@@ -389,7 +389,7 @@ struct Dispatch {
   void operator()(C::UiSlow& c) const { core::log::warn(kLogTarget, "giao diện chậm ({}): {} ms", source.label(), c.ms); }
   void operator()(C::UpdateSnooze&) const { update_snooze(app); }
   void operator()(C::OpenLogs&) const {
-    if (app.services != nullptr) app.services->desktop.open_with_default(core::paths::logs_dir().string());
+    if (app.services != nullptr) app.services->desktop.open_with_default(core::paths::logs_dir(app.data_dir).string());
   }
   void operator()(C::ReenableFeature& c) const { reenable_feature(app, c); }
   void operator()(C::RestoreCrashedSession&) const { (void)app::restore_crashed_session(app); }
@@ -478,7 +478,7 @@ struct Dispatch {
   void operator()(C::PickDownloadDir& c) const { downloads::pick_download_dir(app, c.reset.value_or(false)); }
 
   void profiles_changed() const {
-    core::profiles::save(app.profiles);
+    core::profiles::save(app.data_dir, app.profiles);
     app.window.ui_dirty = true;
     broadcast_settings(app);
   }

@@ -120,7 +120,7 @@ void ext_set_enabled(app::AppState& app, const core::ipc::Cmd::ExtSetEnabled& c,
 void ext_remove(app::AppState& app, const core::ipc::Cmd::ExtRemove& c, CmdSource source) {
   std::optional<std::string> profile = command_profile(app, source);
   if (!profile) return;
-  ext::Store store{core::paths::profile_dir(*profile), app::extensions_of(app, *profile)};
+  ext::Store store{core::paths::profile_dir(app.data_dir, *profile), app::extensions_of(app, *profile)};
   std::optional<ext::Extension> removed = ext::remove(store, c.dir);
   if (!removed) return;
   app::extensions_of(app, *profile) = std::move(store.list);

@@ -10,6 +10,7 @@
 #include "core/siteicons/picture.h"
 #include "core/vault/vault.h"
 #include "win/commands/commands.h"
+#include "win/state/state.h"
 
 namespace talvo_browser::win::commands {
 namespace {
@@ -43,7 +44,7 @@ std::optional<std::string> newtab_picture(std::string_view data) {
 void newtab_upload(app::AppState& app, std::string_view data) {
   auto picture = newtab_picture(data);
   if (!picture) return;
-  const auto path = core::paths::data_dir() / core::paths::kNewTabBackgroundFile;
+  const auto path = app.data_dir / core::paths::kNewTabBackgroundFile;
   if (auto stored = core::vault::write_file(path, *picture); !stored) {
     core::log::warn(kLogTarget, "không lưu được ảnh nền Tab mới: {}", stored.error().message());
     return;

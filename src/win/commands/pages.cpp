@@ -49,9 +49,9 @@ Value profile_json(const app::AppState& app, const std::optional<std::string>& i
   return nullptr;
 }
 
-std::set<std::string, std::less<>> cached_lists() {
+std::set<std::string, std::less<>> cached_lists(const std::filesystem::path& data_dir) {
   std::set<std::string, std::less<>> on_disk;
-  const auto dir = core::paths::filters_dir();
+  const auto dir = core::paths::filters_dir(data_dir);
   for (const auto& list : core::filters::kCatalogue) {
     std::error_code ec;
     if (std::filesystem::exists(core::paths::filter_file(dir, list.id), ec)) on_disk.emplace(list.id);
@@ -74,12 +74,12 @@ Value settings_data(const app::AppState& app, std::uint64_t view) {
                {"engines", search_engines_json(core::omnibox::kSearchEngines)},
                {"accents", accent_colors_json(kAccentColors)},
                {"win11", false},
-               {"lists", filter_lists_json(core::filters::kCatalogue, cached_lists())},
+               {"lists", filter_lists_json(core::filters::kCatalogue, cached_lists(app.data_dir))},
                {"filters", Value{{"status", app.filter_status}, {"rules", app.filter_rules},
                                  {"busy", app.filters_updating}}},
                {"version", core::kVersion},
                {"webview2", nullptr},
-               {"dataDir", core::paths::data_dir().string()},
+               {"dataDir", app.data_dir.string()},
                {"update", app::update_status_json(app.update)},
                {"stats", stats_json(app)}};
 }

@@ -40,9 +40,9 @@ void delete_profile(app::AppState& app, std::string_view id) {
   app.profile_environments.erase(content::environment_name(profile));
   app.bookmarks.erase(profile);
   std::error_code ec;
-  std::filesystem::remove_all(core::paths::profile_dir(profile) / "WebView", ec);
+  std::filesystem::remove_all(core::paths::profile_dir(app.data_dir, profile) / "WebView", ec);
   if (ec) core::log::warn(kLogTarget, "không xoá được dữ liệu web của hồ sơ {}: {}", profile, ec.message());
-  core::profiles::save(app.profiles);
+  core::profiles::save(app.data_dir, app.profiles);
   core::log::info(kLogTarget, "đã xoá hồ sơ {}", profile);
   app.window.ui_dirty = true;
   broadcast_settings(app);

@@ -63,7 +63,7 @@ bool holds(std::string_view text, std::string_view lower) {
 // The profile's visited pages whose address or title holds the text, the best ranked first;
 // none when its history cannot be read.
 std::vector<history::Candidate> visited_pages(app::AppState& app, std::string_view profile, std::string_view text) {
-  history::HistoryDb* db = history::open_for_profile(app.history, profile);
+  history::HistoryDb* db = history::open_for_profile(app.history, app.data_dir, profile);
   if (db == nullptr) return {};
   auto out = history::suggestion_candidates(*db, text, static_cast<double>(app.clock.now_ms()));
   if (!out) return {};

@@ -165,7 +165,7 @@ void save_list(AppState& app, bool force) {
   if (!force && now - app.downloads_saved_at < kSaveSpacing) return;
   app.downloads_dirty = false;
   app.downloads_saved_at = now;
-  if (Result<void> saved = core::vault::write_file(core::paths::downloads_file(), app.downloads.saved_records());
+  if (Result<void> saved = core::vault::write_file(core::paths::downloads_file(app.data_dir), app.downloads.saved_records());
       !saved) {
     core::log::warn(kLogTarget, "không lưu được danh sách tải xuống: {}", saved.error().chain_form());
   }

@@ -93,10 +93,10 @@ const core::settings::TimeLimit* entry_of(const app::AppState& app, std::string_
 
 }  // namespace
 
-std::filesystem::path usage_path() { return core::paths::data_dir() / core::paths::kUsageFile; }
+std::filesystem::path usage_path(const std::filesystem::path& data_dir) { return data_dir / core::paths::kUsageFile; }
 
-Usage load_usage_file() {
-  const std::filesystem::path path = usage_path();
+Usage load_usage_file(const std::filesystem::path& data_dir) {
+  const std::filesystem::path path = usage_path(data_dir);
   auto text = core::paths::read_quiet_text(path);
   if (!text) return {};
   auto usage = Usage::parse(*text);
@@ -115,7 +115,7 @@ void save_usage(app::AppState& app, bool forced) {
   if (!forced && now - u.saved_at < kSaveEvery) return;
   u.dirty = false;
   u.saved_at = now;
-  if (auto done = core::paths::write_state_file(usage_path(), u.usage.to_text()); !done) {
+  if (auto done = core::paths::write_state_file(usage_path(app.data_dir), u.usage.to_text()); !done) {
     core::log::warn(kTarget, "không lưu được thời gian sử dụng: {}", done.error().chain_form());
   }
 }

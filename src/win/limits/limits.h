@@ -16,10 +16,10 @@
 namespace talvo_browser::win::limits {
 
 // The data folder's usage.json.
-std::filesystem::path usage_path();
+std::filesystem::path usage_path(const std::filesystem::path& data_dir);
 // The record of usage.json; empty when there is none or it cannot be read, a file that was
 // there but could not be read being copied aside first (usage.bad, usage.2.bad, ...).
-Usage load_usage_file();
+Usage load_usage_file(const std::filesystem::path& data_dir);
 // Writes the record when it changed, at most every 30 seconds unless forced; a failure is
 // logged and the next change tries again.
 void save_usage(app::AppState& app, bool forced);

@@ -36,6 +36,7 @@ struct FilterJob {
   bool download = false;
   bool force = false;
   std::int64_t now_ms = 0;  // Unix ms at the start, for the age of the lists
+  std::filesystem::path data_dir;  // whose Filters folder keeps the lists
 };
 
 // The update check, with the download and install when `install` is set: posts Update for
@@ -48,6 +49,7 @@ struct UpdateJob {
   std::expected<std::filesystem::path, std::string> install_dir = std::unexpected(std::string());
   std::uint32_t pid = 0;
   platform::Registry* registry = nullptr;  // lives for the run
+  std::filesystem::path staging_root;  // where the download is unpacked
 };
 
 // The site-icon fetch: posts IconsFetched.

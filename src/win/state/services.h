@@ -2,6 +2,8 @@
 // The system services the application core calls, handed to it by the process entry instead
 // of being reached for: the program passes the real ones, tests the fakes.
 
+#include <filesystem>
+
 #include "core/clock.h"
 #include "core/linkcard/linkcard.h"
 #include "platform/desktop.h"
@@ -30,6 +32,8 @@ struct Services {
   // (tests) this copy counts as one that cannot update itself and nothing is recorded.
   std::function<Result<std::filesystem::path>()> program_file;
   platform::Registry* registry = nullptr;
+  // The data directory, worked out once by the process entry.
+  std::filesystem::path data_dir;
 };
 
 }  // namespace talvo_browser::win::app

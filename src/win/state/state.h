@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -277,6 +278,9 @@ struct AppState {
   std::unordered_map<std::uint64_t, std::vector<std::pair<std::string, std::string>>> import_offers;
 
   // ---- Plain values.
+  // The data directory every state file of the run lies in (start-up copies the services';
+  // tests name a folder of their own).
+  std::filesystem::path data_dir;
   WindowId next_window_id = 1;
   std::optional<WindowId> last_focused;  // of any kind, as the focus events report it
   Instant started_at;

@@ -128,8 +128,8 @@ std::optional<SchemeResponse> link_image(app::ImageStore& images, const std::str
 }
 
 // The new-tab page's own picture, kept encrypted in the data folder.
-std::optional<SchemeResponse> newtab_background() {
-  std::ifstream in(core::paths::data_dir() / core::paths::kNewTabBackgroundFile, std::ios::binary);
+std::optional<SchemeResponse> newtab_background(const std::filesystem::path& data_dir) {
+  std::ifstream in(data_dir / core::paths::kNewTabBackgroundFile, std::ios::binary);
   if (!in) return std::nullopt;
   std::string stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   auto plain = core::vault::decrypt(stored);
@@ -139,7 +139,7 @@ std::optional<SchemeResponse> newtab_background() {
 
 // The picture routes; none for a path that is not one of them or a picture not there.
 std::optional<SchemeResponse> picture(const SchemeRequest& request, const std::vector<std::string>& segments,
-                                      app::ImageStore& images, bool content) {
+                                      app::ImageStore& images, const std::filesystem::path& data_dir, bool content) {
   const std::string& route = segments.front();
   const bool is_route = route == "thumb" || route == "favicon" || route == "site-icon" || route == "ext-icon" ||
                         route == "linkimg" || (content && route == "newtab-bg");
@@ -149,13 +149,13 @@ std::optional<SchemeResponse> picture(const SchemeRequest& request, const std::v
   if (route == "thumb" && segments.size() == 2) return stored(images, &app::ImageStore::thumbnails, segments[1]);
   if (route == "favicon" && segments.size() == 2) return stored(images, &app::ImageStore::favicons, segments[1]);
   if (route == "ext-icon" && segments.size() == 3) {
-    auto bytes = core::extensions::icon_bytes(segments[1], segments[2]);
+    auto bytes = core::extensions::icon_bytes(data_dir, segments[1], segments[2]);
     if (!bytes) return std::nullopt;
     return text_picture_response(std::move(*bytes));
   }
-  if (route == "newtab-bg" && segments.size() == 1) return newtab_background();
+  if (route == "newtab-bg" && segments.size() == 1) return newtab_background(data_dir);
   if (route == "site-icon" && segments.size() == 2) {
-    auto bytes = core::siteicons::load(segments[1]);
+    auto bytes = core::siteicons::load(core::siteicons::dir(data_dir), segments[1]);
     if (!bytes) return std::nullopt;
     return text_picture_response(std::move(*bytes));
   }
@@ -164,11 +164,11 @@ std::optional<SchemeResponse> picture(const SchemeRequest& request, const std::v
 }
 
 std::optional<SchemeResponse> answer(const SchemeRequest& request, const platform::AssetTable& assets,
-                                     app::ImageStore& images, bool content) {
+                                     app::ImageStore& images, const std::filesystem::path& data_dir, bool content) {
   if (request.host != "localhost") return std::nullopt;
   auto segments = path_segments(request.path);
   if (!segments || segments->empty()) return std::nullopt;
-  if (auto p = picture(request, *segments, images, content)) return p;
+  if (auto p = picture(request, *segments, images, data_dir, content)) return p;
   const std::string& first = segments->front();
   if (first == "thumb" || first == "favicon" || first == "site-icon" || first == "ext-icon" ||
       first == "linkimg" || first == "newtab-bg") {
@@ -208,26 +208,27 @@ std::optional<std::vector<std::string>> path_segments(std::string_view path) {
 }
 
 std::optional<SchemeResponse> answer_scheme(const SchemeRequest& request, const platform::AssetTable& assets,
-                                            app::ImageStore& images) {
+                                            app::ImageStore& images, const std::filesystem::path& data_dir) {
   // The engine names the origin of the committed document that asked: only the browser itself
   // (no document) and the program's own pages are answered, never a web page or a file.
   if (!request.initiator.empty() && !content::trusted_document(request.initiator)) {
     core::log::warn("talvo_browser::win::sys", "chặn một trang không phải của chương trình đọc {}", request.path);
     return std::nullopt;
   }
-  if (request.environment == kUiEnvironment) return answer(request, assets, images, false);
-  return internal_resource(request, assets, images);
+  if (request.environment == kUiEnvironment) return answer(request, assets, images, data_dir, false);
+  return internal_resource(request, assets, images, data_dir);
 }
 
 std::optional<SchemeResponse> internal_resource(const SchemeRequest& request, const platform::AssetTable& assets,
-                                                app::ImageStore& images) {
-  return answer(request, assets, images, true);
+                                                app::ImageStore& images, const std::filesystem::path& data_dir) {
+  return answer(request, assets, images, data_dir, true);
 }
 
-platform::SchemeHandler serve_internal_scheme(std::shared_ptr<app::ImageStore> images) {
-  return [images = std::move(images)](const SchemeRequest& request) -> std::optional<SchemeResponse> {
+platform::SchemeHandler serve_internal_scheme(std::shared_ptr<app::ImageStore> images, std::filesystem::path data_dir) {
+  return [images = std::move(images), data_dir = std::move(data_dir)](const SchemeRequest& request)
+             -> std::optional<SchemeResponse> {
     if (!images) return std::nullopt;
-    return answer_scheme(request, assets::browser_ui(), *images);
+    return answer_scheme(request, assets::browser_ui(), *images, data_dir);
   };
 }
 

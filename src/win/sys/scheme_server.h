@@ -10,6 +10,7 @@
 // origin, so no web page can read another tab's thumbnail or favicon, and only when it is a
 // raster picture.
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,16 +32,19 @@ inline constexpr std::string_view kUiEnvironment = "talvo-ui";
 // "." or "..", holds a backslash or a NUL, decodes to a "/", or is badly encoded.
 std::optional<std::vector<std::string>> path_segments(std::string_view path);
 
-// The answer to one request over the given files and picture store (none: not found).
+// The answer to one request over the given files, picture store and data directory (none:
+// not found).
 std::optional<platform::SchemeResponse> answer_scheme(const platform::SchemeRequest& request,
-                                                      const platform::AssetTable& assets, app::ImageStore& images);
+                                                      const platform::AssetTable& assets, app::ImageStore& images,
+                                                      const std::filesystem::path& data_dir);
 
 // The part of the scheme that content environments see.
 std::optional<platform::SchemeResponse> internal_resource(const platform::SchemeRequest& request,
                                                           const platform::AssetTable& assets,
-                                                          app::ImageStore& images);
+                                                          app::ImageStore& images,
+                                                          const std::filesystem::path& data_dir);
 
 // The handler of the scheme in every environment, over the embedded files.
-platform::SchemeHandler serve_internal_scheme(std::shared_ptr<app::ImageStore> images);
+platform::SchemeHandler serve_internal_scheme(std::shared_ptr<app::ImageStore> images, std::filesystem::path data_dir);
 
 }  // namespace talvo_browser::win::sys

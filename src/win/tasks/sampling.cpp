@@ -99,7 +99,7 @@ bool measure(app::AppState& app, std::chrono::milliseconds min_interval) {
   // run it is marked, so that a crash right here turns it off for the next start.
   std::vector<ViewProcess> views;
   if (app.page_frames == app::PageFrames::NotYet) {
-    const auto file = core::runstate::path();
+    const auto file = core::runstate::path(app.data_dir);
     const std::string earlier = core::runstate::load(file).risk;
     core::runstate::set_risk(file, core::runstate::kRiskFrames);
     views = snapshot_views(app, true);

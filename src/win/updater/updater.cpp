@@ -14,7 +14,7 @@
 
 namespace talvo_browser::win::updater {
 
-fs::path staging_dir() { return core::paths::data_dir() / core::paths::kUpdatesDir; }
+fs::path staging_dir(const fs::path& data_dir) { return data_dir / core::paths::kUpdatesDir; }
 
 bool can_write_install_dir(const fs::path& folder, std::uint32_t pid) {
   fs::path probe = folder / fmt::format(".talvo-update-{}.tmp", pid);

@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 inline constexpr std::string_view kLogTarget = "talvo_browser::win::updater";
 
 // The data directory's Updates folder (not created here).
-fs::path staging_dir();
+fs::path staging_dir(const fs::path& data_dir);
 
 // True when a file can be written into the folder: ".talvo-update-{pid}.tmp" holding "ok",
 // deleted again at once.

@@ -3,7 +3,6 @@
 #include "bookmarks_fixture.h"
 #include "core/paths/paths.h"
 #include "core/vault/vault.h"
-#include "scoped_env.h"
 #include "test_support.h"
 
 namespace talvo_browser::core::bookmarks {
@@ -104,45 +103,44 @@ class BookmarksStore : public ::testing::Test {
     fs::create_directories(file("plain"));
   }
   void TearDown() override { vault::VaultKey::unload_for_testing(); }
-  fs::path file(const std::string& name) const { return paths::profile_dir("p1") / name; }
+  fs::path file(const std::string& name) const { return paths::profile_dir(tmp_.path(), "p1") / name; }
   fs::path bookmarks() const { return file("bookmarks.json"); }
   std::string read(const std::string& name) const { return testing::read_file(file(name)); }
 
   testing::TempDir tmp_;
-  testing::ScopedEnv data_{"TALVO_DATA_DIR", tmp_.path().string()};
   ManualClock clock_{1'700'000'000'000};
 };
 
 TEST_F(BookmarksStore, ATreeIsSavedEncryptedAndLoadedBack) {
   vault::VaultKey::set_for_testing(test_key());
-  Bookmarks tree = load_for_profile("p1");
+  Bookmarks tree = load_for_profile(tmp_.path(), "p1");
   EXPECT_EQ(tree.path, bookmarks());
   EXPECT_TRUE(tree.items.empty());
   tree.add("Ví dụ", "https://example.com/", clock_);
   save(tree);
   EXPECT_TRUE(read("bookmarks.json").starts_with("QVRENC1"));
   EXPECT_FALSE(fs::exists(file("bookmarks.tmp")));
-  EXPECT_EQ(load_for_profile("p1"), tree);
+  EXPECT_EQ(load_for_profile(tmp_.path(), "p1"), tree);
 
   Bookmarks pathless;
   pathless.add("x", "https://x/", clock_);
   save(pathless);  // a tree without a file is never written
-  EXPECT_EQ(load_for_profile("p1"), tree);
+  EXPECT_EQ(load_for_profile(tmp_.path(), "p1"), tree);
 }
 
 TEST_F(BookmarksStore, ADamagedFileIsSetAsideAndKept) {
   vault::VaultKey::set_for_testing(test_key());
   testing::write_file(bookmarks(), R"({"items": [{"id": 1}]})");
-  Bookmarks tree = load_for_profile("p1");
+  Bookmarks tree = load_for_profile(tmp_.path(), "p1");
   EXPECT_TRUE(tree.items.empty());
   EXPECT_EQ(tree.path, bookmarks());
   EXPECT_EQ(read("bookmarks.bad"), R"({"items": [{"id": 1}]})");
   tree.add("", "https://a/", clock_);
   save(tree);
-  EXPECT_EQ(load_for_profile("p1").items.size(), 1u);
+  EXPECT_EQ(load_for_profile(tmp_.path(), "p1").items.size(), 1u);
 
   testing::write_file(bookmarks(), "{");
-  load_for_profile("p1");
+  load_for_profile(tmp_.path(), "p1");
   EXPECT_EQ(read("bookmarks.bad"), R"({"items": [{"id": 1}]})") << "an earlier copy is never replaced";
   EXPECT_EQ(read("bookmarks.2.bad"), "{");
 }
@@ -157,7 +155,7 @@ TEST_F(BookmarksStore, AFileThatCannotBeReadIsNeverSavedOver) {
   vault::VaultKey::set_for_testing(std::nullopt);
 
   LogCapture log;
-  Bookmarks tree = load_for_profile("p1");
+  Bookmarks tree = load_for_profile(tmp_.path(), "p1");
   EXPECT_TRUE(tree.items.empty());
   EXPECT_FALSE(tree.path.has_value());
   tree.add("b", "https://b/", clock_);

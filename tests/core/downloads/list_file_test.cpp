@@ -7,13 +7,11 @@
 #include "core/json/writer.h"
 #include "core/paths/paths.h"
 #include "core/vault/vault.h"
-#include "scoped_env.h"
 #include "test_support.h"
 
 namespace talvo_browser::core::downloads {
 namespace {
 
-using testing::ScopedEnv;
 using testing::TempDir;
 
 DownloadList sample_list() {
@@ -133,31 +131,30 @@ class DownloadsFileTest : public ::testing::Test {
   void SetUp() override { vault::VaultKey::set_for_testing(std::nullopt); }
   void TearDown() override { vault::VaultKey::unload_for_testing(); }
   TempDir dir_;
-  ScopedEnv data_{"TALVO_DATA_DIR", dir_.path().string()};
 };
 
 TEST_F(DownloadsFileTest, LoadingRaisesTheIdCounterPastTheFile) {
-  testing::write_file(paths::downloads_file(), R"([{"id":57,"url":"u","state":"done"},{"id":3,"url":"u"}])");
+  testing::write_file(paths::downloads_file(dir_.path()), R"([{"id":57,"url":"u","state":"done"},{"id":3,"url":"u"}])");
   std::atomic<std::uint64_t> ids{1};
-  DownloadList list = load_download_list(ids);
+  DownloadList list = load_download_list(dir_.path(), ids);
   EXPECT_EQ(list.records().size(), 2u);
   EXPECT_EQ(ids.load(), 58u);
 
   std::atomic<std::uint64_t> ahead{90};
-  load_download_list(ahead);
+  load_download_list(dir_.path(), ahead);
   EXPECT_EQ(ahead.load(), 90u);
 }
 
 TEST_F(DownloadsFileTest, AnUnreadableFileIsCopiedAsideAndLeftInPlace) {
   const std::string bad = R"([{"id":1,"id":1}])";
-  testing::write_file(paths::downloads_file(), bad);
+  testing::write_file(paths::downloads_file(dir_.path()), bad);
   std::atomic<std::uint64_t> ids{5};
   testing::LogCapture log;
-  EXPECT_TRUE(load_download_list(ids).records().empty());
-  load_download_list(ids);
+  EXPECT_TRUE(load_download_list(dir_.path(), ids).records().empty());
+  load_download_list(dir_.path(), ids);
   EXPECT_EQ(ids.load(), 5u);
   EXPECT_TRUE(log.lines().empty());
-  EXPECT_EQ(testing::read_file(paths::downloads_file()), bad);
+  EXPECT_EQ(testing::read_file(paths::downloads_file(dir_.path())), bad);
   EXPECT_EQ(testing::read_file(dir_ / "downloads.bad"), bad);
   EXPECT_EQ(testing::read_file(dir_ / "downloads.2.bad"), bad);  // an earlier copy is never replaced
 }

@@ -5,7 +5,6 @@
 #include <filesystem>
 
 #include "core/paths/paths.h"
-#include "scoped_env.h"
 #include "test_support.h"
 
 namespace talvo_browser::core::extensions {
@@ -14,7 +13,6 @@ namespace {
 namespace fs = std::filesystem;
 using testing::LogCapture;
 using testing::read_file;
-using testing::ScopedEnv;
 using testing::TempDir;
 
 void put(const fs::path& path, const std::string& bytes) {
@@ -66,8 +64,7 @@ TEST(ExtensionsFile, WritesEveryKeyInOrder) {
 class StoreTest : public ::testing::Test {
  protected:
   TempDir tmp;
-  ScopedEnv data{"TALVO_DATA_DIR", tmp.path().string()};
-  fs::path profile = paths::profile_dir("p1");
+  fs::path profile = paths::profile_dir(tmp.path(), "p1");
   void install(const std::string& dir) { put(extensions_dir(profile) / dir / "manifest.json", "{}"); }
 };
 
@@ -135,13 +132,13 @@ TEST_F(StoreTest, IconBytes) {
   for (const Case& c : std::vector<Case>{{"icon.png", true}, {"max.png", true}, {"over.png", false}, {"text.png", false},
                                           {"missing.png", false}, {"../../../../secret.png", false}}) {
     put(extensions_file(profile), R"([{"dir": "a", "icon": ")" + c.icon + R"("}])");
-    EXPECT_EQ(icon_bytes("p1", "a").has_value(), c.served) << c.icon;
+    EXPECT_EQ(icon_bytes(tmp.path(), "p1", "a").has_value(), c.served) << c.icon;
   }
-  EXPECT_EQ(icon_bytes("p1", "a"), std::nullopt);
+  EXPECT_EQ(icon_bytes(tmp.path(), "p1", "a"), std::nullopt);
   put(extensions_file(profile), R"([{"dir": "a", "icon": "icon.png"}])");
-  EXPECT_EQ(icon_bytes("p1", "a"), png);
-  EXPECT_EQ(icon_bytes("p1", "b"), std::nullopt);
-  EXPECT_EQ(icon_bytes("other", "a"), std::nullopt);
+  EXPECT_EQ(icon_bytes(tmp.path(), "p1", "a"), png);
+  EXPECT_EQ(icon_bytes(tmp.path(), "p1", "b"), std::nullopt);
+  EXPECT_EQ(icon_bytes(tmp.path(), "other", "a"), std::nullopt);
 }
 
 }  // namespace

@@ -92,7 +92,7 @@ TEST_F(HistoryTest, ABackgroundWriteTakesTheImageHereAndWritesItOnTheWorker) {
   EXPECT_EQ(bodies.size(), 1u) << "one write at a time";
   bodies[0]();
   HistoryMap other;
-  HistoryDb* on_disk = open_for_profile(other, "default");
+  HistoryDb* on_disk = open_for_profile(other, tmp_.path(), "default");
   ASSERT_NE(on_disk, nullptr);
   EXPECT_THAT(rows(*on_disk), ElementsAre("https://a.example/|A|1|1700000000000"));
 
@@ -206,7 +206,7 @@ TEST_F(HistoryTest, RefusedFilesAreSetAsideAndNeverHalfLoaded) {
     without_key();
     HistoryMap scratch;
     // 300 rows make several pages, so that a cut image misses some.
-    HistoryDb* db = open_for_profile(scratch, "scratch");
+    HistoryDb* db = open_for_profile(scratch, tmp_.path(), "scratch");
     ASSERT_NE(db, nullptr);
     for (int i = 0; i < 300; ++i) {
       ASSERT_TRUE(
@@ -299,11 +299,11 @@ TEST_F(HistoryTest, ALoadedImageRunsNoTriggerOfItsOwn) {
 TEST_F(HistoryTest, AFailedOpenKeepsNothingAndIsTriedAgain) {
   fs::create_directories(legacy());  // a folder where the legacy file would be cannot be opened
   testing::LogCapture log;
-  EXPECT_EQ(open_for_profile(map_, "default"), nullptr);
+  EXPECT_EQ(open_for_profile(map_, tmp_.path(), "default"), nullptr);
   EXPECT_TRUE(map_.empty());
   EXPECT_EQ(count_lines(log.lines(), "talvo_browser::win::app", "mở lịch sử default thất bại: "), 1u);
   fs::remove(legacy());
-  EXPECT_NE(open_for_profile(map_, "default"), nullptr);
+  EXPECT_NE(open_for_profile(map_, tmp_.path(), "default"), nullptr);
 }
 
 TEST(HistoryHeader, OnlyAnSqliteHeaderIsChanged) {

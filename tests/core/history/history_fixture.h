@@ -12,7 +12,6 @@
 #include "core/history/database.h"
 #include "core/paths/paths.h"
 #include "core/vault/vault.h"
-#include "scoped_env.h"
 #include "test_support.h"
 
 namespace talvo_browser::core::history {
@@ -55,7 +54,7 @@ class HistoryTest : public ::testing::Test {
   }
   void without_key() { vault::VaultKey::set_for_testing(std::nullopt); }
 
-  fs::path folder() const { return paths::profile_dir("default"); }
+  fs::path folder() const { return paths::profile_dir(tmp_.path(), "default"); }
   fs::path file(const std::string& name) const { return folder() / name; }
   fs::path encrypted() const { return file("history.talvo"); }
   fs::path legacy() const { return file("history.sqlite"); }
@@ -66,7 +65,7 @@ class HistoryTest : public ::testing::Test {
   std::string read(const std::string& name) const { return testing::read_file(file(name)); }
 
   HistoryDb& open() {
-    HistoryDb* db = open_for_profile(map_, "default");
+    HistoryDb* db = open_for_profile(map_, tmp_.path(), "default");
     EXPECT_NE(db, nullptr);
     return *db;
   }
@@ -94,7 +93,6 @@ class HistoryTest : public ::testing::Test {
   }
 
   testing::TempDir tmp_;
-  testing::ScopedEnv data_{"TALVO_DATA_DIR", tmp_.path().string()};
   HistoryMap map_;
 };
 

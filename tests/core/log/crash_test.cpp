@@ -229,8 +229,7 @@ TEST(NativeCrash, AKilledChildLeavesAWellFormedSection) {
     pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-      ::setenv("TALVO_DATA_DIR", tmp.path().c_str(), 1);
-      init_logging();
+      init_logging(tmp.path());
       install_crash_hooks();
       reset_crash_count_for_testing();  // the parent's reports are not the child's
       log::info("talvo_browser::test", "trước khi hỏng");

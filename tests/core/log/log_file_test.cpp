@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "scoped_env.h"
 #include "test_support.h"
 
 namespace talvo_browser::core::ipc {
@@ -88,19 +87,18 @@ TEST(LogFile, MissingFolderIsCreatedAndAnUnopenableLogDropsLines) {
 
 TEST(LogFile, ClearLogsEmptiesTheLogWhileTheLoggerKeepsWriting) {
   TempDir tmp;
-  testing::ScopedEnv data("TALVO_DATA_DIR", tmp.path().string());
   ManualClock clock(9);
   auto logger = FileLogger::open(tmp / "Logs", clock);
   logger->log(Level::Info, "t", "before");
   testing::write_file(tmp / "Logs" / "talvo.old.log", "old");
-  clear_logs();
+  clear_logs(tmp.path());
   EXPECT_EQ(testing::read_file(tmp / "Logs" / "talvo.log"), "");
   EXPECT_FALSE(fs::exists(tmp / "Logs" / "talvo.old.log"));
   logger->log(Level::Info, "t", "after");
   EXPECT_EQ(testing::read_file(tmp / "Logs" / "talvo.log"), "9 INFO  [t] after\n");
-  clear_logs();  // no old log: no error
+  clear_logs(tmp.path());  // no old log: no error
   fs::remove(tmp / "Logs" / "talvo.log");
-  clear_logs();  // no log: not created
+  clear_logs(tmp.path());  // no log: not created
   EXPECT_FALSE(fs::exists(tmp / "Logs" / "talvo.log"));
 }
 

@@ -36,7 +36,7 @@ TEST(Paths, DataDirComesFromTheEnvironmentOrTheDataHome) {
   for (const auto& c : cases) {
     ScopedEnv data("TALVO_DATA_DIR", c.talvo_data_dir);
     ScopedEnv xdg("XDG_DATA_HOME", c.xdg_data_home);
-    EXPECT_EQ(data_dir().string(), c.expected) << c.name;
+    EXPECT_EQ(data_dir_from_environment().string(), c.expected) << c.name;
   }
 }
 
@@ -45,22 +45,21 @@ TEST(Paths, ProfileIdIsReducedToOneSafeComponent) {
       {"p3", "p3"},           {"../x", "x"},       {"", "default"},   {"C\xC3\xB4ng vi\xE1\xBB\x87" "c 1", "Cngvic1"},
       {"..\\..", "default"},  {"a_b-C9", "a_b-C9"}, {"a/b:c.d", "abcd"},
   };
-  ScopedEnv data("TALVO_DATA_DIR", "/data");
   for (const auto& [id, folder] : cases) {
-    EXPECT_EQ(profile_dir(id), fs::path("/data/Profiles") / folder) << id;
+    EXPECT_EQ(profile_dir("/data", id), fs::path("/data/Profiles") / folder) << id;
   }
 }
 
 TEST(Paths, OnlyTheFiltersFolderIsCreated) {
   TempDir tmp;
-  ScopedEnv data("TALVO_DATA_DIR", (tmp / "data").string());
-  EXPECT_EQ(logs_dir(), tmp / "data" / "Logs");
-  EXPECT_EQ(downloads_file(), tmp / "data" / "downloads.json");
-  EXPECT_EQ(stats_file(), tmp / "data" / "stats.json");
-  EXPECT_EQ(webview_dir(), tmp / "data" / "WebView");
+  const fs::path data = tmp / "data";
+  EXPECT_EQ(logs_dir(data), tmp / "data" / "Logs");
+  EXPECT_EQ(downloads_file(data), tmp / "data" / "downloads.json");
+  EXPECT_EQ(stats_file(data), tmp / "data" / "stats.json");
+  EXPECT_EQ(webview_dir(data), tmp / "data" / "WebView");
   EXPECT_FALSE(fs::exists(tmp / "data"));
 
-  fs::path filters = filters_dir();
+  fs::path filters = filters_dir(data);
   EXPECT_EQ(filters, tmp / "data" / "Filters");
   EXPECT_TRUE(fs::is_directory(filters));
   EXPECT_EQ(filter_file(filters, "easylist"), filters / "easylist.txt");

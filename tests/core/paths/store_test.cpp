@@ -10,14 +10,12 @@
 #include "core/settings/store.h"
 #include "core/tabs/session.h"
 #include "core/vault/vault.h"
-#include "scoped_env.h"
 #include "test_support.h"
 
 namespace talvo_browser::core::paths {
 namespace {
 
 using testing::LogCapture;
-using testing::ScopedEnv;
 using testing::TempDir;
 
 // A record as the owners declare theirs.
@@ -63,7 +61,6 @@ class StoreTest : public ::testing::Test {
   void put(const std::string& name, const std::string& bytes) const { testing::write_file(file(name), bytes); }
 
   TempDir tmp_;
-  ScopedEnv data_{"TALVO_DATA_DIR", tmp_.path().string()};
 };
 
 const Tree kDefault{7, {"default"}};
@@ -233,15 +230,15 @@ TEST_F(StoreTest, StatsStartANewDayOnLoad) {
   const Case cases[] = {{"yesterday", today - 1, true}, {"today", today, false}, {"a later day", today + 3, true}};
   for (const auto& c : cases) {
     Stats stored{100, 20, 5, c.stored_day, 9, 4};
-    ASSERT_TRUE(save_stats(stored));
-    Stats loaded = load_stats<Stats>(clock);
+    ASSERT_TRUE(save_stats(tmp_.path(), stored));
+    Stats loaded = load_stats<Stats>(tmp_.path(), clock);
     Stats expected = c.reset ? Stats{100, 20, 5, today, 0, 0} : stored;
     EXPECT_EQ(loaded, expected) << c.name;
   }
 
   put("stats.json", "{not json");
   LogCapture log;
-  EXPECT_EQ(load_stats<Stats>(clock), (Stats{0, 0, 0, today, 0, 0}));
+  EXPECT_EQ(load_stats<Stats>(tmp_.path(), clock), (Stats{0, 0, 0, today, 0, 0}));
   ASSERT_EQ(log.lines().size(), 1u);
   EXPECT_TRUE(log.lines()[0].message.starts_with("không đọc được "));
   EXPECT_TRUE(fs::exists(file("stats.bad")));
@@ -250,7 +247,7 @@ TEST_F(StoreTest, StatsStartANewDayOnLoad) {
 
 TEST_F(StoreTest, StatsKeysAreWrittenInTheirOrder) {
   vault::VaultKey::set_for_testing(std::nullopt);
-  ASSERT_TRUE(save_stats(Stats{1, 2, 3, 4, 5, 6}));
+  ASSERT_TRUE(save_stats(tmp_.path(), Stats{1, 2, 3, 4, 5, 6}));
   EXPECT_EQ(read("stats.json"),
             "{\n  \"totalBlocked\": 1,\n  \"totalCookiesBlocked\": 2,\n  \"totalHttpsUpgrades\": 3,\n"
             "  \"day\": 4,\n  \"todayBlocked\": 5,\n  \"todayCookiesBlocked\": 6\n}");
@@ -289,13 +286,13 @@ TEST_F(StoreTest, DownloadsRaiseTheIdCounterAndFailQuietly) {
       {"not a list", "{}", true, 5, 5, 0, true},
   };
   for (const auto& c : cases) {
-    fs::remove(downloads_file());
+    fs::remove(downloads_file(tmp_.path()));
     fs::remove(file("downloads.bad"));
     if (c.content) put("downloads.json", c.encrypted ? vault::encrypt_with(test_key(), *c.content) : *c.content);
     std::atomic<std::uint64_t> next_id{c.counter_before};
     std::string seen;
     LogCapture log;
-    auto list = load_downloads([&](std::string_view text) { return ids_from(text, &seen); },
+    auto list = load_downloads(tmp_.path(), [&](std::string_view text) { return ids_from(text, &seen); },
                                [](const std::vector<std::uint64_t>& ids) {
                                  return ids.empty() ? 0 : *std::ranges::max_element(ids);
                                },
@@ -303,7 +300,7 @@ TEST_F(StoreTest, DownloadsRaiseTheIdCounterAndFailQuietly) {
     EXPECT_EQ(list.size(), c.ids) << c.name;
     EXPECT_EQ(next_id.load(), c.counter_after) << c.name;
     EXPECT_TRUE(log.lines().empty()) << c.name;
-    EXPECT_EQ(fs::exists(downloads_file()), c.content.has_value()) << c.name;
+    EXPECT_EQ(fs::exists(downloads_file(tmp_.path())), c.content.has_value()) << c.name;
     // The next save replaces a file that cannot be read: a copy keeps what it held.
     EXPECT_EQ(fs::exists(file("downloads.bad")), c.copied_aside) << c.name;
     if (c.copied_aside) {
@@ -314,7 +311,7 @@ TEST_F(StoreTest, DownloadsRaiseTheIdCounterAndFailQuietly) {
   put("downloads.json", "[{\"id\":1,\"name\":\"a\xFF" "b\"}]");
   std::atomic<std::uint64_t> next_id{1};
   std::string seen;
-  load_downloads([&](std::string_view text) { return ids_from(text, &seen); },
+  load_downloads(tmp_.path(), [&](std::string_view text) { return ids_from(text, &seen); },
                  [](const std::vector<std::uint64_t>&) { return 1; }, next_id);
   EXPECT_EQ(seen, "[{\"id\":1,\"name\":\"a\xEF\xBF\xBD" "b\"}]");
 }

@@ -12,7 +12,6 @@
 #include "core/settings/sanitize.h"
 #include "core/settings/writer.h"
 #include "core/vault/vault.h"
-#include "scoped_env.h"
 #include "test_support.h"
 
 namespace talvo_browser::core::settings {
@@ -28,9 +27,7 @@ vault::Key key_of(std::uint8_t fill) {
 
 class SettingsStore : public ::testing::Test {
  protected:
-  SettingsStore() : env_("TALVO_DATA_DIR", (dir_.path() / "data").string()) {
-    vault::VaultKey::set_for_testing(key_of(7));
-  }
+  SettingsStore() { vault::VaultKey::set_for_testing(key_of(7)); }
   ~SettingsStore() override { vault::VaultKey::unload_for_testing(); }
 
   fs::path data() const { return dir_.path() / "data"; }
@@ -47,7 +44,6 @@ class SettingsStore : public ::testing::Test {
   }
 
   testing::TempDir dir_;
-  testing::ScopedEnv env_;
   testing::LogCapture log_;
 };
 
@@ -58,16 +54,16 @@ Settings sanitized_defaults() {
 }
 
 TEST_F(SettingsStore, MissingFileGivesDefaultsAndTheFirstSaveCreatesIt) {
-  EXPECT_EQ(settings_path(), file("settings.json"));
-  EXPECT_EQ(load(), sanitized_defaults());
+  EXPECT_EQ(settings_path(data()), file("settings.json"));
+  EXPECT_EQ(load(data()), sanitized_defaults());
   EXPECT_FALSE(fs::exists(data()));
   EXPECT_TRUE(messages().empty());
 
-  EXPECT_TRUE(save(Settings::defaults()));
+  EXPECT_TRUE(save(data(), Settings::defaults()));
   EXPECT_TRUE(vault::is_encrypted(testing::read_file(file("settings.json"))));
   EXPECT_EQ(plain_file(), *serialize_settings(Settings::defaults()));
   EXPECT_FALSE(fs::exists(file("settings.tmp")));
-  EXPECT_EQ(load(), Settings::defaults());
+  EXPECT_EQ(load(data()), Settings::defaults());
 }
 
 TEST_F(SettingsStore, UnreadableFilesAreSetAsideAndDefaultsLoad) {
@@ -87,7 +83,7 @@ TEST_F(SettingsStore, UnreadableFilesAreSetAsideAndDefaultsLoad) {
   for (const Case& c : cases) {
     put(c.bytes);
     log_.clear();
-    EXPECT_EQ(load(), sanitized_defaults());
+    EXPECT_EQ(load(data()), sanitized_defaults());
     std::string expected = c.log;
     expected.replace(expected.find("{path}"), 6, file("settings.json").string());
     EXPECT_EQ(messages(), std::vector<std::string>{"talvo_browser::core::paths " + expected});
@@ -122,8 +118,8 @@ TEST_F(SettingsStore, AFileThatCannotBeReadIsSetAsideNotSavedOver) {
     if (child == 0) {
       if (as_root && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) ::_exit(10);
       log_.clear();
-      if (load() != sanitized_defaults()) ::_exit(11);
-      if (!save(Settings::defaults()) || !save(Settings::defaults())) ::_exit(12);
+      if (load(data()) != sanitized_defaults()) ::_exit(11);
+      if (!save(data(), Settings::defaults()) || !save(data(), Settings::defaults())) ::_exit(12);
       // The refused read, and, when the file could not be set aside, one line for both saves.
       std::vector<std::string> lines = messages();
       if (lines.size() != (c.set_aside ? 1u : 2u)) ::_exit(13);
@@ -149,16 +145,16 @@ TEST_F(SettingsStore, AFileThatCannotBeReadIsSetAsideNotSavedOver) {
 
 TEST_F(SettingsStore, AnEarlierSetAsideFileIsKept) {
   put("first");
-  (void)load();
+  (void)load(data());
   put("second");
-  (void)load();
+  (void)load(data());
   EXPECT_EQ(testing::read_file(file("settings.bad")), "first");
   EXPECT_EQ(testing::read_file(file("settings.2.bad")), "second");
 }
 
 TEST_F(SettingsStore, PlainFileLoadsAndIsSavedEncrypted) {
   put(R"({"theme":"dark","sidebarWidth":100,"floatMigrated":false,"floatChrome":false,"unknown":[1]})");
-  Settings loaded = load();
+  Settings loaded = load(data());
   Settings expected = Settings::defaults();
   expected.theme = Theme::Dark;
   expected.sidebar_width = 200;  // sanitized
@@ -167,24 +163,24 @@ TEST_F(SettingsStore, PlainFileLoadsAndIsSavedEncrypted) {
   // Loading writes nothing back.
   EXPECT_FALSE(vault::is_encrypted(testing::read_file(file("settings.json"))));
 
-  EXPECT_TRUE(save(loaded));
+  EXPECT_TRUE(save(data(), loaded));
   EXPECT_TRUE(vault::is_encrypted(testing::read_file(file("settings.json"))));
   EXPECT_EQ(plain_file().find("unknown"), std::string::npos);
-  EXPECT_EQ(load(), loaded);
+  EXPECT_EQ(load(data()), loaded);
 }
 
 TEST_F(SettingsStore, WithoutAKeyFilesArePlainAndEncryptedOnesAreKept) {
   vault::VaultKey::set_for_testing(std::nullopt);
-  EXPECT_TRUE(save(Settings::defaults()));
+  EXPECT_TRUE(save(data(), Settings::defaults()));
   EXPECT_EQ(testing::read_file(file("settings.json")), *serialize_settings(Settings::defaults()));
 
   std::string encrypted = vault::encrypt_with(key_of(7), R"({"theme":"dark"})");
   put(encrypted);
-  EXPECT_EQ(load(), sanitized_defaults());
+  EXPECT_EQ(load(data()), sanitized_defaults());
   EXPECT_TRUE(messages().empty());
   EXPECT_EQ(testing::read_file(file("settings.json")), encrypted);
   // Saving would replace it with plain text and lose it: the file is kept.
-  EXPECT_TRUE(save(Settings::defaults()));
+  EXPECT_TRUE(save(data(), Settings::defaults()));
   EXPECT_EQ(testing::read_file(file("settings.json")), encrypted);
 }
 
@@ -192,7 +188,7 @@ TEST_F(SettingsStore, FailedSaveIsLoggedAndReported) {
   put("{\"theme\":\"light\"}");
   fs::create_directories(file("settings.tmp"));  // settings.tmp cannot be written
   log_.clear();
-  EXPECT_FALSE(save(Settings::defaults()));
+  EXPECT_FALSE(save(data(), Settings::defaults()));
   auto lines = log_.lines();
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].level, log::Level::Error);

@@ -36,6 +36,7 @@ struct SetupWindowTest : ::testing::Test {
     s.processes = &processes;
     s.registry = &registry;
     s.default_dir = default_dir;
+    s.data_dir = root / "data/TalvoBrowser";
     s.is_default_browser = [this] { return is_default; };
     s.desktop_entry = desktop_entry;
     s.start_worker = [this](InstallJob job, Reporter reporter) {

@@ -13,7 +13,6 @@
 #include "core/siteicons/icons.h"
 #include "core/thumbnails/thumbnails.h"
 #include "core/vault/vault.h"
-#include "scoped_env.h"
 #include "test_support.h"
 #include "platform/fake/fake_web.h"
 #include "win/app/tabs/bookmarks.h"
@@ -37,8 +36,7 @@ constexpr std::string_view kReceive = "window.__talvoReceive && window.__talvoRe
 // each with a fake view, and a data folder of its own.
 struct BrowsingData : ::testing::Test {
   talvo_browser::testing::TempDir data;
-  talvo_browser::testing::ScopedEnv data_env{"TALVO_DATA_DIR", data.path().string()};
-  testing::AppStateFixture f;
+  testing::AppStateFixture f{data.path()};
   std::uint64_t web_tab = 0;
   std::uint64_t bookmarks_tab = 0;
   std::uint64_t history_tab = 0;
@@ -71,7 +69,7 @@ struct BrowsingData : ::testing::Test {
     }
     return out;
   }
-  fs::path bookmarks_file() const { return core::paths::profile_dir("default") / "bookmarks.json"; }
+  fs::path bookmarks_file() const { return core::paths::profile_dir(data.path(), "default") / "bookmarks.json"; }
   bm::Bookmarks stored() const { return bm::load(bookmarks_file()); }
   std::vector<std::string> titles() { return titles_of(app::bookmarks_for(f.state, "default").items); }
   static std::vector<std::string> titles_of(const std::vector<bm::Bookmark>& nodes) {
@@ -138,7 +136,7 @@ TEST_F(BrowsingData, OnlyAnInternalPageInATabIsAnswered) {
   }
   EXPECT_TRUE(f.state.bookmarks.empty());
   EXPECT_TRUE(f.state.history.empty());
-  EXPECT_FALSE(fs::exists(core::paths::profile_dir("default")));
+  EXPECT_FALSE(fs::exists(core::paths::profile_dir(data.path(), "default")));
   for (auto tab : {web_tab, bookmarks_tab, history_tab}) EXPECT_TRUE(received(tab).empty());
 }
 
@@ -177,7 +175,7 @@ TEST_F(BrowsingData, TheStarTogglesTheActiveWebOrFilePage) {
 }
 
 TEST_F(BrowsingData, HistoryPageStateQueriesDeletesAndClears) {
-  auto* db = core::history::open_for_profile(f.state.history, "default");
+  auto* db = core::history::open_for_profile(f.state.history, f.state.data_dir, "default");
   ASSERT_NE(db, nullptr);
   for (int i = 0; i < 130; ++i) {
     std::string url = "https://s" + std::to_string(i) + ".example/";
@@ -233,7 +231,7 @@ TEST_F(BrowsingData, FirstStatesOfTheBookmarksAndNewTabPages) {
   folder.children.push_back(bm::Bookmark::create("Thư", "https://mail.example/", f.clock));
   bm::assign_ids(tree, folder);
   tree.items.push_back(std::move(folder));
-  auto* db = core::history::open_for_profile(f.state.history, "default");
+  auto* db = core::history::open_for_profile(f.state.history, f.state.data_dir, "default");
   ASSERT_TRUE(core::history::record_visit(*db, "https://www.tin.example/a", "Tin", 10).has_value());
 
   page_ready(f.state, "bookmarks", bookmarks_tab);
@@ -271,25 +269,25 @@ struct Clearing : BrowsingData {
   void SetUp() override {
     BrowsingData::SetUp();
     f.state.profiles.profiles.push_back({"p1", "Công việc", "#3b82f6", 1});
-    fs::create_directories(core::thumbnails::dir());
-    fs::create_directories(core::siteicons::dir());
+    fs::create_directories(core::thumbnails::dir(data.path()));
+    fs::create_directories(core::siteicons::dir(data.path()));
     for (std::string_view profile : {"default", "p1"}) {
-      auto* db = core::history::open_for_profile(f.state.history, profile);
+      auto* db = core::history::open_for_profile(f.state.history, f.state.data_dir, profile);
       ASSERT_NE(db, nullptr);
       ASSERT_TRUE(core::history::record_visit(*db, "https://seen.example/", "Đã xem", 10).has_value());
       talvo_browser::testing::write_file(thumbnail(profile), "jpeg");
       f.state.closed_tabs.push_back({std::string(profile), "https://closed.example/", false});
     }
     for (std::string_view host : {"a.example", "b.example"}) {
-      talvo_browser::testing::write_file(core::siteicons::icon_path(core::siteicons::dir(), host).value(), "icon");
+      talvo_browser::testing::write_file(core::siteicons::icon_path(core::siteicons::dir(data.path()), host).value(), "icon");
     }
   }
 
-  static fs::path thumbnail(std::string_view profile) {
-    return core::thumbnails::dir() / (core::thumbnails::profile_key(profile) + "-picture.jpg");
+  fs::path thumbnail(std::string_view profile) const {
+    return core::thumbnails::dir(data.path()) / (core::thumbnails::profile_key(profile) + "-picture.jpg");
   }
   std::size_t visits(std::string_view profile) {
-    return core::history::query_page(*core::history::open_for_profile(f.state.history, profile), "", 0)->size();
+    return core::history::query_page(*core::history::open_for_profile(f.state.history, f.state.data_dir, profile), "", 0)->size();
   }
   // The times the profile's web environment was cleared; 0 when it was never made.
   std::size_t engine_clears(std::string_view profile) {
@@ -315,12 +313,12 @@ TEST_F(Clearing, EveryStoreOfTheProfileGoesAndTheOtherProfileKeepsItsOwn) {
   EXPECT_EQ(engine_clears("p1"), 0u);
   EXPECT_EQ(visits("default"), 0u);
   EXPECT_EQ(visits("p1"), 1u);
-  EXPECT_FALSE(core::history::open_for_profile(f.state.history, "default")->dirty) << "written at once";
+  EXPECT_FALSE(core::history::open_for_profile(f.state.history, f.state.data_dir, "default")->dirty) << "written at once";
   EXPECT_FALSE(fs::exists(thumbnail("default")));
   EXPECT_TRUE(fs::exists(thumbnail("p1")));
   ASSERT_EQ(f.state.closed_tabs.size(), 1u);
   EXPECT_EQ(f.state.closed_tabs[0].profile, "p1");
-  EXPECT_TRUE(fs::is_empty(core::siteicons::dir()));
+  EXPECT_TRUE(fs::is_empty(core::siteicons::dir(data.path())));
   EXPECT_TRUE(logged(log.lines(), core::log::Level::Info, "đã xoá dữ liệu duyệt web của hồ sơ default"));
 
   // The pages that showed what went are drawn again from what is left.
@@ -335,7 +333,7 @@ TEST_F(Clearing, EveryStoreOfTheProfileGoesAndTheOtherProfileKeepsItsOwn) {
   EXPECT_TRUE(received(web_tab).empty());
 
   // A step that fails is told; the rest still runs and nothing says it was all done.
-  auto* db = core::history::open_for_profile(f.state.history, "default");
+  auto* db = core::history::open_for_profile(f.state.history, f.state.data_dir, "default");
   ASSERT_TRUE(core::history::record_visit(*db, "https://again.example/", "", 20).has_value());
   engine_of("default").fail_clear = true;
   log.clear();

@@ -13,7 +13,6 @@
 #include "core/history/operations.h"
 #include "core/ipc/scripts.h"
 #include "core/json/json.h"
-#include "scoped_env.h"
 #include "test_support.h"
 #include "win/app/tabs/bookmarks.h"
 #include "win/app/chrome/layout.h"
@@ -37,8 +36,7 @@ C default_cmd(std::size_t index) {
 struct Dispatcher : ::testing::Test {
   // Commands that keep bookmarks, history or the task manager's risk marker write into the data folders.
   talvo_browser::testing::TempDir data;
-  talvo_browser::testing::ScopedEnv data_env{"TALVO_DATA_DIR", data.path().string()};
-  testing::AppStateFixture f;
+  testing::AppStateFixture f{data.path()};
   std::uint64_t web_tab = 0;
   std::uint64_t page_tab = 0;
 
@@ -401,7 +399,7 @@ TEST_F(Dispatcher, SuggestionsFromHistoryAndBookmarks) {
       {"https://fresh.example/", "docs mới", 3, now},
       {"https://a.example/", "docs A", 50, now},  // the open tab
   };
-  auto* db = core::history::open_for_profile(f.state.history, "default");
+  auto* db = core::history::open_for_profile(f.state.history, f.state.data_dir, "default");
   ASSERT_NE(db, nullptr);
   ASSERT_TRUE(core::history::merge_imported(*db, visits).has_value());
   auto& marks = app::bookmarks_for(f.state, "default");

@@ -11,7 +11,6 @@
 #include "core/extensions/records.h"
 #include "core/ipc/scripts.h"
 #include "core/paths/paths.h"
-#include "scoped_env.h"
 #include "test_support.h"
 #include "win/app/extensions/extensions.h"
 #include "win/app/workers/worker_results.h"
@@ -32,8 +31,7 @@ constexpr std::string_view kId = "abcdefghijklmnopabcdefghijklmnop";
 // as the loop delivers them.
 struct ExtensionCommands : ::testing::Test {
   talvo_browser::testing::TempDir data;
-  talvo_browser::testing::ScopedEnv env{"TALVO_DATA_DIR", data.path().string()};
-  testing::AppStateFixture f;
+  testing::AppStateFixture f{data.path()};
   app::AppState& app = f.state;
   FakeEnvironment& profile_env = [this]() -> FakeEnvironment& {
     auto made = f.platform.web().environment({"talvo-default", data.path() / "wv", false}).value();
@@ -59,7 +57,7 @@ struct ExtensionCommands : ::testing::Test {
   }
   static std::string to_page(const Value& v) { return core::ipc::page_call_script<core::ipc::PageFunction::Receive>(v); }
   fs::path extension_dir(const std::string& dir) {
-    return ext::extensions_dir(core::paths::profile_dir("default")) / dir;
+    return ext::extensions_dir(core::paths::profile_dir(data.path(), "default")) / dir;
   }
 };
 
@@ -86,7 +84,7 @@ TEST_F(ExtensionCommands, InstallFromAFolderThenSwitchOffAndRemove) {
 
   ext_set_enabled(app, C::ExtSetEnabled{dir, false}, CmdSource::page(page));
   EXPECT_FALSE(app::extensions_of(app, "default")[0].enabled);
-  EXPECT_NE(talvo_browser::testing::read_file(ext::extensions_file(core::paths::profile_dir("default"))).find("\"enabled\": false"),
+  EXPECT_NE(talvo_browser::testing::read_file(ext::extensions_file(core::paths::profile_dir(data.path(), "default"))).find("\"enabled\": false"),
             std::string::npos);
 
   // extOpen on an engine without extensions: the reason, as a toast to the page.

@@ -8,7 +8,6 @@
 #include "core/ipc/cmd.h"
 #include "core/paths/paths.h"
 #include "core/vault/vault.h"
-#include "scoped_env.h"
 #include "test_support.h"
 #include "win/state/state.h"
 #include "win/commands/commands.h"
@@ -66,8 +65,7 @@ TEST(NewtabPicture, OnlyBase64RasterPicturesUnderAnImageHead) {
 
 struct NewtabUpload : ::testing::Test {
   talvo_browser::testing::TempDir data;
-  talvo_browser::testing::ScopedEnv data_env{"TALVO_DATA_DIR", data.path().string()};
-  testing::AppStateFixture f;
+  testing::AppStateFixture f{data.path()};
 
   void SetUp() override { core::vault::VaultKey::set_for_testing(std::nullopt); }
   void TearDown() override { core::vault::VaultKey::unload_for_testing(); }
@@ -86,13 +84,13 @@ struct NewtabUpload : ::testing::Test {
     r.environment = "talvo-default";
     r.initiator = initiator;
     platform::AssetTable none;
-    return sys::answer_scheme(r, none, images);
+    return sys::answer_scheme(r, none, images, f.state.data_dir);
   }
   app::ImageStore images;
 };
 
 TEST_F(NewtabUpload, StoresThePictureNamesItAndServesItToOwnPagesOnly) {
-  const fs::path file = core::paths::data_dir() / core::paths::kNewTabBackgroundFile;
+  const fs::path file = data.path() / core::paths::kNewTabBackgroundFile;
   upload(url("data:image/svg+xml;base64", kSvg));
   EXPECT_FALSE(fs::exists(file)) << "refused silently";
   EXPECT_EQ(f.state.settings.newtab_bg, "default");

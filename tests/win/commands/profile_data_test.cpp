@@ -4,7 +4,6 @@
 
 #include "tabs_fixture.h"
 #include "core/paths/paths.h"
-#include "scoped_env.h"
 #include "test_support.h"
 #include "win/state/state.h"
 #include "win/commands/commands.h"
@@ -14,13 +13,12 @@ namespace {
 
 TEST(DeleteProfile, ItsTabsAndWebDataGoWhileAnotherProfileRemains) {
   talvo_browser::testing::TempDir data;
-  talvo_browser::testing::ScopedEnv data_env{"TALVO_DATA_DIR", data.path().string()};
-  testing::TabsFixture f;
+  testing::TabsFixture f{data.path()};
   auto& app = f.state;
   app.profiles.profiles.push_back({"p2", "Công việc", "#5BAA6F", 1});
   const std::uint64_t keep = f.open("https://a.example/");
   const std::uint64_t work = app::open_tab(app, "https://b.example/", "p2", false, std::nullopt, false).value();
-  const std::filesystem::path web = core::paths::profile_dir("p2") / "WebView";
+  const std::filesystem::path web = core::paths::profile_dir(data.path(), "p2") / "WebView";
   std::filesystem::create_directories(web / "Cookies");
 
   auto run = [&](std::string id) { handle_cmd(app, core::ipc::Cmd{core::ipc::Cmd::DeleteProfile{std::move(id)}}, CmdSource::Shell); };
@@ -32,7 +30,7 @@ TEST(DeleteProfile, ItsTabsAndWebDataGoWhileAnotherProfileRemains) {
   EXPECT_EQ(app.window.tabs.find(work), nullptr);
   EXPECT_NE(app.window.tabs.find(keep), nullptr);
   EXPECT_FALSE(std::filesystem::exists(web));
-  EXPECT_TRUE(std::filesystem::exists(core::profiles::profiles_file()));
+  EXPECT_TRUE(std::filesystem::exists(core::profiles::profiles_file(data.path())));
   // The last profile stays.
   run("default");
   EXPECT_EQ(app.profiles.profiles.size(), 1u);

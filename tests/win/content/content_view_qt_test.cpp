@@ -50,7 +50,7 @@ class ContentViewQt : public ::testing::Test {
     platform::Platform& p = real_platform();
     images_->thumbnails[1] = std::make_shared<const std::vector<std::uint8_t>>(kPng.begin(), kPng.end());
     images_->favicons[1] = images_->thumbnails[1];
-    p.web().set_scheme_handler(sys::serve_internal_scheme(images_));
+    p.web().set_scheme_handler(sys::serve_internal_scheme(images_, {}));
     environment_ = p.web().environment({"talvo-e2e", {}, true}).value();
     window_ = talvo_browser::testing::qt::make_window(800, 600);
     std::filesystem::create_directories(downloads_);
@@ -118,7 +118,7 @@ TEST_F(ContentViewQt, AWebPageGetsItsTabButNothingOfTheProgram) {
   // The tab's private pictures do not load in a web page, though the scheme has them.
   ASSERT_TRUE(sys::answer_scheme({.url = "https://talvo.localhost/thumb/1", .host = "localhost", .path = "/thumb/1",
                                   .method = "GET", .initiator = "https://talvo.localhost", .environment = "talvo-e2e"},
-                                 assets::browser_ui(), *images_));
+                                 assets::browser_ui(), *images_, {}));
   for (int i = 0; i < 100 && eval(*view.web, "document.readyState") != "\"complete\""; ++i) run_for(50);
   ASSERT_EQ(eval(*view.web, "document.readyState"), "\"complete\"");
   EXPECT_EQ(eval(*view.web, "document.getElementById('thumb').naturalWidth"), "0");

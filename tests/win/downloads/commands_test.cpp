@@ -9,7 +9,6 @@
 #include "app_loop.h"
 #include "core/json/json.h"
 #include "core/omnibox.h"
-#include "scoped_env.h"
 #include "test_support.h"
 #include "win/app/tabs/tabs.h"
 #include "win/app/workers/worker_results.h"
@@ -29,9 +28,8 @@ using platform::MessageAnswer;
 // finished records whose files are in a temporary folder.
 struct Commands : ::testing::Test {
   talvo_browser::testing::TempDir data;
-  talvo_browser::testing::ScopedEnv env{"TALVO_DATA_DIR", data.path().string()};
   talvo_browser::testing::TempDir files;
-  testing::TabsFixture f;
+  testing::TabsFixture f{data.path()};
   app::AppState& app = f.state;
   talvo_browser::testing::AppLoop loop{f.platform.loop(), [this](platform::Event<AppEvent> e, platform::LoopControl&) {
                                          if (auto* event = std::get_if<AppEvent>(&e)) (void)app::handle_worker_result(app, *event);

@@ -7,7 +7,6 @@
 #include "app_loop.h"
 #include "core/json/json.h"
 #include "core/paths/paths.h"
-#include "scoped_env.h"
 #include "tabs_fixture.h"
 #include "test_support.h"
 #include "win/app/workers/worker_results.h"
@@ -35,8 +34,7 @@ std::vector<std::string> messages_of(const LogCapture& log, std::string_view tar
 // event they post handled as the program handles worker results.
 struct Downloads : ::testing::Test {
   talvo_browser::testing::TempDir data;
-  talvo_browser::testing::ScopedEnv env{"TALVO_DATA_DIR", data.path().string()};
-  testing::TabsFixture f;
+  testing::TabsFixture f{data.path()};
   app::AppState& app = f.state;
   talvo_browser::testing::AppLoop loop{f.platform.loop(), [this](platform::Event<AppEvent> e, platform::LoopControl&) {
                                          if (auto* event = std::get_if<AppEvent>(&e)) (void)app::handle_worker_result(app, *event);
@@ -191,7 +189,7 @@ TEST_F(Downloads, ProgressMarksThePagesEachTimeTheShellAtMostEvery300MsAndNeverT
 
 TEST_F(Downloads, TheListIsSavedAfterAChangeAtMostEveryThreeSecondsOrWhenForced) {
   const std::uint64_t id = start(f.open("https://a.example/"));
-  const auto file = core::paths::downloads_file();
+  const auto file = core::paths::downloads_file(app.data_dir);
   save_list(app, false);  // the start was just now
   EXPECT_FALSE(std::filesystem::exists(file));
   EXPECT_TRUE(app.downloads_dirty);

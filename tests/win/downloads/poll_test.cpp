@@ -4,7 +4,6 @@
 
 #include "app_state_fixture.h"
 #include "platform/fake/fake_web.h"
-#include "scoped_env.h"
 #include "test_support.h"
 #include "win/content/downloads.h"
 
@@ -20,8 +19,7 @@ using platform::fake::FakeDownload;
 // comes 400 ms after the one before.
 struct Poll : ::testing::Test {
   talvo_browser::testing::TempDir dir;
-  talvo_browser::testing::ScopedEnv env{"TALVO_DATA_DIR", (dir / "data").string()};
-  testing::AppStateFixture f;
+  testing::AppStateFixture f{(dir / "data")};
   app::AppState& app = f.state;
   platform::fake::FakeRecorder recorder;
   std::shared_ptr<FakeDownload> op;

@@ -9,7 +9,6 @@
 #include "tabs_fixture.h"
 #include "core/ipc/cmd.h"
 #include "core/json/json.h"
-#include "scoped_env.h"
 #include "test_support.h"
 #include "win/app/workers/limit_report.h"
 #include "win/commands/commands.h"
@@ -27,9 +26,9 @@ constexpr std::string_view kVeilStart = "window.__talvoLimit && window.__talvoLi
 
 struct Limits : ::testing::Test, testing::TabsFixture {
   talvo_browser::testing::TempDir data;
-  talvo_browser::testing::ScopedEnv data_env{"TALVO_DATA_DIR", data.path().string()};
 
   Limits() {
+    state.data_dir = data.path();
     state.settings.time_limits = {{"facebook.com", 5}, {"b.vn", 30}};
     desktop.foreground = 1;
   }
@@ -219,35 +218,35 @@ TEST_F(Limits, PopupActions) {
 }
 
 TEST_F(Limits, UsageFileSetAsideWhenUnreadableAndSaveFailureLogged) {
-  talvo_browser::testing::write_file(usage_path(), R"({"today": "a", "today": "b"})");
-  EXPECT_EQ(load_usage_file(), Usage{});
+  talvo_browser::testing::write_file(usage_path(state.data_dir), R"({"today": "a", "today": "b"})");
+  EXPECT_EQ(load_usage_file(state.data_dir), Usage{});
   EXPECT_EQ(talvo_browser::testing::read_file(data / "usage.bad"), R"({"today": "a", "today": "b"})");
-  talvo_browser::testing::write_file(usage_path(), "not json");
-  EXPECT_EQ(load_usage_file(), Usage{});
+  talvo_browser::testing::write_file(usage_path(state.data_dir), "not json");
+  EXPECT_EQ(load_usage_file(state.data_dir), Usage{});
   EXPECT_EQ(talvo_browser::testing::read_file(data / "usage.2.bad"), "not json");
 
   // Plain JSON loads as it is.
   Usage usage;
   usage.add_seconds("2024-05-01", "b.vn", 9);
-  talvo_browser::testing::write_file(usage_path(), usage.to_text());
-  EXPECT_EQ(load_usage_file(), usage);
+  talvo_browser::testing::write_file(usage_path(state.data_dir), usage.to_text());
+  EXPECT_EQ(load_usage_file(state.data_dir), usage);
 
   // Saves: only when changed, at most every 30 s unless forced.
   state.usage.usage = usage;
   save_usage(state, true);
-  EXPECT_EQ(load_usage_file(), usage);
+  EXPECT_EQ(load_usage_file(state.data_dir), usage);
   state.usage.usage.add_seconds("2024-05-01", "b.vn", 1);
   state.usage.dirty = true;
   save_usage(state, false);
-  EXPECT_EQ(load_usage_file(), usage);
+  EXPECT_EQ(load_usage_file(state.data_dir), usage);
   clock.advance(30'000);
   save_usage(state, false);
-  EXPECT_EQ(load_usage_file(), state.usage.usage);
+  EXPECT_EQ(load_usage_file(state.data_dir), state.usage.usage);
   EXPECT_FALSE(state.usage.dirty);
 
   // A folder where the file should be: logged, and the mark stays clear.
-  std::filesystem::remove(usage_path());
-  std::filesystem::create_directories(usage_path() / "x");
+  std::filesystem::remove(usage_path(state.data_dir));
+  std::filesystem::create_directories(usage_path(state.data_dir) / "x");
   talvo_browser::testing::LogCapture log;
   state.usage.dirty = true;
   save_usage(state, true);

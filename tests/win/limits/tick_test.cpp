@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "tabs_fixture.h"
-#include "scoped_env.h"
 #include "test_support.h"
 #include "win/limits/limits.h"
 #include "win/multiwin/multiwin.h"
@@ -16,10 +15,10 @@ namespace {
 
 struct Counting : ::testing::Test, testing::TabsFixture {
   talvo_browser::testing::TempDir data;
-  talvo_browser::testing::ScopedEnv data_env{"TALVO_DATA_DIR", data.path().string()};
   std::uint64_t tab = 0;
 
   Counting() {
+    state.data_dir = data.path();
     state.settings.time_limits = {{"b.vn", 30}};
     desktop.foreground = 1;
     tab = open("https://www.b.vn/");

@@ -4,9 +4,10 @@
 
 #include <algorithm>
 
-#include "scoped_env.h"
 #include "tabs_fixture.h"
 #include "test_support.h"
+#include "win/app/tabs/thumbnails.h"
+#include "win/media/media.h"
 #include "win/multiwin/close.h"
 #include "win/multiwin/multiwin.h"
 
@@ -47,8 +48,7 @@ class MovesTest : public ::testing::Test {
   }
 
   talvo_browser::testing::TempDir data_;
-  talvo_browser::testing::ScopedEnv env_{"TALVO_DATA_DIR", data_.path().string()};
-  win::testing::TabsFixture f_;
+  win::testing::TabsFixture f_{data_.path()};
   talvo_browser::testing::LogCapture log_;
 };
 
@@ -142,6 +142,39 @@ TEST_F(MovesTest, TakingATabOut) {
   ASSERT_NE(f_.state.window.tabs.find(b), nullptr);
   EXPECT_EQ(f_.state.window.tabs.active(), b);
   EXPECT_TRUE(f_.state.window.security.contains(b));
+}
+
+// Records other features keep by tab id (what plays, the task manager's, the pictures) are not
+// moved with the tab: they stay right only because the tab keeps its id.
+TEST_F(MovesTest, AMovedTabKeepsItsIdSoWhatFeaturesKeepOfItStaysValid) {
+  (void)f_.open("https://a.example/");
+  const std::uint64_t b = f_.open("https://b.example/");
+  app::AppState& app = f_.state;
+  core::ipc::MediaReport playing;
+  playing.playing = true;
+  playing.title = "Bài hát";
+  media::report_media(app, b, playing);
+  app.tasks.tab_renderers[b] = 4242;
+  app.images->thumbnails[b] = std::make_shared<const std::vector<std::uint8_t>>(std::vector<std::uint8_t>{0xFF, 0xD8});
+  app.window.tabs.update_tab(b, [](core::tabs::Tab& t) { t.thumb = 3; });
+
+  std::optional<MovedTab> moved = hide_moved_page(app, b);
+  ASSERT_TRUE(moved);
+  const WindowId other = f_.park_window();
+  ASSERT_TRUE(activate_window(app, other));
+  app.window.shell_ready = true;
+  reparent_tab_page(app, std::move(*moved));
+  ASSERT_EQ(app.window.tabs.active(), b);
+
+  // The mini player still shows the page that plays; the task manager still finds its
+  // renderer; its picture is still served.
+  const core::json::Value media = media::media_object(app);
+  EXPECT_EQ(media["current"], b);
+  ASSERT_EQ(media["sources"].size(), 1u);
+  EXPECT_EQ(media["sources"][0]["title"], "Bài hát");
+  EXPECT_EQ(app.tasks.tab_renderers.at(b), 4242u);
+  EXPECT_EQ(app::tab_preview_json(app, b)["thumb"], fmt::format("/thumb/{}?v=3", b));
+  EXPECT_TRUE(app.images->thumbnails.contains(b));
 }
 
 TEST_F(MovesTest, PeeksAreGuardedAndReused) {

@@ -44,7 +44,7 @@ class SchemeServer : public ::testing::Test {
     r.url = "https://talvo.localhost" + r.path;
     r.environment = std::move(environment);
     r.initiator = std::move(initiator);
-    return answer_scheme(r, table_, images_);
+    return answer_scheme(r, table_, images_, {});
   }
 
   platform::AssetTable table_{kFiles};
@@ -166,7 +166,7 @@ TEST_F(SchemeServer, OtherHostsAreNotServed) {
   r.host = "evil";
   r.path = "/shell";
   r.environment = "talvo-ui";
-  EXPECT_FALSE(answer_scheme(r, table_, images_));
+  EXPECT_FALSE(answer_scheme(r, table_, images_, {}));
 }
 
 }  // namespace

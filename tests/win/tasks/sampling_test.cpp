@@ -117,7 +117,7 @@ TEST_F(Sampling, MeasureAsksAtMostOnceAndNeverWhenSwitchedOff) {
   EXPECT_EQ(answers().size(), 1u);
   // The first request of a run is marked at risk; the frames mark is put back afterwards.
   EXPECT_EQ(app.risk, core::runstate::kRiskMemory);
-  EXPECT_EQ(core::runstate::load(core::runstate::path()).risk, "memory");
+  EXPECT_EQ(core::runstate::load(core::runstate::path(app.data_dir)).risk, "memory");
   EXPECT_EQ(app.page_frames, app::PageFrames::Done);
 
   // Still in flight (no answer taken): the same answer serves, for 15 s.

@@ -11,7 +11,6 @@
 #include "app_state_fixture.h"
 #include "content/posted_events.h"
 #include "platform/fake/fake_web.h"
-#include "scoped_env.h"
 #include "test_support.h"
 #include "win/state/task_state.h"
 
@@ -19,8 +18,7 @@ namespace talvo_browser::win::tasks::testing {
 
 struct TasksTest : ::testing::Test {
   talvo_browser::testing::TempDir data;
-  talvo_browser::testing::ScopedEnv env{"TALVO_DATA_DIR", data.path().string()};
-  win::testing::AppStateFixture f;
+  win::testing::AppStateFixture f{data.path()};
   win::testing::PostedEvents posted;
   talvo_browser::testing::LogCapture log;
   app::AppState& app = f.state;

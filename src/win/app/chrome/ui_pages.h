@@ -3,6 +3,7 @@
 // them, the filter that keeps a chrome view on them, and the observer that turns their
 // messages into application events.
 
+#include <filesystem>
 #include <memory>
 #include <string_view>
 
@@ -33,6 +34,6 @@ std::shared_ptr<platform::WebViewObserver> chrome_observer(AppProxy proxy, Windo
 namespace talvo_browser::win::sys {
 
 // The `talvo` scheme: the embedded pages and their files.
-platform::SchemeHandler serve_internal_scheme(std::shared_ptr<app::ImageStore> images);
+platform::SchemeHandler serve_internal_scheme(std::shared_ptr<app::ImageStore> images, std::filesystem::path data_dir);
 
 }  // namespace talvo_browser::win::sys

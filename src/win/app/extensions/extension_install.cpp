@@ -85,14 +85,15 @@ Result<std::string> finish_install(AppState& app, std::string_view profile, cons
 }
 
 Result<std::string> install_extension(AppState& app, std::string_view profile, const ext::PackageSource& source) {
-  Result<ext::Staged> staged = ext::stage(core::paths::profile_dir(profile), source, unix_now(app));
+  Result<ext::Staged> staged = ext::stage(core::paths::profile_dir(app.data_dir, profile), source, unix_now(app));
   if (!staged) return std::unexpected(std::move(staged.error()));
   return finish_install(app, profile, *staged);
 }
 
 void start_extension_install(AppState& app, std::string profile, ext::PackageSource source, ExtensionOrigin origin) {
-  auto body = [proxy = app.proxy, profile, source = std::move(source), origin, now = unix_now(app)]() mutable {
-    AppEvent::ExtStaged done{profile, ext::stage(core::paths::profile_dir(profile), source, now), origin};
+  auto body = [proxy = app.proxy, profile, folder = core::paths::profile_dir(app.data_dir, profile),
+               source = std::move(source), origin, now = unix_now(app)]() mutable {
+    AppEvent::ExtStaged done{profile, ext::stage(folder, source, now), origin};
     proxy.send(AppEvent{std::move(done)});
   };
   Result<void> started = app.services->threads.start("extension", std::move(body));

@@ -51,13 +51,13 @@ void reload_profile_pages(AppState& app, std::string_view profile) {
 std::vector<ext::Extension>& extensions_of(AppState& app, std::string_view profile) {
   auto it = app.extensions.find(std::string(profile));
   if (it == app.extensions.end()) {
-    it = app.extensions.emplace(std::string(profile), ext::load(core::paths::profile_dir(profile)).list).first;
+    it = app.extensions.emplace(std::string(profile), ext::load(core::paths::profile_dir(app.data_dir, profile)).list).first;
   }
   return it->second;
 }
 
 void save_extensions(AppState& app, std::string_view profile) {
-  ext::save(ext::Store{core::paths::profile_dir(profile), extensions_of(app, profile)});
+  ext::save(ext::Store{core::paths::profile_dir(app.data_dir, profile), extensions_of(app, profile)});
 }
 
 std::vector<content::ContentView*> tabs_of_profile(AppState& app, std::string_view profile) {
@@ -87,7 +87,7 @@ void apply_extension_list(AppState& app, const std::string& profile, const std::
   const std::vector<ext::Extension>& list = extensions_of(app, profile);
   std::set<std::string, std::less<>> held;
   for (const ExtensionInfo& e : extensions) held.insert(e.id);
-  auto to_add = ext::folders_to_load(list, held, core::paths::profile_dir(profile));
+  auto to_add = ext::folders_to_load(list, held, core::paths::profile_dir(app.data_dir, profile));
   std::set<std::string, std::less<>> wanted;
   for (const ext::Extension& e : list) {
     if (e.enabled && !e.id.empty()) wanted.insert(e.id);
@@ -149,7 +149,7 @@ void enable_extension(AppState& app, std::string_view profile, std::string_view 
   const std::vector<ext::Extension>& list = extensions_of(app, profile);
   auto record = std::ranges::find(list, dir, &ext::Extension::dir);
   if (record == list.end() || !ext::is_plain_folder_name(record->dir)) return;
-  const auto folder = ext::extensions_dir(core::paths::profile_dir(profile)) / record->dir;
+  const auto folder = ext::extensions_dir(core::paths::profile_dir(app.data_dir, profile)) / record->dir;
   if (!content::add_webview_extension(*view, profile, record->dir, folder, app.proxy)) {
     app.extension_errors.insert_or_assign(std::string(dir), std::string(kExtensionsNotYet));
   }

@@ -99,8 +99,8 @@ void save_pass(AppState& app, Instant now) {
   app.saved_at = now;
   if (app.session_dirty) save_session(app);
   // A failed write keeps the mark: the next pass tries again.
-  if (app.settings_dirty && core::settings::save(app.settings)) app.settings_dirty = false;
-  if (auto saved = core::paths::save_stats(app.stats); !saved) {
+  if (app.settings_dirty && core::settings::save(app.data_dir, app.settings)) app.settings_dirty = false;
+  if (auto saved = core::paths::save_stats(app.data_dir, app.stats); !saved) {
     core::log::error(kLogTarget, "không lưu được thống kê chặn: {}", saved.error().chain_form());
   }
 }
@@ -142,11 +142,11 @@ void window_pass(AppState& app, bool counters, bool downloading) {
     if (due(app.risk_until, now)) {
       app.risk_until.reset();
       app.risk = "";
-      core::runstate::set_risk(core::runstate::path(), "");
+      core::runstate::set_risk(core::runstate::path(app.data_dir), "");
     }
     if (!app.unclean_reset && now - app.started_at > kUncleanResetAfter) {
       app.unclean_reset = true;
-      core::runstate::reset_unclean_count(core::runstate::path());
+      core::runstate::reset_unclean_count(core::runstate::path(app.data_dir));
     }
     run_late_start(app, now);
     check_update(app, now);

@@ -74,16 +74,16 @@ Result<std::unique_ptr<platform::WebView>> first_shell_view(AppState& app, platf
 void restore_session(AppState& app, const RecoveryStart& recovery, bool restore_flag) {
   core::tabs::SavedSession saved;
   if (app.safe_mode) {
-    saved = core::tabs::load_session(core::tabs::session_file());
+    saved = core::tabs::load_session(core::tabs::session_file(app.data_dir));
     // When the copy cannot be kept the tabs are restored instead, so they are not lost.
-    if (set_crashed_session_aside(saved, core::tabs::crashed_session_file())) saved = {};
+    if (set_crashed_session_aside(saved, core::tabs::crashed_session_file(app.data_dir))) saved = {};
   } else {
-    saved = core::tabs::load_session(core::tabs::session_file());
+    saved = core::tabs::load_session(core::tabs::session_file(app.data_dir));
   }
 
   bool pinned_only = false;
   const std::uint64_t restorable = recovery.crashed && !app.safe_mode && !restore_flag ? count_restorable_tabs(saved) : 0;
-  if (restorable > 0 && set_crashed_session_aside(saved, core::tabs::crashed_session_file())) {
+  if (restorable > 0 && set_crashed_session_aside(saved, core::tabs::crashed_session_file(app.data_dir))) {
     pinned_only = true;
     app.crash_restore = restorable;
   } else {
@@ -140,12 +140,12 @@ Insets start_insets(const core::settings::Settings& s) {
   return {6, 50 + top, 6, 6};
 }
 
-UsageTracker load_usage(Instant now) {
+UsageTracker load_usage(const std::filesystem::path& data_dir, Instant now) {
   UsageTracker tracker;
   tracker.started_at = now;
   tracker.accounted_at = now;
   tracker.saved_at = now;
-  tracker.usage = limits::load_usage_file();
+  tracker.usage = limits::load_usage_file(data_dir);
   return tracker;
 }
 
@@ -153,22 +153,23 @@ Result<std::unique_ptr<AppState>> start(platform::Platform& platform, AppProxy p
                                         StartOptions options) {
   auto app = std::make_unique<AppState>(services.clock, proxy);
   app->services = &services;
+  app->data_dir = services.data_dir;
   app->effects = &platform.effects();
   const Instant now = services.clock.monotonic();
   app->started_at = now;
 
-  app->settings = core::settings::load();
+  app->settings = core::settings::load(app->data_dir);
   core::log::info(kLogTarget, "khởi động: đã đọc cài đặt");
   app->dev_tools = app->settings.dev_tools;
 
-  RecoveryStart recovery = begin_recovery(app->settings, platform.web(), services.clock);
+  RecoveryStart recovery = begin_recovery(app->data_dir, app->settings, platform.web(), services.clock);
   app->safe_mode = recovery.safe_mode;
   app->recovery = recovery.notice;
   app->page_frames = page_frames_switch(app->settings, platform.web());
 
-  app->profiles = core::profiles::load();
+  app->profiles = core::profiles::load(app->data_dir);
   core::log::info(kLogTarget, "khởi động: đã đọc hồ sơ");
-  app->stats = core::paths::load_stats<PrivacyStats>(services.clock);
+  app->stats = core::paths::load_stats<PrivacyStats>(app->data_dir, services.clock);
   app->windows11 = false;
 
   const core::settings::WindowState& placement = app->settings.window;
@@ -184,12 +185,12 @@ Result<std::unique_ptr<AppState>> start(platform::Platform& platform, AppProxy p
     (void)platform.effects().set_corner_preference(*app->window.float_window, platform::CornerPreference::Square);
   }
 
-  const std::filesystem::path webview = core::paths::webview_dir();
+  const std::filesystem::path webview = core::paths::webview_dir(app->data_dir);
   (void)core::files::create_dirs(webview);
   app->web_context = {std::string(kUiProfile), webview, false};
   app->web_engine = &platform.web();
   (void)platform.web().set_browser_arguments(split_arguments(browser_arguments(app->settings)));
-  platform.web().set_scheme_handler(sys::serve_internal_scheme(app->images));
+  platform.web().set_scheme_handler(sys::serve_internal_scheme(app->images, app->data_dir));
   app->window.shell_view = TRY(first_shell_view(*app, platform, services));
 
   app->window.popup_window = TRY(build_popup_window(platform, *app->window.main_window));
@@ -228,8 +229,8 @@ Result<std::unique_ptr<AppState>> start(platform::Platform& platform, AppProxy p
   // The task manager's measurements read /proc on a thread of their own.
   app->tasks.start_worker = tasks::start_worker_thread;
 
-  app->downloads = core::downloads::load_download_list();
-  app->usage = load_usage(now);
+  app->downloads = core::downloads::load_download_list(app->data_dir);
+  app->usage = load_usage(app->data_dir, now);
   app->update_not_before = now + 10s;
   app->window.window_id = 0;
   app->next_window_id = 1;
@@ -276,7 +277,7 @@ Result<void> run(Switches switches, RunServices s) {
 
   Result<std::unique_ptr<AppState>> started = start(*platform, proxy, s.system, {.restore_session = switches.restore_session});
   if (!started) {
-    core::runstate::mark_clean_exit(core::runstate::path());
+    core::runstate::mark_clean_exit(core::runstate::path(s.system.data_dir));
     platform.reset();
     return std::unexpected(std::move(started.error()));
   }

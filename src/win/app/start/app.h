@@ -6,6 +6,7 @@
 // the single-instance pipe server, builds the application state, applies the command line
 // and gives the state to the loop for the rest of the process's life.
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -71,6 +72,6 @@ void run_late_start(AppState& app, Instant now);
 
 // The time-limit tracker from usage.json (decrypted; plain text passes unchanged): an empty
 // record when the file is missing or cannot be read; its start and accounting times are now.
-UsageTracker load_usage(Instant now);
+UsageTracker load_usage(const std::filesystem::path& data_dir, Instant now);
 
 }  // namespace talvo_browser::win::app

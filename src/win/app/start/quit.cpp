@@ -65,13 +65,13 @@ void remember_placement(AppState& app) {
 }
 
 void save_everything(AppState& app) {
-  core::runstate::mark_clean_exit(core::runstate::path());
+  core::runstate::mark_clean_exit(core::runstate::path(app.data_dir));
   save_session(app);
   for (auto& [profile, db] : app.history) (void)core::history::flush(db);
   make_normal_window_current(app);
   remember_placement(app);
-  (void)core::settings::save(app.settings);
-  if (auto saved = core::paths::save_stats(app.stats); !saved) {
+  (void)core::settings::save(app.data_dir, app.settings);
+  if (auto saved = core::paths::save_stats(app.data_dir, app.stats); !saved) {
     core::log::error(kLogTarget, "không lưu được thống kê chặn: {}", saved.error().chain_form());
   }
   for (auto& [profile, tree] : app.bookmarks) core::bookmarks::save(tree);

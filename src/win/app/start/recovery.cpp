@@ -108,9 +108,9 @@ std::optional<std::string> crash_report_from_log(std::string_view log, std::uint
   return core::runstate::shorten_crash_report(std::move(report));
 }
 
-RecoveryStart begin_recovery(core::settings::Settings& settings, const platform::WebEngine& engine,
-                             const core::Clock& clock) {
-  const core::runstate::RunStart run = core::runstate::begin_run(core::runstate::path(), clock);
+RecoveryStart begin_recovery(const std::filesystem::path& data_dir, core::settings::Settings& settings,
+                             const platform::WebEngine& engine, const core::Clock& clock) {
+  const core::runstate::RunStart run = core::runstate::begin_run(core::runstate::path(data_dir), clock);
   RecoveryStart r;
   r.crashed = run.unclean_exit;
   r.safe_mode = run.safe_mode;
@@ -121,10 +121,10 @@ RecoveryStart begin_recovery(core::settings::Settings& settings, const platform:
 
   std::vector<std::string> disabled;
   if (auto name = switch_off(settings, r.old_risk, engine)) disabled.push_back(std::move(*name));
-  if (!disabled.empty()) (void)core::settings::save(settings);
+  if (!disabled.empty()) (void)core::settings::save(data_dir, settings);
 
   std::optional<std::string> report;
-  if (auto log = core::files::read_all(core::paths::logs_dir() / "talvo.log")) {
+  if (auto log = core::files::read_all(core::paths::logs_dir(data_dir) / "talvo.log")) {
     report = crash_report_from_log(*log, r.old_started);
   }
   core::log::warn(kLogTarget,
@@ -146,7 +146,7 @@ PageFrames page_frames_switch(const core::settings::Settings& settings, const pl
 void set_risk(AppState& app, std::string_view word, std::uint16_t ms) {
   if (app.risk == core::runstate::kRiskPreview && word != core::runstate::kRiskPreview) return;
   if (word != app.risk) {
-    core::runstate::set_risk(core::runstate::path(), word);
+    core::runstate::set_risk(core::runstate::path(app.data_dir), word);
     // The marker keeps the static word, not the caller's text.
     for (std::string_view known : {core::runstate::kRiskPreview, core::runstate::kRiskCapture,
                                    core::runstate::kRiskMemory, core::runstate::kRiskFrames}) {
@@ -189,7 +189,7 @@ std::uint64_t count_saved_web_tabs(const core::tabs::SavedSession& session) {
 }
 
 std::uint64_t restore_crashed_session(AppState& app) {
-  const std::filesystem::path crashed = core::tabs::crashed_session_file();
+  const std::filesystem::path crashed = core::tabs::crashed_session_file(app.data_dir);
   const core::tabs::SavedSession session = core::tabs::load_session(crashed);
   std::uint64_t opened = 0;
   auto reopen = [&](const std::vector<core::tabs::SavedTab>& tabs) {
@@ -218,7 +218,7 @@ core::json::Value recovery_message(const AppState& app) {
     if (notice->report) report = *notice->report;
   }
   std::error_code ec;
-  const std::filesystem::path crashed = core::tabs::crashed_session_file();
+  const std::filesystem::path crashed = core::tabs::crashed_session_file(app.data_dir);
   const std::uint64_t restorable =
       std::filesystem::exists(crashed, ec) ? count_saved_web_tabs(core::tabs::load_session(crashed)) : 0;
   const core::settings::Settings& s = app.settings;
@@ -230,7 +230,7 @@ core::json::Value recovery_message(const AppState& app) {
         {"tabMemory", s.tab_memory},
         {"tabPreviews", s.tab_previews},
         {"thumbnails", s.thumbnails}}},
-      {"logDir", core::paths::logs_dir().string()},
+      {"logDir", core::paths::logs_dir(app.data_dir).string()},
       {"report", std::move(report)},
       {"restorable", restorable},
       {"safeMode", app.safe_mode},

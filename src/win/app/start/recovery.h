@@ -26,10 +26,11 @@ struct RecoveryStart {
   std::optional<RecoveryNotice> notice;
 };
 
-// Rewrites run-state.json as running, switches off the feature at risk (saving the settings
-// when one was), takes the crash report from the log and logs the finding.
-RecoveryStart begin_recovery(core::settings::Settings& settings, const platform::WebEngine& engine,
-                             const core::Clock& clock);
+// Rewrites the data directory's run-state.json as running, switches off the feature at risk
+// (saving the settings when one was), takes the crash report from the log and logs the
+// finding.
+RecoveryStart begin_recovery(const std::filesystem::path& data_dir, core::settings::Settings& settings,
+                             const platform::WebEngine& engine, const core::Clock& clock);
 
 // The report of the log's last crash section when it was written at or after `since`
 // (Unix ms), cut to 6000 bytes; nothing for a log that is not UTF-8 or a malformed header.

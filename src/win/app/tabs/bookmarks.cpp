@@ -10,7 +10,7 @@ core::bookmarks::Bookmarks& bookmarks_for(AppState& app, std::string_view profil
   std::string key(profile_id);
   if (auto it = app.bookmarks.find(key); it != app.bookmarks.end()) return it->second;
   // The loader sets the tree's file and puts nextId above every stored id.
-  return app.bookmarks.emplace(std::move(key), core::bookmarks::load_for_profile(profile_id)).first->second;
+  return app.bookmarks.emplace(std::move(key), core::bookmarks::load_for_profile(app.data_dir, profile_id)).first->second;
 }
 
 void save_all_bookmarks(const AppState& app) {

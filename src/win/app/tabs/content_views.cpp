@@ -63,7 +63,7 @@ std::shared_ptr<platform::WebEnvironment> profile_environment(AppState& app, std
     options.off_the_record = true;
   } else {
     options.name = content::environment_name(profile);
-    options.data_dir = core::paths::profile_dir(profile) / "WebView";
+    options.data_dir = core::paths::profile_dir(app.data_dir, profile) / "WebView";
   }
   auto& kept = app.profile_environments[options.name];
   if (kept) return kept;

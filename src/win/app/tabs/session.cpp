@@ -89,7 +89,7 @@ void save_session(AppState& app) {
   // Windows of the saved session that this run has not opened again are not lost.
   root.windows.insert(root.windows.end(), app.kept_windows.begin(), app.kept_windows.end());
 
-  if (auto saved = core::tabs::save_session(core::tabs::session_file(), root); !saved) {
+  if (auto saved = core::tabs::save_session(core::tabs::session_file(app.data_dir), root); !saved) {
     core::log::error(kLogTarget, "lưu phiên thất bại: {}", saved.error().chain_form());
     return;
   }

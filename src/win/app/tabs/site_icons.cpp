@@ -8,15 +8,19 @@
 
 namespace talvo_browser::win::app {
 
-void store_site_icon(AppState&, std::string_view host, std::span<const std::uint8_t> png) {
-  core::siteicons::store(host, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
+void store_site_icon(AppState& app, std::string_view host, std::span<const std::uint8_t> png) {
+  core::siteicons::store(core::siteicons::dir(app.data_dir), host,
+                         std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
 }
 
-void migrate_icons_thread() {
-  const std::uint32_t converted = core::siteicons::migrate_legacy(core::siteicons::dir());
+void migrate_icons_thread(const std::filesystem::path& folder) {
+  const std::uint32_t converted = core::siteicons::migrate_legacy(folder);
   if (converted > 0) core::log::info(kLogTarget, "đã mã hoá {} biểu tượng trang web cũ", converted);
 }
 
-void start_icon_migration(AppState& app) { (void)failed_start(app, "icon-migration", migrate_icons_thread); }
+void start_icon_migration(AppState& app) {
+  (void)failed_start(app, "icon-migration",
+                     [folder = core::siteicons::dir(app.data_dir)] { migrate_icons_thread(folder); });
+}
 
 }  // namespace talvo_browser::win::app

@@ -3,6 +3,7 @@
 // start-up conversion of the older layout's plain files.
 
 #include <cstdint>
+#include <filesystem>
 #include <span>
 #include <string_view>
 
@@ -13,8 +14,9 @@ namespace talvo_browser::win::app {
 // Stores the icon a page of a non-private tab reported for its host.
 void store_site_icon(AppState& app, std::string_view host, std::span<const std::uint8_t> png);
 
-// Start-up thread body: converts the older layout's icon files, logging how many.
-void migrate_icons_thread();
+// Start-up thread body: converts the older layout's icon files in the folder, logging how
+// many.
+void migrate_icons_thread(const std::filesystem::path& folder);
 
 // Starts that thread.
 void start_icon_migration(AppState& app);

@@ -16,8 +16,9 @@ struct AppState;
 struct TabHooks {
   // The tab closes in its window, which is current; it is still in the window's list.
   std::vector<void (*)(AppState&, BrowserWindow&, const core::tabs::Tab&)> on_close;
-  // The tab leaves the window (current) for another one, where it takes a new id; its view and
-  // security details travel with it.
+  // The tab leaves the window (current) for another one. It keeps its id there (ids are unique
+  // across windows), so what features keep under that id stays valid; its view and security
+  // details travel with it, and only what the old window kept for it must go.
   std::vector<void (*)(AppState&, BrowserWindow&, std::uint64_t tab)> on_move;
   // The tab is gone for good, closed alone or with its window.
   std::vector<void (*)(AppState&, std::uint64_t tab)> on_forget;

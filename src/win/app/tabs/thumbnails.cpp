@@ -54,7 +54,7 @@ void load_tab_thumbnail(AppState& app, std::uint64_t t) {
   if (!pictures_allowed(app) || !app.thumbs_loaded.insert(t).second) return;
   const core::tabs::Tab* tab = app.window.tabs.find(t);
   if (tab == nullptr || tab->thumb != 0 || tab->incognito || tab->sleeping) return;
-  std::optional<std::string> jpeg = core::thumbnails::read(core::thumbnails::dir(), tab->profile, tab->url);
+  std::optional<std::string> jpeg = core::thumbnails::read(core::thumbnails::dir(app.data_dir), tab->profile, tab->url);
   if (!jpeg) return;
   auto bytes = std::make_shared<const std::vector<std::uint8_t>>(jpeg->begin(), jpeg->end());
   if (app.images) {
@@ -74,7 +74,7 @@ void save_thumbnail(AppState& app, std::uint64_t t, ImageStore::Bytes bytes) {
     if (saved->second > now || now - saved->second < kSaveEvery) return;
   }
   app.thumbs_saved_at[t] = now;
-  core::thumbnails::WriteJob job{core::thumbnails::dir(), tab->profile, tab->url, std::move(bytes)};
+  core::thumbnails::WriteJob job{core::thumbnails::dir(app.data_dir), tab->profile, tab->url, std::move(bytes)};
   (void)failed_start(app, "thumbnail",
                      [job = std::move(job)]() mutable { core::thumbnails::writer_thread(std::move(job)); });
 }

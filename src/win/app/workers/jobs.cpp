@@ -43,7 +43,7 @@ void update_filters(FilterJob job, AppProxy proxy) {
   request.download = job.download;
   request.force = job.force;
   request.now_ms = job.now_ms;
-  request.dir = core::paths::filters_dir();
+  request.dir = core::paths::filters_dir(job.data_dir);
   core::filters::UpdateResult result = core::filters::update_thread(
       request, [&proxy](std::string status) { proxy.send(AppEvent{AppEvent::FilterStatus{std::move(status)}}); });
   AppEvent::FilterEngine done;
@@ -61,7 +61,7 @@ void run_update(UpdateJob job, AppProxy proxy) {
   run.reference = std::move(job.current);
   run.install = job.install;
   run.install_dir = std::move(job.install_dir);
-  run.staging_root = updater::staging_dir();
+  run.staging_root = std::move(job.staging_root);
   run.pid = job.pid;
   run.post = [proxy](UpdateStatus status, std::optional<std::string> restart_program) mutable {
     proxy.send(AppEvent{AppEvent::Update{std::move(status), std::move(restart_program)}});

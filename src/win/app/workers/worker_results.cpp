@@ -112,7 +112,7 @@ void on_import_finished(AppState& app, E::ImportFinished& done) {
     core::log::info(kLogTarget, "dấu trang {}: thêm {} mục", done.label, summary.bookmarks);
   }
   if (done.history) {
-    if (core::history::HistoryDb* db = core::history::open_for_profile(app.history, done.profile)) {
+    if (core::history::HistoryDb* db = core::history::open_for_profile(app.history, app.data_dir, done.profile)) {
       if (Result<std::uint64_t> merged = core::history::merge_imported(*db, *done.history)) {
         summary.history = *merged;
       } else {

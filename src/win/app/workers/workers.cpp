@@ -98,6 +98,7 @@ void start_filter_update(AppState& app, bool download, bool force) {
   job.download = download;
   job.force = force;
   job.now_ms = app.clock.now_ms();
+  job.data_dir = app.data_dir;
   auto body = [job = std::move(job), proxy = app.proxy, run = app.services->jobs.filters]() mutable {
     run(std::move(job), std::move(proxy));
   };
@@ -117,6 +118,7 @@ void start_update_check(AppState& app, bool manual) {
   job.install_dir = updater::install_dir(program_file ? program_file() : fail("không có đường dẫn chương trình"));
   job.pid = app.services->processes.self_pid();
   job.registry = app.services->registry;
+  job.staging_root = updater::staging_dir(app.data_dir);
   auto body = [job = std::move(job), proxy = app.proxy, run = app.services->jobs.update]() mutable {
     run(std::move(job), std::move(proxy));
   };
@@ -126,13 +128,13 @@ void start_update_check(AppState& app, bool manual) {
 void start_update_cleanup(AppState& app) {
   const auto& program_file = app.services->program_file;
   if (!program_file) return;
-  updater::CleanupJob job{app.services->sleeper, program_file, updater::staging_dir(), std::string(core::kVersion)};
+  updater::CleanupJob job{app.services->sleeper, program_file, updater::staging_dir(app.data_dir), std::string(core::kVersion)};
   failed_start(app, "update-cleanup", [job = std::move(job)]() mutable { updater::cleanup_thread(std::move(job)); });
 }
 
 void start_site_icon_fetch(AppState& app, std::vector<std::string> hosts) {
   IconJob job;
-  job.folder = core::siteicons::dir();
+  job.folder = core::siteicons::dir(app.data_dir);
   for (std::string& host : hosts) {
     std::optional<std::filesystem::path> file = core::siteicons::icon_path(job.folder, host);
     if (!file) continue;

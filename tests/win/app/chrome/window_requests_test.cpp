@@ -5,7 +5,6 @@
 #include <cmath>
 #include <limits>
 
-#include "scoped_env.h"
 #include "tabs_fixture.h"
 #include "test_support.h"
 #include "win/multiwin/multiwin.h"
@@ -142,8 +141,7 @@ class OpenWindowTest : public ::testing::Test {
   OpenWindowTest() { f_.state.window.main_window->show(); }
 
   talvo_browser::testing::TempDir data_;
-  talvo_browser::testing::ScopedEnv env_{"TALVO_DATA_DIR", data_.path().string()};
-  testing::TabsFixture f_;
+  testing::TabsFixture f_{data_.path()};
   talvo_browser::testing::LogCapture log_;
 
   bool logged(std::string_view text) const {

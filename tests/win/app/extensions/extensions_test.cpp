@@ -10,7 +10,6 @@
 #include "core/extensions/records.h"
 #include "core/ipc/scripts.h"
 #include "core/paths/paths.h"
-#include "scoped_env.h"
 #include "test_support.h"
 #include "win/app/extensions/extension_install.h"
 #include "win/app/workers/worker_results.h"
@@ -43,9 +42,8 @@ ext::Extension record(std::string dir, std::string id, bool enabled = true) {
 // their views, and the engine's answers handed to the core as the loop delivers them.
 struct Extensions : ::testing::Test {
   talvo_browser::testing::TempDir data;
-  talvo_browser::testing::ScopedEnv env{"TALVO_DATA_DIR", data.path().string()};
   talvo_browser::testing::LogCapture log;
-  testing::AppStateFixture f;
+  testing::AppStateFixture f{data.path()};
   AppState& app = f.state;
   FakeEnvironment& profile_env = environment("default");
   talvo_browser::testing::AppLoop loop{f.platform.loop(), [this](platform::Event<AppEvent> e, platform::LoopControl&) {
@@ -100,7 +98,7 @@ TEST_F(Extensions, OneSyncThroughTheFirstLiveViewBringsTheEngineInLine) {
   settle(rt);
 
   EXPECT_EQ(rt.removed, (std::vector<std::string>{std::string(kB), std::string(kC)}));
-  EXPECT_EQ(rt.added, std::vector<fs::path>{ext::extensions_dir(core::paths::profile_dir("default")) / "c"});
+  EXPECT_EQ(rt.added, std::vector<fs::path>{ext::extensions_dir(core::paths::profile_dir(data.path(), "default")) / "c"});
   EXPECT_EQ(log_lines("tiện ích"),
             (std::vector<std::string>{"tiện ích (default): WebView2 đang có 3, cần nạp thêm 1",
                                       "tiện ích: gỡ khỏi WebView2 B (" + std::string(kB) + ")",
@@ -109,7 +107,7 @@ TEST_F(Extensions, OneSyncThroughTheFirstLiveViewBringsTheEngineInLine) {
                                       "tiện ích: tải lại tab 2 để tiện ích có hiệu lực",
                                       "tiện ích: tải lại tab 3 để tiện ích có hiệu lực"}));
   // The new id is kept and saved.
-  const std::string saved = talvo_browser::testing::read_file(ext::extensions_file(core::paths::profile_dir("default")));
+  const std::string saved = talvo_browser::testing::read_file(ext::extensions_file(core::paths::profile_dir(data.path(), "default")));
   EXPECT_NE(saved.find(rt.loaded.back().id), std::string::npos);
   EXPECT_FALSE(app.extension_pending.contains("default"));
 }

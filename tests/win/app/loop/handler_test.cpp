@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "app_state_fixture.h"
-#include "scoped_env.h"
 #include "test_support.h"
 
 namespace talvo_browser::win::app {
@@ -30,8 +29,7 @@ class HandlerEventsTest : public ::testing::Test {
 
   // The quit writes the run state.
   talvo_browser::testing::TempDir data_;
-  talvo_browser::testing::ScopedEnv env_{"TALVO_DATA_DIR", data_.path().string()};
-  testing::AppStateFixture f_;
+  testing::AppStateFixture f_{data_.path()};
 };
 
 TEST_F(HandlerEventsTest, AShellMessageIsHandledInItsOwnWindow) {

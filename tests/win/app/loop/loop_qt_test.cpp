@@ -67,8 +67,11 @@ int run_loop(win::LoopState& state, platform::Platform& p) {
 TEST(AppLoopQt, PostsFromAnotherThreadArriveInOrder) {
   platform::Platform& p = real_platform();
   RealServices real;
+  // The loop's end saves the state's files.
+  talvo_browser::testing::TempDir data;
   auto app = std::make_unique<AppState>(core::system_clock(), AppProxy(p.loop().proxy()));
   app->services = &real.services;
+  app->data_dir = data.path();
   win::LoopState state{std::move(app), {}};
 
   // Two kinds in an irregular pattern: the breadcrumbs of the handled events show their order.
@@ -100,13 +103,13 @@ TEST(AppLoopQt, PostsFromAnotherThreadArriveInOrder) {
 TEST(AppLoopQt, FailingChildSide) {
   const char* data = std::getenv(std::string(kChildRole).c_str());
   if (data == nullptr) GTEST_SKIP() << "runs only as the child of the test below";
-  ::setenv("TALVO_DATA_DIR", data, 1);
-  core::ipc::init_logging();
+  core::ipc::init_logging(data);
   core::ipc::install_crash_hooks();
   platform::Platform& p = real_platform();
   RealServices real;
   auto app = std::make_unique<AppState>(core::system_clock(), AppProxy(p.loop().proxy()));
   app->services = &real.services;
+  app->data_dir = data;
   win::LoopState state{std::move(app), {}};
 
   // The test's answer to the box: note what it says, then press OK.

@@ -6,7 +6,6 @@
 
 #include "core/log/recent_actions.h"
 #include "core/omnibox.h"
-#include "scoped_env.h"
 #include "tabs_fixture.h"
 #include "test_support.h"
 #include "win/app/chrome/layout.h"
@@ -21,8 +20,7 @@ using core::json::Value;
 // Two web tabs of the default profile, the second one active.
 struct Shortcuts {
   talvo_browser::testing::TempDir data;
-  talvo_browser::testing::ScopedEnv data_env{"TALVO_DATA_DIR", data.path().string()};
-  testing::TabsFixture f;
+  testing::TabsFixture f{data.path()};
   AppState& app = f.state;
   std::uint64_t a = f.open("https://a.example/");
   std::uint64_t b = f.open("https://b.example/");

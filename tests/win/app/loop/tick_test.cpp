@@ -12,7 +12,6 @@
 #include "core/paths/store.h"
 #include "core/runstate.h"
 #include "core/settings/store.h"
-#include "scoped_env.h"
 #include "test_support.h"
 #include "win/app/tabs/history_record.h"
 #include "win/content/request_filter.h"
@@ -26,7 +25,8 @@ namespace fs = std::filesystem;
 
 struct Tick : ::testing::Test, testing::TabsFixture {
   talvo_browser::testing::TempDir data;
-  talvo_browser::testing::ScopedEnv data_env{"TALVO_DATA_DIR", data.path().string()};
+
+  Tick() { state.data_dir = data.path(); }
 
   Instant now() const { return clock.monotonic(); }
   void step(std::int64_t ms) {
@@ -122,7 +122,7 @@ TEST_F(Tick, NextWakeUp) {
 }
 
 TEST_F(Tick, RiskAndUncleanCounterInTheRunState) {
-  const fs::path file = core::runstate::path();
+  const fs::path file = core::runstate::path(data.path());
   core::runstate::save(file, {.running = true, .risk = "tab", .unclean = 3});
   state.risk = "tab";
   state.risk_until = now() + 2500ms;
@@ -250,7 +250,7 @@ TEST_F(Tick, SavePassEveryTenSecondsRetriesAFailedWrite) {
 
   // A data folder that cannot be written: both marks stay for the next pass.
   talvo_browser::testing::write_file(data / "blocker", "x");
-  talvo_browser::testing::ScopedEnv broken{"TALVO_DATA_DIR", (data / "blocker" / "data").string()};
+  state.data_dir = data / "blocker" / "data";
   state.session_dirty = true;
   state.settings_dirty = true;
   state.window.wake_at = {};
@@ -262,7 +262,7 @@ TEST_F(Tick, SavePassEveryTenSecondsRetriesAFailedWrite) {
 TEST_F(Tick, VisitsReachTheHistoryFileEveryTwentySeconds) {
   record_history_visit(state, "default", "https://a.example/", "Trang A");
   record_history_title(state, "default", "https://a.example/", "Trang A mới");
-  const fs::path file = core::paths::profile_dir("default") / "history.talvo";
+  const fs::path file = core::paths::profile_dir(data.path(), "default") / "history.talvo";
   step(20'000);
   EXPECT_FALSE(fs::exists(file));
   state.window.wake_at = {};

@@ -175,7 +175,7 @@ TEST_F(LinkCardsTest, CacheAndPictureStoreLimits) {
                                .method = "GET",
                                .initiator = "https://talvo.localhost",
                                .environment = "talvo-ui"},
-                              assets, *app_.images);
+                              assets, *app_.images, app_.data_dir);
   };
   ASSERT_TRUE(ask(80));
   EXPECT_EQ(ask(80)->mime_type, "image/png");

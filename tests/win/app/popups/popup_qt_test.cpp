@@ -35,7 +35,7 @@ struct PopupQt : ::testing::Test {
   std::vector<std::string> seen;  // the popup page's messages, in order
 
   void SetUp() override {
-    p.web().set_scheme_handler(sys::serve_internal_scheme(images));
+    p.web().set_scheme_handler(sys::serve_internal_scheme(images, {}));
     app->effects = &p.effects();
     // The scheme serves the program's own pages only to the chrome's environment.
     static talvo_browser::testing::TempDir web_data;

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "platform/fake/fake_web.h"
-#include "scoped_env.h"
 #include "tabs_fixture.h"
 #include "test_support.h"
 #include "win/content/new_window.h"
@@ -42,8 +41,7 @@ class SignInTest : public ::testing::Test {
   }
 
   talvo_browser::testing::TempDir data_;
-  talvo_browser::testing::ScopedEnv env_{"TALVO_DATA_DIR", data_.path().string()};
-  testing::TabsFixture f_;
+  testing::TabsFixture f_{data_.path()};
   talvo_browser::testing::LogCapture log_;
   std::shared_ptr<platform::fake::NewWindowOutcome> outcome_;
 };

@@ -6,7 +6,6 @@
 #include "app_state_fixture.h"
 #include "core/runstate.h"
 #include "platform/posix/processes.h"
-#include "scoped_env.h"
 #include "test_support.h"
 #include "win/app/loop/handler.h"
 #include "win/app/loop/loop.h"
@@ -46,9 +45,8 @@ TEST_F(HandlerTest, HandedOverArgumentsOpenInTheShownWindowAndPingsAreAnswered) 
 
 TEST(Handler, ATerminationRequestOrClosingTheMainWindowQuits) {
   talvo_browser::testing::TempDir data;
-  talvo_browser::testing::ScopedEnv env{"TALVO_DATA_DIR", data.path().string()};
   for (bool by_signal : {true, false}) {
-    testing::AppStateFixture f;
+    testing::AppStateFixture f{data.path()};
     f.state.watchdog->window = 7;
     win::LoopState state{std::move(f.holder), {}};
     talvo_browser::testing::AppLoop loop{f.platform.loop(), [&](LoopEvent e, platform::LoopControl& c) {
@@ -69,13 +67,15 @@ TEST(Handler, ATerminationRequestOrClosingTheMainWindowQuits) {
 class RunTest : public ::testing::Test {
  protected:
   RunServices services(std::function<void(platform::fake::FakePlatform&)> script) {
-    return {[this, script]() -> Result<std::unique_ptr<platform::Platform>> {
-              auto p = std::make_unique<platform::fake::FakePlatform>(clock_);
-              script(*p);
-              return std::unique_ptr<platform::Platform>(std::move(p));
-            },
-            {dialogs_, desktop_, processes_, pipe_sleeper(), clock_, pipe_host()},
-            nullptr};
+    RunServices run{[this, script]() -> Result<std::unique_ptr<platform::Platform>> {
+                      auto p = std::make_unique<platform::fake::FakePlatform>(clock_);
+                      script(*p);
+                      return std::unique_ptr<platform::Platform>(std::move(p));
+                    },
+                    {dialogs_, desktop_, processes_, pipe_sleeper(), clock_, pipe_host()},
+                    nullptr};
+    run.system.data_dir = data_.path();
+    return run;
   }
   std::filesystem::path run_state() const { return data_.path() / "run-state.json"; }
 
@@ -92,7 +92,6 @@ class RunTest : public ::testing::Test {
   platform::fake::FakeDialogs dialogs_;
   platform::fake::FakeDesktop desktop_;
   talvo_browser::testing::TempDir data_;
-  talvo_browser::testing::ScopedEnv env_{"TALVO_DATA_DIR", data_.path().string()};
 };
 
 TEST_F(RunTest, AMissingEngineIsTheFourLineTextAndWritesNothing) {

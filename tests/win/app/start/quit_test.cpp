@@ -12,7 +12,6 @@
 #include "core/runstate.h"
 #include "core/settings/store.h"
 #include "core/tabs/session.h"
-#include "scoped_env.h"
 #include "test_support.h"
 #include "win/state/state.h"
 #include "win/multiwin/multiwin.h"
@@ -25,14 +24,14 @@ using platform::MessageAnswer;
 
 struct Quit : ::testing::Test, testing::AppStateFixture {
   talvo_browser::testing::TempDir data;
-  talvo_browser::testing::ScopedEnv data_env{"TALVO_DATA_DIR", data.path().string()};
   talvo_browser::testing::LogCapture log;
   platform::LoopControl control;
 
   Quit() {
+    state.data_dir = data.path();
     state.window.tabs.open("default", false, "https://a.example/", std::nullopt, true);
-    state.bookmarks.emplace("default", core::bookmarks::load_for_profile("default"));
-    core::runstate::save(core::runstate::path(), {.running = true, .risk = "tab", .unclean = 2});
+    state.bookmarks.emplace("default", core::bookmarks::load_for_profile(data.path(), "default"));
+    core::runstate::save(core::runstate::path(data.path()), {.running = true, .risk = "tab", .unclean = 2});
     state.quit = true;
   }
   void download(std::uint64_t id, std::string_view word) {
@@ -44,7 +43,7 @@ struct Quit : ::testing::Test, testing::AppStateFixture {
     for (const char* name : {"run-state.json", "session.json", "settings.json", "stats.json", "downloads.json"}) {
       if (fs::exists(data / name)) out.push_back(name);
     }
-    if (fs::exists(core::paths::profile_dir("default") / "bookmarks.json")) out.push_back("bookmarks.json");
+    if (fs::exists(core::paths::profile_dir(data.path(), "default") / "bookmarks.json")) out.push_back("bookmarks.json");
     return out;
   }
   std::vector<std::string> infos() const {
@@ -61,11 +60,11 @@ TEST_F(Quit, WithoutDownloadsSavesEverythingAndEnds) {
   EXPECT_TRUE(dialogs.boxes.empty());
   EXPECT_EQ(files(), (std::vector<std::string>{"run-state.json", "session.json", "settings.json", "stats.json",
                                                "downloads.json", "bookmarks.json"}));
-  const core::runstate::RunState run = core::runstate::load(core::runstate::path());
+  const core::runstate::RunState run = core::runstate::load(core::runstate::path(data.path()));
   EXPECT_FALSE(run.running);
   EXPECT_EQ(run.risk, "");
   EXPECT_EQ(run.unclean, 0u);
-  EXPECT_EQ(core::tabs::load_session(core::tabs::session_file()).tabs.size(), 1u);
+  EXPECT_EQ(core::tabs::load_session(core::tabs::session_file(data.path())).tabs.size(), 1u);
   EXPECT_EQ(control.mode(), platform::LoopControl::Mode::Exit);
   EXPECT_EQ(control.exit_code(), 0);
   ASSERT_FALSE(infos().empty());
@@ -169,7 +168,7 @@ TEST_F(Quit, PlacementOfTheMainWindow) {
     platform::LoopControl control;
     quit(state, control);
     EXPECT_EQ(state.settings.window, c.expected) << c.name;
-    EXPECT_EQ(core::settings::load().window, c.expected) << c.name;
+    EXPECT_EQ(core::settings::load(data.path()).window, c.expected) << c.name;
     EXPECT_EQ(state.window.window_kind, WindowKind::Normal) << c.name;
   }
 }

@@ -8,7 +8,6 @@
 #include "core/settings/store.h"
 #include "core/unicode.h"
 #include "core/version.h"
-#include "scoped_env.h"
 #include "test_support.h"
 
 namespace talvo_browser::win::app {
@@ -22,13 +21,12 @@ class RecoveryTest : public ::testing::Test {
   fs::path dir() const { return data_.path(); }
   RecoveryStart begin(const RunState& old, core::settings::Settings& settings) {
     core::runstate::save(dir() / "run-state.json", old);
-    return begin_recovery(settings, platform_.web(), clock_);
+    return begin_recovery(dir(), settings, platform_.web(), clock_);
   }
 
   core::ManualClock clock_{1700000000000};
   platform::fake::FakePlatform platform_{clock_};
   talvo_browser::testing::TempDir data_;
-  talvo_browser::testing::ScopedEnv env_{"TALVO_DATA_DIR", data_.path().string()};
   talvo_browser::testing::LogCapture logs_;
 };
 
@@ -137,8 +135,7 @@ TEST(CrashReport, ALongBodyIsCutOnACharacterBoundary) {
 
 TEST(Risk, PreviewHoldsAndARepeatWritesOnce) {
   talvo_browser::testing::TempDir data;
-  talvo_browser::testing::ScopedEnv env{"TALVO_DATA_DIR", data.path().string()};
-  testing::AppStateFixture f;
+  testing::AppStateFixture f{data.path()};
   const fs::path file = data.path() / "run-state.json";
   core::runstate::save(file, {true, 1, "0.1.29", "", 0});
   f.state.window.wake_at = f.clock.monotonic() + std::chrono::seconds(10);
@@ -183,10 +180,10 @@ TEST(CrashedSession, RestorableTabsAreCounted) {
 }
 
 TEST_F(RecoveryTest, TheRecoveryMessage) {
-  testing::AppStateFixture f;
+  testing::AppStateFixture f{dir()};
   EXPECT_EQ(recovery_message(f.state).dump(),
             R"({"crashed":false,"disabled":[],"features":{"pageFrames":true,"tabMemory":true,"tabPreviews":true,)"
-            R"("thumbnails":true},"logDir":")" + core::paths::logs_dir().string() +
+            R"("thumbnails":true},"logDir":")" + core::paths::logs_dir(dir()).string() +
                 R"(","report":null,"restorable":0,"safeMode":false,"type":"recovery","version":")" +
                 std::string(core::kVersion) + R"("})");
 
@@ -194,7 +191,7 @@ TEST_F(RecoveryTest, TheRecoveryMessage) {
   f.state.safe_mode = true;
   f.state.settings.thumbnails = false;
   f.state.settings.frames_off_runtime = "120.0";
-  ASSERT_TRUE(core::tabs::save_session(core::tabs::crashed_session_file(),
+  ASSERT_TRUE(core::tabs::save_session(core::tabs::crashed_session_file(dir()),
                                        session_of({{"https://a.example/", true}, {"https://talvo.localhost/", false},
                                                    {"http://b.example/", false}})));
   const core::json::Value m = recovery_message(f.state);
@@ -207,21 +204,21 @@ TEST_F(RecoveryTest, TheRecoveryMessage) {
   EXPECT_EQ(m["features"]["pageFrames"], false);
 
   // A damaged copy is set aside by the loader and offers nothing.
-  talvo_browser::testing::write_file(core::tabs::crashed_session_file(), "{not json");
+  talvo_browser::testing::write_file(core::tabs::crashed_session_file(dir()), "{not json");
   EXPECT_EQ(recovery_message(f.state)["restorable"], 0);
 }
 
 TEST_F(RecoveryTest, RestoringReopensTheWebTabsInTheBackgroundAndForgetsTheCopy) {
-  testing::AppStateFixture f;
+  testing::AppStateFixture f{dir()};
   f.state.profiles = core::profiles::ProfileStore::make_default();
-  ASSERT_TRUE(core::tabs::save_session(core::tabs::crashed_session_file(),
+  ASSERT_TRUE(core::tabs::save_session(core::tabs::crashed_session_file(dir()),
                                        session_of({{"https://a.example/", true}, {"https://talvo.localhost/", false},
                                                    {"http://b.example/", false}})));
   EXPECT_EQ(restore_crashed_session(f.state), 2u);
   std::vector<std::string> urls;
   for (const core::tabs::Tab& t : f.state.window.tabs.tabs()) urls.push_back(t.url);
   EXPECT_EQ(urls, (std::vector<std::string>{"https://a.example/", "http://b.example/"}));
-  EXPECT_FALSE(fs::exists(core::tabs::crashed_session_file()));
+  EXPECT_FALSE(fs::exists(core::tabs::crashed_session_file(dir())));
   EXPECT_EQ(recovery_message(f.state)["restorable"], 0);
   bool logged = false;
   for (const auto& line : logs_.lines()) logged |= line.message == "khôi phục 2 tab sau sự cố";

@@ -11,7 +11,6 @@
 #include "platform/fake/fake_threads.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/fake/fake_system.h"
-#include "scoped_env.h"
 #include "test_support.h"
 #include "win/app/start/app.h"
 #include "win/app/chrome/chrome_windows.h"
@@ -48,13 +47,14 @@ class StartSleeper final : public platform::Sleeper {
 
 class StartTest : public ::testing::Test {
  protected:
+  StartTest() { services_.data_dir = data_.path(); }
   // Start-up as the run does it, with no command line to apply.
   Result<std::unique_ptr<AppState>> start_now() {
     auto made = start(platform_, AppProxy(platform_.loop().proxy()), services_);
     if (made) finish_start(**made);
     return made;
   }
-  void save_settings(const core::settings::Settings& s) { ASSERT_TRUE(core::settings::save(s)); }
+  void save_settings(const core::settings::Settings& s) { ASSERT_TRUE(core::settings::save(data_.path(), s)); }
   void crash_before() { core::runstate::save(data_.path() / "run-state.json", {true, 1, "0.1.29", "", 0}); }
   void save_session(const core::tabs::SavedSession& s) {
     ASSERT_TRUE(core::tabs::save_session(data_.path() / "session.json", s));
@@ -83,7 +83,6 @@ class StartTest : public ::testing::Test {
   Services services_{dialogs_, desktop_, processes_, sleeper_, clock_, instances_, threads_};
   platform::fake::FakePlatform platform_{clock_};
   talvo_browser::testing::TempDir data_;
-  talvo_browser::testing::ScopedEnv env_{"TALVO_DATA_DIR", data_.path().string()};
   talvo_browser::testing::LogCapture logs_;
 };
 

@@ -7,7 +7,6 @@
 #include "app_state_fixture.h"
 #include "core/paths/paths.h"
 #include "core/vault/vault.h"
-#include "scoped_env.h"
 #include "test_support.h"
 
 namespace talvo_browser::win::app {
@@ -18,12 +17,11 @@ namespace fs = std::filesystem;
 
 struct ProfileTrees : ::testing::Test {
   talvo_browser::testing::TempDir data;
-  talvo_browser::testing::ScopedEnv data_env{"TALVO_DATA_DIR", data.path().string()};
-  testing::AppStateFixture f;
+  testing::AppStateFixture f{data.path()};
 
   void SetUp() override { core::vault::VaultKey::set_for_testing(std::nullopt); }
   void TearDown() override { core::vault::VaultKey::unload_for_testing(); }
-  fs::path bookmarks_file() const { return core::paths::profile_dir("default") / "bookmarks.json"; }
+  fs::path bookmarks_file() const { return core::paths::profile_dir(data.path(), "default") / "bookmarks.json"; }
   bm::Bookmarks stored() const { return bm::load(bookmarks_file()); }
 };
 
@@ -42,7 +40,7 @@ TEST_F(ProfileTrees, ReadOnceWithNextIdAboveEveryStoredIdAndAllSavedAtExit) {
   // The exit writes every loaded tree, the untouched one too.
   save_all_bookmarks(f.state);
   EXPECT_EQ(stored(), tree);
-  EXPECT_TRUE(fs::exists(core::paths::profile_dir("other") / "bookmarks.json"));
+  EXPECT_TRUE(fs::exists(core::paths::profile_dir(data.path(), "other") / "bookmarks.json"));
 }
 
 }  // namespace

@@ -7,7 +7,6 @@
 
 #include "app_state_fixture.h"
 #include "core/tabs/session.h"
-#include "scoped_env.h"
 #include "test_support.h"
 #include "win/state/state.h"
 #include "win/multiwin/multiwin.h"
@@ -19,7 +18,8 @@ using core::settings::WindowState;
 
 struct SessionSave : ::testing::Test, testing::AppStateFixture {
   talvo_browser::testing::TempDir data;
-  talvo_browser::testing::ScopedEnv data_env{"TALVO_DATA_DIR", data.path().string()};
+
+  SessionSave() { state.data_dir = data.path(); }
 
   BrowserWindow& record(WindowId id) {
     if (state.window.window_id == id) return state.window;
@@ -36,7 +36,7 @@ struct SessionSave : ::testing::Test, testing::AppStateFixture {
     for (const auto& t : tabs) out.push_back(t.url);
     return out;
   }
-  core::tabs::SavedSession saved() { return core::tabs::load_session(core::tabs::session_file()); }
+  core::tabs::SavedSession saved() { return core::tabs::load_session(core::tabs::session_file(state.data_dir)); }
 };
 
 TEST_F(SessionSave, MainWindowIsTheRootAndTheOthersFollowByIdWithoutEmptyOnes) {
@@ -132,7 +132,7 @@ TEST_F(SessionSave, MeasuresTheRectangleOfEachState) {
 TEST_F(SessionSave, FailedWriteIsLoggedAndKeepsTheMark) {
   add_tab(0, "https://zero.example/");
   talvo_browser::testing::write_file(data / "blocker", "x");
-  talvo_browser::testing::ScopedEnv broken{"TALVO_DATA_DIR", (data / "blocker" / "data").string()};
+  state.data_dir = data / "blocker" / "data";
   talvo_browser::testing::LogCapture log;
   state.session_dirty = true;
   save_session(state);

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "scoped_env.h"
 #include "tabs_fixture.h"
 #include "test_support.h"
 #include "win/multiwin/multiwin.h"
@@ -52,8 +51,7 @@ class TabDropTest : public ::testing::Test {
   }
 
   talvo_browser::testing::TempDir data_;
-  talvo_browser::testing::ScopedEnv env_{"TALVO_DATA_DIR", data_.path().string()};
-  testing::TabsFixture f_;
+  testing::TabsFixture f_{data_.path()};
   WindowId second_ = 0;
   WindowId dragged_ = 0;
   std::uint64_t torn_tab_ = 0;

@@ -7,7 +7,6 @@
 #include "core/omnibox.h"
 #include "core/thumbnails/thumbnails.h"
 #include "core/vault/vault.h"
-#include "scoped_env.h"
 #include "tabs_fixture.h"
 #include "test_support.h"
 #include "win/app/loop/dispatch.h"
@@ -35,8 +34,7 @@ class PicturesTest : public ::testing::Test {
   }
 
   talvo_browser::testing::TempDir data_;
-  talvo_browser::testing::ScopedEnv env_{"TALVO_DATA_DIR", data_.path().string()};
-  testing::TabsFixture f_;
+  testing::TabsFixture f_{data_.path()};
   AppState& app_ = f_.state;
 };
 
@@ -111,17 +109,17 @@ TEST_F(PicturesTest, SavedOnceInTwentySecondsForWebPagesOfNormalTabs) {
 
   // The writer puts the picture where the tab finds it again in the next run.
   f_.threads.run_all();
-  const auto stored = core::thumbnails::read(core::thumbnails::dir(), "default", "https://a.example/");
+  const auto stored = core::thumbnails::read(core::thumbnails::dir(data_.path()), "default", "https://a.example/");
   EXPECT_EQ(stored, std::string("\xFF\xD8\xFF\xE0", 4));
 }
 
 TEST_F(PicturesTest, StoredPicturesAreLookedForOncePerTab) {
-  core::thumbnails::writer_thread({core::thumbnails::dir(), "default", "https://a.example/",
+  core::thumbnails::writer_thread({core::thumbnails::dir(data_.path()), "default", "https://a.example/",
                                    std::make_shared<std::vector<std::uint8_t>>(std::vector<std::uint8_t>{0xFF, 0xD8})});
   const std::uint64_t a = f_.open("https://a.example/", false);
   const std::uint64_t b = f_.open("https://b.example/", false);
   load_tab_thumbnail(app_, b);  // nothing stored: looked for, not found
-  core::thumbnails::writer_thread({core::thumbnails::dir(), "default", "https://b.example/",
+  core::thumbnails::writer_thread({core::thumbnails::dir(data_.path()), "default", "https://b.example/",
                                    std::make_shared<std::vector<std::uint8_t>>(std::vector<std::uint8_t>{0xFF, 0xD8})});
   load_tab_thumbnail(app_, b);
   EXPECT_EQ(app_.window.tabs.find(b)->thumb, 0u);

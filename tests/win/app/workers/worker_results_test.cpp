@@ -10,7 +10,6 @@
 #include "core/ipc/scripts.h"
 #include "core/json/json.h"
 #include "core/log/recent_actions.h"
-#include "scoped_env.h"
 #include "test_support.h"
 #include "win/app/workers/update_status.h"
 #include "win/app/workers/workers.h"
@@ -50,8 +49,7 @@ core::bookmarks::Bookmark folder(std::string title, std::vector<core::bookmarks:
 // every event the workers post handled by this half of the dispatcher.
 struct WorkerResults : ::testing::Test {
   talvo_browser::testing::TempDir data;
-  talvo_browser::testing::ScopedEnv env{"TALVO_DATA_DIR", data.path().string()};
-  testing::AppStateFixture f;
+  testing::AppStateFixture f{data.path()};
   AppState& app = f.state;
   talvo_browser::testing::AppLoop loop{f.platform.loop(), [this](platform::Event<AppEvent> e, platform::LoopControl&) {
                                          if (auto* event = std::get_if<AppEvent>(&e)) handled.push_back(handle_worker_result(app, *event));

@@ -7,7 +7,6 @@
 #include "core/ipc/scripts.h"
 #include "core/json/json.h"
 #include "core/siteicons/icons.h"
-#include "scoped_env.h"
 #include "test_support.h"
 #include "worker_jobs.h"
 
@@ -114,7 +113,7 @@ TEST_F(Workers, FilterUpdateTakesSortedListsAndRunsOneAtATime) {
 TEST_F(Workers, StartUpUpdatesTheListsAndSyncsOnlyWhenAskedTo) {
   // The icon migration runs on the data folder.
   talvo_browser::testing::TempDir data;
-  talvo_browser::testing::ScopedEnv env("TALVO_DATA_DIR", data.path().string());
+  state().data_dir = data.path();
   start_first_workers(state());
   EXPECT_EQ(f.threads.names(), (std::vector<std::string>{"filters", "icon-migration"}));
   f.threads.run_all();
@@ -169,8 +168,8 @@ TEST_F(Workers, UpdateCheckComparesWithWhatIsInstalledAndHoldsTheNextOneOff) {
 
 TEST_F(Workers, SiteIconsAreFetchedOnlyForHostsWithoutAFile) {
   talvo_browser::testing::TempDir data;
-  talvo_browser::testing::ScopedEnv env("TALVO_DATA_DIR", data.path().string());
-  const auto folder = core::siteicons::dir();
+  state().data_dir = data.path();
+  const auto folder = core::siteicons::dir(state().data_dir);
   std::filesystem::create_directories(folder);
   for (const char* host : {"a.example", "b.example"}) {
     talvo_browser::testing::write_file(*core::siteicons::icon_path(folder, host), "icon");
@@ -259,7 +258,7 @@ TEST_F(Workers, ARefusedThreadClearsItsFlagAndSaysSo) {
   state().window.views[tab] = content::ContentView{tab, std::move(page)};
 
   talvo_browser::testing::TempDir data;
-  talvo_browser::testing::ScopedEnv env("TALVO_DATA_DIR", data.path().string());
+  state().data_dir = data.path();
   talvo_browser::testing::LogCapture log;
   f.threads.refuse = "Resource temporarily unavailable";
   EXPECT_EQ(refresh_news(state(), false), std::nullopt);
