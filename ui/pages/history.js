@@ -1,5 +1,6 @@
 // The history page: the profile's visited pages, newest first under day headings, a search
-// that asks the program, "Xem thêm" for the next page of results and the clearing menu.
+// that asks the program, "Xem thêm" for the next page of results and the clearing menu. Only
+// the rows in sight are in the document (vlist.js), however many pages were asked for.
 (function () {
   'use strict';
 
@@ -9,6 +10,7 @@
   var items = [];
   var query = '';
   var timer = null;
+  var rows = null;  // the virtual list while items are shown
 
   var box = document.getElementById('q');
   var list = document.getElementById('list');
@@ -21,9 +23,11 @@
     return d.getFullYear() + '-' + d.getMonth() + '-' + d.getDate();
   }
 
-  function row(item, index) {
+  function row(entry) {
+    var item = entry.item;
     var count = Number(item.visitCount) > 1 ? ' · ' + Number(item.visitCount) + ' lần' : '';
-    return '<div class="entry" data-index="' + index + '">' +
+    return '<div class="entry vcard' + (entry.first ? ' first' : '') + (entry.last ? ' last' : '') +
+      '" data-index="' + entry.index + '">' +
       '<span class="time">' + T.esc(T.fmtTime(item.lastVisit)) + '</span>' +
       T.tile(item.url, item.title, 28) +
       '<div class="grow"><div class="name">' + T.esc(item.title || item.url) + '</div>' +
@@ -32,24 +36,50 @@
       T.icon('close') + '</button></div></div>';
   }
 
-  function draw() {
-    if (!items.length) {
-      list.innerHTML = '<div class="empty">' + T.icon('history') + '<div>' +
-        (query ? 'Không tìm thấy kết quả' : 'Lịch sử trống') + '</div></div>';
-      return;
-    }
-    var html = '';
+  function heading(entry) {
+    return '<h2 class="day' + (entry.index ? '' : ' top') + '">' + T.esc(T.fmtDay(entry.at)) + '</h2>';
+  }
+
+  // The rows of the list: a heading where the day changes, then that day's items, drawn as
+  // one card.
+  function entries() {
+    var out = [];
     var day = null;
     items.forEach(function (item, i) {
       var d = dayOf(item.lastVisit);
       if (d !== day) {
-        if (day !== null) html += '</div>';
-        html += '<h2 class="day">' + T.esc(T.fmtDay(item.lastVisit)) + '</h2><div class="card entries">';
+        if (out.length) out[out.length - 1].last = true;
+        out.push({ day: d, at: item.lastVisit, index: i });
         day = d;
       }
-      html += row(item, i);
+      out.push({ item: item, index: i, first: out[out.length - 1].day !== undefined });
     });
-    list.innerHTML = html + '</div>';
+    if (out.length) out[out.length - 1].last = true;
+    return out;
+  }
+
+  function kind(entry) {
+    if (entry.day !== undefined) return entry.index ? 'day' : 'day-top';
+    return 'row' + (entry.first ? '-first' : '') + (entry.last ? '-last' : '');
+  }
+
+  function draw() {
+    if (!items.length) {
+      if (rows) rows.destroy();
+      rows = null;
+      list.innerHTML = '<div class="empty">' + T.icon('history') + '<div>' +
+        (query ? 'Không tìm thấy kết quả' : 'Lịch sử trống') + '</div></div>';
+      return;
+    }
+    if (!rows) {
+      rows = window.TalvoVList.create(list, {
+        render: function (entry) { return entry.day !== undefined ? heading(entry) : row(entry); },
+        key: function (entry) { return entry.day !== undefined ? 'd:' + entry.day : entry.item.url; },
+        kind: kind,
+        estimate: 47
+      });
+    }
+    rows.set(entries());
   }
 
   function closeMenu() {

@@ -1,7 +1,7 @@
 // The task manager page: draws the program's task report (tabs and processes with their
 // memory and CPU, pages that hang) and sends the actions on them. The report is asked for
 // every 2 s while the page is visible; elements are kept per row and rewritten only when their
-// markup changes, so the list never flickers.
+// markup changes, so the list never flickers, and only the rows in sight are in the document.
 (function () {
   'use strict';
 
@@ -23,7 +23,8 @@
   var state = {
     data: null,
     sort: '',
-    elements: Object.create(null),
+    known: Object.create(null),  // keys of the rows shown so far
+    list: null,
     acted: Object.create(null),
     shown: false,
     first: true,
@@ -246,38 +247,51 @@
     }).map(function (p) { return p[0]; });
   }
 
-  // Keeps one element per key: rewritten only when its markup changes, moved only when out of
-  // place, new ones dropping in once the list has been shown.
+  // One element per key, rewritten only when its markup changes; new ones drop in once the
+  // list has been shown. Only the rows in sight are in the document (vlist.js).
+  function fill(el, item) {
+    if (el.__html !== item.html) {
+      el.innerHTML = item.html;
+      el.__html = item.html;
+    }
+    var cls = item.cls + (el.__entering ? ' enter' : '');
+    if (el.className !== cls) el.className = cls;
+    el.__entering = false;
+    return true;
+  }
+
+  function make(item) {
+    var el = document.createElement('div');
+    if (state.shown && !state.known[item.key] && !document.documentElement.classList.contains('no-motion')) {
+      el.addEventListener('animationend', function () { el.classList.remove('enter'); }, { once: true });
+      el.__entering = true;
+    }
+    state.known[item.key] = true;
+    fill(el, item);
+    return el;
+  }
+
+  // Rows of one kind are as tall as each other: the lines they hold and what is on them.
+  function kindOf(item) {
+    return item.cls.split(' ')[0] + ':' + item.html.split('class="tm-line').length + ':' +
+      (item.html.indexOf('class="tm-detail') >= 0) + ':' + (item.html.indexOf('class="chip') >= 0);
+  }
+
   function place(items) {
+    if (!state.list) {
+      state.list = window.TalvoVList.create(rowsBox, {
+        render: make,
+        key: function (item) { return item.key; },
+        kind: kindOf,
+        refresh: fill,
+        estimate: 51
+      });
+    }
     var keep = Object.create(null);
-    items.forEach(function (item, index) {
-      keep[item.key] = true;
-      var slot = state.elements[item.key];
-      if (!slot) {
-        var el = document.createElement('div');
-        slot = state.elements[item.key] = { el: el, html: null, cls: null };
-        if (state.shown && !document.documentElement.classList.contains('no-motion')) {
-          el.addEventListener('animationend', function () { el.classList.remove('enter'); }, { once: true });
-          slot.entering = true;
-        }
-      }
-      if (slot.html !== item.html) {
-        slot.el.innerHTML = item.html;
-        slot.html = item.html;
-      }
-      var cls = item.cls + (slot.entering ? ' enter' : '');
-      if (slot.cls !== cls) {
-        slot.el.className = cls;
-        slot.cls = cls;
-      }
-      slot.entering = false;
-      if (rowsBox.children[index] !== slot.el) rowsBox.insertBefore(slot.el, rowsBox.children[index] || null);
-    });
-    Object.keys(state.elements).forEach(function (key) {
-      if (keep[key]) return;
-      state.elements[key].el.remove();
-      delete state.elements[key];
-    });
+    items.forEach(function (item) { keep[item.key] = true; });
+    // A row that went and comes back later drops in again.
+    Object.keys(state.known).forEach(function (key) { if (!keep[key]) delete state.known[key]; });
+    state.list.set(items);
   }
 
   function drawRows() {

@@ -57,7 +57,8 @@ struct BookmarksPage {
                       "), function (e) { return e.textContent; })");
   }
   bool visible(const std::string& selector) {
-    return page.value("!!document.querySelector(" + Value(selector).dump() + ").offsetParent") == true;
+    // A row of a closed folder is not in the document at all.
+    return page.value("!!(document.querySelector(" + Value(selector).dump() + ") || {}).offsetParent") == true;
   }
 
   PageHarness page;
@@ -67,25 +68,26 @@ TEST(BookmarksPage, FoldersOpenAndCloseAndCountTheirLinks) {
   BookmarksPage b;
   EXPECT_EQ(b.page.eval("document.title"), "\"Dấu trang\"");
   b.show(kTree);
-  EXPECT_EQ(b.names("#tree .card > .entry .name"), Value({"Báo Mới", "file:///home/an/ghi-chu.html"}));
-  EXPECT_EQ(b.names("#tree .card > .entry .sub"), Value({"baomoi.example", "file:///home/an/ghi-chu.html"}))
+  EXPECT_EQ(b.names("#tree .link[data-depth='0'] .name"), Value({"Báo Mới", "file:///home/an/ghi-chu.html"}));
+  EXPECT_EQ(b.names("#tree .link[data-depth='0'] .sub"), Value({"baomoi.example", "file:///home/an/ghi-chu.html"}))
       << "an address without a host shows whole";
-  EXPECT_EQ(b.names("#tree .folder > .head-row .count"), Value({"3", "2", "0"}));
-  EXPECT_EQ(b.page.text("#tree .folder[data-id='8'] > .head-row .name"), "Thư mục 0");
+  EXPECT_EQ(b.names("#tree .folder .count"), Value({"3", "0"}));
+  EXPECT_EQ(b.page.text("#tree .folder[data-id='8'] .name"), "Thư mục 0");
   EXPECT_TRUE(b.page.has_class("#tree .folder[data-id='3']", "closed"));
   EXPECT_FALSE(b.visible(".link[data-id='4']"));
 
-  b.page.click(".folder[data-id='3'] > .head-row");
+  b.page.click(".folder[data-id='3']");
   EXPECT_TRUE(b.visible(".link[data-id='4']"));
+  EXPECT_EQ(b.page.text(".folder[data-id='5'] .count"), "2");
   EXPECT_FALSE(b.visible(".link[data-id='6']")) << "an inner folder stays closed";
-  b.page.click(".folder[data-id='5'] > .head-row");
+  b.page.click(".folder[data-id='5']");
   EXPECT_TRUE(b.visible(".link[data-id='6']"));
   EXPECT_TRUE(b.page.take_commands().empty()) << "opening a folder asks nothing";
 
   // A new tree keeps the folders the user opened.
   b.show(kTree);
   EXPECT_TRUE(b.visible(".link[data-id='6']"));
-  b.page.click(".folder[data-id='3'] > .head-row");
+  b.page.click(".folder[data-id='3']");
   EXPECT_FALSE(b.visible(".link[data-id='4']"));
 
   b.page.click(".link[data-id='1'] .name");
@@ -122,7 +124,7 @@ TEST(BookmarksPage, SearchListsMatchingLinksOnlyInTreeOrder) {
   }
   EXPECT_TRUE(b.page.take_commands().empty()) << "the search never asks the program";
   b.search("   ");
-  EXPECT_EQ(b.page.count("#tree .folder"), 3);
+  EXPECT_EQ(b.page.count("#tree .folder"), 2) << "the tree again, its folders closed";
 }
 
 TEST(BookmarksPage, AddRenameDeleteAndAnImportElsewhere) {
@@ -193,9 +195,9 @@ TEST(BookmarksPage, TitlesAreTextNeverMarkup) {
              {"id": 2, "title": "<b>thư mục</b>", "added": 1, "children": [
                {"id": 3, "title": "x", "url": "javascript:window.__hit=2", "added": 1}]}])");
   EXPECT_EQ(b.page.text(".link[data-id='1'] .name"), "<img src=x onerror=window.__hit=1>");
-  EXPECT_EQ(b.page.text(".folder[data-id='2'] > .head-row .name"), "<b>thư mục</b> 1");
+  EXPECT_EQ(b.page.text(".folder[data-id='2'] .name"), "<b>thư mục</b> 1");
   EXPECT_EQ(b.page.count("#tree img, #tree b, #tree [href], #tree [src]"), 0);
-  b.page.click(".folder[data-id='2'] > .head-row");
+  b.page.click(".folder[data-id='2']");
   b.page.click(".link[data-id='3'] .name");
   EXPECT_EQ(b.page.value("window.__hit === undefined"), true);
   EXPECT_EQ(b.page.take_commands("openUrl").size(), 1u);
@@ -251,7 +253,7 @@ TEST(BookmarksPage, Look) {
       {"id": 7, "title": "Nấu ăn", "added": 1, "children": [
         {"id": 8, "title": "Phở bò Hà Nội", "url": "https://monngon.example/pho", "added": 1}]}
     ])");
-    b.page.click(".folder[data-id='3'] > .head-row");
+    b.page.click(".folder[data-id='3']");
     b.page.screenshot(std::string("bookmarks-full-") + scheme);
   }
 }
