@@ -127,6 +127,60 @@ TEST(BookmarksPage, SearchListsMatchingLinksOnlyInTreeOrder) {
   EXPECT_EQ(b.page.count("#tree .folder"), 2) << "the tree again, its folders closed";
 }
 
+// A tree of thousands of links, as the program sends a large one: an empty first message,
+// then pieces breadth first. The page holds only the rows in sight, scrolls to the last one,
+// redraws one row that changed and filters all of them.
+TEST(BookmarksPage, ALargeTreeInPiecesShowsOnlyTheRowsInSight) {
+  BookmarksPage b;
+  constexpr int kLinks = 5000;
+  b.page.deliver(R"({"type":"bookmarks","items":[],"more":true})");
+  EXPECT_EQ(b.page.count("#tree .entry"), 0);
+  auto piece = [](int from, int to, bool more) {
+    Value nodes = Value::array();
+    if (from == 0) nodes.push_back(Value{{"parent", 0}, {"id", 1}, {"title", "Nhập"}, {"added", 1}, {"links", 1}});
+    for (int i = std::max(from, 1); i < to; ++i) {
+      nodes.push_back(Value{{"parent", 0}, {"id", i + 1}, {"title", "Trang " + std::to_string(i)},
+                            {"url", "https://s" + std::to_string(i) + ".example/"}, {"added", 1}});
+    }
+    if (!more) nodes.push_back(Value{{"parent", 1}, {"id", 9999}, {"title", "Trong thư mục"}, {"url", "https://trong.example/"}, {"added", 1}});
+    return Value{{"type", "bookmarksMore"}, {"nodes", std::move(nodes)}, {"more", more}};
+  };
+  b.page.deliver(piece(0, 2000, true));
+  const int first_screen = b.page.count("#tree .entry");
+  EXPECT_GT(first_screen, 10);
+  EXPECT_LT(first_screen, 100) << "only the rows in sight, and a margin";
+  EXPECT_EQ(b.page.text("#tree .folder[data-id='1'] .count"), "1") << "the program counts what is still to come";
+  b.page.deliver(piece(2000, kLinks, false));
+  EXPECT_LT(b.page.count("#tree .entry"), 100);
+
+  b.page.eval("window.scrollTo(0, document.body.scrollHeight);window.dispatchEvent(new Event('scroll'));true");
+  EXPECT_EQ(b.page.value("[].slice.call(document.querySelectorAll('#tree .entry .name')).pop().textContent"),
+            "Trang " + std::to_string(kLinks - 1));
+  EXPECT_EQ(b.page.value("(function(){var r=document.querySelector(\".link[data-id='" + std::to_string(kLinks) +
+                         "']\").getBoundingClientRect();return r.bottom <= innerHeight && r.top >= 0;})()"),
+            true);
+
+  // A rename shows in its row at once; the row was made again, the others kept.
+  b.page.eval("window.prompt = function () { return 'Đổi rồi'; };"
+              "window.__kept = document.querySelector(\".link[data-id='" + std::to_string(kLinks - 1) + "']\");true");
+  b.page.click(".link[data-id='" + std::to_string(kLinks) + "'] .rename");
+  EXPECT_EQ(b.page.text(".link[data-id='" + std::to_string(kLinks) + "'] .name"), "Đổi rồi");
+  EXPECT_EQ(b.page.value("window.__kept === document.querySelector(\".link[data-id='" + std::to_string(kLinks - 1) + "']\")"),
+            true);
+
+  b.search("trang 4999");
+  EXPECT_EQ(b.names("#tree .entry .name"), Value::array()) << "renamed";
+  b.search("trang 499");
+  EXPECT_EQ(b.names("#tree .entry .name"), Value({"Trang 499", "Trang 4990", "Trang 4991", "Trang 4992", "Trang 4993",
+                                                  "Trang 4994", "Trang 4995", "Trang 4996", "Trang 4997", "Trang 4998"}));
+  b.search("trong");
+  EXPECT_EQ(b.names("#tree .entry .name"), Value({"Trong thư mục"})) << "a link of the last piece, inside a folder";
+  b.search("");
+  b.page.eval("window.scrollTo(0, 0);window.dispatchEvent(new Event('scroll'));true");
+  b.page.click(".folder[data-id='1']");
+  EXPECT_TRUE(b.visible(".link[data-id='9999']"));
+}
+
 TEST(BookmarksPage, AddRenameDeleteAndAnImportElsewhere) {
   BookmarksPage b;
   b.show("[]");
