@@ -97,6 +97,10 @@
     function view() {
       var top = -box.getBoundingClientRect().top;
       var height = window.innerHeight || document.documentElement.clientHeight || 800;
+      // A list that just got shorter: the page's scroll is pulled back before it is drawn.
+      var doc = document.scrollingElement || document.documentElement;
+      var over = window.scrollY - Math.max(0, doc.scrollHeight - height);
+      if (over > 0) top -= over;
       return { top: top, bottom: top + height };
     }
 

@@ -11,6 +11,7 @@
   var query = '';
   var timer = null;
   var rows = null;  // the virtual list while items are shown
+  var shown = [];  // its rows: day headings and items
 
   var box = document.getElementById('q');
   var list = document.getElementById('list');
@@ -41,19 +42,25 @@
   }
 
   // The rows of the list: a heading where the day changes, then that day's items, drawn as
-  // one card.
-  function entries() {
-    var out = [];
-    var day = null;
-    items.forEach(function (item, i) {
+  // one card. Items appended to the list add to the rows already made (`from` on).
+  function addEntries(out, from) {
+    var last = out.length ? out[out.length - 1] : null;
+    var day = last ? (last.day !== undefined ? last.day : dayOf(last.item.lastVisit)) : null;
+    for (var i = from; i < items.length; i++) {
+      var item = items[i];
       var d = dayOf(item.lastVisit);
       if (d !== day) {
         if (out.length) out[out.length - 1].last = true;
         out.push({ day: d, at: item.lastVisit, index: i });
         day = d;
+      } else if (out.length && out[out.length - 1].last) {
+        // The row that ended the card goes on: a copy, so that the list draws it again.
+        var open = Object.assign({}, out[out.length - 1]);
+        open.last = false;
+        out[out.length - 1] = open;
       }
       out.push({ item: item, index: i, first: out[out.length - 1].day !== undefined });
-    });
+    }
     if (out.length) out[out.length - 1].last = true;
     return out;
   }
@@ -79,7 +86,7 @@
         estimate: 47
       });
     }
-    rows.set(entries());
+    rows.set(shown);
   }
 
   function closeMenu() {
@@ -90,7 +97,10 @@
     // A late answer for an earlier text, or to a clearing made while a text is searched.
     if (String(m.query == null ? '' : m.query) !== query) return;
     var got = Array.isArray(m.items) ? m.items : [];
-    items = Number(m.offset) ? items.concat(got) : got;
+    var appended = Number(m.offset) > 0;
+    var from = appended ? items.length : 0;
+    items = appended ? items.concat(got) : got;
+    shown = addEntries(appended ? shown : [], from);
     more.hidden = !!m.done;
     draw();
   });
@@ -115,6 +125,7 @@
     if (e.target.closest('.del')) {
       T.send({ cmd: 'historyDelete', url: item.url });
       items = items.filter(function (other) { return other.url !== item.url; });
+      shown = addEntries([], 0);
       draw();
       return;
     }

@@ -250,11 +250,12 @@
   // One element per key, rewritten only when its markup changes; new ones drop in once the
   // list has been shown. Only the rows in sight are in the document (vlist.js).
   function fill(el, item) {
-    if (el.__html !== item.html) {
-      el.innerHTML = item.html;
-      el.__html = item.html;
+    var parts = item.parts();
+    if (el.__html !== parts.html) {
+      el.innerHTML = parts.html;
+      el.__html = parts.html;
     }
-    var cls = item.cls + (el.__entering ? ' enter' : '');
+    var cls = parts.cls + (el.__entering ? ' enter' : '');
     if (el.className !== cls) el.className = cls;
     el.__entering = false;
     return true;
@@ -271,18 +272,13 @@
     return el;
   }
 
-  // Rows of one kind are as tall as each other: the lines they hold and what is on them.
-  function kindOf(item) {
-    return item.cls.split(' ')[0] + ':' + item.html.split('class="tm-line').length + ':' +
-      (item.html.indexOf('class="tm-detail') >= 0) + ':' + (item.html.indexOf('class="chip') >= 0);
-  }
 
   function place(items) {
     if (!state.list) {
       state.list = window.TalvoVList.create(rowsBox, {
         render: make,
         key: function (item) { return item.key; },
-        kind: kindOf,
+        kind: function (item) { return item.kind; },
         refresh: fill,
         estimate: 51
       });
@@ -294,6 +290,27 @@
     state.list.set(items);
   }
 
+  function fixed(key, cls, html) {
+    var parts = { cls: cls, html: html };
+    return { key: key, kind: cls, parts: function () { return parts; } };
+  }
+
+  // A row's markup is made only when the row comes in sight. Rows of one kind are as tall as
+  // each other: the lines they hold and whether a detail and chips are on them.
+  function lazyRow(r, tabs, largest) {
+    var made = null;
+    var rowTabs = (r.tabs || []).map(function (id) { return tabs[id]; }).filter(Boolean);
+    var isTab = r.kind === 'tab' || r.kind === 'sleeping';
+    var marked = isTab && (r.status === 'unresponsive' || r.status === 'crashed' || rowTabs.some(function (t) {
+      return t.unresponsive || t.crashed || t.sleeping || t.active || t.audible || t.incognito;
+    }));
+    return {
+      key: String(r.key),
+      kind: 'tm-row:' + Math.max(1, isTab ? rowTabs.length : 1) + ':' + !!r.detail + ':' + marked,
+      parts: function () { return made || (made = rowParts(r, tabs, largest)); }
+    };
+  }
+
   function drawRows() {
     var rows = state.data && state.data.rows || [];
     var tabs = tabsById();
@@ -303,14 +320,10 @@
     GROUPS.forEach(function (g) {
       var mine = sortedRows(rows.filter(function (r) { return r.group === g[0]; }));
       if (!mine.length) return;
-      items.push({ key: 'g:' + g[0], cls: 'tm-group',
-        html: T.esc(g[1]) + '<span class="count">' + mine.length + '</span>' });
-      mine.forEach(function (r) {
-        var parts = rowParts(r, tabs, largest);
-        items.push({ key: String(r.key), cls: parts.cls, html: parts.html });
-      });
+      items.push(fixed('g:' + g[0], 'tm-group', T.esc(g[1]) + '<span class="count">' + mine.length + '</span>'));
+      mine.forEach(function (r) { items.push(lazyRow(r, tabs, largest)); });
     });
-    if (!items.length) items.push({ key: 'empty', cls: 'tm-empty', html: 'Chưa có số liệu.' });
+    if (!items.length) items.push(fixed('empty', 'tm-empty', 'Chưa có số liệu.'));
     place(items);
     state.shown = true;
   }
