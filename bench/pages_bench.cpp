@@ -7,9 +7,11 @@
 //   build/bench/pages_bench 30000 history    and only the pages whose name holds the text
 //
 // The bookmarks are built by the program's own message builder from a tree in memory, so
-// their column includes turning the tree into messages; the other pages get messages shaped
-// as the program sends them. "first screen" ends when a forced layout of the page has
-// answered where its last row in sight lies.
+// their figures include turning the tree into messages; "the whole tree in the page" goes on
+// until the last piece is in. The other pages get messages shaped as the program sends them
+// (the history page's long lists: every page of 100 rows, as "Xem thêm" asks, all counted).
+// "first screen" ends when a forced layout of the page has answered where its last row in
+// sight lies.
 
 #include <fmt/format.h>
 
