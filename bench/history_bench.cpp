@@ -150,6 +150,12 @@ void run_operations(history::HistoryDb& db, const Profile& p, Column& col) {
   for (int i = 0; i < 5; ++i)
     nothing.push_back(time_once([&] { found += history::query_page(db, kNothing, 0)->size(); }));
   col.add("text matching nothing, history page (median)", spread(nothing).median);
+  std::vector<double> later;
+  for (const auto& word : kTyped) {
+    later.push_back(time_once(
+        [&] { found += history::query_page(db, word, 100).value_or(std::vector<history::HistoryItem>{}).size(); }));
+  }
+  col.add("each typed word, history page's second page (median / p95 / worst)", spread(later));
   nothing.clear();
   for (int i = 0; i < 5; ++i) nothing.push_back(time_once([&] { found += suggest(db, kNothing); }));
   col.add("text matching nothing, suggestions (median)", spread(nothing).median);

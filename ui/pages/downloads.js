@@ -1,6 +1,6 @@
 // The downloads page: every record of the download list under day headings, filtered and
 // searched here; a running download updates its row in place. Names, addresses and errors are
-// only ever text on the page.
+// only ever text on the page. Only the rows in sight are in the document (vlist.js).
 (function () {
   'use strict';
 
@@ -11,8 +11,8 @@
   var filter = 'all';
   var query = '';
   var seen = null; // ids shown so far; null until the first render
-  var shown = []; // the records of the rows on the page, in order
-  var rows = {}; // id -> {row, status, fill}
+  var parts = new WeakMap(); // row -> {status, fill, shape}
+  var vlist = null; // the virtual list while records are shown
 
   var list = document.getElementById('list');
   var box = document.getElementById('q');
@@ -135,8 +135,36 @@
       acts.appendChild(button);
     });
     row.appendChild(acts);
-    rows[d.id] = { row: row, status: status, fill: fill };
+    parts.set(row, { status: status, fill: fill, shape: L.shape(d) });
     return row;
+  }
+
+  // A heading, or a record's row with its part of its day's card.
+  function entryElement(entry) {
+    if (entry.label !== undefined) return el('h2', 'day' + (entry.top ? ' top' : ''), entry.label);
+    var row = makeRow(entry.d, entry.fresh);
+    entry.fresh = false;  // the drop-in plays once, not each time the row scrolls back in
+    row.classList.add('vcard');
+    if (entry.first) row.classList.add('first');
+    if (entry.last) row.classList.add('last');
+    return row;
+  }
+
+  // A running download's row keeps its element: only its status and bar change.
+  function refreshRow(row, entry) {
+    var p = parts.get(row);
+    if (!p || entry.label !== undefined || p.shape !== L.shape(entry.d) ||
+        row.classList.contains('first') !== !!entry.first || row.classList.contains('last') !== !!entry.last) {
+      return false;
+    }
+    p.status.textContent = L.status(entry.d);
+    if (p.fill) fillBar(p.fill.parentNode, p.fill, entry.d);
+    return true;
+  }
+
+  function entryKind(entry) {
+    if (entry.label !== undefined) return entry.top ? 'day-top' : 'day';
+    return (L.isActive(entry.d) ? 'bar' : 'row') + (entry.first ? '-first' : '') + (entry.last ? '-last' : '');
   }
 
   function emptyState(title, line) {
@@ -158,35 +186,38 @@
     clear.disabled = counts.finished === 0;
 
     var visible = L.visible(items, filter, query);
-    if (visible.length && L.sameShapes(visible, shown)) {
-      visible.forEach(function (d) {
-        var r = rows[d.id];
-        r.status.textContent = L.status(d);
-        if (r.fill) fillBar(r.fill.parentNode, r.fill, d);
-      });
-      shown = visible;
+    if (!visible.length) {
+      if (vlist) vlist.destroy();
+      vlist = null;
+      list.textContent = '';
+      if (!items.length) {
+        list.appendChild(emptyState('Chưa có tệp nào được tải',
+          'Tệp bạn tải bằng Talvo sẽ nằm ở đây, kể cả sau khi đóng trình duyệt.'));
+      } else {
+        list.appendChild(emptyState('Không có lượt tải nào khớp', 'Thử từ khoá khác hoặc chọn “Tất cả”.'));
+      }
       return;
-    }
-    list.textContent = '';
-    rows = {};
-    if (!items.length) {
-      list.appendChild(emptyState('Chưa có tệp nào được tải',
-        'Tệp bạn tải bằng Talvo sẽ nằm ở đây, kể cả sau khi đóng trình duyệt.'));
-    } else if (!visible.length) {
-      list.appendChild(emptyState('Không có lượt tải nào khớp', 'Thử từ khoá khác hoặc chọn “Tất cả”.'));
     }
     var first = seen === null;
     if (first) seen = {};
-    L.groups(visible).forEach(function (g) {
-      list.appendChild(el('h2', 'day', g.label));
-      var card = el('div', 'card entries');
-      g.items.forEach(function (d) {
-        card.appendChild(makeRow(d, !first && !seen[d.id]));
+    var entries = [];
+    L.groups(visible).forEach(function (g, gi) {
+      entries.push({ label: g.label, key: 'g:' + g.key, top: gi === 0 });
+      g.items.forEach(function (d, i) {
+        entries.push({ d: d, fresh: !first && !seen[d.id], first: i === 0, last: i === g.items.length - 1 });
         seen[d.id] = true;
       });
-      list.appendChild(card);
     });
-    shown = visible;
+    if (!vlist) {
+      vlist = window.TalvoVList.create(list, {
+        render: entryElement,
+        key: function (entry) { return entry.label !== undefined ? entry.key : entry.d.id; },
+        kind: entryKind,
+        refresh: refreshRow,
+        estimate: 64
+      });
+    }
+    vlist.set(entries);
   }
 
   T.on('downloads', function (m) {

@@ -1,7 +1,7 @@
 // The task manager page: draws the program's task report (tabs and processes with their
 // memory and CPU, pages that hang) and sends the actions on them. The report is asked for
 // every 2 s while the page is visible; elements are kept per row and rewritten only when their
-// markup changes, so the list never flickers.
+// markup changes, so the list never flickers, and only the rows in sight are in the document.
 (function () {
   'use strict';
 
@@ -23,7 +23,8 @@
   var state = {
     data: null,
     sort: '',
-    elements: Object.create(null),
+    known: Object.create(null),  // keys of the rows shown so far
+    list: null,
     acted: Object.create(null),
     shown: false,
     first: true,
@@ -246,38 +247,68 @@
     }).map(function (p) { return p[0]; });
   }
 
-  // Keeps one element per key: rewritten only when its markup changes, moved only when out of
-  // place, new ones dropping in once the list has been shown.
+  // One element per key, rewritten only when its markup changes; new ones drop in once the
+  // list has been shown. Only the rows in sight are in the document (vlist.js).
+  function fill(el, item) {
+    var parts = item.parts();
+    if (el.__html !== parts.html) {
+      el.innerHTML = parts.html;
+      el.__html = parts.html;
+    }
+    var cls = parts.cls + (el.__entering ? ' enter' : '');
+    if (el.className !== cls) el.className = cls;
+    el.__entering = false;
+    return true;
+  }
+
+  function make(item) {
+    var el = document.createElement('div');
+    if (state.shown && !state.known[item.key] && !document.documentElement.classList.contains('no-motion')) {
+      el.addEventListener('animationend', function () { el.classList.remove('enter'); }, { once: true });
+      el.__entering = true;
+    }
+    state.known[item.key] = true;
+    fill(el, item);
+    return el;
+  }
+
+
   function place(items) {
+    if (!state.list) {
+      state.list = window.TalvoVList.create(rowsBox, {
+        render: make,
+        key: function (item) { return item.key; },
+        kind: function (item) { return item.kind; },
+        refresh: fill,
+        estimate: 51
+      });
+    }
     var keep = Object.create(null);
-    items.forEach(function (item, index) {
-      keep[item.key] = true;
-      var slot = state.elements[item.key];
-      if (!slot) {
-        var el = document.createElement('div');
-        slot = state.elements[item.key] = { el: el, html: null, cls: null };
-        if (state.shown && !document.documentElement.classList.contains('no-motion')) {
-          el.addEventListener('animationend', function () { el.classList.remove('enter'); }, { once: true });
-          slot.entering = true;
-        }
-      }
-      if (slot.html !== item.html) {
-        slot.el.innerHTML = item.html;
-        slot.html = item.html;
-      }
-      var cls = item.cls + (slot.entering ? ' enter' : '');
-      if (slot.cls !== cls) {
-        slot.el.className = cls;
-        slot.cls = cls;
-      }
-      slot.entering = false;
-      if (rowsBox.children[index] !== slot.el) rowsBox.insertBefore(slot.el, rowsBox.children[index] || null);
-    });
-    Object.keys(state.elements).forEach(function (key) {
-      if (keep[key]) return;
-      state.elements[key].el.remove();
-      delete state.elements[key];
-    });
+    items.forEach(function (item) { keep[item.key] = true; });
+    // A row that went and comes back later drops in again.
+    Object.keys(state.known).forEach(function (key) { if (!keep[key]) delete state.known[key]; });
+    state.list.set(items);
+  }
+
+  function fixed(key, cls, html) {
+    var parts = { cls: cls, html: html };
+    return { key: key, kind: cls, parts: function () { return parts; } };
+  }
+
+  // A row's markup is made only when the row comes in sight. Rows of one kind are as tall as
+  // each other: the lines they hold and whether a detail and chips are on them.
+  function lazyRow(r, tabs, largest) {
+    var made = null;
+    var rowTabs = (r.tabs || []).map(function (id) { return tabs[id]; }).filter(Boolean);
+    var isTab = r.kind === 'tab' || r.kind === 'sleeping';
+    var marked = isTab && (r.status === 'unresponsive' || r.status === 'crashed' || rowTabs.some(function (t) {
+      return t.unresponsive || t.crashed || t.sleeping || t.active || t.audible || t.incognito;
+    }));
+    return {
+      key: String(r.key),
+      kind: 'tm-row:' + Math.max(1, isTab ? rowTabs.length : 1) + ':' + !!r.detail + ':' + marked,
+      parts: function () { return made || (made = rowParts(r, tabs, largest)); }
+    };
   }
 
   function drawRows() {
@@ -289,14 +320,10 @@
     GROUPS.forEach(function (g) {
       var mine = sortedRows(rows.filter(function (r) { return r.group === g[0]; }));
       if (!mine.length) return;
-      items.push({ key: 'g:' + g[0], cls: 'tm-group',
-        html: T.esc(g[1]) + '<span class="count">' + mine.length + '</span>' });
-      mine.forEach(function (r) {
-        var parts = rowParts(r, tabs, largest);
-        items.push({ key: String(r.key), cls: parts.cls, html: parts.html });
-      });
+      items.push(fixed('g:' + g[0], 'tm-group', T.esc(g[1]) + '<span class="count">' + mine.length + '</span>'));
+      mine.forEach(function (r) { items.push(lazyRow(r, tabs, largest)); });
     });
-    if (!items.length) items.push({ key: 'empty', cls: 'tm-empty', html: 'Chưa có số liệu.' });
+    if (!items.length) items.push(fixed('empty', 'tm-empty', 'Chưa có số liệu.'));
     place(items);
     state.shown = true;
   }

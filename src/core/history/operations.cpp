@@ -17,10 +17,17 @@ constexpr std::string_view kRecordVisit =
     "             ON CONFLICT(url) DO UPDATE SET visit_count = visit_count + 1, last_visit = ?3,\n"
     "             title = CASE WHEN ?2 <> '' THEN ?2 ELSE title END";
 constexpr std::string_view kSetTitle = "UPDATE urls SET title = ?2 WHERE url = ?1";
+// Rows visited at the same time keep one order (the rows' own), whichever way they are found.
 constexpr std::string_view kQuery =
     "SELECT url, title, visit_count, last_visit FROM urls\n"
     "             WHERE url LIKE ?1 ESCAPE '\\' OR title LIKE ?1 ESCAPE '\\'\n"
-    "             ORDER BY last_visit DESC LIMIT ?2 OFFSET ?3";
+    "             ORDER BY last_visit DESC, rowid LIMIT ?2 OFFSET ?3";
+// The same rows found through the text index first, for a text in few rows.
+constexpr std::string_view kIndexedQuery =
+    "SELECT url, title, visit_count, last_visit FROM urls\n"
+    "             WHERE rowid IN (SELECT rowid FROM urls_fts WHERE urls_fts MATCH ?4)\n"
+    "             AND (url LIKE ?1 ESCAPE '\\' OR title LIKE ?1 ESCAPE '\\')\n"
+    "             ORDER BY last_visit DESC, rowid LIMIT ?2 OFFSET ?3";
 // The text index forgets a row with the values it was given, so it is told before a row
 // changes and again after.
 constexpr std::string_view kUnindexUrl =
@@ -168,10 +175,17 @@ std::string like_pattern(std::string_view text) {
   return out;
 }
 
-std::string search_pattern(std::string_view text) {
+namespace {
+
+// The text the history page looks for: valid UTF-8, trimmed of white space.
+std::string searched_text(std::string_view text) {
   std::string valid = unicode::is_valid_utf8(text) ? std::string(text) : unicode::lossy_utf8(text);
-  return "%" + like_pattern(unicode::trim_white_space(valid)) + "%";
+  return std::string(unicode::trim_white_space(valid));
 }
+
+}  // namespace
+
+std::string search_pattern(std::string_view text) { return "%" + like_pattern(searched_text(text)) + "%"; }
 
 Result<HistoryItem> row_to_item(const sqlite::Statement& row) {
   HistoryItem item;
@@ -232,8 +246,12 @@ Result<void> set_title(HistoryDb& db, std::string_view url, std::string_view tit
 }
 
 Result<std::vector<HistoryItem>> query(HistoryDb& db, std::string_view search, std::uint64_t offset) {
-  auto stmt = TRY(db.connection.cached(kQuery));
-  TRY(stmt->bind(1, search_pattern(search)));
+  const std::string text = searched_text(search);
+  const std::string phrase = index_query(text);
+  const bool indexed = TRY(few_in_index(db, phrase));
+  auto stmt = TRY(db.connection.cached(indexed ? kIndexedQuery : kQuery));
+  TRY(stmt->bind(1, "%" + like_pattern(text) + "%"));
+  if (indexed) TRY(stmt->bind(4, phrase));
   TRY(stmt->bind(2, kPageSize));
   constexpr auto kMaxOffset = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
   TRY(stmt->bind(3, static_cast<std::int64_t>(std::min(offset, kMaxOffset))));

@@ -77,7 +77,8 @@ Result<void> record_visit(HistoryDb& db, std::string_view url, std::string_view 
 // An empty title changes nothing.
 Result<void> set_title(HistoryDb& db, std::string_view url, std::string_view title);
 
-// Up to kPageSize rows whose address or title contains the text, newest first, from offset.
+// Up to kPageSize rows whose address or title contains the text (trimmed), newest first, from
+// offset; like the suggestions, a text found in few rows is looked up in the text index first.
 Result<std::vector<HistoryItem>> query(HistoryDb& db, std::string_view search, std::uint64_t offset);
 std::optional<std::vector<HistoryItem>> query_page(HistoryDb& db, std::string_view search, std::uint64_t offset);
 std::optional<std::vector<HistoryItem>> first_page(HistoryDb& db);

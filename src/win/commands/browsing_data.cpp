@@ -1,5 +1,7 @@
 #include "win/commands/browsing_data.h"
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -60,9 +62,6 @@ Value history_message(const std::optional<std::vector<history::HistoryItem>>& it
                {"done", done}};
 }
 
-Value bookmarks_message(const bm::Bookmarks& tree) {
-  return Value{{"type", "bookmarks"}, {"items", tree_json(tree)}};
-}
 
 // Every window's bookmarks bar and star may show the changed tree.
 void mark_shells(app::AppState& app) {
@@ -169,7 +168,7 @@ void history_clear(app::AppState& app, const C::HistoryClear& c, CmdSource sourc
 void bookmarks_query(app::AppState& app, CmdSource source) {
   auto from = sender(app, source);
   if (!from) return;
-  app::send_to_view(app, from->view, bookmarks_message(app::bookmarks_for(app, from->profile)));
+  send_bookmarks(app, from->view, app::bookmarks_for(app, from->profile));
 }
 
 void bookmark_add(app::AppState& app, const C::BookmarkAdd& c, CmdSource source) {
@@ -180,7 +179,7 @@ void bookmark_add(app::AppState& app, const C::BookmarkAdd& c, CmdSource source)
   bm::Bookmarks& tree = app::bookmarks_for(app, from->profile);
   tree.add(c.title, *address, app.clock);
   bm::save(tree);
-  app::send_to_view(app, from->view, bookmarks_message(tree));
+  send_bookmarks(app, from->view, tree);
   mark_shells(app);
 }
 
@@ -190,7 +189,7 @@ void bookmark_remove(app::AppState& app, const C::BookmarkRemove& c, CmdSource s
   bm::Bookmarks& tree = app::bookmarks_for(app, from->profile);
   bm::remove(tree.items, c.id);
   bm::save(tree);
-  app::send_to_view(app, from->view, bookmarks_message(tree));
+  send_bookmarks(app, from->view, tree);
   mark_shells(app);
 }
 
@@ -220,10 +219,73 @@ Value history_first_state(app::AppState& app, std::string_view profile_id, Value
   return message;
 }
 
-Value bookmarks_first_state(app::AppState& app, std::string_view profile_id, Value profile) {
-  Value message = bookmarks_message(app::bookmarks_for(app, profile_id));
-  message["profile"] = std::move(profile);
-  return message;
+BookmarksFeed::BookmarksFeed(const bm::Bookmarks& tree) {
+  struct Level {
+    const std::vector<bm::Bookmark>* list;
+    std::uint64_t parent;
+    std::size_t parent_at;  // index of the parent in nodes_, or npos at the top
+  };
+  constexpr std::size_t kTop = static_cast<std::size_t>(-1);
+  std::vector<Level> levels{{&tree.items, 0, kTop}};
+  std::vector<std::size_t> parent_at;
+  for (std::size_t l = 0; l < levels.size(); ++l) {
+    const Level level = levels[l];
+    for (const bm::Bookmark& b : *level.list) {
+      if (!b.is_folder()) {
+        nodes_.push_back({level.parent, b.id, b.title, b.url, b.added, 0});
+      } else {
+        nodes_.push_back({level.parent, b.id, b.title, std::nullopt, b.added, 0});
+        levels.push_back({&b.children, b.id, nodes_.size() - 1});
+      }
+      parent_at.push_back(level.parent_at);
+    }
+  }
+  if (nodes_.size() <= kBookmarksPiece) {
+    whole_ = tree_json(tree);
+    sent_ = nodes_.size();
+    return;
+  }
+  // A node's parent is before it: counting from the end adds every folder up before its parent.
+  for (std::size_t i = nodes_.size(); i-- > 0;) {
+    if (parent_at[i] == kTop) continue;
+    nodes_[parent_at[i]].links += nodes_[i].url ? 1 : nodes_[i].links;
+  }
+}
+
+Value BookmarksFeed::first() const {
+  if (!more()) return Value{{"type", "bookmarks"}, {"items", whole_}};
+  return Value{{"type", "bookmarks"}, {"items", Value::array()}, {"more", true}};
+}
+
+bool BookmarksFeed::more() const { return sent_ < nodes_.size(); }
+
+std::optional<Value> BookmarksFeed::next() {
+  if (!more()) return std::nullopt;
+  const std::size_t end = std::min(nodes_.size(), sent_ + kBookmarksPiece);
+  Value list = Value::array();
+  for (; sent_ < end; ++sent_) {
+    const Node& n = nodes_[sent_];
+    Value node{{"parent", n.parent}, {"id", n.id}, {"title", n.title}, {"added", n.added}};
+    if (n.url) node["url"] = *n.url;
+    else node["links"] = n.links;
+    list.push_back(std::move(node));
+  }
+  return Value{{"type", "bookmarksMore"}, {"nodes", std::move(list)}, {"more", more()}};
+}
+
+void send_bookmarks(app::AppState& app, std::uint64_t view, const bm::Bookmarks& tree, std::optional<Value> profile) {
+  auto feed = std::make_shared<BookmarksFeed>(tree);
+  Value first = feed->first();
+  if (profile) first["profile"] = std::move(*profile);
+  app.page_feeds.erase(view);
+  app::send_to_view(app, view, first);
+  if (!feed->more()) return;
+  // The first piece at once, for the first screen; the others between the loop's other work.
+  auto next = [feed, view](app::AppState& app) {
+    if (auto piece = feed->next()) app::send_to_view(app, view, *piece);
+    return feed->more();
+  };
+  if (next(app)) app.page_feeds[view] = std::move(next);
 }
 
 Value top_sites_json(app::AppState& app, const std::optional<std::string>& profile_id) {

@@ -9,6 +9,7 @@
 #include "core/settings/value.h"
 #include "core/version.h"
 #include "win/app/loop/messages.h"
+#include "win/app/tabs/bookmarks.h"
 #include "win/app/start/recovery.h"
 #include "win/state/state.h"
 #include "win/app/workers/update_status.h"
@@ -135,8 +136,8 @@ void page_ready(app::AppState& app, std::string_view page, std::uint64_t view) {
     auto from = sender_profile(app, CmdSource::page(view));
     if (!from) return;
     Value profile = profile_json(app, from->second);
-    app::send_to_view(app, view, page == "history" ? history_first_state(app, from->second, std::move(profile))
-                                                   : bookmarks_first_state(app, from->second, std::move(profile)));
+    if (page == "history") app::send_to_view(app, view, history_first_state(app, from->second, std::move(profile)));
+    else send_bookmarks(app, view, app::bookmarks_for(app, from->second), std::move(profile));
   } else if (page == "tasks") {
     app::send_to_view(app, view, tasks::build_rows(app));
     (void)tasks::measure(app, std::chrono::milliseconds(300));

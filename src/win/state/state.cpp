@@ -65,6 +65,8 @@ AppState::~AppState() {
 Instant earliest_wake(const AppState& app) {
   Instant earliest = app.window.wake_at;
   for (const BrowserWindow& w : app.windows) earliest = std::min(earliest, w.wake_at);
+  // A page is being fed: the next piece goes once the toolkit's own events have run.
+  if (!app.page_feeds.empty()) earliest = std::min(earliest, app.clock.monotonic());
   return earliest;
 }
 

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -276,6 +277,9 @@ struct AppState {
   // The (browser id, profile path) pairs each internal page's last import scan offered: the
   // only imports that page may ask for. By view id.
   std::unordered_map<std::uint64_t, std::vector<std::pair<std::string, std::string>>> import_offers;
+  // Long lists going to internal pages a piece per pass of the loop, by view id: each call
+  // sends the next piece and says whether more is left.
+  std::unordered_map<std::uint64_t, std::function<bool(AppState&)>> page_feeds;
 
   // ---- Plain values.
   // The data directory every state file of the run lies in (start-up copies the services';

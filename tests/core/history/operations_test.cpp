@@ -142,6 +142,39 @@ TEST_F(OperationsTest, PagesHoldAHundredRowsAndAnyOffsetIsServed) {
   EXPECT_FALSE(db().dirty) << "reading marks nothing";
 }
 
+// Through the text index or not, a page of results holds the rows a plain scan finds, in its
+// order: rows visited at the same time included, texts in a few rows or in thousands.
+TEST_F(OperationsTest, SearchPagesAreThoseOfAPlainScanAtEveryOffset) {
+  std::vector<ImportedVisit> rows;
+  for (int i = 0; i < 6000; ++i) {
+    const std::string n = std::to_string(i);
+    rows.push_back({"https://s" + std::to_string(i % 50) + ".example/bai/" + n,
+                    i % 3 ? "Bài số " + n : "TIN tức " + n, 1, 1000 + i / 7});  // seven rows a moment
+  }
+  rows.push_back({"https://hiem.example/Đặc-biệt", "Hiếm", 1, 1000});
+  ASSERT_TRUE(merge_imported(db(), rows).has_value());
+  auto scanned = [&](std::string_view text, std::uint64_t offset) {
+    auto stmt = db().connection.cached(
+        "SELECT url FROM urls WHERE url LIKE ?1 ESCAPE '\\' OR title LIKE ?1 ESCAPE '\\'\n"
+        "ORDER BY last_visit DESC, rowid LIMIT 100 OFFSET ?2");
+    std::vector<std::string> urls;
+    if (!stmt || !(*stmt)->bind(1, search_pattern(text)) || !(*stmt)->bind(2, static_cast<std::int64_t>(offset))) {
+      ADD_FAILURE() << "the plain scan did not prepare";
+      return urls;
+    }
+    while ((*stmt)->step().value_or(false)) urls.push_back((*stmt)->text(0).value_or(""));
+    return urls;
+  };
+  const char* texts[] = {"bai/59", " s7.example/bai/1", "TIN TỨC 12", "tin", "Đặc", "đặc", "ặc-b", "zzqxjvw", "ab"};
+  for (const char* text : texts) {
+    for (std::uint64_t offset : {0u, 100u, 1950u}) {
+      EXPECT_EQ(search(text, offset), scanned(text, offset)) << text << " at " << offset;
+    }
+  }
+  EXPECT_THAT(search("Đặc"), ElementsAre("https://hiem.example/Đặc-biệt"));
+  EXPECT_EQ(search("bai/59").size(), 100u) << "bai/59, bai/590..599, bai/5900..5999";
+}
+
 TEST_F(OperationsTest, LikePatternEscapesInOrder) {
   struct Case {
     const char* text;

@@ -57,7 +57,8 @@ struct BookmarksPage {
                       "), function (e) { return e.textContent; })");
   }
   bool visible(const std::string& selector) {
-    return page.value("!!document.querySelector(" + Value(selector).dump() + ").offsetParent") == true;
+    // A row of a closed folder is not in the document at all.
+    return page.value("!!(document.querySelector(" + Value(selector).dump() + ") || {}).offsetParent") == true;
   }
 
   PageHarness page;
@@ -67,25 +68,26 @@ TEST(BookmarksPage, FoldersOpenAndCloseAndCountTheirLinks) {
   BookmarksPage b;
   EXPECT_EQ(b.page.eval("document.title"), "\"Dấu trang\"");
   b.show(kTree);
-  EXPECT_EQ(b.names("#tree .card > .entry .name"), Value({"Báo Mới", "file:///home/an/ghi-chu.html"}));
-  EXPECT_EQ(b.names("#tree .card > .entry .sub"), Value({"baomoi.example", "file:///home/an/ghi-chu.html"}))
+  EXPECT_EQ(b.names("#tree .link[data-depth='0'] .name"), Value({"Báo Mới", "file:///home/an/ghi-chu.html"}));
+  EXPECT_EQ(b.names("#tree .link[data-depth='0'] .sub"), Value({"baomoi.example", "file:///home/an/ghi-chu.html"}))
       << "an address without a host shows whole";
-  EXPECT_EQ(b.names("#tree .folder > .head-row .count"), Value({"3", "2", "0"}));
-  EXPECT_EQ(b.page.text("#tree .folder[data-id='8'] > .head-row .name"), "Thư mục 0");
+  EXPECT_EQ(b.names("#tree .folder .count"), Value({"3", "0"}));
+  EXPECT_EQ(b.page.text("#tree .folder[data-id='8'] .name"), "Thư mục 0");
   EXPECT_TRUE(b.page.has_class("#tree .folder[data-id='3']", "closed"));
   EXPECT_FALSE(b.visible(".link[data-id='4']"));
 
-  b.page.click(".folder[data-id='3'] > .head-row");
+  b.page.click(".folder[data-id='3']");
   EXPECT_TRUE(b.visible(".link[data-id='4']"));
+  EXPECT_EQ(b.page.text(".folder[data-id='5'] .count"), "2");
   EXPECT_FALSE(b.visible(".link[data-id='6']")) << "an inner folder stays closed";
-  b.page.click(".folder[data-id='5'] > .head-row");
+  b.page.click(".folder[data-id='5']");
   EXPECT_TRUE(b.visible(".link[data-id='6']"));
   EXPECT_TRUE(b.page.take_commands().empty()) << "opening a folder asks nothing";
 
   // A new tree keeps the folders the user opened.
   b.show(kTree);
   EXPECT_TRUE(b.visible(".link[data-id='6']"));
-  b.page.click(".folder[data-id='3'] > .head-row");
+  b.page.click(".folder[data-id='3']");
   EXPECT_FALSE(b.visible(".link[data-id='4']"));
 
   b.page.click(".link[data-id='1'] .name");
@@ -122,7 +124,61 @@ TEST(BookmarksPage, SearchListsMatchingLinksOnlyInTreeOrder) {
   }
   EXPECT_TRUE(b.page.take_commands().empty()) << "the search never asks the program";
   b.search("   ");
-  EXPECT_EQ(b.page.count("#tree .folder"), 3);
+  EXPECT_EQ(b.page.count("#tree .folder"), 2) << "the tree again, its folders closed";
+}
+
+// A tree of thousands of links, as the program sends a large one: an empty first message,
+// then pieces breadth first. The page holds only the rows in sight, scrolls to the last one,
+// redraws one row that changed and filters all of them.
+TEST(BookmarksPage, ALargeTreeInPiecesShowsOnlyTheRowsInSight) {
+  BookmarksPage b;
+  constexpr int kLinks = 5000;
+  b.page.deliver(R"({"type":"bookmarks","items":[],"more":true})");
+  EXPECT_EQ(b.page.count("#tree .entry"), 0);
+  auto piece = [](int from, int to, bool more) {
+    Value nodes = Value::array();
+    if (from == 0) nodes.push_back(Value{{"parent", 0}, {"id", 1}, {"title", "Nhập"}, {"added", 1}, {"links", 1}});
+    for (int i = std::max(from, 1); i < to; ++i) {
+      nodes.push_back(Value{{"parent", 0}, {"id", i + 1}, {"title", "Trang " + std::to_string(i)},
+                            {"url", "https://s" + std::to_string(i) + ".example/"}, {"added", 1}});
+    }
+    if (!more) nodes.push_back(Value{{"parent", 1}, {"id", 9999}, {"title", "Trong thư mục"}, {"url", "https://trong.example/"}, {"added", 1}});
+    return Value{{"type", "bookmarksMore"}, {"nodes", std::move(nodes)}, {"more", more}};
+  };
+  b.page.deliver(piece(0, 2000, true));
+  const int first_screen = b.page.count("#tree .entry");
+  EXPECT_GT(first_screen, 10);
+  EXPECT_LT(first_screen, 100) << "only the rows in sight, and a margin";
+  EXPECT_EQ(b.page.text("#tree .folder[data-id='1'] .count"), "1") << "the program counts what is still to come";
+  b.page.deliver(piece(2000, kLinks, false));
+  EXPECT_LT(b.page.count("#tree .entry"), 100);
+
+  b.page.eval("window.scrollTo(0, document.body.scrollHeight);window.dispatchEvent(new Event('scroll'));true");
+  EXPECT_EQ(b.page.value("[].slice.call(document.querySelectorAll('#tree .entry .name')).pop().textContent"),
+            "Trang " + std::to_string(kLinks - 1));
+  EXPECT_EQ(b.page.value("(function(){var r=document.querySelector(\".link[data-id='" + std::to_string(kLinks) +
+                         "']\").getBoundingClientRect();return r.bottom <= innerHeight && r.top >= 0;})()"),
+            true);
+
+  // A rename shows in its row at once; the row was made again, the others kept.
+  b.page.eval("window.prompt = function () { return 'Đổi rồi'; };"
+              "window.__kept = document.querySelector(\".link[data-id='" + std::to_string(kLinks - 1) + "']\");true");
+  b.page.click(".link[data-id='" + std::to_string(kLinks) + "'] .rename");
+  EXPECT_EQ(b.page.text(".link[data-id='" + std::to_string(kLinks) + "'] .name"), "Đổi rồi");
+  EXPECT_EQ(b.page.value("window.__kept === document.querySelector(\".link[data-id='" + std::to_string(kLinks - 1) + "']\")"),
+            true);
+
+  b.search("trang 4999");
+  EXPECT_EQ(b.names("#tree .entry .name"), Value::array()) << "renamed";
+  b.search("trang 499");
+  EXPECT_EQ(b.names("#tree .entry .name"), Value({"Trang 499", "Trang 4990", "Trang 4991", "Trang 4992", "Trang 4993",
+                                                  "Trang 4994", "Trang 4995", "Trang 4996", "Trang 4997", "Trang 4998"}));
+  b.search("trong");
+  EXPECT_EQ(b.names("#tree .entry .name"), Value({"Trong thư mục"})) << "a link of the last piece, inside a folder";
+  b.search("");
+  b.page.eval("window.scrollTo(0, 0);window.dispatchEvent(new Event('scroll'));true");
+  b.page.click(".folder[data-id='1']");
+  EXPECT_TRUE(b.visible(".link[data-id='9999']"));
 }
 
 TEST(BookmarksPage, AddRenameDeleteAndAnImportElsewhere) {
@@ -193,9 +249,9 @@ TEST(BookmarksPage, TitlesAreTextNeverMarkup) {
              {"id": 2, "title": "<b>thư mục</b>", "added": 1, "children": [
                {"id": 3, "title": "x", "url": "javascript:window.__hit=2", "added": 1}]}])");
   EXPECT_EQ(b.page.text(".link[data-id='1'] .name"), "<img src=x onerror=window.__hit=1>");
-  EXPECT_EQ(b.page.text(".folder[data-id='2'] > .head-row .name"), "<b>thư mục</b> 1");
+  EXPECT_EQ(b.page.text(".folder[data-id='2'] .name"), "<b>thư mục</b> 1");
   EXPECT_EQ(b.page.count("#tree img, #tree b, #tree [href], #tree [src]"), 0);
-  b.page.click(".folder[data-id='2'] > .head-row");
+  b.page.click(".folder[data-id='2']");
   b.page.click(".link[data-id='3'] .name");
   EXPECT_EQ(b.page.value("window.__hit === undefined"), true);
   EXPECT_EQ(b.page.take_commands("openUrl").size(), 1u);
@@ -251,7 +307,7 @@ TEST(BookmarksPage, Look) {
       {"id": 7, "title": "Nấu ăn", "added": 1, "children": [
         {"id": 8, "title": "Phở bò Hà Nội", "url": "https://monngon.example/pho", "added": 1}]}
     ])");
-    b.page.click(".folder[data-id='3'] > .head-row");
+    b.page.click(".folder[data-id='3']");
     b.page.screenshot(std::string("bookmarks-full-") + scheme);
   }
 }

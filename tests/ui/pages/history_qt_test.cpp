@@ -77,7 +77,8 @@ TEST(HistoryPage, FirstPageMoreAndAShortLastPage) {
   EXPECT_EQ(h.page.attribute("#q", "placeholder"), "Tìm trong lịch sử");
   EXPECT_FALSE(h.more_shown());
   h.page.deliver(reply(items(100), "", 0, false));
-  EXPECT_EQ(h.rows(), 100);
+  EXPECT_GT(h.rows(), 10);
+  EXPECT_LT(h.rows(), 100) << "only the rows in sight, and a margin, are in the document";
   ASSERT_TRUE(h.more_shown());
   EXPECT_EQ(h.page.text("#more"), "Xem thêm");
 
@@ -86,9 +87,14 @@ TEST(HistoryPage, FirstPageMoreAndAShortLastPage) {
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_EQ(asked[0], Value({{"cmd", "historyQuery"}, {"query", ""}, {"offset", 100}}));
   h.page.deliver(reply(items(30, 100), "", 100, true));
-  EXPECT_EQ(h.rows(), 130) << "a later page is appended";
   EXPECT_FALSE(h.more_shown());
+  // The list is as tall as all its rows: scrolled to the end, it shows the last one, appended.
+  h.page.eval("window.scrollTo(0, document.body.scrollHeight);window.dispatchEvent(new Event('scroll'));true");
   EXPECT_EQ(h.page.value("[].slice.call(document.querySelectorAll('#list .entry .name')).pop().textContent"), "Trang 129");
+  EXPECT_EQ(h.page.value("(function(){var r=document.querySelector('#list .entry.last:last-child').getBoundingClientRect();"
+                         "return r.bottom <= innerHeight && r.bottom > 0;})()"),
+            true)
+      << "the last row is in sight";
 
   // Offset 0 replaces what is shown.
   h.page.deliver(reply(items(2), "", 0, true));
@@ -203,7 +209,7 @@ TEST(HistoryPage, DayHeadingsFollowTheLocalCalendarDay) {
   h.page.deliver(reply(list, "", 0, true));
   EXPECT_EQ(h.page.value("[].map.call(document.querySelectorAll('#list .day'), function (d) { return d.textContent; })"),
             Value({"Hôm nay", "Hôm qua", "Thứ Sáu, 2 tháng 1, 2026"}));
-  EXPECT_EQ(h.page.count("#list .card"), 3);
+  EXPECT_EQ(h.page.count("#list .vcard.first"), 3) << "a card a day";
   EXPECT_EQ(h.page.value("[].map.call(document.querySelectorAll('#list .time'), function (d) { return d.textContent; })"),
             Value({"00:10", "23:50", "23:40", "00:00"}));
 }

@@ -15,6 +15,7 @@
 #include "core/vault/vault.h"
 #include "test_support.h"
 #include "platform/fake/fake_web.h"
+#include "win/app/loop/messages.h"
 #include "win/app/tabs/bookmarks.h"
 #include "win/app/tabs/content_views.h"
 #include "win/content/content_view.h"
@@ -262,6 +263,88 @@ TEST_F(BrowsingData, FirstStatesOfTheBookmarksAndNewTabPages) {
   const Value in_private = received(private_tab).at(1);
   EXPECT_EQ(in_private["topSites"], Value::array()) << "a private tab sees no history";
   EXPECT_EQ(in_private["bookmarks"], flat);
+}
+
+// A tree too large for one message goes breadth first in pieces, the first with the first
+// message and the others one per pass of the loop; a sending started again drops the pieces
+// of the one before, and a page that has gone gets no more.
+TEST_F(BrowsingData, ALargeTreeGoesInPiecesBetweenPassesOfTheLoop) {
+  auto& tree = app::bookmarks_for(f.state, "default");
+  bm::Bookmark big;
+  big.title = "Nhập";
+  bm::Bookmark inner;
+  inner.title = "Trong";
+  for (std::size_t i = 0; i < kBookmarksPiece + 400; ++i) {
+    inner.children.push_back(bm::Bookmark::create("", "https://s" + std::to_string(i) + ".example/", f.clock));
+  }
+  big.children.push_back(std::move(inner));
+  big.children.push_back(bm::Bookmark::create("Một", "https://mot.example/", f.clock));
+  bm::assign_ids(tree, big);
+  tree.items.push_back(std::move(big));
+  tree.add("Cuối", "https://cuoi.example/", f.clock);
+  const std::size_t nodes = kBookmarksPiece + 404;
+
+  // The nodes of the pieces since the last "bookmarks" message, and whether more were promised.
+  auto pieces = [&](bool& more) {
+    std::vector<Value> got;
+    more = false;
+    for (const Value& m : received(bookmarks_tab)) {
+      if (m["type"] == "bookmarks") {
+        got.clear();
+        more = m.contains("more") && m["more"] == true;
+        EXPECT_EQ(m["items"], Value::array());
+      } else if (m["type"] == "bookmarksMore") {
+        for (const Value& n : m["nodes"]) got.push_back(n);
+        more = m["more"] == true;
+      }
+    }
+    return got;
+  };
+
+  page_ready(f.state, "bookmarks", bookmarks_tab);
+  bool more = false;
+  auto got = pieces(more);
+  ASSERT_EQ(got.size(), kBookmarksPiece) << "the first piece comes with the first message";
+  EXPECT_TRUE(more);
+  EXPECT_EQ(received(bookmarks_tab)[1]["profile"]["id"], "default");
+  EXPECT_LE(app::earliest_wake(f.state), f.clock.monotonic()) << "the loop comes back at once";
+  // Breadth first: the top level, then the folder's content, then the inner folder's.
+  EXPECT_EQ(got[0]["title"], "Nhập");
+  EXPECT_EQ(got[0]["links"], kBookmarksPiece + 401);
+  EXPECT_FALSE(got[0].contains("url"));
+  EXPECT_EQ(got[1]["title"], "Cuối");
+  EXPECT_EQ(got[1]["parent"], 0);
+  EXPECT_EQ(got[2]["title"], "Trong");
+  EXPECT_EQ(got[2]["parent"], got[0]["id"]);
+  EXPECT_EQ(got[2]["links"], kBookmarksPiece + 400);
+  EXPECT_EQ(got[3]["title"], "Một");
+  EXPECT_EQ(got[4]["parent"], got[2]["id"]);
+  EXPECT_EQ(got[4]["url"], "https://s0.example/");
+
+  // A change meanwhile sends the tree again; what was left of the first sending never goes.
+  run(R"({"cmd":"bookmarkAdd","title":"Mới","url":"moi.example"})", CmdSource::page(bookmarks_tab));
+  got = pieces(more);
+  ASSERT_TRUE(more);
+  for (int pass = 0; pass < 5 && !f.state.page_feeds.empty(); ++pass) app::feed_pages(f.state);
+  EXPECT_TRUE(f.state.page_feeds.empty());
+  got = pieces(more);
+  EXPECT_FALSE(more);
+  ASSERT_EQ(got.size(), nodes + 1);
+  EXPECT_EQ(got[2]["title"], "Mới");
+  std::vector<std::uint64_t> seen;
+  for (const Value& n : got) {
+    const auto parent = n["parent"].get<std::uint64_t>();
+    EXPECT_TRUE(parent == 0 || std::find(seen.begin(), seen.end(), parent) != seen.end()) << "a parent comes first";
+    seen.push_back(n["id"].get<std::uint64_t>());
+  }
+  std::sort(seen.begin(), seen.end());
+  EXPECT_EQ(std::adjacent_find(seen.begin(), seen.end()), seen.end()) << "each node once";
+
+  page_ready(f.state, "bookmarks", bookmarks_tab);
+  ASSERT_FALSE(f.state.page_feeds.empty());
+  f.state.window.views.erase(bookmarks_tab);
+  app::feed_pages(f.state);
+  EXPECT_TRUE(f.state.page_feeds.empty()) << "the page has gone";
 }
 
 // Clearing: the two profiles' stores, so that one is seen to go and the other to stay.

@@ -1,6 +1,8 @@
 #include "win/app/loop/messages.h"
 
 #include <algorithm>
+#include <functional>
+#include <vector>
 #include <limits>
 
 #include "core/ipc/scripts.h"
@@ -42,6 +44,20 @@ void send_to_shell(AppState& app, const core::json::Value& message) {
 void broadcast_to_internal_pages(AppState& app, const core::json::Value& message) {
   send_to_internal_tabs(app, app.window, message);
   for (std::size_t i = 0; i < app.windows.size(); ++i) send_to_internal_tabs(app, app.windows[i], message);
+}
+
+void feed_pages(AppState& app) {
+  std::vector<std::uint64_t> views;
+  for (const auto& [view, feed] : app.page_feeds) views.push_back(view);
+  for (std::uint64_t view : views) {
+    auto it = app.page_feeds.find(view);
+    if (it == app.page_feeds.end()) continue;
+    content::ContentView* shown = multiwin::webview_by_id(app, view);
+    // The call may replace the feed (its page asked again): only a finished one goes.
+    std::function<bool(AppState&)> next = it->second;
+    const bool more = shown != nullptr && content::shows_internal(*shown) && next(app);
+    if (!more) app.page_feeds.erase(view);
+  }
 }
 
 void note_blocked_popup(AppState& app, std::uint64_t tab_id, std::string address, std::string_view reason) {

@@ -19,6 +19,9 @@ void send_to_view(AppState& app, std::uint64_t view_id, const core::json::Value&
 // The guarded call, in the current window's shell.
 void send_to_shell(AppState& app, const core::json::Value& message);
 void broadcast_to_internal_pages(AppState& app, const core::json::Value& message);
+// One piece of each page feed (AppState::page_feeds); a feed ends when it is done or its page
+// has gone.
+void feed_pages(AppState& app);
 
 // Records a blocked pop-up of a tab of the current window, counts it, and tells the shell of
 // the tab's first one while the tab is shown and no popup is open.

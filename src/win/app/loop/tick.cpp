@@ -17,6 +17,7 @@
 #include "win/app/start/app.h"
 #include "win/app/popups/dismiss.h"
 #include "win/app/loop/loop.h"
+#include "win/app/loop/messages.h"
 #include "win/app/chrome/overview.h"
 #include "win/app/popups/popup.h"
 #include "win/app/tabs/session.h"
@@ -210,6 +211,7 @@ std::optional<std::string> request_time_report(content::RequestTimeWindow& windo
 }
 
 void tick(AppState& app) {
+  feed_pages(app);
   downloads::poll_downloads(app);
   limits::tick(app);
   spread_ui_dirty(app);
