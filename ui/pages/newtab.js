@@ -243,6 +243,8 @@
     $('engine').textContent = str(m.engine);
     drawAll(false);
     painted = true;
+    // How soon a new tab shows its first state is measured from this mark.
+    if (first && window.performance && performance.mark) performance.mark('newtab-drawn');
     if (first && !motionOff()) {
       document.body.classList.add('rise');
       setTimeout(function () { document.body.classList.remove('rise'); }, RISE_MS);
