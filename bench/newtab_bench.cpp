@@ -6,6 +6,7 @@
 //
 //   build/bench/newtab_bench [ROUNDS] [VISITS]     10 rounds and 100,000 visits by default
 //
+// TALVO_BROWSER names another build of the program to measure (a copy from before a change).
 // With DISPLAY set the program runs on that X server (Xvfb with a window manager is what the
 // figures are meant for), else offscreen; as root the engine's sandbox is switched off. Its
 // network services stay on this machine (testing::LocalServices). The page and the shell run
@@ -134,7 +135,8 @@ class Program {
       if (::geteuid() == 0) ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
       ::setenv("QTWEBENGINE_REMOTE_DEBUGGING", fmt::format("127.0.0.1:{}", port_).c_str(), 1);
       ::setenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.c_str(), 1);
-      char* argv[] = {const_cast<char*>(TALVO_BROWSER_PROGRAM), nullptr};
+      const char* other = std::getenv("TALVO_BROWSER");
+      char* argv[] = {const_cast<char*>(other != nullptr ? other : TALVO_BROWSER_PROGRAM), nullptr};
       ::execv(argv[0], argv);
       ::_exit(127);
     }
