@@ -40,6 +40,9 @@ inline constexpr const char* kSchema =
     "    last_visit INTEGER NOT NULL DEFAULT 0\n"
     ");\n"
     "CREATE INDEX IF NOT EXISTS urls_last_visit ON urls(last_visit DESC);\n"
+    // The new-tab page's most visited sites, read in this order and cut short, without sorting
+    // every row each time a tab opens.
+    "CREATE INDEX IF NOT EXISTS urls_visits ON urls(visit_count DESC, last_visit DESC);\n"
     // Substrings of addresses and titles, so that a text found in few rows (or none) is
     // answered without reading every row. It indexes the rows of urls without a copy of them
     // and without positions (what it finds is checked again, and it stays a third of the
