@@ -165,7 +165,7 @@ int main() {
                  return true;
                });
              }));
-  if (pending) pending();
+  if (pending) memory.add("periodic save, on the worker (put together, encrypted, written)", time_once(pending));
 
   // The same statements on a plain file.
   Column disk{"plain file (WAL, NORMAL)", {}};

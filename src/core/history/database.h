@@ -8,7 +8,8 @@
 // encrypted file is left as it is (that run's changes stay in memory). The plain database of
 // older versions, "history.sqlite", is read once when "history.talvo" yields nothing, and
 // deleted only after its content really reached "history.talvo". The periodic write may run
-// on a worker (flush_in_background): only the image is taken on the UI thread.
+// on a worker (flush_in_background): only the image is taken on the UI thread, and taking it
+// copies nothing (sqlite::SnapshotFile).
 
 #include <condition_variable>
 #include <cstdint>
@@ -21,6 +22,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/history/snapshot_file.h"
 #include "core/history/sqlite.h"
 #include "core/result.h"
 
@@ -65,6 +67,9 @@ struct HistoryDb {
   // set again when that one is found to have failed).
   bool dirty = false;
   std::shared_ptr<BackgroundWrite> writing = std::make_shared<BackgroundWrite>();
+  // The database's bytes, which images are taken of; none for a connection to a file on disk
+  // (its image is then copied out of SQLite).
+  std::shared_ptr<sqlite::SnapshotFile> file;
 };
 
 // Runs the body on a worker thread; false when none could be started.
