@@ -59,6 +59,8 @@ Spread spread(std::vector<double> samples) {
 using Profile = talvo_browser::bench::HistoryProfile;
 
 const std::vector<std::string> kTyped = {"github", "tin tuc", "bong da", "python docs", "wea", "kosi", "login"};
+// Two letters found in few rows, or in none: every row used to be read for them.
+const std::vector<std::string> kRarePairs = {"zq", "qx", "jv", "wz", "yk", "xo", "fj", "qa", "vu", "kz"};
 constexpr const char* kNothing = "zzqxjvw";
 
 // The address bar's lookup, and its yardstick: the same candidates read by one plain
@@ -103,6 +105,13 @@ void run_operations(history::HistoryDb& db, const Profile& p, Column& col) {
   col.add("keystroke, history page (median / p95 / worst)", spread(page));
   col.add("keystroke, suggestions (median / p95 / worst)", spread(suggestion));
   col.add("keystroke, suggestions by plain scan (median / p95 / worst)", spread(scanned));
+  std::vector<double> pairs, pairs_scanned;
+  for (const auto& pair : kRarePairs) {
+    pairs.push_back(time_once([&] { found += suggest(db, pair); }));
+    pairs_scanned.push_back(time_once([&] { found += suggest_by_scan(db, pair); }));
+  }
+  col.add("two letters in few rows, suggestions (median / p95 / worst)", spread(pairs));
+  col.add("two letters in few rows, by plain scan (median / p95 / worst)", spread(pairs_scanned));
   std::vector<double> nothing;
   for (int i = 0; i < 5; ++i)
     nothing.push_back(time_once([&] { found += history::query_page(db, kNothing, 0)->size(); }));

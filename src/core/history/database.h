@@ -50,7 +50,14 @@ inline constexpr const char* kSchema =
     // and without positions (what it finds is checked again, and it stays a third of the
     // size); the operations keep it in step (a loaded image's triggers never run).
     "CREATE VIRTUAL TABLE IF NOT EXISTS urls_fts USING fts5(url, title, content='urls', tokenize='trigram',\n"
-    "    detail=none);";
+    "    detail=none);\n"
+    // A text of two characters lies in a three-character piece of every row that holds it,
+    // except where it ends the address or the title: those rows are found by their last two
+    // characters, and the pieces that begin with the text through the index's list of terms
+    // (kept out of the file, in the connection's own temporary schema).
+    "CREATE INDEX IF NOT EXISTS urls_url_end ON urls(lower(substr(url, -2)));\n"
+    "CREATE INDEX IF NOT EXISTS urls_title_end ON urls(lower(substr(title, -2)));\n"
+    "CREATE VIRTUAL TABLE IF NOT EXISTS temp.urls_fts_terms USING fts5vocab(main, urls_fts, 'row');";
 
 // The write of an image on a worker, shared between it and the database.
 struct BackgroundWrite {
