@@ -93,7 +93,7 @@ constexpr const char* kTimeline = R"JS((function () {
   var nav = performance.getEntriesByType('navigation')[0] || {};
   var paint = {};
   performance.getEntriesByType('paint').forEach(function (p) { paint[p.name] = p.startTime; });
-  if (!('first-contentful-paint' in paint)) return null;
+  if (!('first-contentful-paint' in paint) || !(nav.domContentLoadedEventStart > 0)) return null;
   return { origin: performance.timeOrigin, responseEnd: nav.responseEnd || 0,
            parsed: nav.domContentLoadedEventStart || 0, firstPaint: paint['first-paint'] || 0,
            contentful: paint['first-contentful-paint'], drawn: drawn.startTime };
