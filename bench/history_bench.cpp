@@ -16,12 +16,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "core/history/operations.h"
 #include "core/vault/vault.h"
+#include "history_profile.h"
 
 namespace {
 
@@ -31,10 +31,8 @@ namespace vault = talvo_browser::core::vault;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kVisits = 100'000;
-constexpr int kHosts = 3'000;
 constexpr int kMerged = 20'000;
-constexpr std::int64_t kNow = 1'760'000'000'000;
-constexpr std::int64_t kDay = 86'400'000;
+using talvo_browser::bench::kNow;
 
 double ms_since(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -58,50 +56,11 @@ Spread spread(std::vector<double> samples) {
   return {at(0.5), at(0.95), samples.back()};
 }
 
-// Addresses and titles shaped like a real profile: a few popular sites visited often, a long
-// tail of hosts, paths of words and numbers, Vietnamese and English titles.
-struct Profile {
-  std::vector<history::ImportedVisit> rows;
-  std::vector<history::ImportedVisit> merge;
-};
-
-Profile generate() {
-  static const char* syllables[] = {"ba", "ko", "ti", "nu", "ma", "ve", "lo", "si", "ra", "do",
-                                    "en", "qu", "an", "tr", "ph", "ng", "ho", "xe", "mi", "ca"};
-  static const char* words[] = {"tin tức",  "thời sự",  "bóng đá", "kinh tế", "công nghệ", "du lịch",
-                                "sức khoẻ", "giáo dục", "review",  "how to",  "download",  "news",
-                                "video",    "music",    "weather", "recipe",  "python",    "github",
-                                "login",    "search",   "map",     "shop",    "sale",      "docs"};
-  static const char* tlds[] = {".com", ".vn", ".com.vn", ".org", ".net", ".io", ".edu.vn"};
-  std::mt19937_64 rng(42);
-  auto pick = [&](auto& table) { return table[rng() % std::size(table)]; };
-
-  std::vector<std::string> hosts;
-  for (int i = 0; i < kHosts; ++i) {
-    std::string name;
-    for (int s = 0, n = 2 + static_cast<int>(rng() % 3); s < n; ++s) name += pick(syllables);
-    hosts.push_back((rng() % 3 == 0 ? "www." : "") + name + std::to_string(i % 97) + pick(tlds));
-  }
-  std::geometric_distribution<int> popular(0.002);
-  std::geometric_distribution<int> visits(0.15);
-  auto make = [&](int i) {
-    const std::string& host = hosts[std::min(popular(rng), kHosts - 1)];
-    std::string path = "/" + std::string(pick(words)) + "/" + std::to_string(i);
-    std::replace(path.begin(), path.end(), ' ', '-');
-    std::string title = std::string(pick(words)) + " " + pick(words) + " - " + host;
-    return history::ImportedVisit{(rng() % 5 ? "https://" : "http://") + host + path, title, 1 + visits(rng),
-                                  kNow - static_cast<std::int64_t>(rng() % (365 * kDay))};
-  };
-  Profile p;
-  for (int i = 0; i < kVisits; ++i) p.rows.push_back(make(i));
-  for (int i = 0; i < kMerged; ++i) {
-    p.merge.push_back(i % 2 ? p.rows[rng() % p.rows.size()] : make(kVisits + i));
-    p.merge.back().visit_count += 3;
-  }
-  return p;
-}
+using Profile = talvo_browser::bench::HistoryProfile;
 
 const std::vector<std::string> kTyped = {"github", "tin tuc", "bong da", "python docs", "wea", "kosi", "login"};
+// Two letters found in few rows, or in none: every row used to be read for them.
+const std::vector<std::string> kRarePairs = {"zq", "qx", "jv", "wz", "yk", "xo", "fj", "qa", "vu", "kz"};
 constexpr const char* kNothing = "zzqxjvw";
 
 // The address bar's lookup, and its yardstick: the same candidates read by one plain
@@ -146,6 +105,13 @@ void run_operations(history::HistoryDb& db, const Profile& p, Column& col) {
   col.add("keystroke, history page (median / p95 / worst)", spread(page));
   col.add("keystroke, suggestions (median / p95 / worst)", spread(suggestion));
   col.add("keystroke, suggestions by plain scan (median / p95 / worst)", spread(scanned));
+  std::vector<double> pairs, pairs_scanned;
+  for (const auto& pair : kRarePairs) {
+    pairs.push_back(time_once([&] { found += suggest(db, pair); }));
+    pairs_scanned.push_back(time_once([&] { found += suggest_by_scan(db, pair); }));
+  }
+  col.add("two letters in few rows, suggestions (median / p95 / worst)", spread(pairs));
+  col.add("two letters in few rows, by plain scan (median / p95 / worst)", spread(pairs_scanned));
   std::vector<double> nothing;
   for (int i = 0; i < 5; ++i)
     nothing.push_back(time_once([&] { found += history::query_page(db, kNothing, 0)->size(); }));
@@ -185,7 +151,7 @@ int main() {
   key.fill(0x42);
   vault::VaultKey::set_for_testing(key);
 
-  Profile profile = generate();
+  Profile profile = talvo_browser::bench::generate_history(kVisits, kMerged);
 
   // The in-memory database and its encrypted file.
   Column memory{"in memory + history.talvo", {}};
@@ -213,7 +179,7 @@ int main() {
                  return true;
                });
              }));
-  if (pending) pending();
+  if (pending) memory.add("periodic save, on the worker (put together, encrypted, written)", time_once(pending));
 
   // The same statements on a plain file.
   Column disk{"plain file (WAL, NORMAL)", {}};

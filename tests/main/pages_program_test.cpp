@@ -81,6 +81,8 @@ TEST_F(PagesProgramTest, TheWallpaperIsSetFromThePanelAndAPrivateTabSaysSo) {
   ASSERT_EQ(first.size(), 1u) << log();
   auto& page = *first[0];
   ASSERT_TRUE(is(page, "document.getElementById('engine').textContent.length > 0", true)) << log();
+  EXPECT_EQ(page.evaluate("JSON.parse(document.getElementById('first-state').textContent).type"), nlohmann::json("newtab"))
+      << "its document came with its state";
   page.evaluate("document.getElementById('customize').click(), 1");
   ASSERT_TRUE(is(page, "!!document.querySelector(\"#wallpapers [data-bg='wp:moon-night']\")", true));
   page.evaluate("document.querySelector(\"#wallpapers [data-bg='wp:moon-night']\").click(), 1");

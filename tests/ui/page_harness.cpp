@@ -257,8 +257,12 @@ PageHarness::PageHarness(PageOptions options) : impl_(std::make_unique<Impl>()) 
   impl_->options = std::move(options);
   platform::Platform& p = real_platform();
   const platform::AssetTable& table = impl_->options.assets ? *impl_->options.assets : assets::browser_ui();
-  p.web().set_scheme_handler([&table, images = impl_->images](const platform::SchemeRequest& r) {
-    return win::sys::answer_scheme(r, table, *images, {});
+  win::sys::FirstState first_state;
+  if (!impl_->options.first_state.empty()) {
+    first_state = [text = impl_->options.first_state](std::string_view, std::string_view) { return std::optional(text); };
+  }
+  p.web().set_scheme_handler([&table, images = impl_->images, first_state](const platform::SchemeRequest& r) {
+    return win::sys::answer_scheme(r, table, *images, {}, first_state);
   });
   impl_->environment = environment_named(impl_->options.environment);
   if (!impl_->environment) return;

@@ -49,6 +49,9 @@ struct PageOptions {
   // with an empty text it waits for the first navigation to complete.
   std::string ready_command = "ready";
   std::int64_t clock_ms = kClockStartMs;  // Date.now() at the start
+  // The first state that the scheme gives an internal page's document to carry, as the program
+  // does for the new-tab page (JSON text); none when empty.
+  std::string first_state;
 };
 
 class PageHarness {

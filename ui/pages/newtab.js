@@ -20,6 +20,7 @@
   var newsRequested = false;
   var emptyBecauseOff = false;
   var painted = false;
+  var shownState = '';
 
   function $(id) { return document.getElementById(id); }
   function arr(v) { return Array.isArray(v) ? v : []; }
@@ -221,6 +222,10 @@
   // ---- Messages.
 
   T.on('newtab', function (m) {
+    // The answer to pageReady repeats what the document carried unless something changed since.
+    var text = JSON.stringify(m);
+    if (text === shownState) return;
+    shownState = text;
     var first = data === null;
     data = m;
     settings = m.settings && typeof m.settings === 'object' ? m.settings : {};
@@ -243,6 +248,8 @@
     $('engine').textContent = str(m.engine);
     drawAll(false);
     painted = true;
+    // How soon a new tab shows its first state is measured from this mark.
+    if (first && window.performance && performance.mark) performance.mark('newtab-drawn');
     if (first && !motionOff()) {
       document.body.classList.add('rise');
       setTimeout(function () { document.body.classList.remove('rise'); }, RISE_MS);
@@ -398,5 +405,15 @@
   clock();
   setInterval(clock, CLOCK_EVERY_MS);
   setTimeout(function () { $('q').focus(); }, 50);
+  // The document carries the first state, so the page is drawn in its first frame, before the
+  // program has heard of it.
+  var carried = document.getElementById('first-state');
+  if (carried) {
+    try {
+      window.__talvoReceive(JSON.parse(carried.textContent));
+    } catch (e) {
+      console.error(e);
+    }
+  }
   T.ready('newtab');
 })();

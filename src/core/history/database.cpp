@@ -91,20 +91,43 @@ Result<bool> has_text_index(sqlite::Connection& db) {
   return TRY(stmt.step());
 }
 
-// Loads the image into the connection's "main" database, checked and with the schema in
-// place. True when the text index had to be built (an image from before it existed), so the
-// image is worth writing again. A refusal when the content is not a database this program
-// can use.
-Result<bool> load_image(sqlite::Connection& db, std::string image) {
+// A database in memory whose images are taken without copying it: empty, or the image given.
+struct Memory {
+  std::shared_ptr<sqlite::SnapshotFile> file;
+  sqlite::Connection connection;
+  bool indexed = false;  // the text index was built on loading
+};
+
+Result<Memory> memory_database(std::string_view image = {}) {
+  auto file = std::make_shared<sqlite::SnapshotFile>(image);
+  auto connection = TRY(sqlite::open_snapshot_file(file));
+  return Memory{std::move(file), std::move(connection)};
+}
+
+Result<Memory> empty_database() {
+  Memory memory = TRY(memory_database());
+  TRY(memory.connection.exec(sqlite::kMemoryJournal));
+  TRY(memory.connection.exec(kSchema));
+  return memory;
+}
+
+// The image as a database, checked and with the schema in place; `indexed` when the text index
+// had to be built (an image from before it existed), so the image is worth writing again. A
+// refusal when the content is not a database this program can use.
+Result<Memory> load_image(std::string image) {
   fix_header(image);
-  TRY(db.deserialize(image));
+  Memory memory = TRY(memory_database(image));
+  image = std::string();
+  sqlite::Connection& db = memory.connection;
   TRY(check_loaded(db));
+  TRY(refuse_failures(db.exec(sqlite::kMemoryJournal)));
   auto indexed = has_text_index(db);
   if (!indexed) return std::unexpected(refused(indexed.error().message()));
   TRY(refuse_failures(db.exec(kSchema)));
-  if (*indexed) return false;
+  if (*indexed) return memory;
   TRY(refuse_failures(db.exec("INSERT INTO urls_fts(urls_fts) VALUES ('rebuild');")));
-  return true;
+  memory.indexed = true;
+  return memory;
 }
 
 // The decrypted image of history.talvo, or nothing: missing, empty, encrypted under a key this
@@ -158,41 +181,32 @@ Result<std::string> legacy_image(const fs::path& path) {
 }
 
 struct Opened {
-  sqlite::Connection connection;
+  Memory memory;
   bool migrated = false;
-  bool indexed = false;  // the text index was built on loading
 };
 
 Result<Opened> open_database(const fs::path& encrypted, const fs::path& plain) {
-  auto db = TRY(sqlite::Connection::open(":memory:"));
-
   if (auto image = read_encrypted(encrypted)) {
-    auto loaded = load_image(db, std::move(*image));
-    if (loaded) return Opened{std::move(db), false, *loaded};
+    auto loaded = load_image(std::move(*image));
+    if (loaded) return Opened{std::move(*loaded), false};
     if (!is_refusal(loaded.error())) return std::unexpected(std::move(loaded).error());
     set_aside(encrypted, "không đọc được", loaded.error().message());
-    db = TRY(sqlite::Connection::open(":memory:"));
   }
 
   std::error_code ec;
   if (fs::exists(fs::symlink_status(plain, ec))) {
     auto image = legacy_image(plain);
-    if (image && image->empty()) {
-      TRY(db.exec(kSchema));
-      return Opened{std::move(db), true};
-    }
+    if (image && image->empty()) return Opened{TRY(empty_database()), true};
     if (image) {
-      auto loaded = load_image(db, std::move(*image));
-      if (loaded) return Opened{std::move(db), true, *loaded};
+      auto loaded = load_image(std::move(*image));
+      if (loaded) return Opened{std::move(*loaded), true};
       image = std::unexpected(std::move(loaded).error());
     }
     if (!is_refusal(image.error())) return std::unexpected(std::move(image).error());
     set_aside(plain, "không đọc được", image.error().message());
-    db = TRY(sqlite::Connection::open(":memory:"));
   }
 
-  TRY(db.exec(kSchema));
-  return Opened{std::move(db), false};
+  return Opened{TRY(empty_database()), false};
 }
 
 void remove_quietly(const fs::path& path) {
@@ -223,7 +237,8 @@ HistoryDb* open_for_profile(HistoryMap& map, const fs::path& data_dir, std::stri
     log::error(kAppTarget, "mở lịch sử {} thất bại: {}", profile_id, opened.error().message());
     return nullptr;
   }
-  HistoryDb db{encrypted, std::move(opened->connection), opened->indexed};
+  HistoryDb db{encrypted, std::move(opened->memory.connection), opened->memory.indexed, std::make_shared<BackgroundWrite>(),
+               std::move(opened->memory.file)};
   if (opened->migrated) {
     db.dirty = true;
     if (flush(db)) {
@@ -252,16 +267,24 @@ bool write_running(HistoryDb& db, bool wait) {
   return false;
 }
 
+// What a write puts in the file: the database's bytes as they were when it was taken.
+struct Taken {
+  sqlite::FileImage image;                // when the database lives in a snapshot file
+  std::optional<std::string> serialized;  // otherwise, copied when taken
+  std::string bytes() && { return serialized ? std::move(*serialized) : image.bytes(); }
+};
+
 // The image to write, or nothing (said why) when there is none to write now.
-std::optional<std::string> image_to_write(HistoryDb& db) {
+std::optional<Taken> image_to_write(HistoryDb& db) {
   // Writing over an encrypted file without its key would lose it; the vault says so once.
   if (vault::must_keep_encrypted(db.path)) return std::nullopt;
+  if (db.file && !db.connection.in_transaction()) return Taken{db.file->image(), std::nullopt};
   auto image = db.connection.serialize();
   if (!image) {
     log::warn(kTarget, "không lưu được lịch sử: {}", "");
     return std::nullopt;
   }
-  return std::move(*image);
+  return Taken{{}, std::move(*image)};
 }
 
 bool write_here(HistoryDb& db, const std::string& image) {
@@ -278,22 +301,22 @@ bool write_here(HistoryDb& db, const std::string& image) {
 bool flush(HistoryDb& db) {
   (void)write_running(db, true);
   if (!db.dirty) return true;
-  auto image = image_to_write(db);
-  return image && write_here(db, *image);
+  auto taken = image_to_write(db);
+  return taken && write_here(db, std::move(*taken).bytes());
 }
 
 bool flush_in_background(HistoryDb& db, const StartWorker& start) {
   if (write_running(db, false) || !db.dirty) return true;
-  auto image = image_to_write(db);
-  if (!image) return false;
-  auto shared = std::make_shared<std::string>(std::move(*image));
+  auto taken = image_to_write(db);
+  if (!taken) return false;
+  auto shared = std::make_shared<Taken>(std::move(*taken));
   std::shared_ptr<BackgroundWrite> writing = db.writing;
   {
     std::lock_guard lock(writing->mutex);
     writing->running = true;
   }
   const bool started = start([writing, shared, path = db.path] {
-    auto written = vault::write_file(path, *shared);
+    auto written = vault::write_file(path, std::move(*shared).bytes());
     std::lock_guard lock(writing->mutex);
     if (!written) writing->failure = written.error().chain_form();
     writing->running = false;
@@ -307,7 +330,7 @@ bool flush_in_background(HistoryDb& db, const StartWorker& start) {
     std::lock_guard lock(writing->mutex);
     writing->running = false;
   }
-  return write_here(db, *shared);
+  return write_here(db, std::move(*shared).bytes());
 }
 
 }  // namespace talvo_browser::core::history

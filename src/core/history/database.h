@@ -8,7 +8,8 @@
 // encrypted file is left as it is (that run's changes stay in memory). The plain database of
 // older versions, "history.sqlite", is read once when "history.talvo" yields nothing, and
 // deleted only after its content really reached "history.talvo". The periodic write may run
-// on a worker (flush_in_background): only the image is taken on the UI thread.
+// on a worker (flush_in_background): only the image is taken on the UI thread, and taking it
+// copies nothing (sqlite::SnapshotFile).
 
 #include <condition_variable>
 #include <cstdint>
@@ -21,6 +22,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/history/snapshot_file.h"
 #include "core/history/sqlite.h"
 #include "core/result.h"
 
@@ -40,12 +42,22 @@ inline constexpr const char* kSchema =
     "    last_visit INTEGER NOT NULL DEFAULT 0\n"
     ");\n"
     "CREATE INDEX IF NOT EXISTS urls_last_visit ON urls(last_visit DESC);\n"
+    // The new-tab page's most visited sites, read in this order and cut short, without sorting
+    // every row each time a tab opens.
+    "CREATE INDEX IF NOT EXISTS urls_visits ON urls(visit_count DESC, last_visit DESC);\n"
     // Substrings of addresses and titles, so that a text found in few rows (or none) is
     // answered without reading every row. It indexes the rows of urls without a copy of them
     // and without positions (what it finds is checked again, and it stays a third of the
     // size); the operations keep it in step (a loaded image's triggers never run).
     "CREATE VIRTUAL TABLE IF NOT EXISTS urls_fts USING fts5(url, title, content='urls', tokenize='trigram',\n"
-    "    detail=none);";
+    "    detail=none);\n"
+    // A text of two characters lies in a three-character piece of every row that holds it,
+    // except where it ends the address or the title: those rows are found by their last two
+    // characters, and the pieces that begin with the text through the index's list of terms
+    // (kept out of the file, in the connection's own temporary schema).
+    "CREATE INDEX IF NOT EXISTS urls_url_end ON urls(lower(substr(url, -2)));\n"
+    "CREATE INDEX IF NOT EXISTS urls_title_end ON urls(lower(substr(title, -2)));\n"
+    "CREATE VIRTUAL TABLE IF NOT EXISTS temp.urls_fts_terms USING fts5vocab(main, urls_fts, 'row');";
 
 // The write of an image on a worker, shared between it and the database.
 struct BackgroundWrite {
@@ -62,6 +74,9 @@ struct HistoryDb {
   // set again when that one is found to have failed).
   bool dirty = false;
   std::shared_ptr<BackgroundWrite> writing = std::make_shared<BackgroundWrite>();
+  // The database's bytes, which images are taken of; none for a connection to a file on disk
+  // (its image is then copied out of SQLite).
+  std::shared_ptr<sqlite::SnapshotFile> file;
 };
 
 // Runs the body on a worker thread; false when none could be started.

@@ -65,6 +65,17 @@ constexpr std::string_view kScannedCandidates =
     "             WHERE url LIKE ?1 ESCAPE '\\' OR title LIKE ?1 ESCAPE '\\'\n"
     "             ORDER BY last_visit DESC LIMIT ?3";
 
+// A text of two characters: the rows that hold it in a three-character piece of the index, or
+// at the end of the address or the title.
+constexpr std::string_view kPairTerms = "SELECT term FROM temp.urls_fts_terms WHERE term >= ?1 AND term < ?2";
+constexpr std::string_view kPairCandidates =
+    "SELECT url, visit_count, last_visit, title FROM urls\n"
+    "             WHERE rowid IN (SELECT rowid FROM urls_fts WHERE urls_fts MATCH ?2\n"
+    "                             UNION SELECT rowid FROM urls WHERE lower(substr(url, -2)) = ?4\n"
+    "                             UNION SELECT rowid FROM urls WHERE lower(substr(title, -2)) = ?4)\n"
+    "             AND (url LIKE ?1 ESCAPE '\\' OR title LIKE ?1 ESCAPE '\\')\n"
+    "             ORDER BY last_visit DESC LIMIT ?3";
+
 constexpr double kMsPerDay = 86'400'000.0;
 
 bool starts_code_point(char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }
@@ -87,6 +98,40 @@ std::string index_query(std::string_view text) {
     }
     out += '"';
   }
+  return out;
+}
+
+// A quoted term of an index query.
+void append_term(std::string& out, std::string_view term) {
+  if (!out.empty()) out += " OR ";
+  out += '"';
+  for (char c : term) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+}
+
+// The text when it is two ASCII characters, in lower case: LIKE folds those alone, as lower()
+// does, so the ends of the address and the title can be compared through their indexes.
+std::optional<std::string> ascii_pair(std::string_view text) {
+  if (text.size() != 2 || static_cast<unsigned char>(text[0]) >= 0x80 || static_cast<unsigned char>(text[1]) >= 0x80) {
+    return std::nullopt;
+  }
+  return core::text::ascii_lowercase(text);
+}
+
+// The index's pieces that begin with the pair, as one query of any of them (the index folds case
+// as the pair is folded); one that finds nothing when there are none.
+Result<std::string> pair_query(HistoryDb& db, const std::string& pair) {
+  std::string next = pair;
+  next.back() = static_cast<char>(next.back() + 1);
+  auto terms = TRY(db.connection.cached(kPairTerms));
+  TRY(terms->bind(1, pair));
+  TRY(terms->bind(2, next));
+  std::string out;
+  while (TRY(terms->step())) append_term(out, TRY(terms->text(0)));
+  if (out.empty()) append_term(out, pair);  // shorter than a piece: matches no row
   return out;
 }
 
@@ -205,12 +250,14 @@ Result<std::pair<std::string, double>> score_row(const sqlite::Statement& row, d
 }
 
 Result<std::vector<Candidate>> suggestion_candidates(HistoryDb& db, std::string_view text, double now) {
-  const std::string phrase = index_query(text);
+  const std::optional<std::string> pair = ascii_pair(text);
+  const std::string phrase = pair ? TRY(pair_query(db, *pair)) : index_query(text);
   const bool indexed = TRY(few_in_index(db, phrase));
-  auto stmt = TRY(db.connection.cached(indexed ? kIndexedCandidates : kScannedCandidates));
+  auto stmt = TRY(db.connection.cached(!indexed ? kScannedCandidates : pair ? kPairCandidates : kIndexedCandidates));
   TRY(stmt->bind(1, "%" + like_pattern(text) + "%"));
   if (indexed) TRY(stmt->bind(2, phrase));
   TRY(stmt->bind(3, static_cast<std::int64_t>(kCandidates)));
+  if (indexed && pair) TRY(stmt->bind(4, *pair));
   std::vector<Candidate> out;
   while (TRY(stmt->step())) {
     auto [url, score] = TRY(score_row(*stmt, now));

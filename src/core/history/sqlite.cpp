@@ -133,9 +133,9 @@ CachedStatement::~CachedStatement() {
 
 // ---- Connection
 
-Result<Connection> Connection::open(const std::string& filename, int flags) {
+Result<Connection> Connection::open(const std::string& filename, int flags, const char* vfs) {
   auto shared = std::make_shared<Shared>();
-  int rc = sqlite3_open_v2(filename.c_str(), &shared->db, flags, nullptr);
+  int rc = sqlite3_open_v2(filename.c_str(), &shared->db, flags, vfs);
   if (rc != SQLITE_OK) return std::unexpected(error_of(shared->db));
   sqlite3* db = shared->db;
   sqlite3_extended_result_codes(db, 1);
@@ -192,18 +192,6 @@ Result<std::string> Connection::serialize() {
   std::string image(reinterpret_cast<const char*>(copy), static_cast<std::size_t>(size));
   sqlite3_free(copy);
   return image;
-}
-
-Result<void> Connection::deserialize(std::string_view image) {
-  auto size = static_cast<sqlite3_int64>(image.size());
-  auto* buffer = static_cast<unsigned char*>(sqlite3_malloc64(image.empty() ? 1 : image.size()));
-  if (!buffer) return std::unexpected(Error("out of memory"));
-  if (!image.empty()) std::memcpy(buffer, image.data(), image.size());
-  // From here the buffer is SQLite's, whether the call succeeds or not.
-  int rc = sqlite3_deserialize(shared_->db, "main", buffer, size, size,
-                               SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_RESIZEABLE);
-  if (rc != SQLITE_OK) return std::unexpected(last_error());
-  return {};
 }
 
 std::int64_t Connection::changes() const { return sqlite3_changes64(shared_->db); }

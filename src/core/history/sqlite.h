@@ -89,9 +89,10 @@ class CachedStatement {
 
 class Connection {
  public:
-  // sqlite3_open_v2 with these flags. The connection is defensive: no triggers, no views, the
-  // schema of a loaded file is not trusted, and writes that could corrupt it are refused.
-  static Result<Connection> open(const std::string& filename, int flags = kOpenFlags);
+  // sqlite3_open_v2 with these flags (and the VFS of that name; none: the system's). The
+  // connection is defensive: no triggers, no views, the schema of a loaded file is not trusted,
+  // and writes that could corrupt it are refused.
+  static Result<Connection> open(const std::string& filename, int flags = kOpenFlags, const char* vfs = nullptr);
 
   Connection(Connection&&) noexcept = default;
   Connection& operator=(Connection&&) noexcept = default;
@@ -107,8 +108,6 @@ class Connection {
 
   // A copy of the "main" database as a file image, or nothing when SQLite cannot make one.
   Result<std::string> serialize();
-  // Replaces the "main" database with this image (loaded writable and growable).
-  Result<void> deserialize(std::string_view image);
 
   // Rows changed by the last statement.
   std::int64_t changes() const;

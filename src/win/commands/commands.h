@@ -103,6 +103,9 @@ void delete_profile(app::AppState& app, std::string_view id);
 // The first state of an internal page that announced itself: {"type":"ui","motion"} always
 // first, then what that page shows.
 void page_ready(app::AppState& app, std::string_view page, std::uint64_t view);
+// The state that an internal page's document carries for its first paint (JSON text), for the
+// environment whose view asks: the new-tab page's "newtab" message; none for the other pages.
+std::optional<std::string> page_first_state(app::AppState& app, std::string_view page, std::string_view environment);
 
 // The contentInsets rule: the shell scale for the window's logical client width and the
 // page's reported viewport width, and an inset multiplied by it within 0..4000.

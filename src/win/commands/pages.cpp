@@ -6,11 +6,14 @@
 
 #include "core/filters/catalogue.h"
 #include "core/paths/paths.h"
+#include "core/json/writer.h"
 #include "core/settings/value.h"
 #include "core/version.h"
 #include "win/app/loop/messages.h"
 #include "win/app/tabs/bookmarks.h"
 #include "win/app/start/recovery.h"
+#include "win/app/tabs/content_views.h"
+#include "win/content/content_view.h"
 #include "win/state/state.h"
 #include "win/app/workers/update_status.h"
 #include "win/app/chrome/ui_state.h"
@@ -85,10 +88,8 @@ Value settings_data(const app::AppState& app, std::uint64_t view) {
                {"stats", stats_json(app)}};
 }
 
-Value newtab_data(app::AppState& app, std::uint64_t view) {
-  // Any window's: a page drawn again after a change may sit in a window that is not current.
-  const core::tabs::Tab* tab = multiwin::tab_by_id(app, view);
-  const bool incognito = tab != nullptr && tab->incognito;
+// The new-tab page's state for a page of the profile (none: no profile's data), private or not.
+Value newtab_state(app::AppState& app, const std::optional<std::string>& profile, bool incognito) {
   std::string engine = "Google";
   for (const auto& e : core::omnibox::kSearchEngines) {
     if (e.id == app.settings.search_engine) engine = std::string(e.name);
@@ -97,8 +98,6 @@ Value newtab_data(app::AppState& app, std::uint64_t view) {
   if (app.settings.newtab_news && !incognito) {
     if (auto items = app::refresh_news(app, false)) news = app::news_items_json(*items);
   }
-  std::optional<std::string> profile;
-  if (tab != nullptr) profile = tab->profile;
   return Value{{"type", "newtab"},
                {"topSites", top_sites_json(app, incognito ? std::nullopt : profile)},
                {"bookmarks", flat_bookmarks_json(app, profile)},
@@ -114,7 +113,32 @@ Value newtab_data(app::AppState& app, std::uint64_t view) {
                {"news", std::move(news)}};
 }
 
+std::optional<std::string> compact(const Value& value) {
+  auto text = core::json::to_compact(value);
+  if (!text) return std::nullopt;
+  return std::move(*text);
+}
+
+Value newtab_data(app::AppState& app, std::uint64_t view) {
+  // Any window's: a page drawn again after a change may sit in a window that is not current.
+  const core::tabs::Tab* tab = multiwin::tab_by_id(app, view);
+  std::optional<std::string> profile;
+  if (tab != nullptr) profile = tab->profile;
+  return newtab_state(app, profile, tab != nullptr && tab->incognito);
+}
+
 }  // namespace
+
+std::optional<std::string> page_first_state(app::AppState& app, std::string_view page, std::string_view environment) {
+  if (page != "newtab") return std::nullopt;
+  // Every private tab shares one environment, whichever profile it belongs to: its page gets
+  // no profile's data here, and the answer to its pageReady names the profile.
+  if (environment == app::kPrivateEnvironment) return compact(newtab_state(app, std::nullopt, true));
+  for (const auto& p : app.profiles.profiles) {
+    if (content::environment_name(p.id) == environment) return compact(newtab_state(app, p.id, false));
+  }
+  return std::nullopt;
+}
 
 std::string engine_version(const app::AppState& app) {
   if (app.web_engine == nullptr) return {};

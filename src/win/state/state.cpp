@@ -40,6 +40,7 @@ AppState::AppState(const core::Clock& time, AppProxy loop_proxy)
 }
 
 AppState::~AppState() {
+  self.reset();
   windows.clear();
   focus_order.clear();
   window_requests.clear();

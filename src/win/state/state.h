@@ -239,6 +239,8 @@ struct AppState {
   std::unordered_map<std::string, std::shared_ptr<platform::WebEnvironment>> profile_environments;
   std::shared_ptr<content::ContentShared> content;
   std::shared_ptr<ImageStore> images = std::make_shared<ImageStore>();
+  // How a callback that may outlive the state (the scheme's handler) reaches it; released first.
+  std::shared_ptr<AppState*> self = std::make_shared<AppState*>(this);
   core::profiles::ProfileStore profiles;
   core::settings::Settings settings;
   core::history::HistoryMap history;  // by profile id, each opened on first use

@@ -163,8 +163,22 @@ std::optional<SchemeResponse> picture(const SchemeRequest& request, const std::v
   return std::nullopt;
 }
 
+// An internal page's document, with its first state when it has one.
+std::optional<SchemeResponse> page_document(const platform::AssetTable& assets, const std::string& page,
+                                            std::string_view environment, const FirstState& first_state) {
+  auto document = asset_response(assets, "ui/pages/" + page + ".html");
+  if (!document || !first_state) return document;
+  auto state = first_state(page, environment);
+  if (!state) return document;
+  auto owned = std::make_shared<const std::string>(with_first_state(document->body, *state));
+  document->body = *owned;
+  document->owner = std::move(owned);
+  return document;
+}
+
 std::optional<SchemeResponse> answer(const SchemeRequest& request, const platform::AssetTable& assets,
-                                     app::ImageStore& images, const std::filesystem::path& data_dir, bool content) {
+                                     app::ImageStore& images, const std::filesystem::path& data_dir, bool content,
+                                     const FirstState& first_state) {
   if (request.host != "localhost") return std::nullopt;
   auto segments = path_segments(request.path);
   if (!segments || segments->empty()) return std::nullopt;
@@ -187,10 +201,28 @@ std::optional<SchemeResponse> answer(const SchemeRequest& request, const platfor
     }
     return std::nullopt;
   }
-  return asset_response(assets, "ui/pages/" + first + ".html");
+  return page_document(assets, first, request.environment, first_state);
 }
 
 }  // namespace
+
+std::string with_first_state(std::string_view html, std::string_view state) {
+  constexpr std::string_view kOpen = "<script type=\"application/json\" id=\"first-state\">";
+  constexpr std::string_view kClose = "</script>\n";
+  std::string element(kOpen);
+  element.reserve(kOpen.size() + state.size() + kClose.size() + 64);
+  for (char c : state) {
+    if (c == '<') element += "\\u003c";
+    else element += c;
+  }
+  element += kClose;
+  std::size_t at = html.find("</head>");
+  if (at == std::string_view::npos) at = 0;
+  std::string out;
+  out.reserve(html.size() + element.size());
+  out.append(html.substr(0, at)).append(element).append(html.substr(at));
+  return out;
+}
 
 std::optional<std::vector<std::string>> path_segments(std::string_view path) {
   if (!path.starts_with('/')) return std::nullopt;
@@ -208,27 +240,30 @@ std::optional<std::vector<std::string>> path_segments(std::string_view path) {
 }
 
 std::optional<SchemeResponse> answer_scheme(const SchemeRequest& request, const platform::AssetTable& assets,
-                                            app::ImageStore& images, const std::filesystem::path& data_dir) {
+                                            app::ImageStore& images, const std::filesystem::path& data_dir,
+                                            const FirstState& first_state) {
   // The engine names the origin of the committed document that asked: only the browser itself
   // (no document) and the program's own pages are answered, never a web page or a file.
   if (!request.initiator.empty() && !content::trusted_document(request.initiator)) {
     core::log::warn("talvo_browser::win::sys", "chặn một trang không phải của chương trình đọc {}", request.path);
     return std::nullopt;
   }
-  if (request.environment == kUiEnvironment) return answer(request, assets, images, data_dir, false);
-  return internal_resource(request, assets, images, data_dir);
+  if (request.environment == kUiEnvironment) return answer(request, assets, images, data_dir, false, {});
+  return internal_resource(request, assets, images, data_dir, first_state);
 }
 
 std::optional<SchemeResponse> internal_resource(const SchemeRequest& request, const platform::AssetTable& assets,
-                                                app::ImageStore& images, const std::filesystem::path& data_dir) {
-  return answer(request, assets, images, data_dir, true);
+                                                app::ImageStore& images, const std::filesystem::path& data_dir,
+                                                const FirstState& first_state) {
+  return answer(request, assets, images, data_dir, true, first_state);
 }
 
-platform::SchemeHandler serve_internal_scheme(std::shared_ptr<app::ImageStore> images, std::filesystem::path data_dir) {
-  return [images = std::move(images), data_dir = std::move(data_dir)](const SchemeRequest& request)
-             -> std::optional<SchemeResponse> {
+platform::SchemeHandler serve_internal_scheme(std::shared_ptr<app::ImageStore> images, std::filesystem::path data_dir,
+                                              FirstState first_state) {
+  return [images = std::move(images), data_dir = std::move(data_dir), first_state = std::move(first_state)](
+             const SchemeRequest& request) -> std::optional<SchemeResponse> {
     if (!images) return std::nullopt;
-    return answer_scheme(request, assets::browser_ui(), *images, data_dir);
+    return answer_scheme(request, assets::browser_ui(), *images, data_dir, first_state);
   };
 }
 

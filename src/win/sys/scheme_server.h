@@ -11,6 +11,7 @@
 // raster picture.
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,6 +29,17 @@ namespace talvo_browser::win::sys {
 
 inline constexpr std::string_view kUiEnvironment = "talvo-ui";
 
+// The first state of an internal page (its name, "newtab") for the environment whose view
+// asked for it, as JSON text; none when the page has none to carry. The document is served with
+// it, so that the page draws at once instead of waiting for the answer to its pageReady. Runs on
+// the UI thread.
+using FirstState = std::function<std::optional<std::string>(std::string_view page, std::string_view environment)>;
+
+// The page's HTML with the first state as a data element <script type="application/json"
+// id="first-state"> at the end of its head (never run: the pages' policy runs no inline script).
+// Every "<" of the text is written as \u003c, so the text cannot end the element.
+std::string with_first_state(std::string_view html, std::string_view state);
+
 // The path's segments after `prefix`, each percent-decoded once; none when a segment is empty,
 // "." or "..", holds a backslash or a NUL, decodes to a "/", or is badly encoded.
 std::optional<std::vector<std::string>> path_segments(std::string_view path);
@@ -36,15 +48,18 @@ std::optional<std::vector<std::string>> path_segments(std::string_view path);
 // not found).
 std::optional<platform::SchemeResponse> answer_scheme(const platform::SchemeRequest& request,
                                                       const platform::AssetTable& assets, app::ImageStore& images,
-                                                      const std::filesystem::path& data_dir);
+                                                      const std::filesystem::path& data_dir,
+                                                      const FirstState& first_state = {});
 
 // The part of the scheme that content environments see.
 std::optional<platform::SchemeResponse> internal_resource(const platform::SchemeRequest& request,
                                                           const platform::AssetTable& assets,
                                                           app::ImageStore& images,
-                                                          const std::filesystem::path& data_dir);
+                                                          const std::filesystem::path& data_dir,
+                                                          const FirstState& first_state = {});
 
 // The handler of the scheme in every environment, over the embedded files.
-platform::SchemeHandler serve_internal_scheme(std::shared_ptr<app::ImageStore> images, std::filesystem::path data_dir);
+platform::SchemeHandler serve_internal_scheme(std::shared_ptr<app::ImageStore> images, std::filesystem::path data_dir,
+                                              FirstState first_state = {});
 
 }  // namespace talvo_browser::win::sys

@@ -38,6 +38,14 @@ class OperationsTest : public HistoryTest {
     EXPECT_TRUE(items.has_value()) << (items ? "" : items.error().message());
     return items ? urls_of(*items) : std::vector<std::string>{};
   }
+  // The address bar's candidates for the text, newest first.
+  std::vector<std::string> candidates(std::string_view text) {
+    std::vector<std::string> urls;
+    auto rows = suggestion_candidates(db(), text, static_cast<double>(kNow));
+    EXPECT_TRUE(rows.has_value()) << text;
+    for (const auto& row : rows.value_or(std::vector<Candidate>{})) urls.push_back(row.url);
+    return urls;
+  }
 };
 
 TEST(HistoryRecordable, WebAddressesOnlyAndNeverTheProgramsOwnPages) {
@@ -188,13 +196,7 @@ TEST_F(OperationsTest, LikePatternEscapesInOrder) {
 }
 
 TEST_F(OperationsTest, SuggestionCandidatesFollowEveryChangeAndMatchAsLikeDoes) {
-  auto found = [&](std::string_view text) {
-    std::vector<std::string> urls;
-    auto rows = suggestion_candidates(db(), text, static_cast<double>(kNow));
-    EXPECT_TRUE(rows.has_value()) << text;
-    for (const auto& row : rows.value_or(std::vector<Candidate>{})) urls.push_back(row.url);
-    return urls;
-  };
+  auto found = [&](std::string_view text) { return candidates(text); };
   visit("https://shop.example/sale-50%", 1, "Giảm giá");
   visit("https://x.example/a_b", 2, "Cũ");
   visit("https://y.example/", 3, "Tin Tức");
@@ -237,6 +239,36 @@ TEST_F(OperationsTest, SuggestionCandidatesFollowEveryChangeAndMatchAsLikeDoes) 
   EXPECT_EQ(common.front(), "https://many.example/4999");
   EXPECT_EQ(common.back(), "https://many.example/4800");
   EXPECT_THAT(found("example/4321"), ElementsAre("https://many.example/4321"));
+}
+
+// Two letters are found through the index's pieces and the rows' last two characters, never by
+// reading every row: the same rows as that reading finds, wherever the letters stand.
+TEST_F(OperationsTest, TwoLetterTextsFindWhatReadingEveryRowFinds) {
+  visit("https://g.example/gitlab", 1, "Phòng LAB");  // only at the ends
+  visit("https://q.example/", 2, "QZ");               // the whole title
+  visit("https://zq.example/x", 3);                   // in the middle
+  visit("https://b.example/", 4, "ab");
+  visit("https://c.example/a%", 5, "x_y");
+  visit("https://e.example/ÉCOLE", 6, "Éc");
+  std::vector<ImportedVisit> many;
+  for (int i = 0; i < 5000; ++i) many.push_back({"https://co.example/" + std::to_string(i), "", 1, 100 + i});
+  ASSERT_TRUE(merge_imported(db(), many).has_value());
+
+  auto found = [&](std::string_view text) { return candidates(text); };
+  auto every_row = [&](std::string_view text) {
+    auto stmt = db().connection.prepare(
+        "SELECT url FROM urls WHERE url LIKE ?1 ESCAPE '\\' OR title LIKE ?1 ESCAPE '\\' ORDER BY last_visit DESC LIMIT 200");
+    EXPECT_TRUE(stmt);
+    EXPECT_TRUE(stmt->bind(1, "%" + like_pattern(text) + "%"));
+    std::vector<std::string> urls;
+    while (stmt->step().value_or(false)) urls.push_back(stmt->text(0).value());
+    return urls;
+  };
+  EXPECT_THAT(found("aB"), ElementsAre("https://b.example/", "https://g.example/gitlab"));
+  EXPECT_THAT(found("qz"), ElementsAre("https://q.example/"));
+  for (const char* text : {"ab", "AB", "qz", "zq", "q.", "/x", "a%", "_y", "Éc", "éc", "co", "xw", "\"\""}) {
+    EXPECT_EQ(found(text), every_row(text)) << text;
+  }
 }
 
 TEST_F(OperationsTest, DeletingAndClearing) {

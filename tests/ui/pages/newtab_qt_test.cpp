@@ -81,15 +81,17 @@ Value first_state(Value settings = base_settings(), bool incognito = false, Valu
 }
 
 struct NewtabPage {
-  explicit NewtabPage(double width = 1280, double height = 860) : page(options(width, height)) {
+  explicit NewtabPage(double width = 1280, double height = 860, std::string carried = "")
+      : page(options(width, height, std::move(carried))) {
     auto ready = page.take_commands();
     EXPECT_EQ(ready.size(), 1u);
     if (!ready.empty()) {
       EXPECT_EQ(ready[0], Value({{"cmd", "pageReady"}, {"page", "newtab"}}));
     }
   }
-  static PageOptions options(double width, double height) {
+  static PageOptions options(double width, double height, std::string carried) {
     PageOptions o;
+    o.first_state = std::move(carried);
     o.url = "talvo://localhost/newtab";
     o.environment = "talvo-content";
     o.ready_command = "pageReady";
@@ -174,6 +176,25 @@ TEST(NewtabPage, ClockGreetingSearchAndShortcuts) {
   n.page.click("#profile-chip");
   n.page.key("Escape");
   EXPECT_FALSE(n.shown("#profile-menu"));
+}
+
+TEST(NewtabPage, TheDocumentsOwnFirstStateIsDrawnBeforeTheProgramAnswers) {
+  NewtabPage n(1280, 860, first_state().dump());
+  EXPECT_EQ(n.page.text("#engine"), "Google");
+  EXPECT_EQ(n.page.count("#shortcuts .tile-link"), 10);
+  EXPECT_EQ(n.texts("#summary .fig b"), (std::vector<std::string>{"42", "123.456", "789", "3.210"}));
+  EXPECT_EQ(n.page.value("performance.getEntriesByName('newtab-drawn').length"), 1);
+  // The answer to pageReady repeats it: nothing is drawn again.
+  n.page.eval("document.querySelector('#shortcuts .tile-link').id = 'kept'; true");
+  n.page.deliver(first_state());
+  EXPECT_TRUE(n.page.exists("#kept"));
+  // One with something new since is drawn, as the first state, once.
+  Value changed = first_state();
+  changed["engine"] = "Bing";
+  n.page.deliver(changed);
+  EXPECT_EQ(n.page.text("#engine"), "Bing");
+  EXPECT_FALSE(n.page.exists("#kept"));
+  EXPECT_EQ(n.page.value("performance.getEntriesByName('newtab-drawn').length"), 1);
 }
 
 TEST(NewtabPage, APrivatePage) {

@@ -18,6 +18,7 @@
 #include "win/app/loop/messages.h"
 #include "win/app/tabs/bookmarks.h"
 #include "win/app/tabs/content_views.h"
+#include "win/commands/commands.h"
 #include "win/content/content_view.h"
 
 namespace talvo_browser::win::commands {
@@ -263,6 +264,22 @@ TEST_F(BrowsingData, FirstStatesOfTheBookmarksAndNewTabPages) {
   const Value in_private = received(private_tab).at(1);
   EXPECT_EQ(in_private["topSites"], Value::array()) << "a private tab sees no history";
   EXPECT_EQ(in_private["bookmarks"], flat);
+
+  // The document of a new-tab page carries the same state, found by the environment that asks.
+  auto carried = [&](std::string_view page, std::string_view environment) -> std::optional<Value> {
+    auto text = page_first_state(f.state, page, environment);
+    if (!text) return std::nullopt;
+    return core::json::parse(*text).value();
+  };
+  EXPECT_EQ(carried("newtab", content::environment_name("default")), shown);
+  const auto private_document = carried("newtab", app::kPrivateEnvironment);
+  ASSERT_TRUE(private_document);
+  EXPECT_EQ((*private_document)["incognito"], true);
+  EXPECT_EQ((*private_document)["topSites"], Value::array());
+  EXPECT_EQ((*private_document)["profile"], nullptr) << "every profile's private tabs share the environment";
+  EXPECT_FALSE(carried("newtab", "talvo-nobody"));
+  EXPECT_FALSE(carried("newtab", "talvo-ui"));
+  EXPECT_FALSE(carried("bookmarks", content::environment_name("default"))) << "its answer names the sender's profile";
 }
 
 // A tree too large for one message goes breadth first in pieces, the first with the first

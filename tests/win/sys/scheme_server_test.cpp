@@ -15,8 +15,9 @@ using platform::SchemeRequest;
 constexpr std::string_view kPng = "\x89PNG\r\n\x1a\nrest";
 constexpr std::string_view kSvg = "<svg xmlns=\"http://www.w3.org/2000/svg\"><script>alert(1)</script></svg>";
 
-constexpr std::array<platform::UiAsset, 5> kFiles{{
+constexpr std::array<platform::UiAsset, 6> kFiles{{
     {"ui/common.css", "text/css", "body{}"},
+    {"ui/pages/newtab.html", "text/html; charset=utf-8", "<html><head><title>t</title></head><body></body></html>"},
     {"ui/pages/settings.html", "text/html; charset=utf-8", "<p>settings</p>"},
     {"ui/pages/settings.js", "text/javascript", "1"},
     {"ui/popup/popup.html", "text/html; charset=utf-8", "<p>popup</p>"},
@@ -36,7 +37,8 @@ class SchemeServer : public ::testing::Test {
     images_.link_images["svg"] = bytes(kSvg);
   }
 
-  std::optional<platform::SchemeResponse> ask(std::string path, std::string environment, std::string initiator) {
+  std::optional<platform::SchemeResponse> ask(std::string path, std::string environment, std::string initiator,
+                                              const FirstState& first_state = {}) {
     SchemeRequest r;
     r.host = "localhost";
     r.path = std::move(path);
@@ -44,7 +46,7 @@ class SchemeServer : public ::testing::Test {
     r.url = "https://talvo.localhost" + r.path;
     r.environment = std::move(environment);
     r.initiator = std::move(initiator);
-    return answer_scheme(r, table_, images_, {});
+    return answer_scheme(r, table_, images_, {}, first_state);
   }
 
   platform::AssetTable table_{kFiles};
@@ -52,6 +54,35 @@ class SchemeServer : public ::testing::Test {
 };
 
 constexpr std::string_view kOwn = "https://talvo.localhost";
+
+TEST_F(SchemeServer, TheNewTabDocumentCarriesTheFirstStateOfItsEnvironment) {
+  std::vector<std::pair<std::string, std::string>> asked;
+  const FirstState state = [&](std::string_view page, std::string_view environment) -> std::optional<std::string> {
+    asked.emplace_back(page, environment);
+    if (page != "newtab" || environment != "talvo-default") return std::nullopt;
+    return R"({"type":"newtab","title":"</script><script src=x>"})";
+  };
+  auto carried = ask("/newtab", "talvo-default", "", state);
+  ASSERT_TRUE(carried);
+  EXPECT_EQ(carried->body,
+            "<html><head><title>t</title><script type=\"application/json\" id=\"first-state\">"
+            R"({"type":"newtab","title":"\u003c/script>\u003cscript src=x>"})"
+            "</script>\n</head><body></body></html>")
+      << "no text of the state can end its element";
+  EXPECT_TRUE(carried->owner);
+  EXPECT_EQ(carried->content_security_policy, platform::kPagePolicy);
+
+  auto plain = ask("/newtab", "talvo-other", "", state);
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(plain->body, kFiles[1].body) << "nothing to carry";
+  EXPECT_EQ(ask("/settings", "talvo-default", "", state)->body, "<p>settings</p>");
+  EXPECT_FALSE(ask("/newtab", "talvo-ui", "", state)) << "no internal page in the chrome";
+  EXPECT_EQ(ask("/ui/common.css", "talvo-default", "", state)->body, "body{}");
+  EXPECT_EQ(asked, (std::vector<std::pair<std::string, std::string>>{
+                       {"newtab", "talvo-default"}, {"newtab", "talvo-other"}, {"settings", "talvo-default"}}));
+  // A document without a head still gets it first.
+  EXPECT_EQ(with_first_state("<p>x</p>", "{}"), "<script type=\"application/json\" id=\"first-state\">{}</script>\n<p>x</p>");
+}
 
 TEST_F(SchemeServer, EachEnvironmentGetsItsOwnDocuments) {
   struct Case {

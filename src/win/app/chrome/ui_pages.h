@@ -30,10 +30,3 @@ enum class ChromePage { Shell, Popup, Mini, Side };
 std::shared_ptr<platform::WebViewObserver> chrome_observer(AppProxy proxy, WindowId window, ChromePage page);
 
 }  // namespace talvo_browser::win::app
-
-namespace talvo_browser::win::sys {
-
-// The `talvo` scheme: the embedded pages and their files.
-platform::SchemeHandler serve_internal_scheme(std::shared_ptr<app::ImageStore> images, std::filesystem::path data_dir);
-
-}  // namespace talvo_browser::win::sys

@@ -25,10 +25,12 @@
 #include "win/app/chrome/theme.h"
 #include "win/app/chrome/ui_pages.h"
 #include "win/app/chrome/window_requests.h"
+#include "win/commands/commands.h"
 #include "win/content/content_view.h"
 #include "win/content/request_filter.h"
 #include "win/limits/limits.h"
 #include "win/single.h"
+#include "win/sys/scheme_server.h"
 #include "win/tasks/sampling.h"
 #include "win/multiwin/multiwin.h"
 #include "win/watchdog.h"
@@ -190,7 +192,12 @@ Result<std::unique_ptr<AppState>> start(platform::Platform& platform, AppProxy p
   app->web_context = {std::string(kUiProfile), webview, false};
   app->web_engine = &platform.web();
   (void)platform.web().set_browser_arguments(split_arguments(browser_arguments(app->settings)));
-  platform.web().set_scheme_handler(sys::serve_internal_scheme(app->images, app->data_dir));
+  platform.web().set_scheme_handler(sys::serve_internal_scheme(
+      app->images, app->data_dir,
+      [state = std::weak_ptr<AppState*>(app->self)](std::string_view page, std::string_view environment) {
+        auto held = state.lock();
+        return held ? commands::page_first_state(**held, page, environment) : std::nullopt;
+      }));
   app->window.shell_view = TRY(first_shell_view(*app, platform, services));
 
   app->window.popup_window = TRY(build_popup_window(platform, *app->window.main_window));

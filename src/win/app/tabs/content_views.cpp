@@ -17,8 +17,6 @@
 namespace talvo_browser::win::app {
 namespace {
 
-constexpr std::string_view kPrivateEnvironment = "talvo-private";
-
 std::string_view preload_word(core::settings::Preload preload) {
   switch (preload) {
     case core::settings::Preload::Off: return "off";

@@ -22,6 +22,9 @@ ContentViewOptions content_view_options(const AppState& app);
 ContentViewOptions options_of(const core::settings::Settings& settings, bool safe_mode, WindowKind kind,
                               std::uint32_t inset, bool cosmetic);
 
+// The one off-the-record environment that every private tab of every profile shares.
+inline constexpr std::string_view kPrivateEnvironment = "talvo-private";
+
 // The environment of a browser profile ("talvo-" + id, its WebView folder under the profile's
 // own folder), or the off-the-record one for private tabs; made on first use and kept.
 std::shared_ptr<platform::WebEnvironment> profile_environment(AppState& app, std::string_view profile,
