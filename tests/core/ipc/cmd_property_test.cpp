@@ -92,9 +92,11 @@ TEST(CmdProperty, EveryVariantRoundTripsThroughBothForms) {
   [&]<std::size_t... I>(std::index_sequence<I...>) {
     (
         [&] {
-          using V = std::variant_alternative_t<I, Cmd::Variant>;
+          using V = CmdAt<I>;
           for (int round = 0; round < 25; ++round) {
             const Cmd cmd = gen.make<V>();
+            ASSERT_EQ(cmd.index(), I) << V::kName;
+            ASSERT_EQ(cmd_variant_name(I), V::kName);
             for (bool array_form : {false, true}) {
               json::Value value = cmd_to_value(cmd, array_form);
               auto text = json::to_compact(value);

@@ -28,7 +28,7 @@ using core::json::Value;
 C default_cmd(std::size_t index) {
   return [&]<std::size_t... I>(std::index_sequence<I...>) {
     C out;
-    (void)((I == index ? (out.value.emplace<I>(), true) : false) || ...);
+    (void)((I == index ? (out = C{core::ipc::CmdAt<I>{}}, true) : false) || ...);
     return out;
   }(std::make_index_sequence<core::ipc::kCmdVariantCount>{});
 }
