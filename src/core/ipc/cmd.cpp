@@ -30,8 +30,7 @@ constexpr Place place_of(std::index_sequence<G...>) {
       [&] {
         using Group = std::variant_alternative_t<G, Cmd::Group>;
         if constexpr (Group::template kHolds<T>) {
-          out = {static_cast<std::uint8_t>(G),
-                 static_cast<std::uint8_t>(message_index_v<T, message_order_t<Group>>)};
+          out = {static_cast<std::uint8_t>(G), static_cast<std::uint8_t>(message_index_v<T, message_order_t<Group>>)};
           ++found;
         }
       }(),
@@ -57,7 +56,8 @@ constexpr std::size_t kMaxPerGroup = 64;
 constexpr auto kIndexOf = [] {
   std::array<std::array<std::uint8_t, kMaxPerGroup>, kGroups> out{};
   for (auto& group : out) group.fill(static_cast<std::uint8_t>(kCmdVariantCount));
-  for (std::size_t i = 0; i < kPlaces.size(); ++i) out[kPlaces[i].group][kPlaces[i].place] = static_cast<std::uint8_t>(i);
+  for (std::size_t i = 0; i < kPlaces.size(); ++i)
+    out[kPlaces[i].group][kPlaces[i].place] = static_cast<std::uint8_t>(i);
   return out;
 }();
 
@@ -79,12 +79,12 @@ static_assert(kCmdVariantCount < 0xFF);
 template <std::size_t... G>
 constexpr auto content_readers(std::index_sequence<G...>) {
   using Fn = json::Result<Cmd> (*)(std::size_t, const json::Content&);
-  return std::array<Fn, kGroups>{&CmdGroupIo<std::variant_alternative_t<G, Cmd::Group>>::read_content...};
+  return std::array<Fn, kGroups>{&CmdGroupReader<std::variant_alternative_t<G, Cmd::Group>>::read_content...};
 }
 template <std::size_t... G>
 constexpr auto value_readers(std::index_sequence<G...>) {
   using Fn = json::Result<Cmd> (*)(std::size_t, const json::Value&);
-  return std::array<Fn, kGroups>{&CmdGroupIo<std::variant_alternative_t<G, Cmd::Group>>::read_value...};
+  return std::array<Fn, kGroups>{&CmdGroupReader<std::variant_alternative_t<G, Cmd::Group>>::read_value...};
 }
 
 }  // namespace

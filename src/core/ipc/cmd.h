@@ -65,12 +65,7 @@ struct Cmd : ChromeCmdTypes, TabCmdTypes, PopupCmdTypes, SettingsCmdTypes, PageC
 
   // The group that holds command type T (void for a type that is no command).
   template <class T>
-  using GroupOf = std::conditional_t<
-      ChromeCmd::kHolds<T>, ChromeCmd,
-      std::conditional_t<TabCmd::kHolds<T>, TabCmd,
-                         std::conditional_t<PopupCmd::kHolds<T>, PopupCmd,
-                                            std::conditional_t<SettingsCmd::kHolds<T>, SettingsCmd,
-                                                               std::conditional_t<PageCmd::kHolds<T>, PageCmd, void>>>>>;
+  using GroupOf = typename group_holding<T, Group>::type;
   template <class T>
   static constexpr bool kIsCommand = !std::is_void_v<GroupOf<T>>;
   template <class G>

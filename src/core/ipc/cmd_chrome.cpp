@@ -1,4 +1,4 @@
-// The commands of cmd_chrome.h: their value semantics, readers, writer and debug text.
+// The commands of cmd_chrome.h: their value semantics, writer and debug text.
 
 #include "core/ipc/cmd_chrome.h"
 

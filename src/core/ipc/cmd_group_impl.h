@@ -1,5 +1,6 @@
 #pragma once
-// The bodies of CmdGroupIo, instantiated once per group in that group's unit.
+// The bodies of CmdGroupReader and CmdGroupIo, each instantiated once per group in that
+// group's units.
 
 #include <array>
 #include <string>
@@ -13,7 +14,7 @@
 namespace talvo_browser::core::ipc {
 
 template <class G>
-json::Result<Cmd> CmdGroupIo<G>::read_content(std::size_t place, const json::Content& content) {
+json::Result<Cmd> CmdGroupReader<G>::read_content(std::size_t place, const json::Content& content) {
   static constexpr auto table = detail::content_builders<G>(std::make_index_sequence<variant_count_v<G>>{});
   auto group = table[place](content);
   if (!group) return std::unexpected(std::move(group).error());
@@ -21,7 +22,7 @@ json::Result<Cmd> CmdGroupIo<G>::read_content(std::size_t place, const json::Con
 }
 
 template <class G>
-json::Result<Cmd> CmdGroupIo<G>::read_value(std::size_t place, const json::Value& value) {
+json::Result<Cmd> CmdGroupReader<G>::read_value(std::size_t place, const json::Value& value) {
   static constexpr auto table = detail::value_builders<G>(std::make_index_sequence<variant_count_v<G>>{});
   auto group = table[place](value);
   if (!group) return std::unexpected(std::move(group).error());

@@ -1,7 +1,7 @@
 #pragma once
-// What each group's unit (cmd_chrome.cpp and the others) compiles for cmd.cpp: the readers
-// of its commands by their place in the group, its writer and its debug text. Only the
-// command units include this.
+// What each group's units compile for cmd.cpp: the readers of its commands by their place in
+// the group (cmd_x_read.cpp), and its writer and debug text (cmd_x.cpp). Only the command
+// units include this.
 
 #include <cstddef>
 #include <string>
@@ -11,13 +11,22 @@
 namespace talvo_browser::core::ipc {
 
 template <class G>
-struct CmdGroupIo {
+struct CmdGroupReader {
   static json::Result<Cmd> read_content(std::size_t place, const json::Content& content);
   static json::Result<Cmd> read_value(std::size_t place, const json::Value& value);
+};
+
+template <class G>
+struct CmdGroupIo {
   static json::Value to_value(const G& group, bool array_form);
   static void debug_fmt(std::string& out, const G& group);
 };
 
+extern template struct CmdGroupReader<ChromeCmd>;
+extern template struct CmdGroupReader<TabCmd>;
+extern template struct CmdGroupReader<PopupCmd>;
+extern template struct CmdGroupReader<SettingsCmd>;
+extern template struct CmdGroupReader<PageCmd>;
 extern template struct CmdGroupIo<ChromeCmd>;
 extern template struct CmdGroupIo<TabCmd>;
 extern template struct CmdGroupIo<PopupCmd>;

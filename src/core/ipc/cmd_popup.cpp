@@ -1,4 +1,4 @@
-// The commands of cmd_popup.h: their value semantics, readers, writer and debug text.
+// The commands of cmd_popup.h: their value semantics, writer and debug text.
 
 #include "core/ipc/cmd_popup.h"
 

@@ -149,11 +149,15 @@ struct Run {
   void operator()(C::UiError& c) const {
     core::log::warn(kLogTarget, "lỗi giao diện ({}): {}", source.label(), cut_chars(c.message, kUiErrorChars));
   }
-  void operator()(C::UiSlow& c) const { core::log::warn(kLogTarget, "giao diện chậm ({}): {} ms", source.label(), c.ms); }
+  void operator()(C::UiSlow& c) const {
+    core::log::warn(kLogTarget, "giao diện chậm ({}): {} ms", source.label(), c.ms);
+  }
 };
 
 }  // namespace
 
-void run_cmd(app::AppState& app, core::ipc::ChromeCmd& cmd, CmdSource source) { std::visit(Run{app, source}, cmd.value); }
+void run_cmd(app::AppState& app, core::ipc::ChromeCmd& cmd, CmdSource source) {
+  std::visit(Run{app, source}, cmd.value);
+}
 
 }  // namespace talvo_browser::win::commands

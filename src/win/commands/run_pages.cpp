@@ -19,9 +19,9 @@
 #include "win/commands/browsing_data.h"
 #include "win/downloads/commands.h"
 #include "win/multiwin/multiwin.h"
+#include "win/state/state.h"
 #include "win/tasks/actions.h"
 #include "win/tasks/report.h"
-#include "win/state/state.h"
 
 namespace talvo_browser::win::commands {
 namespace {

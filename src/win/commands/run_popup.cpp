@@ -122,6 +122,8 @@ struct Run {
 
 }  // namespace
 
-void run_cmd(app::AppState& app, core::ipc::PopupCmd& cmd, CmdSource source) { std::visit(Run{app, source}, cmd.value); }
+void run_cmd(app::AppState& app, core::ipc::PopupCmd& cmd, CmdSource source) {
+  std::visit(Run{app, source}, cmd.value);
+}
 
 }  // namespace talvo_browser::win::commands

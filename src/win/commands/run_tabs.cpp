@@ -78,9 +78,7 @@ struct Run {
     if (multiwin::activate_window_of_tab(app, c.id)) app::sleep_tab(app, c.id);
   }
   void operator()(C::MoveTab& c) const { tabs_changed(app, app.window.tabs.move_tab(c.id, c.target, c.after)); }
-  void operator()(C::MoveGroup& c) const {
-    tabs_changed(app, app.window.tabs.move_group(c.id, c.target, c.after));
-  }
+  void operator()(C::MoveGroup& c) const { tabs_changed(app, app.window.tabs.move_group(c.id, c.target, c.after)); }
   void operator()(C::MoveTabToProfile& c) const {
     if (multiwin::activate_window_of_tab(app, c.id)) move_tab_to_profile(app, c.id, c.profile);
   }

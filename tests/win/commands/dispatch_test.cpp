@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <set>
@@ -24,13 +25,17 @@ namespace {
 using C = core::ipc::Cmd;
 using core::json::Value;
 
+template <std::size_t I>
+C default_of() {
+  return C{core::ipc::CmdAt<I>{}};
+}
+
 // A command of that variant with every field at its default.
 C default_cmd(std::size_t index) {
-  return [&]<std::size_t... I>(std::index_sequence<I...>) {
-    C out;
-    (void)((I == index ? (out = C{core::ipc::CmdAt<I>{}}, true) : false) || ...);
-    return out;
+  static constexpr auto kMakers = []<std::size_t... I>(std::index_sequence<I...>) {
+    return std::array<C (*)(), sizeof...(I)>{&default_of<I>...};
   }(std::make_index_sequence<core::ipc::kCmdVariantCount>{});
+  return kMakers[index]();
 }
 
 // The state with a web page tab and an internal page tab, each with a fake view.
