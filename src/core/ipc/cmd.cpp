@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "core/ipc/cmd_groups.h"
+#include "core/ipc/cmd_initial.h"
 #include "core/ipc/message_reader.h"
 #include "core/log/log.h"
 #include "core/unicode.h"
@@ -125,6 +126,13 @@ json::Result<Cmd> cmd_from_value(json::Value value) { return message_from_value<
 
 json::Value cmd_to_value(const Cmd& cmd, bool array_form) {
   return std::visit([&]<class G>(const G& group) { return CmdGroupIo<G>::to_value(group, array_form); }, cmd.value);
+}
+
+Cmd cmd_initial(std::size_t index) {
+  static constexpr auto makers = []<std::size_t... G>(std::index_sequence<G...>) {
+    return std::array<Cmd (*)(std::size_t), kGroups>{&CmdGroupIo<std::variant_alternative_t<G, Cmd::Group>>::initial...};
+  }(std::make_index_sequence<kGroups>{});
+  return makers[kPlaces[index].group](kPlaces[index].place);
 }
 
 void cmd_debug_fmt(std::string& out, const Cmd& cmd) {

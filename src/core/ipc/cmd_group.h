@@ -14,8 +14,8 @@
 //   1. declare its struct in the group of the page that sends it (in `XCmdTypes`, with
 //      TALVO_IPC_RECORD or TALVO_IPC_UNIT) and add it at the end of that group's
 //      TALVO_CMD_GROUP list;
-//   2. append it at the end of `Cmd::Order` in cmd.h: its place there is its index, which
-//      never changes once given (cmd.cpp refuses a command missing there or listed twice);
+//   2. append it at the end of `Cmd::Order` in cmd.h (and raise the count checked there): its
+//      place is its index, which never changes (cmd.cpp refuses one missing or listed twice);
 //   3. give it a case in the group's dispatcher (src/win/commands/run_x.cpp), which does
 //      not compile without one.
 

@@ -35,6 +35,14 @@ json::Value CmdGroupIo<G>::to_value(const G& group, bool array_form) {
 }
 
 template <class G>
+Cmd CmdGroupIo<G>::initial(std::size_t place) {
+  static constexpr auto table = []<std::size_t... I>(std::index_sequence<I...>) {
+    return std::array<Cmd (*)(), sizeof...(I)>{+[] { return Cmd{G{typename G::Variant(std::in_place_index<I>)}}; }...};
+  }(std::make_index_sequence<variant_count_v<G>>{});
+  return table[place]();
+}
+
+template <class G>
 void CmdGroupIo<G>::debug_fmt(std::string& out, const G& group) {
   std::visit([&](const auto& v) { append_debug_record(out, v); }, group.value);
 }

@@ -20,6 +20,7 @@ template <class G>
 struct CmdGroupIo {
   static json::Value to_value(const G& group, bool array_form);
   static void debug_fmt(std::string& out, const G& group);
+  static Cmd initial(std::size_t place);
 };
 
 extern template struct CmdGroupReader<ChromeCmd>;

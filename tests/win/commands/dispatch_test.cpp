@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cmath>
 #include <limits>
 #include <set>
@@ -12,6 +11,7 @@
 
 #include "app_state_fixture.h"
 #include "core/history/operations.h"
+#include "core/ipc/cmd_initial.h"
 #include "core/ipc/scripts.h"
 #include "core/json/json.h"
 #include "scoped_env.h"
@@ -25,18 +25,8 @@ namespace {
 using C = core::ipc::Cmd;
 using core::json::Value;
 
-template <std::size_t I>
-C default_of() {
-  return C{core::ipc::CmdAt<I>{}};
-}
-
 // A command of that variant with every field at its default.
-C default_cmd(std::size_t index) {
-  static constexpr auto kMakers = []<std::size_t... I>(std::index_sequence<I...>) {
-    return std::array<C (*)(), sizeof...(I)>{&default_of<I>...};
-  }(std::make_index_sequence<core::ipc::kCmdVariantCount>{});
-  return kMakers[index]();
-}
+C default_cmd(std::size_t index) { return core::ipc::cmd_initial(index); }
 
 // The state with a web page tab and an internal page tab, each with a fake view.
 struct Dispatcher : ::testing::Test {
