@@ -110,10 +110,35 @@ constexpr std::optional<std::size_t> field_index(std::string_view key) {
   return found;
 }
 
+// A list of message types in index order.
+template <class... Ts>
+struct MessageList {
+  static constexpr std::size_t size = sizeof...(Ts);
+};
+
+namespace detail {
+template <class T, class... Ts>
+constexpr std::size_t index_in(MessageList<Ts...>) {
+  constexpr bool same[] = {std::is_same_v<T, Ts>..., false};
+  std::size_t i = 0;
+  while (i < sizeof...(Ts) && !same[i]) ++i;
+  return i;
+}
+template <std::size_t I, class... Ts>
+std::tuple_element_t<I, std::tuple<Ts...>> at_of(MessageList<Ts...>);
+}  // namespace detail
+
+// The place of T in a MessageList (its size when T is not in it), and the type at a place.
+template <class T, class List>
+inline constexpr std::size_t message_index_v = detail::index_in<T>(List{});
+template <std::size_t I, class List>
+using message_at_t = decltype(detail::at_of<I>(List{}));
+
 // A message set with many variants may have its variants' readers compiled in several
 // translation units, none of which then instantiates them all: it specializes this with
 // `read_content(index, content)` and `read_value(index, value)` (see cmd.h), and the message
-// readers call those in place of their own tables.
+// readers call those in place of their own tables; its variants are then listed in index
+// order by `M::Order`, a MessageList, in place of `M::Variant`.
 template <class M>
 struct SplitReaders : std::false_type {};
 

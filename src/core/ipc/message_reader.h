@@ -7,6 +7,9 @@
 //   using Variant = std::variant<...>;           // the variants in index order, each a Record
 //   Variant value;                               // and M constructible from a Variant
 //
+// or, for a set whose variants are held in groups (see SplitReaders in fields.h), a
+// `using Order = MessageList<...>` of them in index order in place of the Variant.
+//
 // A message is read in two passes: the text (or parsed value) once into buffered content,
 // taking the tag out wherever it stands, and then the variant's fields from that content.
 // The fields are read by json::Record tables made from each variant's field list
@@ -35,15 +38,35 @@
 
 namespace talvo_browser::core::ipc {
 
+namespace detail {
+template <class V>
+struct list_of_variant {};
+template <class... Ts>
+struct list_of_variant<std::variant<Ts...>> {
+  using type = MessageList<Ts...>;
+};
+template <class M>
+struct order_of : list_of_variant<typename M::Variant> {};
+template <class M>
+  requires requires { typename M::Order; }
+struct order_of<M> {
+  using type = typename M::Order;
+};
+}  // namespace detail
+
 template <class M>
 concept MessageSet = requires {
   { M::kTagKey } -> std::convertible_to<std::string_view>;
   { M::kSetName } -> std::convertible_to<std::string_view>;
-  typename M::Variant;
+  typename detail::order_of<M>::type;
 };
 
+// The variants of a message set in index order.
 template <MessageSet M>
-inline constexpr std::size_t variant_count_v = std::variant_size_v<typename M::Variant>;
+using message_order_t = typename detail::order_of<M>::type;
+
+template <MessageSet M>
+inline constexpr std::size_t variant_count_v = message_order_t<M>::size;
 
 // ---- Field tables for json::Record ---------------------------------------------------
 
@@ -83,9 +106,9 @@ const json::Record<R>& record_table(std::string_view name) {
 
 namespace detail {
 
-template <MessageSet M, std::size_t... I>
-constexpr std::array<std::string_view, sizeof...(I)> names_of(std::index_sequence<I...>) {
-  return {std::variant_alternative_t<I, typename M::Variant>::kName...};
+template <class... Ts>
+constexpr std::array<std::string_view, sizeof...(Ts)> names_of(MessageList<Ts...>) {
+  return {Ts::kName...};
 }
 
 struct TagTable {
@@ -101,7 +124,7 @@ std::optional<std::size_t> find_tag(const TagTable& table, std::string_view tag)
 // The variants' names in index order ("PinTab").
 template <MessageSet M>
 constexpr const std::array<std::string_view, variant_count_v<M>>& variant_names() {
-  static constexpr auto names = detail::names_of<M>(std::make_index_sequence<variant_count_v<M>>{});
+  static constexpr auto names = detail::names_of(message_order_t<M>{});
   return names;
 }
 

@@ -9,9 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <type_traits>
 #include <utility>
-#include <variant>
 
 #include "core/importer/sources.h"
 #include "core/ipc/cmd.h"
@@ -49,19 +47,8 @@ struct CmdSource {
   std::string label() const;
 };
 
-// The place of a command type in the variant list.
-template <class T, class V = core::ipc::Cmd::Variant>
-struct CmdIndex;
-template <class T, class... Ts>
-struct CmdIndex<T, std::variant<Ts...>> {
-  static constexpr std::size_t value = [] {
-    std::size_t i = 0;
-    (void)((std::is_same_v<T, Ts> ? false : (++i, true)) && ...);
-    return i;
-  }();
-};
-template <class T>
-inline constexpr std::size_t kCmdIndex = CmdIndex<T>::value;
+// The place of a command type in the index order.
+using core::ipc::kCmdIndex;
 
 // What the dispatcher does with a command from a source, before anything else.
 enum class Admission : std::uint8_t { Run, Drop };

@@ -63,7 +63,7 @@ Admission admit(const app::AppState& app, const core::ipc::Cmd& cmd, CmdSource s
   if (source.kind != CmdSource::Popup && holds(kPopupOnly, index)) return Admission::Drop;
   if (index == index_of<C::PopupKey>() && !app.window.popup.open) return Admission::Drop;
   // A page may start an import only of a browser and path that its last scan answered.
-  if (const auto* run = std::get_if<C::ImportRun>(&cmd.value); run != nullptr && source.kind == CmdSource::Page &&
+  if (const auto* run = cmd.get_if<C::ImportRun>(); run != nullptr && source.kind == CmdSource::Page &&
                                                                !import_offered(app, source.view, run->browser, run->path)) {
     return Admission::Drop;
   }

@@ -86,23 +86,6 @@ void answer_class_ids(app::AppState& app, ContentView& view, std::span<const std
 }  // namespace talvo_browser::win::content
 
 namespace talvo_browser::win::app {
-namespace {
-
-// Commands that only a window's own chrome sends.
-bool chrome_only(const core::ipc::Cmd& cmd) {
-  using C = core::ipc::Cmd;
-  return std::visit(
-      []<class T>(const T&) {
-        return std::is_same_v<T, C::Ready> || std::is_same_v<T, C::ContentInsets> || std::is_same_v<T, C::Window> ||
-               std::is_same_v<T, C::DetachTab> || std::is_same_v<T, C::Popup> || std::is_same_v<T, C::PopupUpdate> ||
-               std::is_same_v<T, C::PopupKey> || std::is_same_v<T, C::PopupReady> ||
-               std::is_same_v<T, C::PopupSize> || std::is_same_v<T, C::PopupAction> ||
-               std::is_same_v<T, C::HoverTab> || std::is_same_v<T, C::HoverEnd>;
-      },
-      cmd.value);
-}
-
-}  // namespace
 
 void handle_content_message(AppState& app, std::uint64_t view, std::string_view source, std::string_view text) {
   // A page that sends anything answers again.
@@ -113,7 +96,8 @@ void handle_content_message(AppState& app, std::uint64_t view, std::string_view 
   // posted, and the tab still shows one of our pages now.
   if (found && content::is_internal_origin(source) && content::shows_internal(record->second)) {
     if (auto cmd = core::ipc::parse_cmd(text)) {
-      if (!chrome_only(*cmd)) commands::handle_cmd(app, std::move(*cmd), commands::CmdSource::page(view));
+      // The dispatcher refuses what only a window's chrome may send.
+      commands::handle_cmd(app, std::move(*cmd), commands::CmdSource::page(view));
       return;
     }
   }

@@ -37,9 +37,7 @@ void changed(app::AppState& app) {
 }
 
 void open_sidebar_settings(app::AppState& app) {
-  core::ipc::Cmd cmd;
-  cmd.value = core::ipc::Cmd::OpenUrl{std::string(kSidebarSettingsUrl), true};
-  commands::handle_cmd(app, std::move(cmd), commands::CmdSource::Shell);
+  commands::handle_cmd(app, core::ipc::Cmd::OpenUrl{std::string(kSidebarSettingsUrl), true}, commands::CmdSource::Shell);
 }
 
 bool make_title_bar(app::AppState& app) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cmd_cases.h"
@@ -87,30 +88,37 @@ struct Gen {
   }
 };
 
+// One command through both forms, back to the same command, and its debug text. Kept out of
+// the per-variant template so that the assertions are compiled once, not once per variant.
+void round_trip(const Cmd& cmd, std::size_t index, std::string_view name) {
+  ASSERT_EQ(cmd.index(), index) << name;
+  ASSERT_EQ(cmd_variant_name(index), name);
+  for (bool array_form : {false, true}) {
+    json::Value value = cmd_to_value(cmd, array_form);
+    auto text = json::to_compact(value);
+    ASSERT_TRUE(text) << name;
+    auto back = decode_cmd(*text);
+    ASSERT_TRUE(back) << *text << " -> " << back.error().text();
+    EXPECT_EQ(*back, cmd) << *text;
+    auto from_value = cmd_from_value(value);
+    ASSERT_TRUE(from_value) << *text;
+    EXPECT_EQ(*from_value, cmd) << *text;
+  }
+  // The breadcrumb names the variant: the leading letters and digits of the debug text, and
+  // nothing of the fields.
+  const std::string debug = cmd_debug_text(cmd);
+  EXPECT_EQ(debug.substr(0, debug.find_first_of(" ")), name);
+  EXPECT_EQ(debug.find('\n'), std::string::npos) << debug;
+}
+
 TEST(CmdProperty, EveryVariantRoundTripsThroughBothForms) {
   Gen gen;
   [&]<std::size_t... I>(std::index_sequence<I...>) {
     (
         [&] {
-          using V = std::variant_alternative_t<I, Cmd::Variant>;
+          using V = CmdAt<I>;
           for (int round = 0; round < 25; ++round) {
-            const Cmd cmd = gen.make<V>();
-            for (bool array_form : {false, true}) {
-              json::Value value = cmd_to_value(cmd, array_form);
-              auto text = json::to_compact(value);
-              ASSERT_TRUE(text) << V::kName;
-              auto back = decode_cmd(*text);
-              ASSERT_TRUE(back) << *text << " -> " << back.error().text();
-              EXPECT_EQ(*back, cmd) << *text;
-              auto from_value = cmd_from_value(value);
-              ASSERT_TRUE(from_value) << *text;
-              EXPECT_EQ(*from_value, cmd) << *text;
-            }
-            // The breadcrumb names the variant: the leading letters and digits of the
-            // debug text, and nothing of the fields.
-            const std::string debug = cmd_debug_text(cmd);
-            EXPECT_EQ(debug.substr(0, debug.find_first_of(" ")), V::kName);
-            EXPECT_EQ(debug.find('\n'), std::string::npos) << debug;
+            round_trip(gen.make<V>(), I, V::kName);
           }
         }(),
         ...);

@@ -139,8 +139,8 @@ TEST(CmdFromValue, SameReadersNoPositions) {
             "HoverTab { id: 1, anchor: Rect { x: 1.0, y: 2.0, width: 3.0, height: 4.0 } }");
   // A value built in code reads like a parsed one (a non-negative int is unsigned).
   EXPECT_EQ(from(R"({"cmd":"spaceGo","profile":"p","id":2})"), "SpaceGo { profile: \"p\", id: 2 }");
-  EXPECT_EQ(cmd_from_value(json::Value{{"cmd", "sideAppMove"}, {"id", "a"}, {"delta", -1}})->value,
-            Cmd::Variant(Cmd::SideAppMove{"a", -1}));
+  EXPECT_EQ(cmd_from_value(json::Value{{"cmd", "sideAppMove"}, {"id", "a"}, {"delta", -1}}).value(),
+            Cmd(Cmd::SideAppMove{"a", -1}));
 }
 
 // Rect, through the two commands that carry one.

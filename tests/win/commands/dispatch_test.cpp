@@ -11,6 +11,7 @@
 
 #include "app_state_fixture.h"
 #include "core/history/operations.h"
+#include "core/ipc/cmd_initial.h"
 #include "core/ipc/scripts.h"
 #include "core/json/json.h"
 #include "test_support.h"
@@ -24,13 +25,7 @@ using C = core::ipc::Cmd;
 using core::json::Value;
 
 // A command of that variant with every field at its default.
-C default_cmd(std::size_t index) {
-  return [&]<std::size_t... I>(std::index_sequence<I...>) {
-    C out;
-    (void)((I == index ? (out.value.emplace<I>(), true) : false) || ...);
-    return out;
-  }(std::make_index_sequence<core::ipc::kCmdVariantCount>{});
-}
+C default_cmd(std::size_t index) { return core::ipc::cmd_initial(index); }
 
 // The state with a web page tab and an internal page tab, each with a fake view.
 struct Dispatcher : ::testing::Test {

@@ -12,7 +12,7 @@ using C = core::ipc::Cmd;
 TEST(SiteLooks, BoostsAreKeptBySiteAndHiddenElementsShownAgain) {
   testing::AppStateFixture f;
   auto& s = f.state.settings;
-  auto run = [&](C::Variant v) { handle_cmd(f.state, C{std::move(v)}, CmdSource::Popup); };
+  auto run = [&](C cmd) { handle_cmd(f.state, std::move(cmd), CmdSource::Popup); };
 
   run(C::SetBoost{"WWW.Example.org.", {true, "serif", "sepia", std::string(30000, 'x')}});
   ASSERT_EQ(s.boosts.size(), 1u);

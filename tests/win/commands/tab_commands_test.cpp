@@ -20,9 +20,7 @@ struct TabCommands : ::testing::Test {
 
   template <class T>
   void run(T value, CmdSource source = CmdSource::Shell) {
-    C cmd;
-    cmd.value = std::move(value);
-    handle_cmd(app, std::move(cmd), source);
+    handle_cmd(app, C{std::move(value)}, source);
   }
   bool called(std::uint64_t tab, const std::string& what) {
     return f.platform.recorder().called("view " + std::to_string(f.view(tab).number()) + " " + what);

@@ -22,7 +22,7 @@ class SpacesTest : public ::testing::Test {
     a = f.open("https://a.example/");
   }
   const core::tabs::Tab& tab(std::uint64_t id) { return *f.state.window.tabs.find(id); }
-  void command(C::Variant v) { commands::handle_cmd(f.state, C{std::move(v)}, commands::CmdSource::Shell); }
+  void command(C cmd) { commands::handle_cmd(f.state, std::move(cmd), commands::CmdSource::Shell); }
   std::uint64_t active() { return f.state.window.tabs.active().value(); }
 
   win::testing::TabsFixture f;

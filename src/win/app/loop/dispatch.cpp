@@ -316,9 +316,7 @@ void external_open(AppState& app, E::ExternalOpen& e) {
 
 void menu_command(AppState& app, const E::MenuCommand& e) {
   const auto zoom = [&](double delta) {
-    core::ipc::Cmd cmd;
-    cmd.value = core::ipc::Cmd::Zoom{delta};
-    commands::handle_cmd(app, std::move(cmd), commands::CmdSource::Shell);
+    commands::handle_cmd(app, core::ipc::Cmd::Zoom{delta}, commands::CmdSource::Shell);
   };
   if (e.name == "quit") {
     app.quit = true;

@@ -84,8 +84,8 @@ void step_tab(AppState& app, bool forward) {
   switch_to(app, order[forward ? (j + 1) % n : (j + n - 1) % n]);
 }
 
-void page_command(AppState& app, core::ipc::Cmd::Variant command) {
-  commands::handle_cmd(app, core::ipc::Cmd{std::move(command)}, commands::CmdSource::Shell);
+void page_command(AppState& app, core::ipc::Cmd command) {
+  commands::handle_cmd(app, std::move(command), commands::CmdSource::Shell);
 }
 
 void toggle_layout(AppState& app) {

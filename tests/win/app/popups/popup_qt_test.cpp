@@ -70,7 +70,8 @@ TEST_F(PopupQt, AMenuIsPlacedAtItsRectangleAndHidesAfterTheFade) {
   ASSERT_TRUE(run_until([&] { return w.popup.shown; }));
 
   auto size = core::ipc::parse_cmd(seen.back()).value();
-  const auto& report = std::get<core::ipc::Cmd::PopupSize>(size.value);
+  ASSERT_TRUE(size.holds<core::ipc::Cmd::PopupSize>());
+  const auto& report = *size.get_if<core::ipc::Cmd::PopupSize>();
   PopupGeometry g;
   g.client = client_size(*app);
   g.scale = w.main_window->scale_factor();

@@ -1,0 +1,12 @@
+// The readers of the commands of cmd_tabs.h, apart from the rest of the group so that neither
+// unit instantiates everything.
+
+#include "core/ipc/cmd_tabs.h"
+
+#include "core/ipc/cmd_group_impl.h"
+
+namespace talvo_browser::core::ipc {
+
+template struct CmdGroupReader<TabCmd>;
+
+}  // namespace talvo_browser::core::ipc
