@@ -16,6 +16,7 @@
 #include "platform/web_view.h"
 #include "platform/window.h"
 #include "win/state/content_view.h"
+#include "win/state/view_queue.h"
 
 namespace talvo_browser::win::app {
 
@@ -120,6 +121,7 @@ struct BrowserWindow : WindowValues {
   std::unique_ptr<platform::Window> popup_window;
   std::unique_ptr<platform::WebView> popup_view;
   std::unordered_map<std::uint64_t, content::ContentView> views;  // by tab id
+  ViewQueue view_queue;  // background tabs still without the view they are to get
   core::tabs::TabList tabs;
   std::unordered_map<std::uint64_t, SecurityDetails> security;  // by tab id
   std::string popup_kind;
