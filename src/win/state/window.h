@@ -102,6 +102,7 @@ struct WindowValues {
   bool window_fullscreen = false;
   bool shell_ready = false;
   bool ui_dirty = true;
+  core::Monotonic::duration ui_push_cost{};  // how long the last push of the shell's state took
   bool overview_open = false;
   std::uint8_t glass_applied = 255;  // none applied yet
   friend bool operator==(const WindowValues&, const WindowValues&) = default;
