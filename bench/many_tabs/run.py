@@ -38,6 +38,7 @@ import threading
 import time
 import urllib.request
 
+sys.dont_write_bytecode = True  # no __pycache__ left in the tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "startup"))
 import run as base  # noqa: E402  (the start-up bench's loopback pages, processes and DevTools client)
 
