@@ -1,9 +1,15 @@
 // Tabs of the real program showing real pages: the command line, a second start's hand-over,
-// what a web page may not do, and the shell closing a tab, driven through the debugging port.
+// what a web page may not do, the shell closing a tab, and a bookmark folder's links opened all
+// at once, driven through the debugging port.
 
+#include <map>
+#include <string>
+
+#include "core/tabs/session.h"
 #include "devtools_client.h"
 #include "loopback_server.h"
 #include "program_fixture.h"
+#include "state_files.h"
 
 namespace talvo_browser {
 namespace {
@@ -185,6 +191,139 @@ TEST_F(TabsProgramTest, AVisitedPageIsSuggestedUntilTheBrowsingDataIsCleared) {
   const int end = wait_status(program);
   ASSERT_TRUE(WIFEXITED(end)) << log();
   EXPECT_EQ(WEXITSTATUS(end), 0);
+}
+
+// Many tabs opened at once: every link of a bookmark folder Ctrl+clicked in one go. The tabs are
+// in the strip and the saved session at once, the shell's commands are answered meanwhile, and
+// the tabs' pages come a few at a time, the one the user shows first.
+
+constexpr int kLinks = 40;
+
+class BackgroundTabsProgramTest : public ProgramTest {
+ protected:
+  BackgroundTabsProgramTest() {
+    // Pages that never finish loading: the first loads of their views hold the rest back, so
+    // the test sees the queue at work however fast the machine is.
+    for (int i = 0; i + 1 < kLinks; ++i) {
+      testing::LoopbackServer::Reply stalled{"text/html; charset=utf-8", "<!doctype html><title>Trang " +
+                                                                             std::to_string(i) + "</title><p>" +
+                                                                             std::string(2048, 'x')};
+      stalled.stall_after = 64;
+      slow_.set(path(i), std::move(stalled));
+    }
+    // The last link's page loads at once, from a server of its own (the engine takes at most six
+    // connections to one server, and the stalled pages hold theirs).
+    last_.set(path(kLinks - 1), {"text/html; charset=utf-8", "<title>Trang cuối</title>"});
+
+    std::string links;
+    for (int i = 0; i < kLinks; ++i) {
+      if (i > 0) links += ',';
+      links += R"({"id":)" + std::to_string(i + 2) + R"(,"title":"Trang )" + std::to_string(i) + R"(","url":")" +
+               url(i) + R"(","added":0})";
+    }
+    fs::create_directories(data_dir() / "Profiles" / "default");
+    testing::write_file(data_dir() / "Profiles" / "default" / "bookmarks.json",
+                        R"({"items":[{"id":1,"title":"Đọc sau","children":[)" + links + R"(],"added":0}],"nextId":)" +
+                            std::to_string(kLinks + 2) + "}");
+    testing::write_file(data_dir() / "settings.json",
+                        R"({"lastRunVersion":"0.1.29","floatChrome":false,"showBookmarksBar":true,)"
+                        R"("window":{"x":-1,"y":-1,"width":1000,"height":700,"maximized":false}})");
+  }
+
+  static std::string path(int i) { return "/p/" + std::to_string(i); }
+  std::string url(int i) const { return (i + 1 < kLinks ? slow_ : last_).url(path(i)); }
+
+  // The content views made so far for web pages: every page but the program's own (a view
+  // still waiting for a connection shows no address yet).
+  static std::size_t web_views(const testing::DevTools& tools) {
+    std::size_t n = 0;
+    for (const testing::DevToolsTarget& t : tools.targets()) {
+      n += t.type == "page" && !t.url.starts_with("talvo:") && !t.url.starts_with("https://talvo.localhost");
+    }
+    return n;
+  }
+  // How many of the folder's pages session.json holds.
+  std::size_t links_in_session() const {
+    std::error_code ec;
+    if (!fs::exists(data_dir() / "session.json", ec)) return 0;
+    auto plain = testing::plain_state_file(data_dir(), data_dir() / "session.json");
+    if (!plain) return 0;
+    auto parsed = core::tabs::parse_saved_session(*plain);
+    if (!parsed) return 0;
+    std::size_t n = 0;
+    for (const core::tabs::SavedTab& t : parsed->tabs) {
+      for (int i = 0; i < kLinks; ++i) n += t.url == url(i);
+    }
+    return n;
+  }
+
+  testing::LoopbackServer slow_{std::map<std::string, testing::LoopbackServer::Reply>{}};
+  testing::LoopbackServer last_{std::map<std::string, testing::LoopbackServer::Reply>{}};
+};
+
+TEST_F(BackgroundTabsProgramTest, AFolderOfLinksOpensAtOnceAndItsPagesComeAFewAtATime) {
+  launch_debugged({});
+  testing::DevTools tools(debug_port_);
+  auto shell_target = tools.wait_for_page("talvo://localhost/shell", 60000);
+  ASSERT_TRUE(shell_target) << log();
+  auto shell = tools.attach(*shell_target);
+  ASSERT_TRUE(shell);
+  ASSERT_TRUE(eventually([&] { return log_has("giao diện cửa sổ 0 đã sẵn sàng"); })) << log();
+  ASSERT_TRUE(eventually([&] {
+    return shell->evaluate("document.querySelectorAll('#bm-items .bm.folder').length") == nlohmann::json(1);
+  })) << log();
+  const auto strip_size = [&] {
+    return shell->evaluate("document.querySelectorAll('[aria-selected][data-id]').length").value_or(0).get<int>();
+  };
+  const int before = strip_size();
+
+  // The folder, opened from the bookmarks bar, and every link in it Ctrl+clicked in one go.
+  EXPECT_EQ(shell->evaluate("document.querySelector('#bm-items .bm.folder').click(), 1", 10000, true),
+            nlohmann::json(1));
+  auto popup_target = tools.wait_for_page("talvo://localhost/popup", 20000);
+  ASSERT_TRUE(popup_target) << log();
+  auto popup = tools.attach(*popup_target);
+  ASSERT_TRUE(popup);
+  ASSERT_TRUE(eventually([&] {
+    return popup->evaluate("document.querySelectorAll('#root .bm-link').length") == nlohmann::json(kLinks);
+  })) << log();
+  EXPECT_EQ(popup->evaluate("(function () { var links = document.querySelectorAll('#root .bm-link');"
+                            " for (var i = 0; i < links.length; i++) {"
+                            "   document.querySelectorAll('#root .bm-link')[i].dispatchEvent("
+                            "     new MouseEvent('click', {bubbles: true, ctrlKey: true})); }"
+                            " return links.length; })()",
+                            10000, true),
+            nlohmann::json(kLinks));
+
+  // The shell's next command is answered while most of the pages still wait for their views.
+  ASSERT_TRUE(shell->evaluate("(function () { var receive = window.__talvoReceive; window.__answered = false;"
+                              " window.__talvoReceive = function (m) {"
+                              "   if (m && m.type === 'suggestions' && m.query === 'zqxj') window.__answered = true;"
+                              "   return receive.apply(this, arguments); };"
+                              " window.ipc.postMessage(JSON.stringify({cmd: 'omniboxInput', text: 'zqxj'})); return 1; })()"));
+  ASSERT_TRUE(eventually([&] { return shell->evaluate("window.__answered") == nlohmann::json(true); })) << log();
+  ASSERT_TRUE(eventually([&] { return strip_size() == before + kLinks; })) << log();
+  EXPECT_LT(web_views(tools), static_cast<std::size_t>(kLinks));
+
+  // The last tab, the queue's last, shown from the strip: its page comes now.
+  const auto last_id = shell->evaluate(
+      "(function () { var t = document.querySelectorAll('[aria-selected][data-id]'); return t[t.length - 1].dataset.id; })()");
+  ASSERT_TRUE(last_id && last_id->is_string());
+  EXPECT_EQ(shell->evaluate("document.querySelector('[aria-selected][data-id=\"" + last_id->get<std::string>() +
+                                "\"]').dispatchEvent(new PointerEvent('pointerdown', {bubbles: true, button: 0})), 1",
+                            10000, true),
+            nlohmann::json(1));
+  ASSERT_TRUE(eventually([&] { return last_.saw(path(kLinks - 1)); })) << log();
+  auto last_page = tools.wait_for_page(url(kLinks - 1), 20000);
+  ASSERT_TRUE(last_page) << log();
+  auto page = tools.attach(*last_page);
+  ASSERT_TRUE(page);
+  EXPECT_TRUE(eventually([&] { return page->evaluate("document.title") == nlohmann::json("Trang cuối"); })) << log();
+  EXPECT_LT(web_views(tools), static_cast<std::size_t>(kLinks));
+
+  // Every tab is in the saved session with its address, views or not.
+  EXPECT_TRUE(eventually([&] { return links_in_session() == static_cast<std::size_t>(kLinks); })) << log();
+  EXPECT_LT(web_views(tools), static_cast<std::size_t>(kLinks));
 }
 
 }  // namespace

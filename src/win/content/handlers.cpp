@@ -92,6 +92,7 @@ class ContentObserver final : public platform::WebViewObserver {
     } else if (result.success) {
       s_.state->upgraded_from.clear();
     }
+    s_.state->loaded_once = true;
     post(AppEvent::NavCompleted{s_.view, static_cast<std::uint32_t>(result.error_status), result.success});
     if (!result.url.empty()) {
       s_.state->document = result.url;

@@ -105,6 +105,8 @@ struct ContentViewState {
   std::string cert_error;     // the address whose certificate was refused in this navigation
   std::uint32_t warm_hosts = 0;   // warm-up messages taken from this page
   std::uint32_t media_found = 0;  // media reports taken from this page
+  // A navigation of the view has finished, well or not: the engine is done with its first load.
+  bool loaded_once = false;
   // The address the zapper was started on; empty while it is not running. Only then may
   // the page hide elements for its site.
   std::string zapper_document;

@@ -17,6 +17,7 @@
 #include "platform/window.h"
 #include "win/state/content_view.h"
 #include "win/state/shell_sent.h"
+#include "win/state/view_queue.h"
 
 namespace talvo_browser::win::app {
 
@@ -103,6 +104,7 @@ struct WindowValues {
   bool shell_ready = false;
   bool popup_page_waiting = false;  // the popup view exists, its page not yet asked for
   bool ui_dirty = true;
+  core::Monotonic::duration ui_push_cost{};  // how long the last push of the shell's state took
   bool overview_open = false;
   std::uint8_t glass_applied = 255;  // none applied yet
   friend bool operator==(const WindowValues&, const WindowValues&) = default;
@@ -122,6 +124,7 @@ struct BrowserWindow : WindowValues {
   std::unique_ptr<platform::Window> popup_window;
   std::unique_ptr<platform::WebView> popup_view;
   std::unordered_map<std::uint64_t, content::ContentView> views;  // by tab id
+  ViewQueue view_queue;  // background tabs still without the view they are to get
   core::tabs::TabList tabs;
   std::unordered_map<std::uint64_t, SecurityDetails> security;  // by tab id
   std::string popup_kind;

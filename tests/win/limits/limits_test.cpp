@@ -90,6 +90,7 @@ TEST_F(Limits, VeilFollowsTheSiteState) {
   EXPECT_EQ(veils(sub).size(), 2u);
 
   // A page of the site opening in a new tab is veiled once its navigation completes.
+  clock.advance(16);  // the next frame's share of background views
   const std::uint64_t fresh = open("https://facebook.com/x", false);
   reset_view(state, fresh);
   push_state(state, fresh);

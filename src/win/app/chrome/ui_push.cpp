@@ -85,13 +85,15 @@ bool push_ui_state_if_due(AppState& app) {
   std::optional<Instant> last;
   if (auto it = app.ui_pushed_at.find(id); it != app.ui_pushed_at.end()) last = it->second;
   const PushDecision d =
-      ui_push_due(app.window.ui_dirty, app.window.shell_ready, app.stats_windows.contains(id), last, now);
+      ui_push_due(app.window.ui_dirty, app.window.shell_ready, app.stats_windows.contains(id), last, now,
+                  app.window.ui_push_cost);
   if (d.wake && (app.window.wake_at == Instant{} || *d.wake < app.window.wake_at)) app.window.wake_at = *d.wake;
   if (!d.push) return false;
   app.stats_windows.erase(id);
   app.window.ui_dirty = false;
   push_ui_state(app);
   app.ui_pushed_at[id] = now;
+  app.window.ui_push_cost = app.clock.monotonic() - now;
   return true;
 }
 

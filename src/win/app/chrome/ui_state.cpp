@@ -29,6 +29,14 @@ using core::tabs::Tab;
 
 constexpr std::size_t kBarNodes = 80;
 constexpr auto kCounterPushEvery = std::chrono::seconds(1);
+// Changes that come in a burst (hundreds of tabs opened, each in a handling of its own, and
+// then their pages loading) go out together: a push costs in proportion to the tabs, so a push
+// per change would cost the square of them. After a push the next waits a frame, or three
+// times as long as that push took (so pushing keeps to a quarter of the UI thread), at most a
+// second.
+constexpr auto kChangePushSpacing = std::chrono::milliseconds(16);
+constexpr auto kLongestPushSpacing = std::chrono::seconds(1);
+constexpr int kPushCostTimes = 3;
 
 Value finite_or_null(double v) { return std::isfinite(v) ? Value(v) : Value(nullptr); }
 
@@ -261,9 +269,14 @@ Value empty_stats_json() {
 }
 
 PushDecision ui_push_due(bool ui_dirty, bool shell_ready, bool stats_grew, std::optional<Instant> last_push,
-                         Instant now) {
+                         Instant now, core::Monotonic::duration last_cost) {
   if (!shell_ready) return {};
-  if (ui_dirty) return {true, std::nullopt};
+  if (ui_dirty) {
+    const core::Monotonic::duration spacing = std::clamp<core::Monotonic::duration>(
+        kPushCostTimes * last_cost, kChangePushSpacing, kLongestPushSpacing);
+    if (last_push && now - *last_push < spacing) return {false, *last_push + spacing};
+    return {true, std::nullopt};
+  }
   if (!stats_grew) return {};
   if (!last_push || now - *last_push >= kCounterPushEvery) return {true, std::nullopt};
   return {false, *last_push + kCounterPushEvery};

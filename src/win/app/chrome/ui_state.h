@@ -109,15 +109,17 @@ core::json::Value empty_stats_json();
 
 // ---- Pushing.
 
-// When the tick pushes the current window's state: the mark is set and the shell said ready.
-// A window whose privacy counters grew wants a push at most once a second; `wake` tells the
-// tick when to look again (none: no need).
+// When the tick pushes the current window's state: the mark is set and the shell said ready,
+// and the last push (which took `last_cost`) is a frame ago, or three times its cost, whichever
+// is longer, at most a second: what changes meanwhile goes out with the rest then. A window
+// whose privacy counters grew wants a push at most once a second; `wake` tells the tick when to
+// look again (none: no need).
 struct PushDecision {
   bool push = false;
   std::optional<Instant> wake;
 };
 PushDecision ui_push_due(bool ui_dirty, bool shell_ready, bool stats_grew, std::optional<Instant> last_push,
-                         Instant now);
+                         Instant now, core::Monotonic::duration last_cost = {});
 
 // Builds the current window's state from the application state and runs it (or what
 // changed, ui_delta.h) in its shell view, then refreshes an open hover preview. Called by the

@@ -24,6 +24,7 @@
 #include "win/app/tabs/tab_drop.h"
 #include "win/state/state.h"
 #include "win/app/tabs/tab_timers.h"
+#include "win/app/tabs/view_queue.h"
 #include "win/app/chrome/ui_state.h"
 #include "win/app/workers/workers.h"
 #include "win/content/request_filter.h"
@@ -181,6 +182,7 @@ void window_pass(AppState& app, bool counters, bool downloading) {
   }
   push_ui_state_if_due(app);
   log_if_busy(started, "việc định kỳ: gửi trạng thái cho giao diện");
+  build_queued_views(app);
   if (app.close_requested) multiwin::close_current_window(app);
 }
 

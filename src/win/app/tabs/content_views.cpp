@@ -83,6 +83,8 @@ std::optional<double> view_zoom(double stored) {
 }
 
 bool create_tab_view(AppState& app, std::uint64_t t) {
+  // However the view comes now (shown, split, or its turn), the queue has no more to do for it.
+  (void)app.window.view_queue.drop(t);
   if (app.window.views.contains(t)) return true;
   const core::tabs::Tab* tab = app.window.tabs.find(t);
   if (tab == nullptr) return false;

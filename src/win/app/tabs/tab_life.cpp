@@ -32,13 +32,18 @@ TabHooks registered() {
       [](AppState&, BrowserWindow& w, const Tab& tab) {
         w.security.erase(tab.id);
         forget_tab_timers(w, tab.id);
+        (void)w.view_queue.drop(tab.id);
       },
       [](AppState& app, BrowserWindow& w, const Tab& tab) {
         if (w.popup_for_tab == tab.id) hide_popup(app);
       },
   };
   hooks.on_move = {
-      [](AppState&, BrowserWindow& w, std::uint64_t tab) { forget_tab_timers(w, tab); },
+      [](AppState&, BrowserWindow& w, std::uint64_t tab) {
+        forget_tab_timers(w, tab);
+        // The window it goes to shows it, which gives it a view there.
+        (void)w.view_queue.drop(tab);
+      },
   };
   hooks.on_forget = {
       tasks::forget_tab,

@@ -12,6 +12,7 @@
 #include "win/app/tabs/tab_life.h"
 #include "win/app/tabs/tab_timers.h"
 #include "win/app/tabs/thumbnails.h"
+#include "win/app/tabs/view_queue.h"
 #include "win/limits/limits.h"
 #include "win/content/page_process.h"
 #include "win/multiwin/multiwin.h"
@@ -112,7 +113,7 @@ std::optional<std::uint64_t> open_tab(AppState& app, std::optional<std::string> 
                   some_or_none(opener), some_or_none(before));
 
   if (!activate) {
-    if (!app.start_views_held) (void)create_tab_view(app, id);
+    if (!app.start_views_held) give_background_view(app, id);
     app.window.ui_dirty = true;
     app.session_dirty = true;
     return id;

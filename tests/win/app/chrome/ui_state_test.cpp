@@ -339,6 +339,7 @@ TEST(UiState, WhenTheTickPushes) {
     std::optional<Instant> last;
     bool push;
     std::optional<Instant> wake;
+    core::Monotonic::duration last_cost{};
   } cases[] = {
       {true, true, false, std::nullopt, true, std::nullopt},
       {true, false, true, std::nullopt, false, std::nullopt},  // the shell is not ready
@@ -346,12 +347,20 @@ TEST(UiState, WhenTheTickPushes) {
       {false, true, true, std::nullopt, true, std::nullopt},
       {false, true, true, t0 - milliseconds(999), false, t0 + milliseconds(1)},
       {false, true, true, t0 - milliseconds(1000), true, std::nullopt},
-      {true, true, true, t0 - milliseconds(10), true, std::nullopt},  // a change goes out at once
+      {true, true, true, t0 - milliseconds(16), true, std::nullopt},  // a change goes out at once
+      // ... unless a push went out within the frame: it waits for the frame's end, with the
+      // other changes of a burst,
+      {true, true, false, t0 - milliseconds(10), false, t0 + milliseconds(6)},
+      // or within three times what the last push took, at most a second.
+      {true, true, false, t0 - milliseconds(10), false, t0 + milliseconds(50), milliseconds(20)},
+      {true, true, false, t0 - milliseconds(60), true, std::nullopt, milliseconds(20)},
+      {true, true, false, t0 - milliseconds(990), false, t0 + milliseconds(10), milliseconds(900)},
+      {true, true, false, t0 - milliseconds(1000), true, std::nullopt, milliseconds(900)},
   };
   for (const auto& c : cases) {
-    const PushDecision d = ui_push_due(c.dirty, c.ready, c.grew, c.last, t0);
-    EXPECT_EQ(d.push, c.push) << c.dirty << c.ready << c.grew;
-    EXPECT_EQ(d.wake, c.wake) << c.dirty << c.ready << c.grew;
+    const PushDecision d = ui_push_due(c.dirty, c.ready, c.grew, c.last, t0, c.last_cost);
+    EXPECT_EQ(d.push, c.push) << c.dirty << c.ready << c.grew << " " << c.last_cost.count();
+    EXPECT_EQ(d.wake, c.wake) << c.dirty << c.ready << c.grew << " " << c.last_cost.count();
   }
 }
 

@@ -72,7 +72,7 @@ TEST_F(Tick, WindowNotDueStillPushesAndTheCurrentWindowStaysCurrent) {
   step(1);
   EXPECT_TRUE(parked(other).ui_dirty);
   parked(other).shell_ready = true;
-  step(1);
+  step(16);  // a frame after its last push
   EXPECT_FALSE(parked(other).ui_dirty);
   EXPECT_EQ(pushes(parked(other)), before + 2);
 }

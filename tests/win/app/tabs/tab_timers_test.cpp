@@ -139,6 +139,7 @@ TEST_F(TabTimersTest, SleepingDropsTheViewUnlessTheTabIsNeeded) {
   const std::uint64_t a = f_.open("https://a.example/");
   const std::uint64_t b = f_.open("https://b.example/", false);
   const std::uint64_t c = f_.open("https://c.example/", false);
+  advance(16ms);  // the next frame's share of background views
   const std::uint64_t d = f_.open("https://d.example/", false);
   (void)f_.view(b).navigate("https://b.example/later");
   (void)f_.view(c).navigate("about:blank");
