@@ -80,9 +80,10 @@ TEST_F(LinksProgramTest, ShiftClickOpensAQuickLookThatEscapeCloses) {
   ASSERT_TRUE(eventually([&] { return look->evaluate("document.title") == nlohmann::json("Trang khác"); }));
   EXPECT_EQ(log_count("mở tab "), tabs + 1);  // the quick look's own, no tab of the window
 
-  // The key going down is what counts; the window may be gone before the key comes up.
-  EXPECT_TRUE(look->command("Input.dispatchKeyEvent", {{"type", "rawKeyDown"}, {"key", "Escape"}, {"code", "Escape"},
-                                                        {"windowsVirtualKeyCode", 27}, {"nativeVirtualKeyCode", 27}}));
+  // The key going down is what counts; the window may be gone before the key comes up, and
+  // even before the engine answers the key itself, so only the window's end is checked.
+  (void)look->command("Input.dispatchKeyEvent", {{"type", "rawKeyDown"}, {"key", "Escape"}, {"code", "Escape"},
+                                                 {"windowsVirtualKeyCode", 27}, {"nativeVirtualKeyCode", 27}});
   EXPECT_TRUE(eventually([&] { return !shown(server_.url("/khac")); })) << log();
   EXPECT_TRUE(shown(server_.url("/")));
   expect_clean_end(b_.pid);

@@ -144,20 +144,36 @@ QString build_ipc_script() {
              "  try { delete window.qt; } catch (e) {}\n"
              "  try {\n"
              "    Object.defineProperty(window, 'qt', { get: function () { return undefined; },\n"
-             "                                          set: function (v) { held = v; } });\n"
+             "                                          set: function (v) { held = v; flush(); } });\n"
              "  } catch (e) {}\n"
              "  var stringify = JSON.stringify, parse = JSON.parse, id = 0;\n"
-             "  var send = function (message) {\n"
-             "    var transport = main && held && held.webChannelTransport;\n"
+             // What the page's scripts report before the engine has handed over the transport
+             // (a key pressed in a page just drawn) waits for it instead of being lost; a page
+             // that reports without end keeps only its first reports.
+             // Kept as text in an object without a prototype, and the message written by hand
+             // from strings: nothing the page puts on a prototype (a setter, a toJSON) sees or
+             // changes what is sent.
+             "  var waiting = Object.create(null), first = 0, last = 0;\n"
+             "  var flush = function () {\n"
+             "    var transport = held && held.webChannelTransport;\n"
              "    if (!transport) return;\n"
+             "    while (first < last) {\n"
+             "      var args = waiting[first];\n"
+             "      delete waiting[first++];\n"
+             "      transport.send('{\"type\":6,\"object\":\"talvoBridge\",\"method\":") +
+         QString::number(post_method) +
+         QStringLiteral(
+             ",\"id\":' + (++id) + ',\"args\":[' + args + ']}');\n"
+             "    }\n"
+             "  };\n"
+             "  var send = function (message) {\n"
+             "    if (!main) return;\n"
              "    var text = typeof message === 'string' ? message : stringify(message), read = null;\n"
              "    try { read = parse(text); } catch (e) { return; }\n"
              "    if (read === null || typeof read !== 'object') return;\n"
              "    if (typeof read.t !== 'string' || 'cmd' in read) return;\n"
-             "    transport.send(stringify({ type: 6, object: 'talvoBridge', method: ") +
-         QString::number(post_method) +
-         QStringLiteral(
-             ", id: ++id, args: [text, location.href] }));\n"
+             "    if (last - first < 64) waiting[last++] = stringify(text) + ',' + stringify(location.href);\n"
+             "    flush();\n"
              "  };\n"
              "  Object.defineProperty(window, '__talvoSend', { value: send });\n"
              "  return;\n"

@@ -8,6 +8,16 @@
 
     function hide(list) {
       if (!Array.isArray(list)) return;
+      // The program's answer can come before the parser has made the root: it waits for it.
+      if (!document.documentElement) {
+        var root = new MutationObserver(function () {
+          if (!document.documentElement) return;
+          root.disconnect();
+          hide(list);
+        });
+        root.observe(document, { childList: true });
+        return;
+      }
       if (!sheet) {
         var style = document.createElement('style');
         style.setAttribute('data-talvo', 'cosmetic');
