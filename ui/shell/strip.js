@@ -490,15 +490,16 @@
     return v.range ? L.windowItems(items, v.range.from, v.range.to, keeper()) : items;
   }
 
-  // Scrolling moves the window once the view comes within half a view of its edge.
+  // Scrolling moves the window once the view has gone a quarter of a view from its middle: a
+  // few tabs made and dropped at a time, so no frame takes many.
   function rewindow(id) {
     var v = view[id];
     if (!v.range) return;
     var seen = sight(id);
     if (!seen) return;
     var span = viewSpan(id);
-    var low = v.range.from > 0 && seen.index - v.range.from < span / 2;
-    var high = v.range.to < v.items.length && v.range.to - (seen.index + seen.span) < span / 2;
+    var low = v.range.from > 0 && seen.index - v.range.from < span * 3 / 4;
+    var high = v.range.to < v.items.length && v.range.to - (seen.index + seen.span) < span * 3 / 4;
     if (!low && !high) return;
     v.range = { from: Math.max(0, seen.index - span), to: seen.index + seen.span + span };
     touched = new Set();
@@ -1160,8 +1161,11 @@
       box.addEventListener('pointerout', onPointerOut);
       box.addEventListener('mousedown', function (e) { if (e.button === 1) e.preventDefault(); });
     });
+    // A box that grows (a taller window) shows more than the window held, with no scroll.
     ['tabs-h', 'tabs-v'].forEach(function (id) {
-      $(id).addEventListener('scroll', Shell.perFrame(function () { rewindow(id); }), { passive: true });
+      var again = Shell.perFrame(function () { rewindow(id); });
+      $(id).addEventListener('scroll', again, { passive: true });
+      if (typeof ResizeObserver === 'function') new ResizeObserver(again).observe($(id));
     });
     // More tabs than fit: the wheel runs along the strip.
     $('tabs-h').addEventListener('wheel', function (e) {
