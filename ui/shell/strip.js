@@ -23,8 +23,9 @@
   var LOGO_CACHE = 400;
   // From this many tabs in a container only those near the view are in the document.
   var WINDOW_FROM = 120;
-  // A tab's length plus the gap along each strip, until the first layout tells it.
+  // A tab's length plus the gap along each strip, and the gap, until the first layout tells.
   var PITCH_GUESS = { 'tabs-h': 46, 'tabs-v': 36 };
+  var GAP_GUESS = 2;
 
   S.press = null;
   S.drag = null;
@@ -405,7 +406,7 @@
 
   var view = {};
   ['tabs-h', 'tabs-v'].forEach(function (id) {
-    view[id] = { items: [], index: new Map(), tabs: 0, range: null, pitch: 0, gap: 0, used: PITCH_GUESS[id] };
+    view[id] = { items: [], index: new Map(), tabs: 0, range: null, pitch: 0, gap: GAP_GUESS, used: PITCH_GUESS[id] };
   });
 
   function indexOf(items) {
@@ -456,7 +457,10 @@
   }
 
   // The window of item indices for the new items: around what is in sight, unless the active
-  // tab just changed to one out of it (Ctrl+Tab to a far tab), which is then brought into view.
+  // tab just changed to one out of it (Ctrl+Tab to a far tab), which the shell then scrolls
+  // into view. A strip that shows nothing yet (the first state) gets only the view's length of
+  // tabs that ends with the active one, where scrolling it into view from the start puts it,
+  // and the scroll's own step adds the rest once the strip is drawn.
   function windowFor(id, items, index, seen, activeKey, activeMoved) {
     var v = view[id];
     if (v.tabs < WINDOW_FROM || v.pitch < 0) return null;
@@ -468,11 +472,13 @@
       to = from + seen.span;
       if (activeMoved && at !== null && (at < from || at >= to)) from = null;
     }
-    if (from === null) {
-      from = at !== null ? at - span : 0;
-      to = at !== null ? at + 1 : span;
+    if (from === null && seen) {
+      from = at - span;
+      to = at + 1;
     }
-    return { from: Math.max(0, from - span), to: to + span };
+    if (from !== null) return { from: Math.max(0, from - span), to: to + span };
+    to = at === null ? span : Math.max(at + 1, span);
+    return { from: Math.max(0, to - span - 2), to: to + 2 };
   }
 
   function keeper() {
