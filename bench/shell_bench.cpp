@@ -3,8 +3,9 @@
 // push sends: one title changed, and Ctrl+Tab: the next tab made active, its message built and
 // written (native side), run in the
 // page until the strip has laid out the new active tab (page side, timed inside the page on
-// its real clock, so the harness's own round trip is left out). Prints the median and slowest
-// time over a number of rounds.
+// its real clock, so the harness's own round trip is left out); and the first whole state a
+// page just loaded draws, as after a start with a restored session. Prints the median and
+// slowest time over a number of rounds.
 
 #include <algorithm>
 #include <chrono>
@@ -26,6 +27,7 @@ using testing::ui::ShellState;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kRounds = 20;
+constexpr int kFreshPages = 7;  // each round of the first state loads a page of its own
 
 struct Row {
   std::string what;
@@ -118,6 +120,14 @@ int main() {
     }
     if (!page.take_commands("ready").empty()) std::fprintf(stderr, "the page could not apply a delta\n");
     page.take_commands();
+
+    Row first{"first whole state: page, " + n, {}};
+    const std::string script = core::ipc::receive_script(s.build());
+    for (int r = 0; r < kFreshPages; ++r) {
+      PageHarness fresh;
+      first.micros.push_back(run_in_page(fresh, script, *s.tabs.active()));
+    }
+    rows.push_back(std::move(first));
   }
   std::printf("%-48s %12s %12s\n", "shell state push", "median ms", "slowest ms");
   for (auto& row : rows) {

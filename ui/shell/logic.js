@@ -329,6 +329,29 @@
     return items;
   }
 
+  // What of the strip's items stands in the document when only some tabs can be seen: the tabs
+  // from index `from` up to `to` and those `keep` holds on to stay; every other run of tabs
+  // becomes one `gap` item, a spacer as long as the run. Chips, headers, pinned grids and
+  // dividers always stay (there are few of them and their sizes come from their text), so a
+  // run holds only tabs of one size.
+  function windowItems(items, from, to, keep) {
+    var out = [];
+    var run = null;
+    for (var i = 0; i < items.length; i++) {
+      var item = items[i];
+      if (item.kind !== 'tab' || (i >= from && i < to) || keep(item)) {
+        run = null;
+        out.push(item);
+      } else if (run) {
+        run.count++;
+      } else {
+        run = { kind: 'gap', key: 'gap:' + item.key, first: i, count: 1 };
+        out.push(run);
+      }
+    }
+    return out;
+  }
+
   // ---- A state delta (the native side's ui_delta.h says what it holds).
 
   // The state after the delta, or null when it cannot be applied to `st`: {state, change},
@@ -432,6 +455,7 @@
     profileKey: profileKey,
     profileSections: profileSections,
     buildItems: buildItems,
+    windowItems: windowItems,
     applyDelta: applyDelta,
     dropZone: dropZone,
     mayMerge: mayMerge,

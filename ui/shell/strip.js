@@ -21,6 +21,11 @@
   var NARROW = 78;
   var NARROW_AGAIN_MS = 360;
   var LOGO_CACHE = 400;
+  // From this many tabs in a container only those near the view are in the document.
+  var WINDOW_FROM = 120;
+  // A tab's length plus the gap along each strip, and the gap, until the first layout tells.
+  var PITCH_GUESS = { 'tabs-h': 46, 'tabs-v': 36 };
+  var GAP_GUESS = 2;
 
   S.press = null;
   S.drag = null;
@@ -133,7 +138,7 @@
     return el;
   }
 
-  function updateTab(el, item, container) {
+  function updateTab(el, item, container, known) {
     var tab = item.tab;
     var state = st();
     var set = settings();
@@ -156,6 +161,7 @@
     Shell.setClass(el, 'tinted', !!tint);
     Shell.setClass(el, 'ink-dark', !!tint && tint.ink === 'dark');
     Shell.setClass(el, 'ink-light', !!tint && tint.ink === 'light');
+    Shell.setClass(el, 'drag-member', S.dragGroup != null && tab.group === S.dragGroup);
     Shell.setClass(el, 'paired', paired);
     Shell.setClass(el, 'pair-on', paired && pair.indexOf(state.active) >= 0);
     Shell.setStyle(el, '--group', groupColor);
@@ -176,7 +182,8 @@
     Shell.setClass(badge, 'wide', count > 99);
     var before = unread.get(tab.id) || 0;
     unread.set(tab.id, count);
-    if (count > before && before > 0) popBadge(badge);
+    // A tab coming into the window is not news: its count grew out of sight.
+    if (count > before && before > 0 && known) popBadge(badge);
 
     var snd = el.__parts['tab-btn snd'];
     var sound = !!tab.audible || !!tab.muted;
@@ -260,13 +267,21 @@
     }
   }
 
-  var CLASS_OF = { sec: 'sec', spc: 'spc', pins: 'pins', tab: 'tab', group: 'grp', divider: 'divider' };
+  var CLASS_OF = { sec: 'sec', spc: 'spc', pins: 'pins', tab: 'tab', group: 'grp', divider: 'divider', gap: 'tab-gap' };
 
   function make(item) {
     var el = item.kind === 'tab' ? makeTab() : document.createElement('div');
     el.className = CLASS_OF[item.kind];
     el.dataset.key = item.key;
+    if (item.kind === 'gap') el.setAttribute('aria-hidden', 'true');
     return el;
+  }
+
+  // A run of tabs out of sight stands as long as the tabs would.
+  function updateGap(el, item, container) {
+    var v = view[container];
+    el.__gap = item;
+    Shell.setStyle(el, container === 'tabs-v' ? 'height' : 'width', (item.count * v.used - v.gap) + 'px');
   }
 
   // On a delta only the tabs it names, the tabs whose item changed and the tabs the active
@@ -285,11 +300,13 @@
       itemOf.set(el, item);
       return;
     }
+    var known = itemOf.has(el);
     itemOf.set(el, item);
     if (item.kind === 'tab') {
-      updateTab(el, item, container);
+      updateTab(el, item, container, known);
       drawn.push(el);
     }
+    else if (item.kind === 'gap') updateGap(el, item, container);
     else if (item.kind === 'sec') updateSection(el, item);
     else if (item.kind === 'spc') updateSpace(el, item);
     else if (item.kind === 'group') updateGroup(el, item, container);
@@ -371,7 +388,7 @@
     if (motionOn() && visible && box.children.length > 0) {
       old = new Map();
       childrenInSight(box, id === 'tabs-v').forEach(function (el) {
-        if (el.dataset.key && map.get(el.dataset.key) === el) old.set(el.dataset.key, el.getBoundingClientRect());
+        if (el.dataset.key && map.get(el.dataset.key) === el && !el.__gap) old.set(el.dataset.key, el.getBoundingClientRect());
       });
     }
     return old;
@@ -379,12 +396,162 @@
 
   var before = null;
   function beforeRender() {
-    before = { 'tabs-h': measure('tabs-h'), 'tabs-v': measure('tabs-v') };
+    before = { 'tabs-h': measure('tabs-h'), 'tabs-v': measure('tabs-v'), sight: { 'tabs-h': sight('tabs-h'), 'tabs-v': sight('tabs-v') } };
+  }
+
+  // ---- Windowing: with many tabs only those in sight, and a view's length of them on each
+  // side, are elements; the runs between are spacers (logic.js windowItems). Every tab out of
+  // the window has the size of every other (chips, the active and the pinned tabs always
+  // stay), so a spacer's length and a place inside it follow from one measured pitch.
+
+  var view = {};
+  ['tabs-h', 'tabs-v'].forEach(function (id) {
+    view[id] = { items: [], index: new Map(), tabs: 0, range: null, pitch: 0, gap: GAP_GUESS, used: PITCH_GUESS[id] };
+  });
+
+  function indexOf(items) {
+    var index = new Map();
+    var tabs = 0;
+    for (var i = 0; i < items.length; i++) {
+      index.set(items[i].key, i);
+      if (items[i].kind === 'tab') tabs++;
+    }
+    return { index: index, tabs: tabs };
+  }
+
+  // The items the view shows, as the page stands laid out from the last frame: {key and index
+  // of the first, how many}; none when the container shows nothing.
+  function sight(id) {
+    var box = $(id);
+    var v = view[id];
+    if (!box.firstElementChild) return null;
+    var vert = id === 'tabs-v';
+    var r = box.getBoundingClientRect();
+    var start = vert ? r.top : r.left, end = vert ? r.bottom : r.right;
+    if (!(end > start)) return null;
+    var first = null, last = null;
+    for (var c = box.firstElementChild; c; c = c.nextElementSibling) {
+      var cr = c.getBoundingClientRect();
+      var a = vert ? cr.top : cr.left, b = vert ? cr.bottom : cr.right;
+      if (b < start) continue;
+      if (a > end) break;
+      var lo, hi;
+      if (c.__gap) {
+        lo = c.__gap.first + Math.max(0, Math.floor((start - a) / v.used));
+        hi = c.__gap.first + Math.min(c.__gap.count - 1, Math.floor((end - a) / v.used));
+      } else {
+        var k = v.index.get(c.dataset.key);
+        if (k === undefined) continue;
+        lo = hi = k;
+      }
+      if (first === null) first = lo;
+      last = hi;
+    }
+    if (first === null) return null;
+    return { key: v.items[first].key, index: first, span: last - first + 1 };
+  }
+
+  function viewSpan(id) {
+    var extent = id === 'tabs-v' ? window.innerHeight : window.innerWidth;
+    return Math.max(20, Math.ceil(extent / view[id].used) + 1);
+  }
+
+  // The window of item indices for the new items: around what is in sight, unless the active
+  // tab just changed to one out of it (Ctrl+Tab to a far tab), which the shell then scrolls
+  // into view. A strip that shows nothing yet (the first state) gets only the view's length of
+  // tabs that ends with the active one, where scrolling it into view from the start puts it,
+  // and the scroll's own step adds the rest once the strip is drawn.
+  function windowFor(id, items, index, seen, activeKey, activeMoved) {
+    var v = view[id];
+    if (v.tabs < WINDOW_FROM || v.pitch < 0) return null;
+    var span = viewSpan(id);
+    var at = activeKey !== null && index.has(activeKey) ? index.get(activeKey) : null;
+    var from = null, to = null;
+    if (seen) {
+      from = index.has(seen.key) ? index.get(seen.key) : Math.min(seen.index, items.length - 1);
+      to = from + seen.span;
+      if (activeMoved && at !== null && (at < from || at >= to)) from = null;
+    }
+    if (from === null && seen) {
+      from = at - span;
+      to = at + 1;
+    }
+    if (from !== null) return { from: Math.max(0, from - span), to: to + span };
+    to = at === null ? span : Math.max(at + 1, span);
+    return { from: Math.max(0, to - span - 2), to: to + 2 };
+  }
+
+  function keeper() {
+    var state = st();
+    var keys = new Set();
+    if (S.press && S.press.hit) keys.add(S.press.hit.dataset.key);
+    if (S.hoverEl) keys.add(S.hoverEl.dataset.key);
+    var focus = document.activeElement && document.activeElement.closest ? document.activeElement.closest('.tab') : null;
+    if (focus) keys.add(focus.dataset.key);
+    return function (item) { return item.tab.id === state.active || !!item.tab.pinned || keys.has(item.key); };
+  }
+
+  function windowed(id, items) {
+    var v = view[id];
+    return v.range ? L.windowItems(items, v.range.from, v.range.to, keeper()) : items;
+  }
+
+  // Scrolling moves the window once the view has gone a quarter of a view from its middle: a
+  // few tabs made and dropped at a time, so no frame takes many.
+  function rewindow(id) {
+    var v = view[id];
+    if (!v.range) return;
+    var seen = sight(id);
+    if (!seen) return;
+    var span = viewSpan(id);
+    var low = v.range.from > 0 && seen.index - v.range.from < span * 3 / 4;
+    var high = v.range.to < v.items.length && v.range.to - (seen.index + seen.span) < span * 3 / 4;
+    if (!low && !high) return;
+    v.range = { from: Math.max(0, seen.index - span), to: seen.index + seen.span + span };
+    touched = new Set();
+    drawn = [];
+    reconcile(id, windowed(id, v.items), null, v.index, v.index);
+    if (id === 'tabs-h') markNarrow(drawn);
+    touched = null;
+  }
+
+  // The pitch from two neighbouring tabs of the common size (in the horizontal strip only
+  // while they are at their least width, that is while the strip overflows: wider tabs share
+  // the strip's width, and nothing is out of sight); spacers are set again when it moved.
+  function measurePitch(id) {
+    var v = view[id];
+    if (v.tabs < WINDOW_FROM) return;
+    var box = $(id);
+    var vert = id === 'tabs-v';
+    var pitch = 0, size = 0;
+    for (var c = box.firstElementChild; c && c.nextElementSibling; c = c.nextElementSibling) {
+      var n = c.nextElementSibling;
+      if (!ordinary(c) || !ordinary(n) || c.classList.contains('omni-host') || n.classList.contains('omni-host')) continue;
+      var a = c.getBoundingClientRect(), b = n.getBoundingClientRect();
+      size = vert ? a.height : a.width;
+      pitch = vert ? b.top - a.top : b.left - a.left;
+      if (!vert && size > parseFloat(getComputedStyle(c).minWidth) + 0.5) pitch = -1;
+      break;
+    }
+    if (!pitch) return;
+    v.pitch = pitch;
+    if (pitch < 0) {
+      // Tabs wider than their least: every one shows; the next render draws them all.
+      if (v.range) { v.range = null; Promise.resolve().then(function () { Shell.render(); }); }
+      return;
+    }
+    var gap = pitch - size;
+    if (Math.abs(pitch - v.used) < 0.01 && Math.abs(gap - v.gap) < 0.01) return;
+    v.used = pitch;
+    v.gap = gap;
+    byKey[id].forEach(function (el) { if (el.__gap) updateGap(el, el.__gap, id); });
   }
 
   // Writes only; what needs the new boxes (the motion) is handed back to run once the page is
-  // laid out.
-  function reconcile(id, items, was) {
+  // laid out. `known` and `now` map the keys of the items before and after (every item, shown or
+  // not): an element made for a tab that was there all along comes into the window, and one
+  // taken away for a tab still there leaves it, both without motion.
+  function reconcile(id, items, was, known, now) {
     var box = $(id);
     var map = byKey[id];
     var vert = id === 'tabs-v';
@@ -402,7 +569,7 @@
       if (!el) {
         el = make(item);
         map.set(item.key, el);
-        fresh.push(el);
+        if (item.kind !== 'gap' && !known.has(item.key)) fresh.push(el);
       }
       update(el, item, id);
       if (at === el) at = el.nextElementSibling;
@@ -412,7 +579,7 @@
     map.forEach(function (el, key) {
       if (keep.has(key)) return;
       map.delete(key);
-      gone.push({ el: el, rect: old.get(key) });
+      gone.push({ el: el, rect: now.has(key) ? null : old.get(key) });
     });
     gone.forEach(function (g) {
       if (moving && g.rect) leaveGhost(g.el, g.rect);
@@ -518,6 +685,7 @@
     var lay = Shell.layout();
     var vert = lay === 'v';
     var context = contextOf(state);
+    var activeMoved = state.active !== lastActive;
     touched = null;
     if (change && context === lastContext) {
       touched = new Set(change.tabs);
@@ -534,10 +702,20 @@
     tabsById = new Map();
     (state.tabs || []).forEach(function (t) { tabsById.set(t.id, t); });
     var items = lay === 'c' ? [] : L.buildItems(state, vert);
-    var was = before || { 'tabs-h': measure('tabs-h'), 'tabs-v': measure('tabs-v') };
+    var was = before || { 'tabs-h': measure('tabs-h'), 'tabs-v': measure('tabs-v'),
+                          sight: { 'tabs-h': sight('tabs-h'), 'tabs-v': sight('tabs-v') } };
     before = null;
-    var moves = [reconcile('tabs-h', vert || lay === 'c' ? [] : items, was['tabs-h']),
-                 reconcile('tabs-v', vert ? items : [], was['tabs-v'])];
+    var moves = ['tabs-h', 'tabs-v'].map(function (id) {
+      var mine = id === 'tabs-v' ? (vert ? items : []) : (vert || lay === 'c' ? [] : items);
+      var v = view[id];
+      var known = v.index;
+      var next = indexOf(mine);
+      v.items = mine;
+      v.index = next.index;
+      v.tabs = next.tabs;
+      v.range = windowFor(id, mine, next.index, was.sight[id], state.active == null ? null : 't:' + state.active, activeMoved);
+      return reconcile(id, windowed(id, mine), was[id], known, next.index);
+    });
     if (!tabsById.has(S.drag)) { if (S.drag != null) endDrag(); }
     markNarrow(touched ? drawn : null);
     settle = { moves: moves };
@@ -553,6 +731,8 @@
     settle = null;
     if (!s) return;
     s.moves.forEach(function (m) { if (m) m(); });
+    measurePitch('tabs-h');
+    measurePitch('tabs-v');
     measureNarrow();
     clearTimeout(narrowTimer);
     // Once the motion has settled the widths are read again.
@@ -986,6 +1166,12 @@
       box.addEventListener('pointerover', onPointerOver);
       box.addEventListener('pointerout', onPointerOut);
       box.addEventListener('mousedown', function (e) { if (e.button === 1) e.preventDefault(); });
+    });
+    // A box that grows (a taller window) shows more than the window held, with no scroll.
+    ['tabs-h', 'tabs-v'].forEach(function (id) {
+      var again = Shell.perFrame(function () { rewindow(id); });
+      $(id).addEventListener('scroll', again, { passive: true });
+      if (typeof ResizeObserver === 'function') new ResizeObserver(again).observe($(id));
     });
     // More tabs than fit: the wheel runs along the strip.
     $('tabs-h').addEventListener('wheel', function (e) {

@@ -132,6 +132,21 @@ assert.strictEqual(L.buildItems(grouped).find((i) => i.kind === 'group').count, 
 const collapsedGroup = { ...grouped, groups: [{ ...groups[0], collapsed: true }], active: 4 };
 assert.strictEqual(keys(collapsedGroup), 't:1 g:7 t:4 t:3 t:5', 'a collapsed group shows only its active member');
 
+// Many tabs: the tabs out of the window fold into spacers; chips and the kept tabs stay.
+const row = L.buildItems({ settings: { profileSpaces: false }, profiles, groups, active: 1,
+                           tabs: [1, 2, 3, 4, 5, 6, 7, 8].map((id) => tab(id, { group: id === 6 || id === 7 ? 7 : null })) });
+const shown = (from, to, keep) => L.windowItems(row, from, to, (i) => (keep || []).includes(i.tab.id))
+  .map((i) => (i.kind === 'gap' ? 'gap' + i.first + 'x' + i.count : i.key)).join(' ');
+assert.strictEqual(row.map((i) => i.key).join(' '), 't:1 t:2 t:3 t:4 t:5 g:7 t:6 t:7 t:8');
+for (const [from, to, keep, want] of [
+  [0, 9, [], 't:1 t:2 t:3 t:4 t:5 g:7 t:6 t:7 t:8'],
+  [2, 4, [], 'gap0x2 t:3 t:4 gap4x1 g:7 gap6x3'],
+  [2, 4, [1, 7], 't:1 gap1x1 t:3 t:4 gap4x1 g:7 gap6x1 t:7 gap8x1'],
+  [20, 30, [], 'gap0x5 g:7 gap6x3'],
+]) {
+  assert.strictEqual(shown(from, to, keep), want, from + '..' + to);
+}
+
 const spaced = { settings: { profileSpaces: true, spaces: [{ id: 2, profile: 'default', name: 'Học', color: '#5BAA6F' }] },
                  profiles, active: 1, spaceShown: { default: 0 },
                  tabs: [tab(1), tab(2, { space: 2, audible: true }), tab(3, { profile: 'work', title: '(4) Thư' }),

@@ -524,6 +524,124 @@ TEST(ShellPage, AFullStripScrollsWithTheWheel) {
   EXPECT_EQ(wheel(60, 10)[0], false);
 }
 
+// ---- Many tabs: only those near the view are elements, the runs between stand as spacers of
+// their length, so a tab's place along the strip is what it would be with every tab drawn.
+
+struct Many : Strip {
+  bool vertical;
+  explicit Many(bool vert, int n = 600) : Strip(n), vertical(vert) {
+    if (vert) {
+      s.settings.tab_layout = core::settings::TabLayout::Vertical;
+      page.deliver(s.build());
+      page.take_commands();
+    }
+    page.advance(360);
+  }
+  std::string box() const { return vertical ? "#tabs-v" : "#tabs-h"; }
+  std::string tab_at(std::size_t i) const { return box() + " .tab[data-key='t:" + std::to_string(ids[i]) + "']"; }
+  // From the strip's start, scrolled or not; null when the tab is no element.
+  Value place(const std::string& selector) {
+    return page.value("(function(){var b=document.querySelector('" + box() + "'),e=document.querySelector(\"" +
+                      selector + "\");if(!e)return null;var r=e.getBoundingClientRect(),q=b.getBoundingClientRect();" +
+                      (vertical ? "return {at:r.top-q.top+b.scrollTop,end:r.bottom-q.top+b.scrollTop,"
+                                : "return {at:r.left-q.left+b.scrollLeft,end:r.right-q.left+b.scrollLeft,") +
+                      "seen:r.left>=q.left-0.5&&r.right<=q.right+0.5&&r.top>=q.top-0.5&&r.bottom<=q.bottom+0.5};})()");
+  }
+  double at(std::size_t i) {
+    const Value p = place(tab_at(i));
+    return p.is_null() ? -1 : p["at"].get<double>();
+  }
+  void scroll_to(double offset) {
+    page.eval("document.querySelector('" + box() + "')." + (vertical ? "scrollTop=" : "scrollLeft=") +
+              std::to_string(offset) + ";true");
+    page.settle();  // the engine's scroll event comes with its next frame
+    page.advance(48);
+  }
+  int drawn() { return page.count(box() + " .tab"); }
+};
+
+TEST(ShellPage, ManyTabsAreDrawnNearTheViewOnly) {
+  for (const bool vertical : {false, true}) {
+    SCOPED_TRACE(vertical ? "vertical" : "horizontal");
+    Many t(vertical);
+    EXPECT_LT(t.drawn(), 300);
+    EXPECT_GT(t.drawn(), 20);
+    const double first = t.at(1), pitch = t.at(2) - first;
+    ASSERT_GT(pitch, 30);
+    // What the first tab gives back once it is no longer the active one.
+    const Value a = t.place(t.tab_at(0)), b = t.place(t.tab_at(1));
+    const double shift = (a["end"].get<double>() - a["at"].get<double>()) - (b["end"].get<double>() - b["at"].get<double>());
+    // Scrolled far along, the tabs there are drawn, each where every tab drawn would put it.
+    for (const std::size_t far : {300u, 599u}) {
+      t.scroll_to((static_cast<double>(far) - 5) * pitch);
+      for (const std::size_t i : {far - 3, far}) {
+        EXPECT_NEAR(t.at(i), first + static_cast<double>(i - 1) * pitch, 0.5) << i;
+        EXPECT_TRUE(t.place(t.tab_at(i))["seen"].get<bool>()) << i;
+      }
+      EXPECT_LT(t.drawn(), 300);
+    }
+    // Back at the start, then a far tab made active (Ctrl+Tab, a search): drawn, in view, with
+    // its neighbours.
+    t.scroll_to(0);
+    EXPECT_GE(t.at(3), 0);
+    EXPECT_LT(t.at(400), 0) << "far out of sight: no element";
+    t.s.tabs.activate(t.ids[450]);
+    t.page.deliver(t.s.build());
+    t.page.advance(48);
+    ASSERT_TRUE(t.page.has_class(t.tab_at(450), "active"));
+    EXPECT_TRUE(t.place(t.tab_at(450))["seen"].get<bool>());
+    EXPECT_NEAR(t.at(449), first - shift + 448 * pitch, 0.5);
+    EXPECT_GE(t.at(460), 0);
+    EXPECT_LT(t.drawn(), 300);
+  }
+}
+
+TEST(ShellPage, ATabDraggedToAFarPlace) {
+  Many t(false);
+  const double pitch = t.at(2) - t.at(1);
+  t.page.pointer("pointerdown", t.tab(1));
+  t.page.pointer("pointermove", t.tab(1), 10, 0);
+  ASSERT_TRUE(t.page.has_class("body", "tab-dragging"));
+  // The wheel takes the strip far along while the tab is held: it stays, and the far tabs come.
+  t.scroll_to(495 * pitch);
+  EXPECT_TRUE(t.page.has_class(t.tab(1), "dragging"));
+  ASSERT_GE(t.at(500), 0);
+  t.page.pointer("pointermove", t.tab(500), pitch * 0.4);
+  EXPECT_TRUE(t.page.has_class(t.tab(500), "drop-after"));
+  t.page.pointer("pointerup", t.tab(500), pitch * 0.4, 0, 0, 0);
+  EXPECT_EQ(t.sent(), (std::vector<std::string>{R"({"after":true,"cmd":"moveTab","id":)" + std::to_string(t.ids[1]) +
+                                                R"(,"target":)" + std::to_string(t.ids[500]) + "}"}));
+}
+
+TEST(ShellPage, AGroupCollapsedFarAway) {
+  for (const bool vertical : {false, true}) {
+    SCOPED_TRACE(vertical ? "vertical" : "horizontal");
+    Many t(vertical);
+    const double pitch = t.at(2) - t.at(1);
+    const auto g = t.s.tabs.create_group(std::vector<std::uint64_t>{t.ids[400], t.ids[401], t.ids[402]}, "Xa", std::nullopt);
+    ASSERT_TRUE(g);
+    t.s.tabs.update_group(*g, std::nullopt, std::nullopt, true);
+    t.page.deliver(t.s.build());
+    t.page.advance(360);
+    const std::string chip = t.box() + " .grp[data-key='g:" + std::to_string(*g) + "']";
+    ASSERT_TRUE(t.page.exists(chip)) << "a chip is always an element";
+    EXPECT_NE(t.page.text(chip).find("3"), std::string::npos) << "its count";
+    t.scroll_to(395 * pitch);
+    // The members are out of the strip, the chip stands right after the tab before it, and the
+    // tabs after the group follow the chip.
+    EXPECT_LT(t.at(401), 0);
+    const Value c = t.place(chip);
+    EXPECT_TRUE(c["seen"].get<bool>());
+    EXPECT_NEAR(c["at"].get<double>(), t.at(399) + pitch, 0.5);
+    const double gap = pitch - (t.at(399) >= 0 ? t.place(t.tab_at(399))["end"].get<double>() - t.at(399) : 0);
+    EXPECT_NEAR(t.at(403), c["end"].get<double>() + gap, 0.5);
+    EXPECT_NEAR(t.at(430), t.at(403) + 27 * pitch, 0.5);
+    t.page.click(chip);
+    t.page.advance(200);
+    EXPECT_EQ(t.sent(), (std::vector<std::string>{R"({"cmd":"updateGroup","collapsed":false,"id":)" + std::to_string(*g) + "}"}));
+  }
+}
+
 // ---- What a developer looks at.
 
 struct Scene {

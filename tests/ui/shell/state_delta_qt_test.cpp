@@ -24,13 +24,15 @@ Value shell_of(PageHarness& page) {
   return v;
 }
 
-TEST(ShellDelta, DeltasLeaveTheShellAsTheWholeStateDoes) {
+// With many tabs only those near the view are elements: the same ones either way.
+void deltas_and_whole(int count) {
   PageHarness deltas;
   PageHarness whole;
   ShellState s;
   s.settings.profile_spaces = false;
   std::vector<std::uint64_t> ids;
-  for (int i = 0; i < 8; ++i) ids.push_back(s.open("https://site" + std::to_string(i) + ".example/", "Trang " + std::to_string(i)));
+  for (int i = 0; i < count; ++i)
+    ids.push_back(s.open("https://site" + std::to_string(i) + ".example/", "Trang " + std::to_string(i)));
   s.tabs.activate(ids[0]);
   win::app::ShellSent sent;
   deltas.deliver(s.next(sent));
@@ -48,6 +50,8 @@ TEST(ShellDelta, DeltasLeaveTheShellAsTheWholeStateDoes) {
       {"loading", [&] { s.edit(ids[5], [](Tab& t) { t.loading = true; }); }},
       {"sound", [&] { s.edit(ids[6], [](Tab& t) { t.audible = true; }); }},
       {"the active tab", [&] { s.tabs.activate(ids[5]); }},
+      {"the last tab active", [&] { s.tabs.activate(ids.back()); }},
+      {"a title near the last tab", [&] { s.edit(ids[ids.size() - 2], [](Tab& t) { t.title = "Gần cuối"; }); }},
       {"back to the first tab", [&] { s.tabs.activate(ids[0]); }},
       {"a tab opened in the background", [&] { opened = s.open("https://new.example/", "Mới"); s.tabs.activate(ids[0]); }},
       {"a tab closed", [&] { s.tabs.close(ids[2]); }},
@@ -80,6 +84,13 @@ TEST(ShellDelta, DeltasLeaveTheShellAsTheWholeStateDoes) {
     EXPECT_EQ(a["model"], b["model"]) << step.what;
   }
   EXPECT_EQ(deltas.take_commands("ready").size(), 1u) << "only the one on load: every delta applied";
+}
+
+TEST(ShellDelta, DeltasLeaveTheShellAsTheWholeStateDoes) {
+  for (const int count : {8, 300}) {
+    SCOPED_TRACE(count);
+    deltas_and_whole(count);
+  }
 }
 
 TEST(ShellDelta, ADeltaThatDoesNotFollowAsksForTheWholeStateOnce) {
