@@ -109,7 +109,6 @@ Result<content::ContentView> make_content_view(AppState& app, const ViewFor& tab
     made->web->set_background(page_background(app.settings.theme, *app.window.main_window));
     if (auto zoom = view_zoom(tab.zoom)) made->web->set_zoom(*zoom);
   }
-  if (!tab.incognito) sync_extensions(app, tab.profile);
   return made;
 }
 
@@ -120,7 +119,9 @@ bool create_tab_view(AppState& app, std::uint64_t t) {
   const core::tabs::Tab* tab = app.window.tabs.find(t);
   if (tab == nullptr) return false;
 
-  Result<content::ContentView> made = make_content_view(app, {t, tab->profile, tab->incognito, tab->url, tab->zoom});
+  const std::string profile = tab->profile;
+  const bool is_private = tab->incognito;
+  Result<content::ContentView> made = make_content_view(app, {t, profile, is_private, tab->url, tab->zoom});
   if (!made) {
     core::log::error(kLogTarget, "tạo tab {} thất bại: {}", t, made.error().chain_form());
     return false;
@@ -130,6 +131,7 @@ bool create_tab_view(AppState& app, std::uint64_t t) {
     w.sleeping = false;
     w.crashed = false;
   });
+  if (!is_private) sync_extensions(app, profile);
   return true;
 }
 

@@ -41,7 +41,8 @@ struct ViewFor {
   double zoom = 1.0;
 };
 
-// A content view for it in the current window, its page on the way (the tab's flags untouched).
+// A content view for it in the current window, its page on the way (the tab's flags untouched,
+// its profile's extensions not yet brought in: that takes a view filed in the window).
 Result<content::ContentView> make_content_view(AppState& app, const ViewFor& tab);
 
 // True when the tab has a content web view afterwards (made now or before); false when the

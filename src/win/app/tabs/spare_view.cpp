@@ -6,6 +6,7 @@
 #include "core/log/log.h"
 #include "core/omnibox.h"
 #include "win/app/chrome/theme.h"
+#include "win/app/extensions/extensions.h"
 #include "win/app/loop/loop.h"
 #include "win/app/loop/messages.h"
 #include "win/app/tabs/content_views.h"
@@ -133,6 +134,7 @@ void adopt_spare_view(AppState& app, std::uint64_t tab, content::ContentView vie
     t.loading = !loaded;
     profile = t.profile;
   });
+  sync_extensions(app, profile);
   if (app.newtab_state) {
     if (auto state = app.newtab_state(app, profile)) send_text_to_view(app, tab, *state);
   }
