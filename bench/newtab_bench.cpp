@@ -1,10 +1,12 @@
-// Ctrl+T until the new-tab page is drawn, in the real program: the shell asks for a new tab
+// Ctrl+T until the new-tab page is on screen, in the real program: the shell asks for a new tab
 // (the same action as the key chord), and the new page's own timeline says when its view began
-// to load, when its document arrived, when it first painted and when its first state was drawn
-// (the mark "newtab-drawn"). The figures are milliseconds from the ask, medians of the rounds,
-// with a history of 100,000 visits in the profile (its most visited sites are on the page).
+// to load (before the ask for a view made ahead), when its first state was drawn (the mark
+// "newtab-drawn") and when the first frame was made once it was drawn and visible (the mark
+// "newtab-shown"). The figures are milliseconds from the ask, medians of the rounds, with a
+// history of 100,000 visits in the profile (its most visited sites are on the page).
 //
-//   build/bench/newtab_bench [ROUNDS] [VISITS]     10 rounds and 100,000 visits by default
+//   build/bench/newtab_bench [ROUNDS] [VISITS] [PAUSE_MS]   10 rounds, 100,000 visits and
+//                                                            2,500 ms between rounds by default
 //
 // TALVO_BROWSER names another build of the program to measure (a copy from before a change).
 // With DISPLAY set the program runs on that X server (Xvfb with a window manager is what the
@@ -22,6 +24,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <thread>
@@ -77,26 +80,20 @@ bool seed_history(const fs::path& data, int visits) {
 
 // What one new tab's page says of itself, in ms from the ask.
 struct Round {
-  double navigation = 0;  // its view began to load the page
-  double document = 0;    // the document's last byte arrived
-  double parsed = 0;      // DOMContentLoaded
-  double first_paint = 0;
-  double contentful = 0;  // first contentful paint
-  double drawn = 0;       // the first state drawn
-  double shown() const { return std::max(contentful, drawn); }
+  double navigation = 0;  // its view began to load the page (below 0: a view made ahead)
+  double drawn = 0;       // the first state drawn (below 0: drawn while it waited hidden)
+  double shown = 0;       // the first frame made once drawn and on screen
 };
 
-// The page's timeline as one JSON object, once its first state is drawn.
+// When the page's first frame on screen was made, with its timeline, as one JSON object; null
+// until that frame. Absolute times (performance.timeOrigin based), so that a page made before
+// the ask reads like one made after it.
 constexpr const char* kTimeline = R"JS((function () {
+  var shown = performance.getEntriesByName('newtab-shown')[0];
   var drawn = performance.getEntriesByName('newtab-drawn')[0];
-  if (!drawn) return null;
-  var nav = performance.getEntriesByType('navigation')[0] || {};
-  var paint = {};
-  performance.getEntriesByType('paint').forEach(function (p) { paint[p.name] = p.startTime; });
-  if (!('first-contentful-paint' in paint) || !(nav.domContentLoadedEventStart > 0)) return null;
-  return { origin: performance.timeOrigin, responseEnd: nav.responseEnd || 0,
-           parsed: nav.domContentLoadedEventStart || 0, firstPaint: paint['first-paint'] || 0,
-           contentful: paint['first-contentful-paint'], drawn: drawn.startTime };
+  if (!shown || !drawn) return null;
+  var o = performance.timeOrigin;
+  return { navigation: o, drawn: o + drawn.startTime, shown: o + shown.startTime };
 })())JS";
 
 class Program {
@@ -168,6 +165,7 @@ double median(std::vector<double> v) {
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
   const int visits = argc > 2 ? std::max(0, std::atoi(argv[2])) : 100'000;
+  const int pause_ms = argc > 3 ? std::max(0, std::atoi(argv[3])) : 2500;
 
   Program program;
   if (!seed_history(program.data(), visits)) {
@@ -183,9 +181,8 @@ int main(int argc, char** argv) {
   }
   auto shell = tools.attach(*shell_target);
   if (!shell) return 1;
-  // The start-up tab's page, drawn: the program has taken in the history by then.
-  std::set<std::string> known;
-  if (!wait_until([&] { return !(known = newtab_targets(tools)).empty(); }, 30000, 20)) return 1;
+  // The start-up tab's page on screen: the program has taken in the history by then.
+  if (!wait_until([&] { return !newtab_targets(tools).empty(); }, 30000, 20)) return 1;
   if (auto first = tools.attach(*tools.wait_for_page(kNewTabUrl, 1000))) {
     wait_until([&] { return first->evaluate(kTimeline).value_or(json()).is_object(); }, 60000, 20);
   }
@@ -195,32 +192,39 @@ int main(int argc, char** argv) {
                                        name));
   };
 
+  // Every new-tab page, the hidden ones made ahead included, attached once.
+  std::map<std::string, std::unique_ptr<testing::DevToolsSession>> pages;
   std::vector<Round> done;
   for (int r = 0; r < rounds; ++r) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));  // the previous close settles
+    // The previous close settles, and the program has the idle time it would have between a
+    // user's new tabs.
+    std::this_thread::sleep_for(std::chrono::milliseconds(pause_ms));
     auto asked = shortcut("newTab");
     if (!asked || !asked->is_number()) break;
+    const double at = asked->get<double>();
     std::string id;
-    wait_until([&] {
-      for (const auto& t : newtab_targets(tools)) {
-        if (!known.contains(t)) id = t;
-      }
-      return !id.empty();
-    }, 10000);
-    if (id.empty()) break;
-    known.insert(id);
-    std::unique_ptr<testing::DevToolsSession> page;
-    for (const auto& t : tools.targets()) {
-      if (t.id == id) page = tools.attach(t);
-    }
     json timeline;
-    if (!page || !wait_until([&] { return (timeline = page->evaluate(kTimeline).value_or(json())).is_object(); }, 10000)) {
-      break;
-    }
-    const double origin = timeline["origin"].get<double>() - asked->get<double>();
-    auto at = [&](const char* key) { return origin + timeline[key].get<double>(); };
-    done.push_back({origin, at("responseEnd"), at("parsed"), at("firstPaint"), at("contentful"), at("drawn")});
-    page.reset();
+    wait_until([&] {
+      const std::set<std::string> now = newtab_targets(tools);
+      std::erase_if(pages, [&](const auto& p) { return !now.contains(p.first); });
+      for (const auto& t : tools.targets()) {
+        if (t.url != kNewTabUrl || pages.contains(t.id)) continue;
+        if (auto session = tools.attach(t, 2000)) pages.emplace(t.id, std::move(session));
+      }
+      for (auto& [target, session] : pages) {
+        json seen = session->evaluate(kTimeline, 2000).value_or(json());
+        if (seen.is_object() && seen["shown"].get<double>() > at) {
+          id = target;
+          timeline = std::move(seen);
+          return true;
+        }
+      }
+      return false;
+    }, 10000, 2);
+    if (id.empty()) break;
+    auto since = [&](const char* key) { return timeline[key].get<double>() - at; };
+    done.push_back({since("navigation"), since("drawn"), since("shown")});
+    pages.erase(id);
     shortcut("closeTab");
     wait_until([&] { return !newtab_targets(tools).contains(id); }, 10000);
   }
@@ -234,18 +238,14 @@ int main(int argc, char** argv) {
     for (const Round& r : done) v.push_back(r.*field);
     return v;
   };
-  std::vector<double> shown;
-  for (const Round& r : done) shown.push_back(r.shown());
-  fmt::print("Ctrl+T → new-tab page, ms from the ask (median of {} rounds, {} history rows, {})\n", done.size(), visits,
-             std::getenv("DISPLAY") ? "X server" : "offscreen");
+  const auto ahead = std::ranges::count_if(done, [](const Round& r) { return r.navigation < 0; });
+  fmt::print("Ctrl+T → new-tab page, ms from the ask (median of {} rounds, {} of them a view made ahead; {} history "
+             "rows; {} ms between rounds; {})\n",
+             done.size(), ahead, visits, pause_ms, std::getenv("DISPLAY") ? "X server" : "offscreen");
   const std::vector<std::pair<const char*, std::vector<double>>> rows = {
       {"view begins to load the page", column(&Round::navigation)},
-      {"document arrived", column(&Round::document)},
-      {"DOMContentLoaded", column(&Round::parsed)},
-      {"first paint", column(&Round::first_paint)},
-      {"first contentful paint", column(&Round::contentful)},
       {"first state drawn", column(&Round::drawn)},
-      {"drawn and painted (later of the two above)", shown},
+      {"first frame on screen, drawn", column(&Round::shown)},
   };
   for (const auto& [what, values] : rows) {
     fmt::print("  {:<44} {:>8.1f}   (best {:.1f}, worst {:.1f})\n", what, median(values),

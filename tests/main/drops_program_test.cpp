@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <set>
+#include <sstream>
 
 #include "devtools_client.h"
 #include "loopback_server.h"
@@ -38,15 +39,18 @@ class DropsProgramTest : public ProgramTest {
     end_status(program_);
   }
 
-  std::unique_ptr<testing::DevToolsSession> page(const std::string& url) {
-    std::optional<testing::DevToolsTarget> found;
+  // The page of that address for which the expression holds (any when none is given).
+  std::unique_ptr<testing::DevToolsSession> page(const std::string& url, const std::string& holds = {}) {
+    std::unique_ptr<testing::DevToolsSession> found;
     eventually([&] {
       for (auto& t : testing::DevTools(port_).targets()) {
-        if (t.url == url) found = t;
+        if (t.url != url) continue;
+        auto session = testing::DevTools(port_).attach(t);
+        if (session && (holds.empty() || session->evaluate(holds) == nlohmann::json(true))) found = std::move(session);
       }
-      return found.has_value();
+      return found != nullptr;
     });
-    return found ? testing::DevTools(port_).attach(*found) : nullptr;
+    return found;
   }
   std::set<std::string> target_urls() const {
     std::set<std::string> out;
@@ -115,13 +119,25 @@ TEST_F(DropsProgramTest, ScriptsLocalAndProgramAddressesDroppedOnTheProgramsPage
     targets.push_back({"talvo://localhost/" + internal[i], "body", i + 2, nullptr});
   }
   for (Target& t : targets) {
-    t.session = page(t.url);
+    // The new-tab tab's page has been on screen; the one made ahead for the next new tab has not.
+    t.session = page(t.url, t.url.ends_with("/newtab") ? "performance.getEntriesByName('newtab-shown').length > 0" : "");
     ASSERT_TRUE(t.session) << t.url << "\n" << log();
     ASSERT_TRUE(is(*t.session, "document.readyState", "complete")) << t.url;
     t.session->evaluate("window.__before = 1");
   }
   ASSERT_TRUE(eventually([&] { return log_has("thanh bên: mở Local") && count_in_log("mở tab ") == 1 + internal.size(); }))
       << log();
+  // The internal pages' tabs in the order they opened: an id between them may have gone to the
+  // page made ahead for the next new tab.
+  {
+    std::istringstream lines(log());
+    std::size_t next = targets.size() - internal.size();
+    for (std::string line; std::getline(lines, line) && next < targets.size();) {
+      const auto at = line.find("mở tab ");
+      if (at == std::string::npos || line.find("(trang nội bộ)") == std::string::npos) continue;
+      targets[next++].tab = std::stoull(line.substr(at + std::string("mở tab ").size()));
+    }
+  }
   const std::size_t tabs_opened = count_in_log("mở tab ");
   const std::set<std::string> before = target_urls();
 
@@ -160,7 +176,7 @@ TEST_F(DropsProgramTest, ScriptsLocalAndProgramAddressesDroppedOnTheProgramsPage
 TEST_F(DropsProgramTest, AWebAddressDroppedOnTheTabStripOrAnInternalPageOpensInANewTab) {
   auto shell = ready_shell();
   ASSERT_TRUE(shell) << log();
-  auto newtab = page("talvo://localhost/newtab");
+  auto newtab = page("talvo://localhost/newtab", "performance.getEntriesByName('newtab-shown').length > 0");
   ASSERT_TRUE(newtab) << log();
   ASSERT_TRUE(is(*newtab, "document.readyState", "complete"));
 
@@ -173,14 +189,15 @@ TEST_F(DropsProgramTest, AWebAddressDroppedOnTheTabStripOrAnInternalPageOpensInA
   const std::string from_page = server_.url("/from-page");
   drop(*newtab, "body", "HTTP://" + from_page.substr(std::string("http://").size()));
   EXPECT_TRUE(eventually([&] { return server_.saw("/from-page"); })) << log();
-  EXPECT_TRUE(eventually([&] { return log_has("mở tab 2 (trang web) kích hoạt=true mở từ=Some(1)"); })) << log();
+  // The id after 1 may have gone to the page made ahead for the next new tab.
+  EXPECT_TRUE(eventually([&] { return log_has("(trang web) kích hoạt=true mở từ=Some(1)"); })) << log();
   EXPECT_TRUE(page("talvo://localhost/newtab"));
 
   const std::string strip = server_.url("/from-strip");
   drop(*shell, "#tabs-h .tab", strip);
   EXPECT_TRUE(eventually([&] { return server_.saw("/from-strip"); })) << log();
   EXPECT_TRUE(page(strip)) << log();
-  EXPECT_TRUE(eventually([&] { return log_has("mở tab 3 (trang web) kích hoạt=true"); })) << log();
+  EXPECT_TRUE(eventually([&] { return count_in_log("(trang web) kích hoạt=true") == 2; })) << log();
 
   EXPECT_EQ(count_in_log("mở tab "), 3u) << log();
   EXPECT_FALSE(log_has(std::string(kRefused)));

@@ -200,7 +200,9 @@ TEST_F(GuardProgramTest, AWebPageReachesNoInternalPageByAnyRouteOrSpelling) {
   EXPECT_EQ(page->evaluate("[typeof window.ipc, typeof window.qt, typeof window.__talvoSend].join()"),
             nlohmann::json("undefined,undefined,function"));
 
-  // The program's own tabs (its new-tab page) were there before the attack.
+  // The program's own pages were there before the attack: the new-tab page it makes ahead of
+  // the next new tab once the window is idle.
+  ASSERT_TRUE(eventually([&] { return !privileged_targets().empty(); })) << log();
   const std::vector<std::string> own_targets = privileged_targets();
   int n = 0;
   auto fresh_page = [&] {

@@ -3,8 +3,10 @@
 
 #include <memory>
 
+#include "core/tabs/session.h"
 #include "devtools_client.h"
 #include "program_fixture.h"
+#include "state_files.h"
 
 namespace talvo_browser {
 namespace {
@@ -107,6 +109,63 @@ TEST_F(PagesProgramTest, TheWallpaperIsSetFromThePanelAndAPrivateTabSaysSo) {
     return false;
   });
   EXPECT_TRUE(private_shown) << log();
+}
+
+// Once the window is idle a hidden new-tab page waits; Ctrl+T shows it at once, told the state
+// as it is then (a bookmark added while it waited), and it was never a tab of the session.
+TEST_F(PagesProgramTest, ANewTabShowsThePageMadeAheadWithTheStateOfNow) {
+  auto chrome = shell();
+  ASSERT_TRUE(chrome) << log();
+  const std::string newtab = "talvo://localhost/newtab";
+  testing::DevTools tools(port_);
+  auto hidden_one = [&]() -> std::optional<testing::DevToolsTarget> {
+    for (auto& t : tools.targets()) {
+      if (t.url != newtab) continue;
+      auto page = tools.attach(t);
+      // Drawn from the state its document carried, while nobody sees it.
+      if (page && page->evaluate("document.visibilityState === 'hidden' && "
+                                 "performance.getEntriesByName('newtab-drawn').length === 1") == nlohmann::json(true)) {
+        return t;
+      }
+    }
+    return std::nullopt;
+  };
+  std::optional<testing::DevToolsTarget> spare;
+  ASSERT_TRUE(eventually([&] { return (spare = hidden_one()).has_value(); })) << log();
+  auto page = tools.attach(*spare);
+  ASSERT_TRUE(page);
+  // What the page is told from now on.
+  page->evaluate("window.__seen = []; (function (receive) { window.__talvoReceive = function (m) {"
+                 " window.__seen.push(m); return receive(m); }; })(window.__talvoReceive), 1");
+
+  std::unique_ptr<testing::DevToolsSession> shown;
+  for (auto& t : tools.targets()) {
+    if (t.url == newtab && t.id != spare->id) shown = tools.attach(t);
+  }
+  ASSERT_TRUE(shown);
+  // The program answers the sender with the tree it now holds.
+  shown->evaluate("window.__tree = 0; (function (receive) { window.__talvoReceive = function (m) {"
+                  " if (m.type === 'bookmarks') window.__tree = m.items.length; return receive(m); }; })"
+                  "(window.__talvoReceive), 1");
+  send(*shown, {{"cmd", "bookmarkAdd"}, {"title", "Tin"}, {"url", "https://tin.example/"}});
+  ASSERT_TRUE(is(*shown, "window.__tree", 1)) << log();
+
+  send(*chrome, {{"cmd", "shortcut"}, {"name", "newTab"}});
+  EXPECT_TRUE(is(*page, "document.visibilityState", "visible")) << "the page made ahead is the new tab's";
+  EXPECT_TRUE(is(*page, "window.__seen.some(function (m) { return m.type === 'newtab' && m.bookmarks.some("
+                        "function (b) { return b.url === 'https://tin.example/'; }); })", true))
+      << log();
+  EXPECT_TRUE(is(*page, "!!performance.getEntriesByName('newtab-shown')[0]", true));
+
+  // The next one waits hidden again; the session holds the two tabs alone.
+  ASSERT_TRUE(eventually([&] { return hidden_one().has_value(); })) << log();
+  ::kill(program_, SIGTERM);
+  end_status(program_);
+  const auto plain = testing::plain_state_file(data_dir(), data_dir() / "session.json");
+  ASSERT_TRUE(plain) << log();
+  const auto session = core::tabs::parse_saved_session(*plain);
+  ASSERT_TRUE(session) << *plain;
+  EXPECT_EQ(session->tabs.size(), 2u) << *plain;
 }
 
 }  // namespace

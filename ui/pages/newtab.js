@@ -21,6 +21,7 @@
   var emptyBecauseOff = false;
   var painted = false;
   var shownState = '';
+  var shownMarked = false;
 
   function $(id) { return document.getElementById(id); }
   function arr(v) { return Array.isArray(v) ? v : []; }
@@ -219,6 +220,18 @@
     drawPanel();
   }
 
+  // The first frame made once the page is drawn and on screen: a page made ahead of its tab
+  // waits hidden, and its paint entries say nothing of when it was shown.
+  function markShown() {
+    if (shownMarked || data === null || document.visibilityState !== 'visible') return;
+    if (!window.performance || !performance.mark || !window.requestAnimationFrame) return;
+    shownMarked = true;
+    requestAnimationFrame(function () {
+      setTimeout(function () { performance.mark('newtab-shown'); }, 0);
+    });
+  }
+  document.addEventListener('visibilitychange', markShown);
+
   // ---- Messages.
 
   T.on('newtab', function (m) {
@@ -248,8 +261,9 @@
     $('engine').textContent = str(m.engine);
     drawAll(false);
     painted = true;
-    // How soon a new tab shows its first state is measured from this mark.
+    // How soon a new tab shows its first state is measured from these marks.
     if (first && window.performance && performance.mark) performance.mark('newtab-drawn');
+    markShown();
     if (first && !motionOff()) {
       document.body.classList.add('rise');
       setTimeout(function () { document.body.classList.remove('rise'); }, RISE_MS);

@@ -59,17 +59,30 @@ std::string_view page_function_name(PageFunction function) {
   return "__talvoReceive";
 }
 
-template <PageFunction F>
-std::string page_call_script(const typename PageArgument<F>::type& value) {
-  std::string_view name = page_function_name(F);
-  std::string script = "window.";
+namespace {
+
+std::string call_script(std::string_view name, std::string_view argument) {
+  std::string script;
+  script.reserve(argument.size() + 2 * name.size() + 24);
+  script += "window.";
   script += name;
   script += " && window.";
   script += name;
   script += '(';
-  script += json_text(value);
+  script += argument;
   script += ");";
   return script;
+}
+
+}  // namespace
+
+template <PageFunction F>
+std::string page_call_script(const typename PageArgument<F>::type& value) {
+  return call_script(page_function_name(F), json_text(value));
+}
+
+std::string receive_call_script(std::string_view json) {
+  return call_script(page_function_name(PageFunction::Receive), json);
 }
 
 template std::string page_call_script<PageFunction::CosmeticGeneric>(const std::vector<std::string>&);

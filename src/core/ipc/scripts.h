@@ -53,5 +53,7 @@ struct PageArgument<PageFunction::Receive> { using type = json::Value; };
 // "window.NAME && window.NAME(JSON);" — a no-op while the page has not defined the function.
 template <PageFunction F>
 std::string page_call_script(const typename PageArgument<F>::type& value);
+// The plain call of __talvoReceive with a message that is JSON text already.
+std::string receive_call_script(std::string_view json);
 
 }  // namespace talvo_browser::core::ipc

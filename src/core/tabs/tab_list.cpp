@@ -126,7 +126,23 @@ std::size_t TabList::take_out(std::uint64_t id, Tab& out) {
 
 std::uint64_t TabList::open(std::string_view profile, bool incognito, std::string_view url,
                             std::optional<std::uint64_t> opener, bool activate) {
+  return open_as(take_tab_id(), profile, incognito, url, opener, activate);
+}
+
+std::uint64_t TabList::reserve_id() {
   const std::uint64_t id = take_tab_id();
+  reserved_.push_back(id);
+  return id;
+}
+
+std::uint64_t TabList::open_reserved(std::uint64_t id, std::string_view profile, bool incognito, std::string_view url,
+                                     std::optional<std::uint64_t> opener, bool activate) {
+  if (std::erase(reserved_, id) == 0) id = take_tab_id();
+  return open_as(id, profile, incognito, url, opener, activate);
+}
+
+std::uint64_t TabList::open_as(std::uint64_t id, std::string_view profile, bool incognito, std::string_view url,
+                               std::optional<std::uint64_t> opener, bool activate) {
   Tab tab = Tab::create(id, profile, incognito, url, *clock_);
   tab.opener = opener;
   const std::string_view key = tab.profile_key();

@@ -92,6 +92,15 @@ class TabList {
   // --- operations
   std::uint64_t open(std::string_view profile, bool incognito, std::string_view url,
                      std::optional<std::uint64_t> opener, bool activate);
+  // An id that no tab is given from now on but the one opened with it: what is made ahead of
+  // its tab (a page view) carries the id the tab will have.
+  std::uint64_t reserve_id();
+  // Gives up an id from reserve_id that no tab is to have after all (it is never given again).
+  void release_id(std::uint64_t id) { std::erase(reserved_, id); }
+  // As open, with an id from reserve_id; a fresh id when that one was not reserved (or was
+  // used already).
+  std::uint64_t open_reserved(std::uint64_t id, std::string_view profile, bool incognito, std::string_view url,
+                              std::optional<std::uint64_t> opener, bool activate);
   // Hands the removed record back; picks the next active tab when it was the active one.
   std::optional<Tab> close(std::uint64_t id);
   bool activate(std::uint64_t id);
@@ -165,6 +174,8 @@ class TabList {
   Tab* find_tab(std::uint64_t id);
   void activate_tab(Tab& tab);
   std::uint64_t take_tab_id();
+  std::uint64_t open_as(std::uint64_t id, std::string_view profile, bool incognito, std::string_view url,
+                        std::optional<std::uint64_t> opener, bool activate);
   std::size_t take_out(std::uint64_t id, Tab& out);
   // Inserts before the tab now at `index` (at the end when index is the number of tabs).
   void insert_tab_at(std::size_t index, Tab tab);
@@ -177,6 +188,7 @@ class TabList {
   std::vector<std::uint64_t> history_;
   std::uint64_t next_tab_id_ = 0;
   std::uint64_t next_group_id_ = 0;
+  std::vector<std::uint64_t> reserved_;  // ids from reserve_id not opened or released yet
   const Clock* clock_;
 };
 

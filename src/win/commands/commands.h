@@ -93,6 +93,8 @@ void page_ready(app::AppState& app, std::string_view page, std::uint64_t view);
 // The state that an internal page's document carries for its first paint (JSON text), for the
 // environment whose view asks: the new-tab page's "newtab" message; none for the other pages.
 std::optional<std::string> page_first_state(app::AppState& app, std::string_view page, std::string_view environment);
+// The same for the new-tab page of a profile's (not private) tab.
+std::optional<std::string> newtab_first_state(app::AppState& app, std::string_view profile);
 
 // The contentInsets rule: the shell scale for the window's logical client width and the
 // page's reported viewport width, and an inset multiplied by it within 0..4000.

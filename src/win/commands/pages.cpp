@@ -1,5 +1,6 @@
 // The first state of each internal page, sent when it announces itself.
 
+#include <chrono>
 #include <filesystem>
 #include <set>
 #include <system_error>
@@ -30,6 +31,11 @@ namespace talvo_browser::win::commands {
 namespace {
 
 using core::json::Value;
+using namespace std::chrono_literals;
+
+// How long a document's first state answers its pageReady too: about the time a page takes
+// from its document to its first script on a busy machine.
+constexpr auto kServedStateFresh = 2s;
 
 Value stats_json(const app::AppState& app) {
   const auto& s = app.stats;
@@ -127,6 +133,21 @@ Value newtab_data(app::AppState& app, std::uint64_t view) {
   return newtab_state(app, profile, tab != nullptr && tab->incognito);
 }
 
+// The state the page's document was just served with, for its pageReady: the same build, so
+// a new tab costs one. Null for a private page (its document named no profile) or when that
+// build is no longer recent.
+const std::string* served_newtab_state(app::AppState& app, std::uint64_t view) {
+  const core::tabs::Tab* tab = multiwin::tab_by_id(app, view);
+  if (tab == nullptr || tab->incognito) return nullptr;
+  auto served = app.served_newtab_states.find(tab->profile);
+  if (served == app.served_newtab_states.end()) return nullptr;
+  if (app.clock.monotonic() - served->second.at > kServedStateFresh) {
+    app.served_newtab_states.erase(served);
+    return nullptr;
+  }
+  return &served->second.text;
+}
+
 }  // namespace
 
 std::optional<std::string> page_first_state(app::AppState& app, std::string_view page, std::string_view environment) {
@@ -135,9 +156,16 @@ std::optional<std::string> page_first_state(app::AppState& app, std::string_view
   // no profile's data here, and the answer to its pageReady names the profile.
   if (environment == app::kPrivateEnvironment) return compact(newtab_state(app, std::nullopt, true));
   for (const auto& p : app.profiles.profiles) {
-    if (content::environment_name(p.id) == environment) return compact(newtab_state(app, p.id, false));
+    if (content::environment_name(p.id) != environment) continue;
+    auto text = compact(newtab_state(app, p.id, false));
+    if (text) app.served_newtab_states.insert_or_assign(p.id, app::ServedFirstState{*text, app.clock.monotonic()});
+    return text;
   }
   return std::nullopt;
+}
+
+std::optional<std::string> newtab_first_state(app::AppState& app, std::string_view profile) {
+  return page_first_state(app, "newtab", content::environment_name(profile));
 }
 
 std::string engine_version(const app::AppState& app) {
@@ -151,7 +179,11 @@ void page_ready(app::AppState& app, std::string_view page, std::uint64_t view) {
   if (page == "settings") {
     app::send_to_view(app, view, settings_data(app, view));
   } else if (page == "newtab") {
-    app::send_to_view(app, view, newtab_data(app, view));
+    if (const std::string* served = served_newtab_state(app, view)) {
+      app::send_text_to_view(app, view, *served);
+    } else {
+      app::send_to_view(app, view, newtab_data(app, view));
+    }
   } else if (page == "whatsnew") {
     Value from = app.updated_from ? Value(*app.updated_from) : Value(nullptr);
     app::send_to_view(app, view, Value{{"type", "whatsnew"}, {"version", core::kVersion}, {"from", from},

@@ -7,6 +7,7 @@
 #include "core/log/log.h"
 #include "core/paths/paths.h"
 #include "win/state/state.h"
+#include "win/app/tabs/spare_view.h"
 #include "win/app/tabs/tabs.h"
 #include "win/commands/commands.h"
 #include "win/content/content_view.h"
@@ -36,6 +37,7 @@ void delete_profile(app::AppState& app, std::string_view id) {
   if (found == list.end()) return;
   const std::string profile = found->id;
   close_profile_tabs(app, profile);
+  app::drop_spare_views(app, profile);
   list.erase(std::ranges::find_if(list, [&](const core::profiles::Profile& p) { return p.id == profile; }));
   app.profile_environments.erase(content::environment_name(profile));
   app.bookmarks.erase(profile);

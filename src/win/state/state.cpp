@@ -26,6 +26,7 @@ BrowserWindow::~BrowserWindow() {
   popup_window.reset();
   popup_view.reset();
   views.clear();
+  spare.spare.reset();
 }
 
 AppState::AppState(const core::Clock& time, AppProxy loop_proxy)

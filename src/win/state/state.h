@@ -198,6 +198,12 @@ struct LateStart {
   Instant by{};
 };
 
+// The first state an internal document was served with (compact JSON) and when it was built.
+struct ServedFirstState {
+  std::string text;
+  Instant at{};
+};
+
 struct AppState {
   // The state of a run that starts now: one window (id 0), no parked windows, the services'
   // handles still empty for start-up to fill in.
@@ -279,6 +285,13 @@ struct AppState {
   // The (browser id, profile path) pairs each internal page's last import scan offered: the
   // only imports that page may ask for. By view id.
   std::unordered_map<std::uint64_t, std::vector<std::pair<std::string, std::string>>> import_offers;
+  // The new-tab page's state for a page of the profile as it is now, as compact JSON, built by
+  // the command layer (start-up sets it): a page made ahead of its tab is told it when a tab
+  // takes it over.
+  std::function<std::optional<std::string>(AppState&, std::string_view profile)> newtab_state;
+  // The first state each profile's last new-tab document was served with, by profile id: the
+  // page's pageReady is answered from the same build.
+  std::unordered_map<std::string, ServedFirstState> served_newtab_states;
   // Long lists going to internal pages a piece per pass of the loop, by view id: each call
   // sends the next piece and says whether more is left.
   std::unordered_map<std::uint64_t, std::function<bool(AppState&)>> page_feeds;

@@ -17,6 +17,7 @@
 #include "platform/window.h"
 #include "win/state/content_view.h"
 #include "win/state/shell_sent.h"
+#include "win/state/spare_view.h"
 #include "win/state/view_queue.h"
 
 namespace talvo_browser::win::app {
@@ -125,6 +126,7 @@ struct BrowserWindow : WindowValues {
   std::unique_ptr<platform::WebView> popup_view;
   std::unordered_map<std::uint64_t, content::ContentView> views;  // by tab id
   ViewQueue view_queue;  // background tabs still without the view they are to get
+  SpareSlot spare;       // the next new tab's page, made ahead
   core::tabs::TabList tabs;
   std::unordered_map<std::uint64_t, SecurityDetails> security;  // by tab id
   std::string popup_kind;

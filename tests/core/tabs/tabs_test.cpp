@@ -382,6 +382,30 @@ TEST(TabList, AdoptKeepsTheIdAndDropsGroupPinAndOpener) {
   EXPECT_EQ(h.list.next_tab_id(), 4u);
 }
 
+// A view made ahead of its tab carries an id that nothing else is given; the tab opened with it
+// takes its place as open would, and an id that was not reserved (or was used) is never reused.
+TEST(TabList, AReservedIdGoesOnlyToTheTabOpenedWithIt) {
+  ManualClock clock(5'000);
+  TabList list(clock, 11, 0);
+  const std::uint64_t first = list.open("default", false, "https://a.test/", {}, true);
+  const std::uint64_t reserved = list.reserve_id();
+  const std::uint64_t other = list.open("default", false, "https://b.test/", first, false);
+  EXPECT_EQ(first, 11u);
+  EXPECT_EQ(reserved, 12u);
+  EXPECT_EQ(other, 13u);
+  EXPECT_EQ(list.open_reserved(reserved, "default", false, "https://talvo.localhost/newtab", {}, true), reserved);
+  EXPECT_EQ(list.active(), reserved);
+  EXPECT_EQ(list.tabs().back().id, reserved);
+  EXPECT_EQ(violations(list), "");
+
+  EXPECT_EQ(list.open_reserved(reserved, "default", false, "https://c.test/", {}, false), 14u) << "used already";
+  EXPECT_EQ(list.open_reserved(first, "default", false, "https://d.test/", {}, false), 15u) << "never reserved";
+  const std::uint64_t given_up = list.reserve_id();
+  list.release_id(given_up);
+  EXPECT_EQ(list.open_reserved(given_up, "default", false, "https://e.test/", {}, false), 17u);
+  EXPECT_EQ(list.tabs().size(), 6u);
+}
+
 TEST(TabList, ToggleProfileCollapsed) {
   Harness h;
   h.list.toggle_profile_collapsed("work");

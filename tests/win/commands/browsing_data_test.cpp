@@ -282,6 +282,41 @@ TEST_F(BrowsingData, FirstStatesOfTheBookmarksAndNewTabPages) {
   EXPECT_FALSE(carried("bookmarks", content::environment_name("default"))) << "its answer names the sender's profile";
 }
 
+// A new tab's document and the answer to its pageReady come from one build of its state: the
+// answer is the text the document carried, unless that build is no longer recent or the page
+// is private (its document named no profile).
+TEST_F(BrowsingData, ANewTabsPageReadyIsAnsweredFromItsDocumentsBuild) {
+  auto newtab_tab = [&](bool incognito) {
+    const std::uint64_t tab = f.state.window.tabs.open("default", incognito, "https://talvo.localhost/newtab",
+                                                       std::nullopt, false);
+    auto view = f.state.environment->create_view(*f.state.window.main_window, {.url = "https://talvo.localhost/newtab"})
+                    .value();
+    f.state.window.views[tab] = content::ContentView{tab, std::move(view)};
+    return tab;
+  };
+  auto& tree = app::bookmarks_for(f.state, "default");
+  const auto document = page_first_state(f.state, "newtab", content::environment_name("default"));
+  ASSERT_TRUE(document);
+  // Anything the state holds changes after the document was built; a build now would show it.
+  tree.add("Tin", "https://tin.example/", f.clock);
+  const std::uint64_t tab = newtab_tab(false);
+  f.clock.advance(1500);
+  page_ready(f.state, "newtab", tab);
+  auto* view = dynamic_cast<platform::fake::FakeWebView*>(f.state.window.views.at(tab).web.get());
+  ASSERT_EQ(view->scripts_run().size(), 2u);
+  EXPECT_EQ(view->scripts_run()[1], std::string(kReceive) + *document + ");") << "the very text, not a new build";
+
+  const std::uint64_t private_tab = newtab_tab(true);
+  page_ready(f.state, "newtab", private_tab);
+  EXPECT_EQ(received(private_tab).at(1)["profile"]["id"], "default");
+  EXPECT_EQ(received(private_tab).at(1)["bookmarks"].size(), 1u);
+
+  f.clock.advance(1000);
+  const std::uint64_t late = newtab_tab(false);
+  page_ready(f.state, "newtab", late);
+  EXPECT_EQ(received(late).at(1)["bookmarks"].size(), 1u) << "built anew";
+}
+
 // A tree too large for one message goes breadth first in pieces, the first with the first
 // message and the others one per pass of the loop; a sending started again drops the pieces
 // of the one before, and a page that has gone gets no more.

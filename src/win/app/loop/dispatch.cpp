@@ -26,6 +26,7 @@
 #include "win/app/popups/link_cards.h"
 #include "win/app/chrome/overview.h"
 #include "win/app/tabs/site_icons.h"
+#include "win/app/tabs/spare_view.h"
 #include "win/app/tabs/thumbnails.h"
 #include "win/limits/limits.h"
 #include "win/media/media.h"
@@ -428,7 +429,10 @@ void handle_app_event(AppState& app, AppEvent event) {
           },
           [&](E::SignInClosed& e) { remove_sign_in_window(app, e.request); },
           [&](E::CloseRequested& e) { close_tab(app, e.view); },
-          [&](E::Crashed& e) { tasks::on_process_failed(app, e.view); },
+          [&](E::Crashed& e) {
+            // A page made ahead is no tab: it is made anew, nobody is told.
+            if (!drop_spare_view(app, e.view)) tasks::on_process_failed(app, e.view);
+          },
           [&](E::ContentFocused& e) { content_focused(app, e); },
           [&](E::Shortcut& e) { run_shortcut_action(app, e.action, e.argument); },
           [&](E::Unresponsive& e) { tasks::on_unresponsive(app, e.view); },

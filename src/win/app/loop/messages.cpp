@@ -37,6 +37,12 @@ void send_to_view(AppState& app, std::uint64_t view_id, const core::json::Value&
   view->web->execute_script(core::ipc::page_call_script<core::ipc::PageFunction::Receive>(message));
 }
 
+void send_text_to_view(AppState& app, std::uint64_t view_id, std::string_view message) {
+  content::ContentView* view = multiwin::webview_by_id(app, view_id);
+  if (view == nullptr || !content::shows_internal(*view)) return;
+  view->web->execute_script(core::ipc::receive_call_script(message));
+}
+
 void send_to_shell(AppState& app, const core::json::Value& message) {
   if (app.window.shell_view) app.window.shell_view->execute_script(core::ipc::receive_script(message));
 }

@@ -16,6 +16,8 @@ bool is_internal_page(std::string_view url);
 
 // The plain page call; a view that does not exist drops the message.
 void send_to_view(AppState& app, std::uint64_t view_id, const core::json::Value& message);
+// The same with the message written already (compact JSON text).
+void send_text_to_view(AppState& app, std::uint64_t view_id, std::string_view message);
 // The guarded call, in the current window's shell.
 void send_to_shell(AppState& app, const core::json::Value& message);
 void broadcast_to_internal_pages(AppState& app, const core::json::Value& message);

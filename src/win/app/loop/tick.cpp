@@ -21,6 +21,7 @@
 #include "win/app/chrome/overview.h"
 #include "win/app/popups/popup.h"
 #include "win/app/tabs/session.h"
+#include "win/app/tabs/spare_view.h"
 #include "win/app/tabs/tab_drop.h"
 #include "win/state/state.h"
 #include "win/app/tabs/tab_timers.h"
@@ -183,6 +184,7 @@ void window_pass(AppState& app, bool counters, bool downloading) {
   push_ui_state_if_due(app);
   log_if_busy(started, "việc định kỳ: gửi trạng thái cho giao diện");
   build_queued_views(app);
+  keep_spare_view(app);
   if (app.close_requested) multiwin::close_current_window(app);
 }
 

@@ -198,6 +198,7 @@ Result<std::unique_ptr<AppState>> start(platform::Platform& platform, AppProxy p
         auto held = state.lock();
         return held ? commands::page_first_state(**held, page, environment) : std::nullopt;
       }));
+  app->newtab_state = commands::newtab_first_state;
   app->window.shell_view = TRY(first_shell_view(*app, platform, services));
 
   app->window.popup_window = TRY(build_popup_window(platform, *app->window.main_window));

@@ -85,6 +85,7 @@ void save_everything(AppState& app) {
 void close_window_views(BrowserWindow& w) {
   if (w.main_window) w.main_window->hide();
   w.views.clear();
+  w.spare.spare.reset();
 }
 
 // The engine must see every page closed before its profiles and the application object go.
@@ -100,6 +101,7 @@ void close_views(AppState& app) {
   app.sign_in_windows.clear();
   app.side.apps.clear();
   app.window.views.clear();
+  app.window.spare.spare.reset();
   for (BrowserWindow& w : app.windows) close_window_views(w);
 }
 

@@ -82,6 +82,36 @@ std::optional<double> view_zoom(double stored) {
   return std::clamp(stored, 0.25, 5.0);
 }
 
+Result<content::ContentView> make_content_view(AppState& app, const ViewFor& tab) {
+  content::ContentViewRequest request;
+  request.profile_name = "talvo-" + tab.profile;
+  request.address = tab.url.empty() ? core::omnibox::internal_page_url("newtab") : tab.url;
+  request.page_helper_script = content::page_helper_script(content_view_options(app));
+  request.scheme_script = new_page_scheme_script(dark_now(app));
+  request.download_folder = app.settings.download_dir;
+  request.bounds = content_rect(app);
+  request.tab_id = tab.id;
+  request.colour_scheme = app.settings.theme;
+  request.is_private = tab.incognito;
+  request.save_passwords = app.settings.save_passwords;
+  request.autofill = app.settings.autofill;
+  request.tracking_prevention = app.settings.tracking_prevention;
+  request.dialogs = app.services != nullptr ? &app.services->dialogs : nullptr;
+
+  auto environment = profile_environment(app, tab.profile, tab.incognito);
+  Result<content::ContentView> made = fail("không có môi trường WebView2 cho tab");
+  if (environment && app.window.main_window) {
+    made = content::create_content_view(*app.window.main_window, *environment, std::move(request), app.proxy,
+                                        app.content);
+  }
+  if (!made) return made;
+  if (made->web) {
+    made->web->set_background(page_background(app.settings.theme, *app.window.main_window));
+    if (auto zoom = view_zoom(tab.zoom)) made->web->set_zoom(*zoom);
+  }
+  return made;
+}
+
 bool create_tab_view(AppState& app, std::uint64_t t) {
   // However the view comes now (shown, split, or its turn), the queue has no more to do for it.
   (void)app.window.view_queue.drop(t);
@@ -89,40 +119,14 @@ bool create_tab_view(AppState& app, std::uint64_t t) {
   const core::tabs::Tab* tab = app.window.tabs.find(t);
   if (tab == nullptr) return false;
 
-  content::ContentViewRequest request;
-  request.profile_name = "talvo-" + tab->profile;
-  request.address = tab->url.empty() ? core::omnibox::internal_page_url("newtab") : tab->url;
-  request.page_helper_script = content::page_helper_script(content_view_options(app));
-  request.scheme_script = new_page_scheme_script(dark_now(app));
-  request.download_folder = app.settings.download_dir;
-  request.bounds = content_rect(app);
-  request.tab_id = t;
-  request.colour_scheme = app.settings.theme;
-  request.is_private = tab->incognito;
-  request.save_passwords = app.settings.save_passwords;
-  request.autofill = app.settings.autofill;
-  request.tracking_prevention = app.settings.tracking_prevention;
-  request.dialogs = app.services != nullptr ? &app.services->dialogs : nullptr;
   const std::string profile = tab->profile;
   const bool is_private = tab->incognito;
-  const double stored_zoom = tab->zoom;
-
-  auto environment = profile_environment(app, profile, is_private);
-  Result<content::ContentView> made = fail("không có môi trường WebView2 cho tab");
-  if (environment && app.window.main_window) {
-    made = content::create_content_view(*app.window.main_window, *environment, std::move(request), app.proxy,
-                                        app.content);
-  }
+  Result<content::ContentView> made = make_content_view(app, {t, profile, is_private, tab->url, tab->zoom});
   if (!made) {
     core::log::error(kLogTarget, "tạo tab {} thất bại: {}", t, made.error().chain_form());
     return false;
   }
-  content::ContentView view = std::move(*made);
-  if (view.web) {
-    view.web->set_background(page_background(app.settings.theme, *app.window.main_window));
-    if (auto zoom = view_zoom(stored_zoom)) view.web->set_zoom(*zoom);
-  }
-  app.window.views.insert_or_assign(t, std::move(view));
+  app.window.views.insert_or_assign(t, std::move(*made));
   app.window.tabs.update_tab(t, [](core::tabs::Tab& w) {
     w.sleeping = false;
     w.crashed = false;

@@ -4,8 +4,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 
+#include "core/result.h"
 #include "core/settings/settings.h"
 #include "win/state/fwd.h"
 #include "win/state/window.h"
@@ -29,6 +31,19 @@ inline constexpr std::string_view kPrivateEnvironment = "talvo-private";
 // own folder), or the off-the-record one for private tabs; made on first use and kept.
 std::shared_ptr<platform::WebEnvironment> profile_environment(AppState& app, std::string_view profile,
                                                               bool is_private);
+
+// What a content view is made for: the tab (or the tab to come) it carries the id of.
+struct ViewFor {
+  std::uint64_t id = 0;
+  std::string profile;
+  bool incognito = false;
+  std::string url;  // empty: the new-tab page
+  double zoom = 1.0;
+};
+
+// A content view for it in the current window, its page on the way (the tab's flags untouched,
+// its profile's extensions not yet brought in: that takes a view filed in the window).
+Result<content::ContentView> make_content_view(AppState& app, const ViewFor& tab);
 
 // True when the tab has a content web view afterwards (made now or before); false when the
 // tab is not in the current window or making the view failed.

@@ -9,6 +9,7 @@
 #include "win/app/loop/loop.h"
 #include "win/app/loop/messages.h"
 #include "win/app/popups/popup.h"
+#include "win/app/tabs/spare_view.h"
 #include "win/app/tabs/tab_life.h"
 #include "win/app/tabs/tab_timers.h"
 #include "win/app/tabs/thumbnails.h"
@@ -108,12 +109,16 @@ std::optional<std::uint64_t> open_tab(AppState& app, std::optional<std::string> 
   if (move_to_normal_window(app, activate)) opener.reset();
   const std::string url = address ? std::move(*address) : core::omnibox::internal_page_url("newtab");
   const std::optional<std::uint64_t> before = app.window.tabs.active();
-  const std::uint64_t id = app.window.tabs.open(who, incognito, url, opener, activate);
+  std::optional<content::ContentView> spare;
+  if (url == core::omnibox::internal_page_url("newtab")) spare = take_spare_view(app, who, incognito);
+  const std::uint64_t id = spare ? app.window.tabs.open_reserved(spare->id, who, incognito, url, opener, activate)
+                                 : app.window.tabs.open(who, incognito, url, opener, activate);
   core::log::info(kLogTarget, "mở tab {} ({}) kích hoạt={} mở từ={} đang xem={}", id, page_kind(url), activate,
                   some_or_none(opener), some_or_none(before));
+  if (spare) adopt_spare_view(app, id, std::move(*spare));
 
   if (!activate) {
-    if (!app.start_views_held) give_background_view(app, id);
+    if (!app.start_views_held && !app.window.views.contains(id)) give_background_view(app, id);
     app.window.ui_dirty = true;
     app.session_dirty = true;
     return id;

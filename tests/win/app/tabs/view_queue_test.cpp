@@ -133,7 +133,8 @@ TEST_F(ViewQueueTest, NothingIsBuiltForAWindowThatClosed) {
   EXPECT_LT(views_after_close, views_before);
   step(16);
   step(3000);
-  EXPECT_EQ(platform.web().views().size(), views_after_close);
+  // The window left may make its new-tab page ahead, nothing more.
+  EXPECT_EQ(platform.web().views().size() - (state.window.spare.spare ? 1 : 0), views_after_close);
   EXPECT_TRUE(state.window.view_queue.empty());
 }
 
