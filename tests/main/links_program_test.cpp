@@ -46,6 +46,7 @@ class LinksProgramTest : public AttachedProgramTest {
   void mouse(const std::string& type, std::pair<double, double> at, int modifiers = 0) {
     nlohmann::json params{{"type", type}, {"x", at.first}, {"y", at.second}, {"modifiers", modifiers}};
     if (type != "mouseMoved") {
+      EXPECT_TRUE(drawn(*b_.page));
       params["button"] = "left";
       params["clickCount"] = 1;
     }
@@ -80,6 +81,7 @@ TEST_F(LinksProgramTest, ShiftClickOpensAQuickLookThatEscapeCloses) {
   ASSERT_TRUE(eventually([&] { return look->evaluate("document.title") == nlohmann::json("Trang khác"); }));
   EXPECT_EQ(log_count("mở tab "), tabs + 1);  // the quick look's own, no tab of the window
 
+  ASSERT_TRUE(drawn(*look));
   // The key going down is what counts; the window may be gone before the key comes up, and
   // even before the engine answers the key itself, so only the window's end is checked.
   (void)look->command("Input.dispatchKeyEvent", {{"type", "rawKeyDown"}, {"key", "Escape"}, {"code", "Escape"},

@@ -117,10 +117,17 @@ class ProgramTest : public ::testing::Test {
     debug_port_ = testing::free_loopback_port();
     return launch(std::move(args), {{"QTWEBENGINE_REMOTE_DEBUGGING", "127.0.0.1:" + std::to_string(debug_port_)}});
   }
+  // The engine drops a press or a key sent to a page it has not drawn yet (nobody could have
+  // aimed at it), though the page has loaded: input waits for the page's first frame.
+  static bool drawn(testing::DevToolsSession& page) {
+    return eventually(
+        [&] { return page.evaluate("performance.getEntriesByType('paint').length > 0") == nlohmann::json(true); });
+  }
   // A press and release of the pointer's button at the centre of the page's element, with the
-  // modifier keys of the protocol (2 Ctrl, 8 Shift).
+  // modifier keys of the protocol (2 Ctrl, 8 Shift), once the page is drawn.
   static void click(testing::DevToolsSession& page, const std::string& id, const std::string& button,
                     int modifiers = 0) {
+    ASSERT_TRUE(drawn(page));
     auto centre = page.evaluate("(function(){var r=document.getElementById('" + id +
                                 "').getBoundingClientRect();return [r.left+r.width/2,r.top+r.height/2];})()");
     ASSERT_TRUE(centre && centre->is_array());

@@ -66,13 +66,21 @@ TEST_F(TabsProgramTest, CommandLineAndSecondStartsOpenRealPagesThatCannotCommand
   auto page = tools.attach(*target);
   ASSERT_TRUE(page);
   ASSERT_TRUE(eventually([&] { return page->evaluate("document.title") == nlohmann::json("Trang thử"); }));
-  // The view fills the content rectangle of a 780×560 window once the shell has laid out its
-  // first state: before that the shell's default bars stand taller.
-  nlohmann::json size;
+  // The view fills the content rectangle the shell draws in a 780×560 window, once the shell
+  // has reported it: until then the view stands where the start-up insets guessed the bars end.
+  auto shell_target = tools.wait_for_page("talvo://localhost/shell", 10000);
+  ASSERT_TRUE(shell_target) << log();
+  auto shell = tools.attach(*shell_target);
+  ASSERT_TRUE(shell);
+  nlohmann::json size, drawn;
   EXPECT_TRUE(eventually([&] {
     size = page->evaluate("innerWidth + 'x' + innerHeight").value_or(nullptr);
-    return size == nlohmann::json("768x464");
-  })) << size;
+    drawn = shell->evaluate(
+                     "(function (r) { return innerWidth + 'x' + innerHeight + ' ' + Math.round(r.width) + 'x' +"
+                     " Math.round(r.height); })(document.getElementById('content').getBoundingClientRect())")
+                .value_or(nullptr);
+    return size.is_string() && drawn == nlohmann::json("780x560 " + size.get<std::string>());
+  })) << size << " " << drawn;
   // Refused in the page itself, before the engine is asked for a window.
   EXPECT_TRUE(eventually([&] { return log_has("chặn cửa sổ bật lên (bấm nhầm quảng cáo)"); })) << log();
 
@@ -97,8 +105,6 @@ TEST_F(TabsProgramTest, CommandLineAndSecondStartsOpenRealPagesThatCannotCommand
   EXPECT_FALSE(log_has("https://example.com/popup")) << log();
 
   // The shell closes the first page's tab; its target goes.
-  auto shell = tools.attach(*tools.wait_for_page("talvo://localhost/shell", 10000));
-  ASSERT_TRUE(shell);
   const std::string first_id = first_web_tab_id();
   shell->evaluate("window.ipc.postMessage(JSON.stringify({cmd: 'closeTab', id: " + first_id + "})), 1");
   EXPECT_TRUE(eventually([&] { return !page_listed(first); })) << log();

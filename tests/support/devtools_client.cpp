@@ -12,6 +12,8 @@
 #include <QUrl>
 #include <QWebSocket>
 #include <chrono>
+#include <fstream>
+#include <random>
 #include <thread>
 
 namespace talvo_browser::testing {
@@ -107,8 +109,44 @@ class Session final : public DevToolsSession {
 
 }  // namespace
 
+namespace {
+
+bool bindable(std::uint16_t port) {
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = htons(port);
+  const bool ok = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+  ::close(fd);
+  return ok;
+}
+
+// The lowest port the kernel hands out by itself, for a connection's own end or a bind to 0.
+unsigned first_ephemeral_port() {
+  std::ifstream range("/proc/sys/net/ipv4/ip_local_port_range");
+  unsigned low = 0;
+  return range >> low ? low : 32768;
+}
+
+}  // namespace
+
 std::uint16_t free_loopback_port() {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  // A port the kernel picked would go back to its pool the moment it is closed, where any
+  // connection made before the program binds it (the program's own, or another test's) may
+  // take it as its own end. One below that pool is only taken by a bind naming it.
+  constexpr unsigned kLowest = 10000;
+  const unsigned pool = first_ephemeral_port();
+  if (pool > kLowest + 1000) {
+    static std::mt19937 pick(std::random_device{}() ^ static_cast<unsigned>(::getpid()));
+    std::uniform_int_distribution<unsigned> below(kLowest, pool - 1);
+    for (int attempt = 0; attempt < 64; ++attempt) {
+      const auto port = static_cast<std::uint16_t>(below(pick));
+      if (bindable(port)) return port;
+    }
+  }
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);

@@ -18,7 +18,7 @@
 
 namespace talvo_browser::testing {
 
-// A loopback TCP port that was free a moment ago.
+// A loopback TCP port that was free a moment ago, out of the kernel's own pool where it can.
 std::uint16_t free_loopback_port();
 
 struct DevToolsTarget {
