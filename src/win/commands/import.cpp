@@ -10,16 +10,9 @@
 
 namespace talvo_browser::win::commands {
 
-std::optional<core::importer::ScanRoots> import_roots(const app::AppState& app) {
-  if (app.services == nullptr) return std::nullopt;
-  auto folders = app.services->desktop.user_folders();
-  if (!folders) return std::nullopt;
-  return core::importer::ScanRoots{std::move(folders->config_home), std::move(folders->home)};
-}
-
 void import_scan(app::AppState& app, CmdSource source) {
   if (source.kind != CmdSource::Page) return;
-  std::vector<core::importer::ImportBrowser> found = core::importer::scan(import_roots(app), core::importer::linux_table());
+  std::vector<core::importer::ImportBrowser> found = core::importer::scan(app::import_roots(app), core::importer::linux_table());
   auto& offers = app.import_offers[source.view];
   offers.clear();
   for (const auto& browser : found) {

@@ -8,7 +8,7 @@
 #include "core/log/log.h"
 #include "core/paths/paths.h"
 #include "win/app/extensions/extension_list.h"
-#include "win/app/loop/loop.h"
+#include "win/state/fwd.h"
 #include "win/app/loop/messages.h"
 #include "win/state/state.h"
 #include "win/content/extensions.h"

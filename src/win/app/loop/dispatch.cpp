@@ -22,6 +22,7 @@
 #include "win/app/loop/shortcut_actions.h"
 #include "win/app/popups/sign_in.h"
 #include "win/state/events.h"
+#include "win/state/records.h"
 #include "win/app/tabs/history_record.h"
 #include "win/app/popups/link_cards.h"
 #include "win/app/chrome/overview.h"
@@ -334,10 +335,6 @@ void menu_command(AppState& app, const E::MenuCommand& e) {
 
 }  // namespace
 
-std::uint32_t step_counter(std::uint32_t value) {
-  const std::uint32_t next = value + 1;
-  return next == 0 ? 1 : next;
-}
 
 bool popup_is_ad(const AppState& app, std::string_view host, std::string_view url, std::string_view source) {
   if (!app.content || !app.content->engine || !content::shield_applies(*app.content, host)) return false;

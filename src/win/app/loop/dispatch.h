@@ -11,9 +11,6 @@ namespace talvo_browser::win::app {
 
 void handle_app_event(AppState& app, AppEvent event);
 
-// A picture's change counter one on: it wraps to 1, never to 0 (0 means no picture).
-std::uint32_t step_counter(std::uint32_t value);
-
 // The text shown for a certificate error of the engine's status.
 std::string_view cert_error_text(std::uint32_t status);
 

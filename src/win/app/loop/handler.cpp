@@ -7,6 +7,7 @@
 #include "win/app/chrome/layout.h"
 #include "win/app/loop/loop.h"
 #include "win/app/chrome/mini_player.h"
+#include "win/app/popups/dismiss.h"
 #include "win/app/popups/popup.h"
 #include "win/app/popups/sign_in.h"
 #include "win/app/loop/dispatch.h"
@@ -27,9 +28,6 @@ namespace {
 
 using namespace std::chrono_literals;
 namespace we = platform::window_event;
-
-constexpr auto kPeekForegroundPoll = 150ms;
-constexpr auto kForegroundPoll = 220ms;
 
 enum class Part { Main, Popup, Float };
 
@@ -186,15 +184,6 @@ bool handle_window_event(AppState& app, const platform::WindowEvent& e) {
 }
 
 }  // namespace
-
-void arm_foreground_poll(AppState& app) {
-  BrowserWindow& w = app.window;
-  const bool peek = w.window_kind == WindowKind::Peek;
-  if (!peek && !w.popup.open) return;
-  const Instant deadline = app.clock.monotonic() + (peek ? kPeekForegroundPoll : kForegroundPoll);
-  w.foreground_check_at = deadline;
-  w.wake_at = std::min(w.wake_at, deadline);
-}
 
 void move_float_chrome(AppState& app) {
   BrowserWindow& w = app.window;

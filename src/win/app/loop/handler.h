@@ -15,10 +15,6 @@ namespace talvo_browser::win::app {
 void handle_event(AppState& app, platform::Event<AppEvent> event, platform::Platform& target,
                   platform::LoopControl& control);
 
-// On focus loss: while a popup is open, or in a quick-view window, the foreground is checked
-// soon (220 ms, 150 ms in a quick-view window).
-void arm_foreground_poll(AppState& app);
-
 // Moves the floating-chrome window to the main window's client origin, size and z-order kept.
 void move_float_chrome(AppState& app);
 

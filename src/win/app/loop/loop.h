@@ -23,7 +23,6 @@
 
 namespace talvo_browser::win::app {
 
-inline constexpr std::string_view kLogTarget = "talvo_browser::win::app";
 // Handling this long is logged.
 inline constexpr std::chrono::milliseconds kBusyWarning{250};
 

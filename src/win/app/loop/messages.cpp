@@ -9,7 +9,7 @@
 #include "core/log/log.h"
 #include "core/omnibox.h"
 #include "core/paths/store.h"
-#include "win/app/loop/loop.h"
+#include "win/state/fwd.h"
 #include "win/multiwin/multiwin.h"
 #include "win/content/content_view.h"
 

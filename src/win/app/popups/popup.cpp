@@ -12,7 +12,7 @@
 #include "core/log/recent_actions.h"
 #include "win/app/chrome/chrome_windows.h"
 #include "win/app/chrome/layout.h"
-#include "win/app/loop/loop.h"
+#include "win/state/fwd.h"
 #include "win/app/loop/messages.h"
 #include "win/app/chrome/ui_state.h"
 #include "win/app/tabs/thumbnails.h"

@@ -129,19 +129,6 @@ void open_first_pages(AppState& app) {
 
 }  // namespace
 
-Insets start_insets(const core::settings::Settings& s) {
-  const double top = s.show_bookmarks_bar ? 28 : 0;
-  switch (s.tab_layout) {
-    case TabLayout::Horizontal:
-      return {6, 90 + top, 6, 6};
-    case TabLayout::Vertical:
-      return {s.sidebar_collapsed ? 62.0 : s.sidebar_width + 6.0, 50 + top, 6, 6};
-    case TabLayout::Unified:
-      break;
-  }
-  return {6, 50 + top, 6, 6};
-}
-
 UsageTracker load_usage(const std::filesystem::path& data_dir, Instant now) {
   UsageTracker tracker;
   tracker.started_at = now;

@@ -10,7 +10,7 @@
 #include "core/settings/store.h"
 #include "core/unicode.h"
 #include "core/version.h"
-#include "win/app/loop/loop.h"
+#include "win/state/fwd.h"
 #include "win/app/loop/messages.h"
 #include "win/app/tabs/tabs.h"
 
@@ -141,21 +141,6 @@ PageFrames page_frames_switch(const core::settings::Settings& settings, const pl
   if (settings.frames_off_runtime.empty()) return PageFrames::NotYet;
   std::optional<std::string> now = runtime_version(engine);
   return now && *now == settings.frames_off_runtime ? PageFrames::Off : PageFrames::NotYet;
-}
-
-void set_risk(AppState& app, std::string_view word, std::uint16_t ms) {
-  if (app.risk == core::runstate::kRiskPreview && word != core::runstate::kRiskPreview) return;
-  if (word != app.risk) {
-    core::runstate::set_risk(core::runstate::path(app.data_dir), word);
-    // The marker keeps the static word, not the caller's text.
-    for (std::string_view known : {core::runstate::kRiskPreview, core::runstate::kRiskCapture,
-                                   core::runstate::kRiskMemory, core::runstate::kRiskFrames}) {
-      if (word == known) app.risk = known;
-    }
-  }
-  const Instant deadline = app.clock.monotonic() + std::chrono::milliseconds(ms);
-  app.risk_until = deadline;
-  app.window.wake_at = std::min(app.window.wake_at, deadline);
 }
 
 namespace {

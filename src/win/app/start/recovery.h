@@ -1,8 +1,8 @@
 #pragma once
 // What start-up learns from the way the previous run ended: the crash count and safe mode,
 // the feature switched off because it was at risk, the crash report from the log, and the
-// notice the recovery page shows. Also the risk marker the running program sets around
-// operations known to bring the engine down.
+// notice the recovery page shows. (The risk marker the running program sets lies in
+// state/risk.h.)
 
 #include <cstdint>
 #include <filesystem>
@@ -39,9 +39,6 @@ std::optional<std::string> crash_report_from_log(std::string_view log, std::uint
 // The page-frames switch for this run: off when the settings turned it off for the engine
 // installed now.
 PageFrames page_frames_switch(const core::settings::Settings& settings, const platform::WebEngine& engine);
-
-// Marks a risky operation in run-state.json for `ms` milliseconds.
-void set_risk(AppState& app, std::string_view word, std::uint16_t ms);
 
 // Saved tabs worth offering back after a crash: not pinned, an http or https address, not an
 // internal page.

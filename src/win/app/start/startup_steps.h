@@ -1,5 +1,6 @@
 #pragma once
-// Pieces of start-up that are worth reading (and testing) on their own.
+// How a browser window starts out: where a stored position may put it, and its insets until
+// the shell reports its own; start-up and further windows alike go by them.
 
 #include <optional>
 #include <span>

@@ -6,7 +6,7 @@
 #include "core/omnibox.h"
 #include "win/app/tabs/content_views.h"
 #include "win/app/chrome/layout.h"
-#include "win/app/loop/loop.h"
+#include "win/state/fwd.h"
 #include "win/app/loop/messages.h"
 #include "win/app/popups/popup.h"
 #include "win/app/tabs/tab_life.h"

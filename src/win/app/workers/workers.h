@@ -18,6 +18,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/importer/sources.h"
 #include "win/state/fwd.h"
 #include "win/state/records.h"
 
@@ -39,6 +40,9 @@ inline constexpr std::uint16_t kResolvePort = 443;
 // The cached news when there is a cache, fresh or stale; a fetch starts (one at a time) when
 // forced, when there is no cache, or when it is 900 seconds old or more.
 std::optional<std::vector<NewsItem>> refresh_news(AppState& app, bool force);
+
+// Where the import scan looks: the platform's user folders; none without a home.
+std::optional<core::importer::ScanRoots> import_roots(const AppState& app);
 
 // Starts one import into the target profile; nothing keeps two from running at once. A page
 // that asked (reply) gets "importDone" in the end, or at once when no thread could start.

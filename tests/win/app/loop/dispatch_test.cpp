@@ -1,4 +1,5 @@
 #include "win/app/loop/dispatch.h"
+#include "win/state/records.h"
 
 #include <gtest/gtest.h>
 
