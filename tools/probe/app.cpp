@@ -8,7 +8,7 @@
 
 #include "core/clock.h"
 #include "win/app/loop/loop.h"
-#include "win/app/loop/shortcut.h"
+#include "win/state/shortcut.h"
 #include "win/multiwin/multiwin.h"
 #include "probe.h"
 

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "core/importer/scan.h"
-#include "win/app/loop/messages.h"
+#include "win/app/chrome/messages.h"
 #include "win/state/state.h"
 #include "win/app/workers/workers.h"
 #include "win/commands/commands.h"

@@ -6,7 +6,7 @@
 #include "core/omnibox.h"
 #include "win/app/chrome/layout.h"
 #include "win/state/fwd.h"
-#include "win/app/loop/messages.h"
+#include "win/app/chrome/messages.h"
 #include "win/content/content_view.h"
 #include "win/state/state.h"
 

@@ -13,7 +13,7 @@
 #include "win/app/chrome/chrome_windows.h"
 #include "win/app/popups/dismiss.h"
 #include "win/app/chrome/layout.h"
-#include "win/app/start/startup_steps.h"
+#include "win/app/chrome/window_start.h"
 #include "win/app/tabs/tabs.h"
 #include "win/app/chrome/theme.h"
 #include "win/content/content_view.h"

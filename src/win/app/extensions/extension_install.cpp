@@ -12,7 +12,7 @@
 #include "core/paths/paths.h"
 #include "win/app/extensions/extensions.h"
 #include "win/state/fwd.h"
-#include "win/app/loop/messages.h"
+#include "win/app/chrome/messages.h"
 #include "win/state/state.h"
 #include "win/app/workers/worker_results.h"
 

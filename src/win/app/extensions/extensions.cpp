@@ -9,7 +9,7 @@
 #include "core/paths/paths.h"
 #include "win/app/extensions/extension_list.h"
 #include "win/state/fwd.h"
-#include "win/app/loop/messages.h"
+#include "win/app/chrome/messages.h"
 #include "win/state/state.h"
 #include "win/content/extensions.h"
 

@@ -17,7 +17,7 @@
 #include "win/app/start/app.h"
 #include "win/app/popups/dismiss.h"
 #include "win/app/loop/loop.h"
-#include "win/app/loop/messages.h"
+#include "win/app/chrome/messages.h"
 #include "win/app/chrome/overview.h"
 #include "win/app/popups/popup.h"
 #include "win/app/tabs/session.h"

@@ -7,7 +7,7 @@
 #include "win/app/tabs/content_views.h"
 #include "win/app/chrome/layout.h"
 #include "win/state/fwd.h"
-#include "win/app/loop/messages.h"
+#include "win/app/chrome/messages.h"
 #include "win/app/popups/popup.h"
 #include "win/app/tabs/tab_life.h"
 #include "win/app/tabs/tab_timers.h"

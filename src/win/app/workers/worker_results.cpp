@@ -8,7 +8,7 @@
 #include "core/log/log.h"
 #include "core/overload.h"
 #include "win/state/state.h"
-#include "win/app/loop/messages.h"
+#include "win/app/chrome/messages.h"
 #include "win/app/extensions/extension_install.h"
 #include "win/app/extensions/extensions.h"
 #include "core/ipc/cmd_words.h"

@@ -14,7 +14,7 @@
 #include "core/text.h"
 #include "core/unicode.h"
 #include "win/state/fwd.h"
-#include "win/app/loop/messages.h"
+#include "win/app/chrome/messages.h"
 #include "win/app/tabs/site_icons.h"
 #include "win/app/workers/worker_results.h"
 #include "win/state/state.h"

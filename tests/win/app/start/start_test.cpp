@@ -16,7 +16,7 @@
 #include "win/app/chrome/chrome_windows.h"
 #include "win/app/loop/dispatch.h"
 #include "win/app/popups/popup.h"
-#include "win/app/start/startup_steps.h"
+#include "win/app/chrome/window_start.h"
 
 namespace talvo_browser::win::app {
 namespace {

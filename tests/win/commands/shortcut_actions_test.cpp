@@ -1,4 +1,4 @@
-#include "win/app/loop/shortcut_actions.h"
+#include "win/commands/shortcut_actions.h"
 
 #include <gtest/gtest.h>
 

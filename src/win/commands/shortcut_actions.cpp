@@ -1,11 +1,11 @@
-#include "win/app/loop/shortcut_actions.h"
+#include "win/commands/shortcut_actions.h"
 
 #include <algorithm>
 
 #include "core/log/log.h"
 #include "core/spaces.h"
 #include "win/app/chrome/layout.h"
-#include "win/app/loop/messages.h"
+#include "win/app/chrome/messages.h"
 #include "win/app/popups/popup.h"
 #include "win/app/tabs/tabs.h"
 #include "win/app/chrome/overview.h"

@@ -1,4 +1,4 @@
-#include "win/app/start/recovery.h"
+#include "win/app/tabs/recovery.h"
 
 #include <charconv>
 
@@ -11,7 +11,7 @@
 #include "core/unicode.h"
 #include "core/version.h"
 #include "win/state/fwd.h"
-#include "win/app/loop/messages.h"
+#include "win/app/chrome/messages.h"
 #include "win/app/tabs/tabs.h"
 
 namespace talvo_browser::win::app {

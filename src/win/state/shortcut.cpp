@@ -1,4 +1,4 @@
-#include "win/app/loop/shortcut.h"
+#include "win/state/shortcut.h"
 
 #include <array>
 #include <optional>

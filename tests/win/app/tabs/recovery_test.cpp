@@ -1,4 +1,4 @@
-#include "win/app/start/recovery.h"
+#include "win/app/tabs/recovery.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "win/app/loop/messages.h"
+#include "win/app/chrome/messages.h"
 
 #include <algorithm>
 #include <functional>
