@@ -12,7 +12,7 @@
 #include "core/text.h"
 #include "win/app/chrome/layout.h"
 #include "win/app/chrome/overview.h"
-#include "win/app/start/app.h"
+#include "win/wiring/start/app.h"
 #include "win/app/chrome/messages.h"
 #include "win/state/shortcut.h"
 #include "win/commands/shortcut_actions.h"

@@ -1,4 +1,4 @@
-#include "win/app/start/quit.h"
+#include "win/wiring/start/quit.h"
 
 #include <gtest/gtest.h>
 

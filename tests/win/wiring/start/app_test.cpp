@@ -1,4 +1,4 @@
-#include "win/app/start/app.h"
+#include "win/wiring/start/app.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include "core/runstate.h"
 #include "platform/posix/processes.h"
 #include "test_support.h"
-#include "win/app/loop/handler.h"
-#include "win/app/loop/loop.h"
+#include "win/wiring/loop/handler.h"
+#include "win/wiring/loop/loop.h"
 
 namespace talvo_browser::win::app {
 namespace {

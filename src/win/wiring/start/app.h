@@ -16,7 +16,7 @@
 
 #include "core/result.h"
 #include "platform/platform.h"
-#include "win/app/start/command_line.h"
+#include "win/wiring/start/command_line.h"
 #include "win/state/events.h"
 #include "win/state/services.h"
 #include "win/state/state.h"

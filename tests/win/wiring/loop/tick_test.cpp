@@ -1,4 +1,4 @@
-#include "win/app/loop/tick.h"
+#include "win/wiring/loop/tick.h"
 
 #include <gmock/gmock.h>
 

@@ -1,4 +1,4 @@
-#include "win/app/start/app.h"
+#include "win/wiring/start/app.h"
 
 #include <algorithm>
 
@@ -16,7 +16,7 @@
 #include "core/version.h"
 #include "win/app/chrome/chrome_windows.h"
 #include "win/app/chrome/layout.h"
-#include "win/app/loop/loop.h"
+#include "win/wiring/loop/loop.h"
 #include "win/app/popups/popup.h"
 #include "win/app/tabs/recovery.h"
 #include "win/app/workers/workers.h"

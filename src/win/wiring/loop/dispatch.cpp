@@ -1,4 +1,4 @@
-#include "win/app/loop/dispatch.h"
+#include "win/wiring/loop/dispatch.h"
 
 #include <algorithm>
 
@@ -11,11 +11,11 @@
 #include "core/overload.h"
 #include "core/privacy.h"
 #include "core/settings/site_lists.h"
-#include "win/app/start/app.h"
-#include "win/app/start/command_line.h"
+#include "win/wiring/start/app.h"
+#include "win/wiring/start/command_line.h"
 #include "win/app/extensions/extension_list.h"
 #include "win/app/chrome/layout.h"
-#include "win/app/loop/loop.h"
+#include "win/wiring/loop/loop.h"
 #include "win/app/chrome/messages.h"
 #include "win/app/popups/popup.h"
 #include "win/state/shortcut.h"

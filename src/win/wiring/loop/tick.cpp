@@ -1,4 +1,4 @@
-#include "win/app/loop/tick.h"
+#include "win/wiring/loop/tick.h"
 
 #include <fmt/format.h>
 
@@ -14,9 +14,9 @@
 #include "core/paths/store.h"
 #include "core/runstate.h"
 #include "core/settings/store.h"
-#include "win/app/start/app.h"
+#include "win/wiring/start/app.h"
 #include "win/app/popups/dismiss.h"
-#include "win/app/loop/loop.h"
+#include "win/wiring/loop/loop.h"
 #include "win/app/chrome/messages.h"
 #include "win/app/chrome/overview.h"
 #include "win/app/popups/popup.h"

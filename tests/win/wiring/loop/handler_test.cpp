@@ -1,4 +1,4 @@
-#include "win/app/loop/handler.h"
+#include "win/wiring/loop/handler.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "win/app/loop/loop.h"
+#include "win/wiring/loop/loop.h"
 
 #include <algorithm>
 #include <exception>
@@ -6,7 +6,7 @@
 #include "core/log/log.h"
 #include "core/log/panic.h"
 #include "core/unicode.h"
-#include "win/app/loop/handler.h"
+#include "win/wiring/loop/handler.h"
 #include "win/state/state.h"
 #include "win/sys/sys.h"
 

@@ -27,7 +27,7 @@
 #include "qt_test_support.h"
 #include "scoped_env.h"
 #include "test_support.h"
-#include "win/app/loop/loop.h"
+#include "win/wiring/loop/loop.h"
 #include "win/state/state.h"
 
 namespace talvo_browser::win::app {

@@ -1,4 +1,4 @@
-#include "win/app/start/quit.h"
+#include "win/wiring/start/quit.h"
 
 #include <fmt/format.h>
 
@@ -12,7 +12,7 @@
 #include "core/paths/store.h"
 #include "core/runstate.h"
 #include "core/settings/store.h"
-#include "win/app/loop/loop.h"
+#include "win/wiring/loop/loop.h"
 #include "win/app/popups/popup.h"
 #include "win/app/tabs/session.h"
 #include "win/state/state.h"

@@ -1,4 +1,4 @@
-#include "win/app/start/command_line.h"
+#include "win/wiring/start/command_line.h"
 
 #include <algorithm>
 

@@ -12,9 +12,9 @@
 #include "platform/fake/fake_platform.h"
 #include "platform/fake/fake_system.h"
 #include "test_support.h"
-#include "win/app/start/app.h"
+#include "win/wiring/start/app.h"
 #include "win/app/chrome/chrome_windows.h"
-#include "win/app/loop/dispatch.h"
+#include "win/wiring/loop/dispatch.h"
 #include "win/app/popups/popup.h"
 #include "win/app/chrome/window_start.h"
 

@@ -1,4 +1,4 @@
-#include "win/app/loop/loop.h"
+#include "win/wiring/loop/loop.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 
 #include "app_state_fixture.h"
 #include "core/log/panic.h"
-#include "win/app/loop/handler.h"
+#include "win/wiring/loop/handler.h"
 #include "test_support.h"
 
 namespace talvo_browser::win::app {

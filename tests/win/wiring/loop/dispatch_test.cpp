@@ -1,4 +1,4 @@
-#include "win/app/loop/dispatch.h"
+#include "win/wiring/loop/dispatch.h"
 #include "win/state/records.h"
 
 #include <gtest/gtest.h>

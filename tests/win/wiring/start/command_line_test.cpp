@@ -1,10 +1,10 @@
-#include "win/app/start/command_line.h"
+#include "win/wiring/start/command_line.h"
 
 #include <gtest/gtest.h>
 
 #include "core/omnibox.h"
 #include "tabs_fixture.h"
-#include "win/app/loop/dispatch.h"
+#include "win/wiring/loop/dispatch.h"
 #include "win/state/state.h"
 
 namespace talvo_browser::win::app {

@@ -1,20 +1,20 @@
-#include "win/app/loop/handler.h"
+#include "win/wiring/loop/handler.h"
 
 #include <algorithm>
 #include <chrono>
 
 #include "core/log/log.h"
 #include "win/app/chrome/layout.h"
-#include "win/app/loop/loop.h"
+#include "win/wiring/loop/loop.h"
 #include "win/app/chrome/mini_player.h"
 #include "win/app/popups/dismiss.h"
 #include "win/app/popups/popup.h"
 #include "win/app/popups/sign_in.h"
-#include "win/app/loop/dispatch.h"
-#include "win/app/start/quit.h"
+#include "win/wiring/loop/dispatch.h"
+#include "win/wiring/start/quit.h"
 #include "win/app/chrome/theme.h"
 #include "win/app/chrome/window_requests.h"
-#include "win/app/loop/tick.h"
+#include "win/wiring/loop/tick.h"
 #include "win/media/media.h"
 #include "win/multiwin/multiwin.h"
 #include "win/multiwin/close.h"
