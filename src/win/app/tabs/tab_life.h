@@ -2,7 +2,7 @@
 // What features keep per tab, let go through one registry: closing a tab, moving it to another
 // window and forgetting it run every hook in the order it is listed, so that a feature with a
 // table keyed by tab id adds its hook to the list instead of being named by the tabs' code. The
-// list is drawn up above every feature, by the program's wiring (app/start/tab_hooks_list.cpp).
+// list is drawn up above every feature, by the program's wiring (wiring/start/tab_hooks_list.cpp).
 
 #include <cstdint>
 #include <vector>

@@ -1,6 +1,8 @@
 #pragma once
 // Folder app/workers/: the worker threads' jobs and their results, the update status and the
-// limit report. On top with the rest of app/: the state and any feature.
+// limit report.
+// Like the rest of app/, operations that features and commands call: below the command
+// dispatcher and the wiring, it includes neither.
 //
 // Starting the worker threads whose results come back as application events. Each start runs
 // on the UI thread: it decides whether a thread starts at all (a job already running, a

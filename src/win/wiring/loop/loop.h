@@ -1,6 +1,6 @@
 #pragma once
-// Folder app/loop/: the event loop's handler, the dispatch of events and page messages, the
-// tick and the shortcut table. On top with the rest of app/: the state and any feature.
+// Folder wiring/loop/: the event loop's handler, the dispatch of events and page messages and
+// the tick, on top of src/win with wiring/start/ (see wiring/start/app.h).
 //
 // The event loop's side of the application core: every event the loop delivers passes
 // through the loop handler, which contains a failure of its handling, and through the timed

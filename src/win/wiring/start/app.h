@@ -1,6 +1,9 @@
 #pragma once
-// Folder app/start/: start-up, the command line, recovery after an unclean run and the quit.
-// Like all of app/, it sits on top: it may include the state and any feature.
+// Folder wiring/: the roof of src/win, the code that knows every feature. wiring/start/ holds
+// start-up, the command line, the quit and the list of tab-life hooks; wiring/loop/ the loop's
+// handler, the dispatch of events, the tick and its passes. It may include anything of win;
+// nothing of win includes it but the program's start (startup.h) and, for the late start, the
+// shell's "ready" command. Namespaces and log targets stay those of app/.
 //
 // The application core's entry: it checks for the web engine, creates the event loop, starts
 // the single-instance pipe server, builds the application state, applies the command line
