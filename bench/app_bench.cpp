@@ -18,7 +18,7 @@
 #include "core/clock.h"
 #include "platform/payload.h"
 #include "platform/qt/qt_platform.h"
-#include "win/app/loop/loop.h"
+#include "win/wiring/loop/loop.h"
 
 namespace talvo_browser::win::app {
 namespace {

@@ -7,7 +7,7 @@
 #include "core/clock.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/fake/fake_system.h"
-#include "win/app/loop/dispatch.h"
+#include "win/wiring/loop/dispatch.h"
 #include "win/state/state.h"
 #include "win/app/tabs/tabs.h"
 

@@ -13,9 +13,9 @@
 #include <unistd.h>
 
 #include "app_state_fixture.h"
-#include "win/app/start/quit.h"
+#include "win/wiring/start/quit.h"
 #include "win/app/tabs/session.h"
-#include "win/app/loop/tick.h"
+#include "win/wiring/loop/tick.h"
 
 namespace {
 

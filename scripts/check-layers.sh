@@ -2,22 +2,29 @@
 # Fails when a file includes across the layers: src/core, src/url and src/adblock take nothing
 # of Qt, src/platform, src/win or src/main (and src/url and src/adblock nothing of src/core);
 # src/win is written against the platform interfaces only, never a backend (qt/, posix/,
-# fake/) or Qt itself. Usage: scripts/check-layers.sh [source root]
+# fake/) or Qt itself. Inside src/win the floors hold: the state at the bottom includes nothing
+# else of win; the wiring (start-up, the loop, the dispatch, the tick) on top is included by
+# nothing below it; app/'s operations never include the command dispatcher.
+# Usage: scripts/check-layers.sh [source root]
 set -euo pipefail
 root="${1:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}"
 status=0
 
+includes='^[[:space:]]*#[[:space:]]*include[[:space:]]*'
+
+# fail <where> <why> <the offending lines, as grep -n printed them>
+fail() {
+  [ -n "$3" ] || return 0
+  echo "layering: $1 $2:" >&2
+  echo "$3" | sed "s|^$root/||" >&2
+  status=1
+}
+
 # check <folder> <what it may not include, as an extended regex> <why>
 check() {
-  local dir="$root/src/$1" pattern="$2" why="$3"
+  local dir="$root/src/$1"
   [ -d "$dir" ] || return 0
-  local found
-  found="$(grep -rnE --include='*.h' --include='*.cpp' "^[[:space:]]*#[[:space:]]*include[[:space:]]*[<\"]($pattern)" "$dir" || true)"
-  if [ -n "$found" ]; then
-    echo "layering: src/$1 $why:" >&2
-    echo "$found" | sed "s|^$root/||" >&2
-    status=1
-  fi
+  fail "src/$1" "$3" "$(grep -rnE --include='*.h' --include='*.cpp' "$includes[<\"]($2)" "$dir" || true)"
 }
 
 qt='Q[A-Za-z]+(/|>|\.h)|Qt[A-Za-z]+/'
@@ -27,4 +34,30 @@ done
 check url "core/|adblock/" "includes a layer above it"
 check adblock "core/" "includes a layer above it"
 check win "$qt|platform/(qt|posix|fake)/" "includes Qt or a platform backend"
+
+# keep_to <file or folder under src> <what of win it may include, as an extended regex> <why>
+keep_to() {
+  local path="$root/src/$1"
+  [ -e "$path" ] || return 0
+  fail "src/$1" "$3" "$(grep -rnE --include='*.h' --include='*.cpp' "$includes\"win/" "$path" |
+    grep -vE ":${includes#^}\"win/($2)" || true)"
+}
+
+# The ground floor of win, and the rooms that need nothing else of it.
+keep_to win/state 'state/' "includes something of win beyond the state"
+for ground in updater com rows image_pinning; do
+  for path in "win/$ground" "win/$ground.h" "win/$ground.cpp"; do
+    keep_to "$path" "$ground(/|\\.h\")" "includes a room of win (it stands on the ground floor)"
+  done
+done
+
+# The wiring knows every feature; nothing below it may reach back up to it. The program's
+# start (startup.*) stands above it. The shell's "ready" still runs the late start itself.
+if [ -d "$root/src/win/wiring" ]; then
+  fail src/win "includes the wiring from below it" "$(grep -rnE --include='*.h' --include='*.cpp' "$includes\"win/wiring/" "$root/src/win" |
+    grep -vE "^$root/src/win/(wiring/|startup\.(h|cpp):|commands/run_chrome\.cpp:[0-9]+:#include \"win/wiring/start/app\.h\")" || true)"
+fi
+
+# app/ holds the operations the features and the commands call; the dispatcher is above them.
+check win/app 'win/commands/' "includes the command dispatcher, which lies above app/'s operations"
 exit $status

@@ -25,7 +25,7 @@
 #include "platform/qt/qt_dialogs.h"
 #include "platform/qt/qt_platform.h"
 #include "platform/threads.h"
-#include "win/app/start/app.h"
+#include "win/wiring/start/app.h"
 #include "win/single.h"
 #include "win/startup.h"
 #include "win/uninstall/uninstaller.h"

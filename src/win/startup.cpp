@@ -6,7 +6,7 @@
 #include "core/log/log.h"
 #include "core/text.h"
 #include "core/version.h"
-#include "win/app/start/app.h"
+#include "win/wiring/start/app.h"
 #include "install/registration.h"
 #include "win/image_pinning.h"
 #include "win/single.h"

@@ -18,7 +18,7 @@
 #include "platform/processes.h"
 #include "platform/program_image.h"
 #include "platform/registry.h"
-#include "win/app/start/app.h"
+#include "win/wiring/start/app.h"
 
 namespace talvo_browser::win {
 

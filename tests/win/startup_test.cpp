@@ -6,7 +6,7 @@
 #include "platform/fake/fake_registry.h"
 #include "platform/fake/fake_system.h"
 #include "test_support.h"
-#include "win/app/start/app.h"
+#include "win/wiring/start/app.h"
 #include "win/single.h"
 
 namespace talvo_browser::win {

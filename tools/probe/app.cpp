@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "core/clock.h"
-#include "win/app/loop/loop.h"
-#include "win/app/loop/shortcut.h"
+#include "win/wiring/loop/loop.h"
+#include "win/state/shortcut.h"
 #include "win/multiwin/multiwin.h"
 #include "probe.h"
 

@@ -15,7 +15,7 @@
 #include "probe.h"
 #include "win/app/chrome/chrome_windows.h"
 #include "win/app/chrome/layout.h"
-#include "win/app/start/startup_steps.h"
+#include "win/app/chrome/window_start.h"
 
 namespace talvo_browser::probe {
 namespace {

@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "probe.h"
-#include "win/app/loop/shortcut.h"
+#include "win/state/shortcut.h"
 #include "win/split/geometry.h"
 
 namespace talvo_browser::probe {

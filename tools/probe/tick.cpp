@@ -10,7 +10,7 @@
 #include "core/json/json.h"
 #include "probe.h"
 #include "win/app/tabs/session.h"
-#include "win/app/loop/tick.h"
+#include "win/wiring/loop/tick.h"
 #include "win/content/request_filter.h"
 
 namespace talvo_browser::probe {

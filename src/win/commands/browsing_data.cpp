@@ -15,7 +15,7 @@
 #include "core/unicode.h"
 #include "win/app/tabs/bookmarks.h"
 #include "win/app/tabs/content_views.h"
-#include "win/app/loop/messages.h"
+#include "win/app/chrome/messages.h"
 #include "win/state/state.h"
 
 namespace talvo_browser::win::commands {

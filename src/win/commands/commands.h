@@ -116,8 +116,6 @@ std::optional<std::string> existing_profile(const std::optional<std::string>& id
 std::optional<std::string> page_tab_profile(std::optional<std::string> previous, bool from_page,
                                             std::uint64_t view, const core::tabs::TabList& tabs);
 
-// Where the import scan looks: the platform's user folders; none without a home.
-std::optional<core::importer::ScanRoots> import_roots(const app::AppState& app);
 // Scans for other browsers and answers the page {"browsers":[...],"type":"importSources"},
 // keeping what it offered as the imports that page may ask for.
 void import_scan(app::AppState& app, CmdSource source);

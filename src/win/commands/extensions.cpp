@@ -14,7 +14,7 @@
 #include "win/app/tabs/content_views.h"
 #include "win/app/extensions/extension_install.h"
 #include "win/app/extensions/extensions.h"
-#include "win/app/loop/messages.h"
+#include "win/app/chrome/messages.h"
 #include "win/state/state.h"
 #include "win/app/tabs/tabs.h"
 #include "win/com.h"

@@ -3,23 +3,16 @@
 #include <utility>
 
 #include "core/importer/scan.h"
-#include "win/app/loop/messages.h"
+#include "win/app/chrome/messages.h"
 #include "win/state/state.h"
 #include "win/app/workers/workers.h"
 #include "win/commands/commands.h"
 
 namespace talvo_browser::win::commands {
 
-std::optional<core::importer::ScanRoots> import_roots(const app::AppState& app) {
-  if (app.services == nullptr) return std::nullopt;
-  auto folders = app.services->desktop.user_folders();
-  if (!folders) return std::nullopt;
-  return core::importer::ScanRoots{std::move(folders->config_home), std::move(folders->home)};
-}
-
 void import_scan(app::AppState& app, CmdSource source) {
   if (source.kind != CmdSource::Page) return;
-  std::vector<core::importer::ImportBrowser> found = core::importer::scan(import_roots(app), core::importer::linux_table());
+  std::vector<core::importer::ImportBrowser> found = core::importer::scan(app::import_roots(app), core::importer::linux_table());
   auto& offers = app.import_offers[source.view];
   offers.clear();
   for (const auto& browser : found) {

@@ -10,9 +10,9 @@
 
 #include "core/omnibox.h"
 #include "core/paths/paths.h"
-#include "win/app/loop/messages.h"
+#include "win/app/chrome/messages.h"
 #include "win/app/popups/popup.h"
-#include "win/app/start/recovery.h"
+#include "win/app/tabs/recovery.h"
 #include "win/app/tabs/tabs.h"
 #include "win/app/workers/update_status.h"
 #include "win/app/workers/workers.h"

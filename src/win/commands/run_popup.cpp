@@ -13,7 +13,7 @@
 #include "core/boosts.h"
 #include "core/log/log.h"
 #include "core/omnibox.h"
-#include "win/app/loop/messages.h"
+#include "win/app/chrome/messages.h"
 #include "win/app/popups/popup.h"
 #include "win/commands/reading.h"
 #include "win/commands/shield.h"

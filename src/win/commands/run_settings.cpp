@@ -7,7 +7,7 @@
 #include <string_view>
 #include <variant>
 
-#include "win/app/loop/messages.h"
+#include "win/app/chrome/messages.h"
 #include "win/app/workers/workers.h"
 #include "win/commands/browsing_data.h"
 #include "win/commands/extensions.h"

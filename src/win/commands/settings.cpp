@@ -7,7 +7,7 @@
 #include "core/settings/value.h"
 #include "win/app/tabs/content_views.h"
 #include "win/app/chrome/layout.h"
-#include "win/app/loop/messages.h"
+#include "win/app/chrome/messages.h"
 #include "win/app/popups/popup.h"
 #include "win/app/chrome/theme.h"
 #include "win/app/workers/workers.h"

@@ -1,7 +1,7 @@
 // The side panel's commands: its page's actions and the settings page's app list.
 
 #include "core/sideapps.h"
-#include "win/app/loop/messages.h"
+#include "win/app/chrome/messages.h"
 #include "win/state/state.h"
 #include "win/commands/commands.h"
 #include "win/side/panel.h"

@@ -7,7 +7,7 @@
 #include "core/json/value.h"
 #include "core/log/log.h"
 #include "core/omnibox.h"
-#include "win/app/loop/messages.h"
+#include "win/app/chrome/messages.h"
 #include "win/state/state.h"
 #include "win/app/tabs/tabs.h"
 #include "win/commands/commands.h"

@@ -4,7 +4,7 @@
 
 #include "core/log/log.h"
 #include "core/privacy.h"
-#include "win/app/loop/shortcut.h"
+#include "win/state/shortcut.h"
 #include "win/content/context_menu.h"
 #include "win/content/downloads.h"
 #include "win/content/new_window.h"

@@ -6,7 +6,7 @@
 #include "core/privacy.h"
 #include "core/settings/site_lists.h"
 #include "win/app/popups/link_cards.h"
-#include "win/app/loop/messages.h"
+#include "win/app/chrome/messages.h"
 #include "win/state/state.h"
 #include "win/app/workers/workers.h"
 #include "win/commands/commands.h"

@@ -11,7 +11,7 @@
 #include "core/settings/change.h"
 #include "core/settings/site_lists.h"
 #include "core/unicode.h"
-#include "win/app/loop/messages.h"
+#include "win/app/chrome/messages.h"
 #include "win/state/state.h"
 #include "win/commands/commands.h"
 #include "win/content/content_view.h"

@@ -6,7 +6,7 @@
 
 #include "core/downloads/names.h"
 #include "core/log/log.h"
-#include "win/app/loop/messages.h"
+#include "win/app/chrome/messages.h"
 #include "win/state/state.h"
 #include "win/app/tabs/tabs.h"
 #include "win/com.h"

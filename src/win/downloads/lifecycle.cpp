@@ -8,7 +8,7 @@
 #include "core/paths/paths.h"
 #include "core/unicode.h"
 #include "core/vault/vault.h"
-#include "win/app/loop/messages.h"
+#include "win/app/chrome/messages.h"
 #include "win/state/state.h"
 #include "win/app/tabs/tabs.h"
 #include "win/content/downloads.h"

@@ -12,7 +12,7 @@
 #include "core/paths/store.h"
 #include "core/privacy.h"
 #include "win/app/workers/limit_report.h"
-#include "win/app/loop/messages.h"
+#include "win/app/chrome/messages.h"
 #include "win/commands/commands.h"
 #include "win/content/content_view.h"
 #include "win/multiwin/multiwin.h"

@@ -10,7 +10,7 @@
 #include "core/mediafile/merge.h"
 #include "core/unicode.h"
 #include "url/url.h"
-#include "win/app/loop/messages.h"
+#include "win/app/chrome/messages.h"
 #include "win/state/state.h"
 #include "win/app/workers/workers.h"
 #include "win/com.h"

@@ -9,7 +9,7 @@
 #include "core/overload.h"
 #include "core/privacy.h"
 #include "core/unicode.h"
-#include "win/app/loop/dispatch.h"
+#include "win/state/records.h"
 #include "win/app/workers/workers.h"
 #include "win/content/content_view.h"
 #include "win/state/state.h"

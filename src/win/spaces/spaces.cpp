@@ -5,7 +5,7 @@
 
 #include "core/log/log.h"
 #include "core/spaces.h"
-#include "win/app/loop/messages.h"
+#include "win/app/chrome/messages.h"
 #include "win/app/popups/popup.h"
 #include "win/app/tabs/tabs.h"
 #include "win/multiwin/multiwin.h"

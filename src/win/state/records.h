@@ -15,6 +15,13 @@
 
 namespace talvo_browser::win::app {
 
+// A picture's change counter one on: it wraps to 1, never to 0 (0 means no picture). Tabs and
+// side views count their icons and pictures by it.
+constexpr std::uint32_t step_counter(std::uint32_t value) {
+  const std::uint32_t next = value + 1;
+  return next == 0 ? 1 : next;
+}
+
 // The records of the updater and the news feed, as the events carry them.
 using core::news::NewsItem;
 using core::update::UpdatePhase;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/log/log.h"
-#include "win/app/loop/messages.h"
+#include "win/app/chrome/messages.h"
 #include "win/app/tabs/tabs.h"
 #include "win/content/page_process.h"
 #include "win/media/media.h"

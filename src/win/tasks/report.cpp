@@ -5,7 +5,7 @@
 
 #include "core/omnibox.h"
 #include "core/privacy.h"
-#include "win/app/loop/messages.h"
+#include "win/app/chrome/messages.h"
 #include "win/multiwin/multiwin.h"
 #include "win/tasks/sampling.h"
 

@@ -11,7 +11,7 @@
 #include "win/multiwin/multiwin.h"
 #include "win/tasks/actions.h"
 #include "win/tasks/report.h"
-#include "win/app/start/recovery.h"
+#include "win/state/risk.h"
 #include "win/app/chrome/ui_state.h"
 
 namespace talvo_browser::win::tasks {

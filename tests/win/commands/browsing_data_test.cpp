@@ -15,7 +15,7 @@
 #include "core/vault/vault.h"
 #include "test_support.h"
 #include "platform/fake/fake_web.h"
-#include "win/app/loop/messages.h"
+#include "win/app/chrome/messages.h"
 #include "win/app/tabs/bookmarks.h"
 #include "win/app/tabs/content_views.h"
 #include "win/commands/commands.h"

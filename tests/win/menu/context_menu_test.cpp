@@ -9,7 +9,7 @@
 #include "app_loop.h"
 #include "core/json/json.h"
 #include "test_support.h"
-#include "win/app/loop/dispatch.h"
+#include "win/wiring/loop/dispatch.h"
 #include "win/app/popups/popup.h"
 #include "win/state/events.h"
 #include "win/commands/commands.h"

@@ -5,7 +5,7 @@
 #include "tabs_fixture.h"
 #include "core/json/json.h"
 #include "test_support.h"
-#include "win/app/loop/dispatch.h"
+#include "win/wiring/loop/dispatch.h"
 #include "win/app/chrome/layout.h"
 #include "win/state/state.h"
 #include "win/commands/commands.h"

@@ -4,7 +4,7 @@
 
 #include "tabs_fixture.h"
 #include "test_support.h"
-#include "win/app/loop/shortcut_actions.h"
+#include "win/commands/shortcut_actions.h"
 #include "win/commands/commands.h"
 #include "win/multiwin/multiwin.h"
 

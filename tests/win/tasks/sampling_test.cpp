@@ -4,7 +4,7 @@
 
 #include "core/runstate.h"
 #include "tasks/tasks_fixture.h"
-#include "win/app/start/recovery.h"
+#include "win/app/tabs/recovery.h"
 
 namespace talvo_browser::win::tasks {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "core/log/log.h"
 #include "win/app/tabs/content_views.h"
-#include "win/app/loop/loop.h"
+#include "win/state/fwd.h"
 #include "win/app/popups/popup.h"
 #include "win/content/page_config.h"
 #include "win/side/panel.h"

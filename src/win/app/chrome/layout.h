@@ -1,7 +1,9 @@
 #pragma once
 // Folder app/chrome/: the browser window's own views and windows: layout, chrome windows,
-// further windows, theme, the shell's state and navigation, the overview and the mini
-// player. On top with the rest of app/: the state and any feature.
+// further windows and how a window starts out, theme, the shell's state and navigation, the
+// delivery of messages to pages, the overview and the mini player.
+// Like the rest of app/, operations that features and commands call: below the command
+// dispatcher and the wiring, it includes neither.
 //
 // Where the current window's web views go: the client size in logical pixels, the content
 // area, the floating chrome over its top, and full screen of the window or of a page.

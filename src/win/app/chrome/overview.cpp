@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "win/app/chrome/layout.h"
-#include "win/app/loop/messages.h"
+#include "win/app/chrome/messages.h"
 #include "win/app/popups/popup.h"
 #include "win/app/tabs/tabs.h"
 #include "win/app/tabs/thumbnails.h"

@@ -5,8 +5,8 @@
 #include "core/log/log.h"
 #include "core/omnibox.h"
 #include "win/app/chrome/layout.h"
-#include "win/app/loop/loop.h"
-#include "win/app/loop/messages.h"
+#include "win/state/fwd.h"
+#include "win/app/chrome/messages.h"
 #include "win/content/content_view.h"
 #include "win/state/state.h"
 

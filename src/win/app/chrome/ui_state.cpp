@@ -13,7 +13,7 @@
 #include "core/settings/value.h"
 #include "core/text.h"
 #include "core/unicode.h"
-#include "win/app/loop/messages.h"
+#include "win/app/chrome/messages.h"
 #include "win/content/security.h"
 #include "win/split/geometry.h"
 #include "win/state/state.h"

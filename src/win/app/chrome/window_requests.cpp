@@ -11,9 +11,9 @@
 
 #include "core/log/log.h"
 #include "win/app/chrome/chrome_windows.h"
-#include "win/app/loop/handler.h"
+#include "win/app/popups/dismiss.h"
 #include "win/app/chrome/layout.h"
-#include "win/app/start/startup_steps.h"
+#include "win/app/chrome/window_start.h"
 #include "win/app/tabs/tabs.h"
 #include "win/app/chrome/theme.h"
 #include "win/content/content_view.h"
@@ -215,6 +215,20 @@ bool position_fits_monitor(const platform::ScreenInfo& m, std::int32_t x, std::i
 
 bool position_fits_monitor(std::span<const platform::ScreenInfo> screens, std::int32_t x, std::int32_t y) {
   return std::ranges::any_of(screens, [&](const platform::ScreenInfo& s) { return position_fits_monitor(s, x, y); });
+}
+
+Insets start_insets(const core::settings::Settings& s) {
+  using core::settings::TabLayout;
+  const double top = s.show_bookmarks_bar ? 28 : 0;
+  switch (s.tab_layout) {
+    case TabLayout::Horizontal:
+      return {6, 90 + top, 6, 6};
+    case TabLayout::Vertical:
+      return {s.sidebar_collapsed ? 62.0 : s.sidebar_width + 6.0, 50 + top, 6, 6};
+    case TabLayout::Unified:
+      break;
+  }
+  return {6, 50 + top, 6, 6};
 }
 
 Placement place_window(const WindowRequest& request, const SourceGeometry& source,

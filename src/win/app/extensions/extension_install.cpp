@@ -11,8 +11,8 @@
 #include "core/log/log.h"
 #include "core/paths/paths.h"
 #include "win/app/extensions/extensions.h"
-#include "win/app/loop/loop.h"
-#include "win/app/loop/messages.h"
+#include "win/state/fwd.h"
+#include "win/app/chrome/messages.h"
 #include "win/state/state.h"
 #include "win/app/workers/worker_results.h"
 

@@ -8,8 +8,8 @@
 #include "core/log/log.h"
 #include "core/paths/paths.h"
 #include "win/app/extensions/extension_list.h"
-#include "win/app/loop/loop.h"
-#include "win/app/loop/messages.h"
+#include "win/state/fwd.h"
+#include "win/app/chrome/messages.h"
 #include "win/state/state.h"
 #include "win/content/extensions.h"
 

@@ -1,6 +1,8 @@
 #pragma once
 // Folder app/extensions/: the core's side of the extensions: the list, installs and the
-// engine's answers. On top with the rest of app/: the state and any feature.
+// engine's answers.
+// Like the rest of app/, operations that features and commands call: below the command
+// dispatcher and the wiring, it includes neither.
 //
 // The application core's side of a profile's extensions: the list in memory, bringing the
 // engine's set in line with it once per profile and run, the engine's answers, and the

@@ -35,6 +35,12 @@ void hide_for(AppState& app, std::string_view reason) {
 
 }  // namespace
 
+void arm_foreground_poll(AppState& app) {
+  const BrowserWindow& w = app.window;
+  if (w.window_kind != WindowKind::Peek && !w.popup.open) return;
+  rearm(app, app.clock.monotonic());
+}
+
 int foreground_is_app(const AppState& app) {
   if (app.services == nullptr) return 0;
   std::vector<platform::WindowId> ours;

@@ -14,6 +14,10 @@ namespace talvo_browser::win::app {
 // native windows (main, popup, floating chrome): 1 ours, 0 another program's, 2 none.
 int foreground_is_app(const AppState& app);
 
+// On focus loss: while a popup is open, or in a quick-view window, the foreground is checked
+// soon (220 ms, 150 ms in a quick-view window).
+void arm_foreground_poll(AppState& app);
+
 // The tick's foreground poll of the current window, when its deadline has come: closes a
 // quick view that lost the foreground after having had it, hides a popup when another
 // program took the foreground.

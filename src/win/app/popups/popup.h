@@ -1,6 +1,7 @@
 #pragma once
-// Folder app/popups/: the popup layer, its dismissal, sign-in windows and link cards. On top
-// with the rest of app/: the state and any feature.
+// Folder app/popups/: the popup layer, its dismissal, sign-in windows and link cards.
+// Like the rest of app/, operations that features and commands call: below the command
+// dispatcher and the wiring, it includes neither.
 //
 // The popup layer of the current window: one popup page in an owned window, asked to render a
 // kind with its data, sized from the page's own report and placed next to an anchor of the

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "core/log/log.h"
-#include "win/app/start/app.h"
+#include "win/state/state.h"
 #include "win/app/chrome/chrome_windows.h"
 #include "win/app/tabs/content_views.h"
 #include "win/content/content_view.h"

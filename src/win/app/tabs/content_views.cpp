@@ -8,7 +8,7 @@
 #include "core/paths/paths.h"
 #include "win/app/extensions/extensions.h"
 #include "win/app/chrome/layout.h"
-#include "win/app/loop/loop.h"
+#include "win/state/fwd.h"
 #include "win/app/chrome/theme.h"
 #include "win/content/request_filter.h"
 #include "win/content/content_view.h"

@@ -7,7 +7,7 @@
 
 #include "core/log/log.h"
 #include "core/tabs/session.h"
-#include "win/app/loop/loop.h"
+#include "win/state/fwd.h"
 #include "win/state/state.h"
 #include "win/multiwin/multiwin.h"
 

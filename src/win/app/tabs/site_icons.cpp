@@ -2,7 +2,7 @@
 
 #include "core/log/log.h"
 #include "core/siteicons/icons.h"
-#include "win/app/loop/loop.h"
+#include "win/state/fwd.h"
 #include "win/app/workers/workers.h"
 #include "win/state/state.h"
 

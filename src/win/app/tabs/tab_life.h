@@ -1,7 +1,8 @@
 #pragma once
 // What features keep per tab, let go through one registry: closing a tab, moving it to another
 // window and forgetting it run every hook in the order it is listed, so that a feature with a
-// table keyed by tab id adds its hook here instead of being named by the tabs' code.
+// table keyed by tab id adds its hook to the list instead of being named by the tabs' code. The
+// list is drawn up above every feature, by the program's wiring (wiring/start/tab_hooks_list.cpp).
 
 #include <cstdint>
 #include <vector>
@@ -24,6 +25,7 @@ struct TabHooks {
   std::vector<void (*)(AppState&, std::uint64_t tab)> on_forget;
 };
 
+// The one list, defined by the wiring.
 const TabHooks& tab_hooks();
 
 void run_close_hooks(AppState& app, BrowserWindow& w, const core::tabs::Tab& tab);

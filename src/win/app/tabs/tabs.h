@@ -1,7 +1,8 @@
 #pragma once
 // Folder app/tabs/: the tabs of a window and what each keeps: content views, timers, drops,
-// thumbnails, the session, site icons, history and bookmarks. On top with the rest of app/:
-// the state and any feature.
+// thumbnails, the session and the crash recovery, site icons, history and bookmarks.
+// Like the rest of app/, operations that features and commands call: below the command
+// dispatcher and the wiring, it includes neither.
 //
 // Opening, activating, loading and closing the current window's tabs.
 

@@ -7,7 +7,7 @@
 #include "core/runstate.h"
 #include "core/thumbnails/thumbnails.h"
 #include "win/app/popups/popup.h"
-#include "win/app/start/recovery.h"
+#include "win/state/risk.h"
 #include "win/app/workers/workers.h"
 #include "win/content/content_view.h"
 

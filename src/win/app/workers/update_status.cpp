@@ -4,7 +4,7 @@
 #include <array>
 #include <limits>
 
-#include "win/app/loop/messages.h"
+#include "win/app/chrome/messages.h"
 #include "win/state/state.h"
 
 namespace talvo_browser::win::app {

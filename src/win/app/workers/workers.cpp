@@ -13,11 +13,10 @@
 #include "core/siteicons/icons.h"
 #include "core/text.h"
 #include "core/unicode.h"
-#include "win/app/loop/loop.h"
-#include "win/app/loop/messages.h"
+#include "win/state/fwd.h"
+#include "win/app/chrome/messages.h"
 #include "win/app/tabs/site_icons.h"
 #include "win/app/workers/worker_results.h"
-#include "win/commands/commands.h"
 #include "win/state/state.h"
 #include "win/updater/updater.h"
 
@@ -70,10 +69,17 @@ std::optional<std::vector<NewsItem>> refresh_news(AppState& app, bool force) {
   return std::nullopt;
 }
 
+std::optional<core::importer::ScanRoots> import_roots(const AppState& app) {
+  if (app.services == nullptr) return std::nullopt;
+  auto folders = app.services->desktop.user_folders();
+  if (!folders) return std::nullopt;
+  return core::importer::ScanRoots{std::move(folders->config_home), std::move(folders->home)};
+}
+
 void start_import(AppState& app, std::string_view browser, std::string path, bool bookmarks, bool history,
                   std::string target_profile, std::optional<std::uint64_t> reply) {
   ImportJob job = core::importer::make_job(std::string(browser), std::move(path), bookmarks, history,
-                                           std::move(target_profile), reply, commands::import_roots(app));
+                                           std::move(target_profile), reply, import_roots(app));
   auto body = [job = std::move(job), proxy = app.proxy, run = app.services->jobs.import]() mutable {
     run(std::move(job), std::move(proxy));
   };

@@ -1,6 +1,8 @@
 #pragma once
 // Folder app/workers/: the worker threads' jobs and their results, the update status and the
-// limit report. On top with the rest of app/: the state and any feature.
+// limit report.
+// Like the rest of app/, operations that features and commands call: below the command
+// dispatcher and the wiring, it includes neither.
 //
 // Starting the worker threads whose results come back as application events. Each start runs
 // on the UI thread: it decides whether a thread starts at all (a job already running, a
@@ -18,6 +20,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/importer/sources.h"
 #include "win/state/fwd.h"
 #include "win/state/records.h"
 
@@ -39,6 +42,9 @@ inline constexpr std::uint16_t kResolvePort = 443;
 // The cached news when there is a cache, fresh or stale; a fetch starts (one at a time) when
 // forced, when there is no cache, or when it is 900 seconds old or more.
 std::optional<std::vector<NewsItem>> refresh_news(AppState& app, bool force);
+
+// Where the import scan looks: the platform's user folders; none without a home.
+std::optional<core::importer::ScanRoots> import_roots(const AppState& app);
 
 // Starts one import into the target profile; nothing keeps two from running at once. A page
 // that asked (reply) gets "importDone" in the end, or at once when no thread could start.

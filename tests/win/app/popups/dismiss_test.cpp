@@ -4,7 +4,7 @@
 
 #include "app_state_fixture.h"
 #include "test_support.h"
-#include "win/app/loop/handler.h"
+#include "win/wiring/loop/handler.h"
 #include "win/multiwin/multiwin.h"
 
 namespace talvo_browser::win::app {

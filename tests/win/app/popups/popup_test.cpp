@@ -7,7 +7,7 @@
 #include "app_state_fixture.h"
 #include "platform/fake/fake_web.h"
 #include "test_support.h"
-#include "win/app/loop/loop.h"
+#include "win/wiring/loop/loop.h"
 #include "win/content/context_menu.h"
 
 namespace talvo_browser::win::app {

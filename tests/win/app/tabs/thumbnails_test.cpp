@@ -9,7 +9,7 @@
 #include "core/vault/vault.h"
 #include "tabs_fixture.h"
 #include "test_support.h"
-#include "win/app/loop/dispatch.h"
+#include "win/wiring/loop/dispatch.h"
 #include "win/app/chrome/overview.h"
 
 namespace talvo_browser::win::app {

@@ -8,7 +8,7 @@
 #include "scoped_env.h"
 #include "tabs_fixture.h"
 #include "test_support.h"
-#include "win/app/loop/tick.h"
+#include "win/wiring/loop/tick.h"
 #include "win/multiwin/close.h"
 #include "win/multiwin/moves.h"
 #include "win/multiwin/multiwin.h"
