@@ -5,10 +5,9 @@
 
 #include "core/log/log.h"
 #include "core/omnibox.h"
+#include "win/app/chrome/messages.h"
 #include "win/app/chrome/theme.h"
 #include "win/app/extensions/extensions.h"
-#include "win/app/loop/loop.h"
-#include "win/app/loop/messages.h"
 #include "win/app/tabs/content_views.h"
 #include "win/content/content_view.h"
 #include "win/content/page_config.h"

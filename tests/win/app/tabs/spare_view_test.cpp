@@ -7,7 +7,7 @@
 #include "core/ipc/scripts.h"
 #include "core/omnibox.h"
 #include "tabs_fixture.h"
-#include "win/app/loop/tick.h"
+#include "win/wiring/loop/tick.h"
 #include "win/commands/commands.h"
 #include "win/multiwin/multiwin.h"
 #include "win/tasks/report.h"
