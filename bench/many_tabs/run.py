@@ -120,6 +120,15 @@ class BrowserPinger:
         self.tools.close()
 
 
+def close_run(pinger, tools, proc, home):
+    if pinger:
+        pinger.close()
+    if tools:
+        tools.close()
+    base.finish(proc)
+    shutil.rmtree(home, ignore_errors=True)
+
+
 def session_tabs(data, marker, since):
     """How many tabs of the bench's pages session.json holds as written after `since` (0 when it
     cannot be read)."""
@@ -210,12 +219,7 @@ def one_run(how, refused_port, site, round_):
         return {"ui": pinger.longest * 1000, "rtt": figures[0], "gap": figures[1], "strip": in_strip,
                 "session": in_session, "loaded": loaded, "pss": pss}
     finally:
-        if pinger:
-            pinger.close()
-        if tools:
-            tools.close()
-        base.finish(proc)
-        shutil.rmtree(home, ignore_errors=True)
+        close_run(pinger, tools, proc, home)
 
 
 def saved_session(data, urls):
@@ -261,12 +265,7 @@ def start_run(count, refused_port, site, round_):
         return {"first": first_at, "full": full_at, "ui": pinger.longest * 1000, "rtt": figures[0],
                 "gap": figures[1]}
     finally:
-        if pinger:
-            pinger.close()
-        if tools:
-            tools.close()
-        base.finish(proc)
-        shutil.rmtree(home, ignore_errors=True)
+        close_run(pinger, tools, proc, home)
 
 
 def _pinger_or_none(port):
