@@ -2,6 +2,7 @@
 // order to normalize(), so the invariants hold whatever the position was.
 
 #include <algorithm>
+#include <atomic>
 #include <unordered_set>
 
 #include "core/spaces.h"
@@ -39,6 +40,11 @@ std::string clean_group_name(std::string_view name) {
 
 bool is_palette_color(std::string_view color) {
   return std::ranges::find(spaces::kPalette, color) != spaces::kPalette.end();
+}
+
+std::uint64_t TabChanges::fresh_list() {
+  static std::atomic<std::uint64_t> next{1};
+  return next.fetch_add(1, std::memory_order_relaxed);
 }
 
 Tab* TabList::find_tab(std::uint64_t id) {
@@ -102,10 +108,12 @@ void TabList::normalize() {
   for (const Tab& tab : tabs_)
     if (tab.group) named.insert(*tab.group);
   std::erase_if(groups_, [&](const TabGroup& g) { return !named.contains(g.id); });
+  changes_.order();
 }
 
 void TabList::activate_tab(Tab& tab) {
   tab.last_active = now_ms(*clock_);
+  changes_.tab(tab.id);
   active_ = tab.id;
   std::erase(history_, tab.id);
   history_.push_back(tab.id);
@@ -159,6 +167,7 @@ std::uint64_t TabList::open(std::string_view profile, bool incognito, std::strin
     position = after_last_of_key(tabs_, key, tabs_.size());
   }
   tabs_.insert(tabs_.begin() + static_cast<std::ptrdiff_t>(position), std::move(tab));
+  changes_.tab(id);
   normalize();
   if (activate || !active_) activate_tab(*find_tab(id));
   return id;
@@ -222,6 +231,7 @@ std::uint64_t TabList::adopt(Tab tab, bool activate) {
   const std::uint64_t id = tab.id;
   std::erase_if(tabs_, [&](const Tab& t) { return t.id == id; });
   tabs_.push_back(std::move(tab));
+  changes_.tab(id);
   normalize();
   if (activate || !active_) activate_tab(*find_tab(id));
   return id;
@@ -231,6 +241,7 @@ bool TabList::set_pinned(std::uint64_t id, bool pinned) {
   Tab* tab = find_tab(id);
   if (tab == nullptr || tab->incognito) return false;
   tab->pinned = pinned;
+  changes_.tab(id);
   if (pinned) {
     tab->group.reset();
     Tab moved;
@@ -259,6 +270,7 @@ bool TabList::move_tab(std::uint64_t id, std::uint64_t target, bool after) {
   take_out(id, moved);
   moved.pinned = pinned;
   moved.group = group;
+  changes_.tab(id);
   const std::size_t at = *index_of(target) + (after ? 1 : 0);
   tabs_.insert(tabs_.begin() + static_cast<std::ptrdiff_t>(at), std::move(moved));
   normalize();
@@ -325,6 +337,7 @@ std::optional<std::uint64_t> TabList::create_group(std::span<const std::uint64_t
     Tab* t = find_tab(id);
     t->pinned = false;
     t->group = gid;
+    changes_.tab(id);
   }
   for (std::size_t k = members.size(); k-- > 1;) {
     Tab moved;
@@ -353,6 +366,7 @@ bool TabList::set_tab_group(std::uint64_t id, std::optional<std::uint64_t> group
     Tab moved;
     const std::size_t was_at = take_out(id, moved);
     moved.group.reset();
+    changes_.tab(id);
     // The only tab of its key goes back where it stood: its section keeps its place.
     const std::size_t at = after_last_of_key(tabs_, moved.profile_key(), was_at);
     tabs_.insert(tabs_.begin() + static_cast<std::ptrdiff_t>(at), std::move(moved));
@@ -365,6 +379,7 @@ bool TabList::set_tab_group(std::uint64_t id, std::optional<std::uint64_t> group
   const std::size_t was_at = take_out(id, moved);
   moved.pinned = false;
   moved.group = group;
+  changes_.tab(id);
   // A group without other tabs leaves the tab where it stood.
   auto last = last_index_where(tabs_, [&](const Tab& t) { return t.group == group; });
   insert_tab_at(last ? *last + 1 : was_at, std::move(moved));
@@ -373,8 +388,11 @@ bool TabList::set_tab_group(std::uint64_t id, std::optional<std::uint64_t> group
 }
 
 void TabList::ungroup(std::uint64_t group) {
-  for (Tab& tab : tabs_)
-    if (tab.group == group) tab.group.reset();
+  for (Tab& tab : tabs_) {
+    if (tab.group != group) continue;
+    tab.group.reset();
+    changes_.tab(tab.id);
+  }
   normalize();
 }
 
@@ -391,6 +409,7 @@ bool TabList::set_space(std::uint64_t id, std::uint32_t space) {
   if (tab == nullptr || tab->incognito || tab->space == space) return false;
   tab->space = space;
   tab->group.reset();
+  changes_.tab(id);
   if (split_ && (split_->a == id || split_->b == id)) split_.reset();
   normalize();
   return true;
@@ -400,6 +419,7 @@ bool TabList::clear_space(std::uint64_t id) {
   Tab* tab = find_tab(id);
   if (tab == nullptr || tab->space == 0) return false;
   tab->space = 0;
+  changes_.tab(id);
   normalize();
   return true;
 }

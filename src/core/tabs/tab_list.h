@@ -21,6 +21,7 @@
 #include "core/clock.h"
 #include "core/tabs/session.h"
 #include "core/tabs/tab.h"
+#include "core/tabs/tab_changes.h"
 
 namespace talvo_browser::core::tabs {
 
@@ -64,6 +65,10 @@ class TabList {
 
   const Clock& clock() const { return *clock_; }
 
+  // What the operations changed since a reader's mark (tab_changes.h).
+  ChangeMark change_mark() const { return changes_.mark(); }
+  std::optional<ChangesSince> changes_since(ChangeMark mark) const { return changes_.since(mark); }
+
   const Tab* find(std::uint64_t id) const;
   // Position of the tab in display order.
   std::optional<std::size_t> index_of(std::uint64_t id) const;
@@ -78,6 +83,7 @@ class TabList {
     const Placement kept = Placement::of(*tab);
     std::forward<Edit>(edit)(*tab);
     kept.put_back(*tab);
+    changes_.tab(id);
     return true;
   }
 
@@ -178,6 +184,7 @@ class TabList {
   std::uint64_t next_tab_id_ = 0;
   std::uint64_t next_group_id_ = 0;
   const Clock* clock_;
+  TabChanges changes_;  // not part of the list's value: equal lists may have other histories
 };
 
 // Ids of every tab of the group, in display order, whatever their profile key.

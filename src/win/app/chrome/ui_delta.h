@@ -1,8 +1,11 @@
 #pragma once
 // What a push sends the shell: the whole state when the shell holds none, else only what
 // changed since the last message. The state builder (ui_state.h) stays the one source of what
-// the shell shows; the delta is worked out here by comparing its output with what was sent,
-// tab by tab, so no handler has to say what it changed.
+// the shell shows; the delta is worked out here by comparing its output with what was sent.
+// No handler has to say what it changed: the tab list's own operations log which tabs they
+// touched (core/tabs/tab_changes.h), so a push compares and builds only those, and the order
+// by ids alone when it changed; when the log cannot tell, every tab is compared. The keys
+// that are not tabs are few and built whole each push.
 //
 // The whole state is build_ui_state's message with one more key, "seq": the number of this
 // message for the window. A delta is
