@@ -32,6 +32,33 @@ std::size_t after_last_of_key(const std::vector<Tab>& tabs, std::string_view key
   return last ? *last + 1 : std::min(otherwise, tabs.size());
 }
 
+// True when the order already keeps the invariants, so normalize would move nothing: each key
+// one run, pinned tabs first in it, each group one run among its unpinned tabs. Opening a
+// tab after the last of its key leaves it so, and a list of thousands is then not rebuilt
+// for each tab opened.
+bool in_order(const std::vector<Tab>& tabs) {
+  std::vector<std::string_view> ended_keys;
+  std::vector<std::uint64_t> ended_groups;  // within the current key
+  for (std::size_t i = 1; i < tabs.size(); ++i) {
+    const Tab& before = tabs[i - 1];
+    const Tab& tab = tabs[i];
+    if (!Tab::same_profile_key(before, tab)) {
+      ended_keys.push_back(before.profile_key());
+      if (std::ranges::find(ended_keys, tab.profile_key()) != ended_keys.end()) return false;
+      ended_groups.clear();
+      continue;
+    }
+    if (tab.pinned) {
+      if (!before.pinned) return false;
+      continue;
+    }
+    if (before.pinned || before.group == tab.group) continue;
+    if (before.group) ended_groups.push_back(*before.group);
+    if (tab.group && std::ranges::find(ended_groups, *tab.group) != ended_groups.end()) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string clean_group_name(std::string_view name) {
@@ -64,6 +91,16 @@ std::optional<std::size_t> TabList::index_of(std::uint64_t id) const {
 }
 
 void TabList::normalize() {
+  if (!in_order(tabs_)) sort_by_invariants();
+  changes_.order();
+  if (groups_.empty()) return;
+  std::unordered_set<std::uint64_t> named;
+  for (const Tab& tab : tabs_)
+    if (tab.group) named.insert(*tab.group);
+  std::erase_if(groups_, [&](const TabGroup& g) { return !named.contains(g.id); });
+}
+
+void TabList::sort_by_invariants() {
   // Bucket the tabs by profile key, keys in order of first appearance.
   std::vector<std::string_view> keys;
   std::vector<std::vector<std::size_t>> buckets;
@@ -103,12 +140,6 @@ void TabList::normalize() {
   sorted.reserve(tabs_.size());
   for (std::size_t i : order) sorted.push_back(std::move(tabs_[i]));
   tabs_ = std::move(sorted);
-
-  std::unordered_set<std::uint64_t> named;
-  for (const Tab& tab : tabs_)
-    if (tab.group) named.insert(*tab.group);
-  std::erase_if(groups_, [&](const TabGroup& g) { return !named.contains(g.id); });
-  changes_.order();
 }
 
 void TabList::activate_tab(Tab& tab) {

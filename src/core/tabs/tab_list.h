@@ -168,6 +168,7 @@ class TabList {
     }
   };
 
+  void sort_by_invariants();
   Tab* find_tab(std::uint64_t id);
   void activate_tab(Tab& tab);
   std::uint64_t take_tab_id();
