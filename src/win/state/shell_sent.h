@@ -19,6 +19,7 @@ struct ShellSent {
   std::unordered_map<std::uint64_t, std::size_t> at;  // where each id stands in `tabs`
   core::tabs::ChangeMark mark;        // the tab list's, when `tabs` was taken from it
   core::json::Value rest;             // every other key of the state
+  bool behind = false;  // tabs of the list are still to be added (ui_delta.h)
 
   // The shell is new or lost track: the next push sends the whole state.
   void forget() {
@@ -26,6 +27,7 @@ struct ShellSent {
     tabs.clear();
     at.clear();
     mark = {};
+    behind = false;
     rest = nullptr;
   }
 };

@@ -1,6 +1,7 @@
 #include "win/app/chrome/ui_delta.h"
 
 #include <algorithm>
+#include <array>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -81,6 +82,26 @@ TabListChange list_change(std::span<const Tab> before, const IdIndex& old_at, st
   return c;
 }
 
+// The list as the shell is to hold it when too many tabs came at once: the tabs it holds, the
+// first kTabsAddedPerMessage of the new ones in list order, and the active tab and the split
+// pair whatever their place, since the rest of the state names them.
+std::vector<Tab> first_added(const UiInputs& in, std::span<const Tab> tabs, const std::vector<std::size_t>& old_index) {
+  std::array<std::uint64_t, 3> named = {0, 0, 0};  // the active tab and the pair; 0 names no tab
+  if (in.tabs && in.tabs->active()) named[0] = *in.tabs->active();
+  if (in.tabs && in.tabs->split()) {
+    named[1] = in.tabs->split()->a;
+    named[2] = in.tabs->split()->b;
+  }
+  auto named_elsewhere = [&](std::uint64_t id) { return std::ranges::find(named, id) != named.end(); };
+  std::vector<Tab> out;
+  std::size_t added = 0;
+  for (std::size_t j = 0; j < tabs.size(); ++j) {
+    if (old_index[j] == kNone && !named_elsewhere(tabs[j].id) && added++ >= kTabsAddedPerMessage) continue;
+    out.push_back(tabs[j]);
+  }
+  return out;
+}
+
 // The ids the log names, once each, without the marks of order.
 std::unordered_set<std::uint64_t> named_tabs(const core::tabs::ChangesSince& since) {
   std::unordered_set<std::uint64_t> ids(since.tabs.begin(), since.tabs.end());
@@ -117,13 +138,21 @@ TabListChange take_change(const UiInputs& in, std::span<const Tab> tabs, ShellSe
   }
 
   std::vector<std::size_t> old_index;
-  const TabListChange c = list_change(sent.tabs, sent.at, tabs, trusted ? &touched : nullptr, old_index);
+  TabListChange c = list_change(sent.tabs, sent.at, tabs, trusted ? &touched : nullptr, old_index);
+  std::span<const Tab> held = tabs;  // what the shell holds once it applies this message
+  std::vector<Tab> part;
+  if (static_cast<std::size_t>(std::ranges::count(old_index, kNone)) > kTabsAddedPerMessage) {
+    part = first_added(in, tabs, old_index);
+    held = part;
+    c = list_change(sent.tabs, sent.at, held, trusted ? &touched : nullptr, old_index);
+  }
+  sent.behind = held.size() != tabs.size();
   std::vector<Tab> next;
-  next.reserve(tabs.size());
-  for (std::size_t j = 0; j < tabs.size(); ++j) {
+  next.reserve(held.size());
+  for (std::size_t j = 0; j < held.size(); ++j) {
     const std::size_t old = old_index[j];
-    if (old != kNone && trusted && !touched.contains(tabs[j].id)) next.push_back(std::move(sent.tabs[old]));
-    else next.push_back(tabs[j]);
+    if (old != kNone && trusted && !touched.contains(held[j].id)) next.push_back(std::move(sent.tabs[old]));
+    else next.push_back(held[j]);
   }
   sent.tabs = std::move(next);
   sent.at = index_of_ids(sent.tabs);
@@ -162,7 +191,7 @@ Value next_ui_message(const UiInputs& in, ShellSent& sent) {
   const TabListChange c = take_change(in, tabs, sent);
   if (!c.changed.empty()) {
     Value list = Value::array();
-    for (std::size_t j : c.changed) list.push_back(ui_tab_json(tabs[j]));
+    for (std::size_t j : c.changed) list.push_back(ui_tab_json(sent.tabs[j]));
     delta["tabs"] = std::move(list);
   }
   if (!c.gone.empty()) delta["gone"] = c.gone;

@@ -201,7 +201,12 @@ struct ShellModel {
       for (const Value& p : m.at("place")) {
         const std::uint64_t id = p[0].get<std::uint64_t>();
         std::erase(order, id);
-        auto at = p[1].is_null() ? order.begin() : std::ranges::find(order, p[1].get<std::uint64_t>()) + 1;
+        auto at = order.begin();
+        if (!p[1].is_null()) {
+          at = std::ranges::find(order, p[1].get<std::uint64_t>());
+          ASSERT_NE(at, order.end()) << "placed after a tab the shell does not hold";
+          ++at;
+        }
         order.insert(at, id);
       }
     }
@@ -283,6 +288,34 @@ TEST(UiDelta, PushesAfterAChainOfOperationsGiveTheWholeState) {
       }
     }
   }
+}
+
+// Tabs that come by the hundred reach the shell a part at a time, in list order, the active tab
+// in the first part wherever it stands; the pushes that follow bring the rest, and the shell
+// then holds the whole state.
+TEST(UiDelta, ManyTabsAtOnceGoInPartsUntilTheShellHoldsThemAll) {
+  Window w;
+  w.tabs.open("default", false, "https://first.example/", std::nullopt, true);
+  ShellModel shell;
+  shell.take(w.push());
+  const std::size_t many = 2 * kTabsAddedPerMessage + 50;
+  std::uint64_t last = 0;
+  for (std::size_t i = 0; i < many; ++i) last = w.tabs.open("default", false, "https://m.example/" + std::to_string(i), std::nullopt, false);
+  w.tabs.activate(last);
+  std::vector<std::size_t> parts;
+  do {
+    const std::size_t held = shell.order.size();
+    shell.take(w.push());
+    parts.push_back(shell.order.size() - held);
+    if (parts.size() == 1) {
+      EXPECT_NE(std::ranges::find(shell.order, last), shell.order.end()) << "the active tab comes first";
+    }
+    ASSERT_LE(parts.size(), 4u);
+  } while (w.sent.behind);
+  EXPECT_EQ(parts, (std::vector<std::size_t>{kTabsAddedPerMessage + 1, kTabsAddedPerMessage, 49}));
+  Value whole = build_ui_state(w.in);
+  whole["seq"] = shell.rest["seq"];
+  EXPECT_EQ(shell.whole(), whole);
 }
 
 // A change to one tab is found from the list's log: the push neither sends nor compares the
