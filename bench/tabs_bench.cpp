@@ -1,7 +1,9 @@
 // Costs of the tabs on the fake platform (the engine excluded):
 //  - opening a tab in the foreground, then closing it, with its view made and dropped;
 //  - switching between two tabs that both have views;
-//  - a TitleChanged and a NavStarting through the dispatcher.
+//  - a TitleChanged and a NavStarting through the dispatcher;
+//  - opening 300 and 2,000 tabs in the background in one handling, as a crashed session
+//    given back or a folder of bookmarks opens them.
 #include <benchmark/benchmark.h>
 
 #include "core/clock.h"
@@ -70,6 +72,23 @@ void BM_PageReportThroughTheDispatcher(benchmark::State& bench) {
   }
 }
 BENCHMARK(BM_PageReportThroughTheDispatcher)->Arg(0)->Arg(1);
+
+void BM_OpenManyInTheBackground(benchmark::State& bench) {
+  const auto count = static_cast<int>(bench.range(0));
+  for (auto _ : bench) {
+    bench.PauseTiming();
+    auto f = std::make_unique<Fixture>();
+    open_tab(*f->state, "https://keep.example/", std::nullopt, false, std::nullopt, true);
+    bench.ResumeTiming();
+    for (int i = 0; i < count; ++i) {
+      open_tab(*f->state, "https://site" + std::to_string(i) + ".example/", std::nullopt, false, std::nullopt, false);
+    }
+    bench.PauseTiming();
+    f.reset();
+    bench.ResumeTiming();
+  }
+}
+BENCHMARK(BM_OpenManyInTheBackground)->Arg(300)->Arg(2000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace talvo_browser::win::app

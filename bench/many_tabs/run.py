@@ -1,8 +1,17 @@
 #!/usr/bin/env python3
-"""bench/many_tabs/run.py: what opening 300 tabs at once costs the browser's UI.
+"""bench/many_tabs/run.py: what opening many tabs at once costs the browser's UI.
 
   cmake --build build --target talvo-browser talvo-probe
   bench/many_tabs/run.py [BUILD_DIR]
+
+First a start-up that restores a saved session of START_TABS tabs (2,000 by default), beside
+a start-up whose session holds 1 tab in the same round: how long the chrome is frozen. Timed
+from the exec: the shell's first answer (the first round trip of the cheap command below to
+come back) and the moment its tab strip holds every tab; then, until SETTLE seconds after
+that, the shell's longest frame gap and longest round trip, and the UI thread's longest wait.
+What is native and what is the shell page's own work tell apart there: the UI thread's wait
+is the program alone (the engine included), the frame gap the shell page alone, and the round
+trip both.
 
 Two ways of opening TABS tabs (300 by default) in the background, each page its own address of
 one loopback server:
@@ -43,6 +52,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(
 import run as base  # noqa: E402  (the start-up bench's loopback pages, processes and DevTools client)
 
 TABS = int(os.environ.get("TABS", "300"))
+START_TABS = int(os.environ.get("START_TABS", "2000"))
 RUNS = int(os.environ.get("RUNS", "3"))
 SETTLE_S = float(os.environ.get("SETTLE", "5"))
 LIMIT_S = float(os.environ.get("LIMIT", "240"))
@@ -108,6 +118,15 @@ class BrowserPinger:
         self.stop = True
         self.thread.join()
         self.tools.close()
+
+
+def close_run(pinger, tools, proc, home):
+    if pinger:
+        pinger.close()
+    if tools:
+        tools.close()
+    base.finish(proc)
+    shutil.rmtree(home, ignore_errors=True)
 
 
 def session_tabs(data, marker, since):
@@ -200,12 +219,60 @@ def one_run(how, refused_port, site, round_):
         return {"ui": pinger.longest * 1000, "rtt": figures[0], "gap": figures[1], "strip": in_strip,
                 "session": in_session, "loaded": loaded, "pss": pss}
     finally:
-        if pinger:
-            pinger.close()
-        if tools:
-            tools.close()
-        base.finish(proc)
-        shutil.rmtree(home, ignore_errors=True)
+        close_run(pinger, tools, proc, home)
+
+
+def saved_session(data, urls):
+    """A session that the last run left cleanly: the start restores every tab, the first active."""
+    tabs = [{"url": u, "title": f"Trang {i}", "profile": "default"} for i, u in enumerate(urls)]
+    with open(os.path.join(data, "session.json"), "w", encoding="utf-8") as f:
+        json.dump({"tabs": tabs, "active": 0}, f)
+
+
+def start_run(count, refused_port, site, round_):
+    home = tempfile.mkdtemp(prefix="talvo-many-tabs-")
+    port = base.free_port()
+    token = f"start{count}-{round_}"
+    env = base.environment(home, port)
+    data = env["TALVO_DATA_DIR"]
+    base.keep_local(data, refused_port)
+    saved_session(data, [site.url(f"{token}-{i}") for i in range(count)])
+    started = time.monotonic()
+    proc = subprocess.Popen([os.path.join(base.BUILD, "talvo-browser")], env=env,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    tools = pinger = None
+    try:
+        pinger = base.wait_for("the debugging port", lambda: _pinger_or_none(port), proc, LIMIT_S)
+        pinger.on = True
+        shell = base.wait_for("a shell page", lambda: next(
+            (t for t in base.page_targets(port) if t["url"].startswith("talvo://localhost/shell")), None), proc)
+        tools = base.DevTools(shell["webSocketDebuggerUrl"], timeout=LIMIT_S)
+        base.wait_for("the shell's script", lambda: tools.evaluate("typeof window.__talvoReceive === 'function'"),
+                      proc, LIMIT_S)
+        tools.evaluate(PINGER)
+        tools.evaluate("window.__bench.on = true")
+        first = base.wait_for("the shell's first answer", lambda: tools.evaluate("window.__bench.pings") or None,
+                              proc, LIMIT_S)
+        first_at = time.monotonic() - started if first else None
+        # The tabs of a session are in order: the strip holds them all when it holds the last.
+        full = base.wait_for("every tab in the strip", lambda: (tools.evaluate(STRIP_COUNT) or 0) >= count, proc,
+                             LIMIT_S)
+        full_at = time.monotonic() - started if full else None
+        time.sleep(SETTLE_S)
+        figures = tools.evaluate("(function (B) { var now = performance.now(); Object.keys(B.sent).forEach(function (n) {"
+                                 " if (now - B.sent[n] > 1000) B.maxRtt = Math.max(B.maxRtt, now - B.sent[n]); });"
+                                 " return [B.maxRtt, B.maxGap]; })(window.__bench)")
+        return {"first": first_at, "full": full_at, "ui": pinger.longest * 1000, "rtt": figures[0],
+                "gap": figures[1]}
+    finally:
+        close_run(pinger, tools, proc, home)
+
+
+def _pinger_or_none(port):
+    try:
+        return BrowserPinger(port)
+    except OSError:
+        return None
 
 
 def median(runs, key):
@@ -222,11 +289,21 @@ def main():
     refused.bind(("127.0.0.1", 0))
     site = base.Site("127.0.0.1", 1)
     try:
+        starts = {1: [], START_TABS: []}
         results = {"links": [], "session": []}
         for round_ in range(RUNS):
+            for count in starts:
+                starts[count].append(start_run(count, refused.getsockname()[1], site, round_))
             for how in results:
                 results[how].append(one_run(how, refused.getsockname()[1], site, round_))
         where = "X display " + os.environ["DISPLAY"] if os.environ.get("DISPLAY") else "offscreen"
+        print(f"a saved session restored at start-up, medians of {RUNS} runs ({where}); from the exec:")
+        print(f"{'tabs':>6} {'first answer s':>14} {'all in strip s':>14} {'shell frame ms':>14} {'shell ms':>9} "
+              f"{'UI thread ms':>12}")
+        for count, runs in starts.items():
+            print(f"{count:>6} {cell(median(runs, 'first'), digits=2):>14} {cell(median(runs, 'full'), digits=2):>14} "
+                  f"{cell(median(runs, 'gap')):>14} {cell(median(runs, 'rtt')):>9} {cell(median(runs, 'ui')):>12}")
+        print()
         print(f"{TABS} tabs opened at once in the background, medians of {RUNS} runs ({where})")
         print(f"{'opened by':<10} {'UI thread ms':>12} {'shell ms':>9} {'shell frame ms':>14} {'in strip s':>10} "
               f"{'in session s':>12} {'all loaded s':>12} {'PSS MiB':>8}")

@@ -2,6 +2,7 @@
 // order to normalize(), so the invariants hold whatever the position was.
 
 #include <algorithm>
+#include <atomic>
 #include <unordered_set>
 
 #include "core/spaces.h"
@@ -31,6 +32,33 @@ std::size_t after_last_of_key(const std::vector<Tab>& tabs, std::string_view key
   return last ? *last + 1 : std::min(otherwise, tabs.size());
 }
 
+// True when the order already keeps the invariants, so normalize would move nothing: each key
+// one run, pinned tabs first in it, each group one run among its unpinned tabs. Opening a
+// tab after the last of its key leaves it so, and a list of thousands is then not rebuilt
+// for each tab opened.
+bool in_order(const std::vector<Tab>& tabs) {
+  std::vector<std::string_view> ended_keys;
+  std::vector<std::uint64_t> ended_groups;  // within the current key
+  for (std::size_t i = 1; i < tabs.size(); ++i) {
+    const Tab& before = tabs[i - 1];
+    const Tab& tab = tabs[i];
+    if (!Tab::same_profile_key(before, tab)) {
+      ended_keys.push_back(before.profile_key());
+      if (std::ranges::find(ended_keys, tab.profile_key()) != ended_keys.end()) return false;
+      ended_groups.clear();
+      continue;
+    }
+    if (tab.pinned) {
+      if (!before.pinned) return false;
+      continue;
+    }
+    if (before.pinned || before.group == tab.group) continue;
+    if (before.group) ended_groups.push_back(*before.group);
+    if (tab.group && std::ranges::find(ended_groups, *tab.group) != ended_groups.end()) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string clean_group_name(std::string_view name) {
@@ -39,6 +67,11 @@ std::string clean_group_name(std::string_view name) {
 
 bool is_palette_color(std::string_view color) {
   return std::ranges::find(spaces::kPalette, color) != spaces::kPalette.end();
+}
+
+std::uint64_t TabChanges::fresh_list() {
+  static std::atomic<std::uint64_t> next{1};
+  return next.fetch_add(1, std::memory_order_relaxed);
 }
 
 Tab* TabList::find_tab(std::uint64_t id) {
@@ -58,6 +91,16 @@ std::optional<std::size_t> TabList::index_of(std::uint64_t id) const {
 }
 
 void TabList::normalize() {
+  if (!in_order(tabs_)) sort_by_invariants();
+  changes_.order();
+  if (groups_.empty()) return;
+  std::unordered_set<std::uint64_t> named;
+  for (const Tab& tab : tabs_)
+    if (tab.group) named.insert(*tab.group);
+  std::erase_if(groups_, [&](const TabGroup& g) { return !named.contains(g.id); });
+}
+
+void TabList::sort_by_invariants() {
   // Bucket the tabs by profile key, keys in order of first appearance.
   std::vector<std::string_view> keys;
   std::vector<std::vector<std::size_t>> buckets;
@@ -97,15 +140,11 @@ void TabList::normalize() {
   sorted.reserve(tabs_.size());
   for (std::size_t i : order) sorted.push_back(std::move(tabs_[i]));
   tabs_ = std::move(sorted);
-
-  std::unordered_set<std::uint64_t> named;
-  for (const Tab& tab : tabs_)
-    if (tab.group) named.insert(*tab.group);
-  std::erase_if(groups_, [&](const TabGroup& g) { return !named.contains(g.id); });
 }
 
 void TabList::activate_tab(Tab& tab) {
   tab.last_active = now_ms(*clock_);
+  changes_.tab(tab.id);
   active_ = tab.id;
   std::erase(history_, tab.id);
   history_.push_back(tab.id);
@@ -175,6 +214,7 @@ std::uint64_t TabList::open_as(std::uint64_t id, std::string_view profile, bool 
     position = after_last_of_key(tabs_, key, tabs_.size());
   }
   tabs_.insert(tabs_.begin() + static_cast<std::ptrdiff_t>(position), std::move(tab));
+  changes_.tab(id);
   normalize();
   if (activate || !active_) activate_tab(*find_tab(id));
   return id;
@@ -238,6 +278,7 @@ std::uint64_t TabList::adopt(Tab tab, bool activate) {
   const std::uint64_t id = tab.id;
   std::erase_if(tabs_, [&](const Tab& t) { return t.id == id; });
   tabs_.push_back(std::move(tab));
+  changes_.tab(id);
   normalize();
   if (activate || !active_) activate_tab(*find_tab(id));
   return id;
@@ -247,6 +288,7 @@ bool TabList::set_pinned(std::uint64_t id, bool pinned) {
   Tab* tab = find_tab(id);
   if (tab == nullptr || tab->incognito) return false;
   tab->pinned = pinned;
+  changes_.tab(id);
   if (pinned) {
     tab->group.reset();
     Tab moved;
@@ -275,6 +317,7 @@ bool TabList::move_tab(std::uint64_t id, std::uint64_t target, bool after) {
   take_out(id, moved);
   moved.pinned = pinned;
   moved.group = group;
+  changes_.tab(id);
   const std::size_t at = *index_of(target) + (after ? 1 : 0);
   tabs_.insert(tabs_.begin() + static_cast<std::ptrdiff_t>(at), std::move(moved));
   normalize();
@@ -341,6 +384,7 @@ std::optional<std::uint64_t> TabList::create_group(std::span<const std::uint64_t
     Tab* t = find_tab(id);
     t->pinned = false;
     t->group = gid;
+    changes_.tab(id);
   }
   for (std::size_t k = members.size(); k-- > 1;) {
     Tab moved;
@@ -369,6 +413,7 @@ bool TabList::set_tab_group(std::uint64_t id, std::optional<std::uint64_t> group
     Tab moved;
     const std::size_t was_at = take_out(id, moved);
     moved.group.reset();
+    changes_.tab(id);
     // The only tab of its key goes back where it stood: its section keeps its place.
     const std::size_t at = after_last_of_key(tabs_, moved.profile_key(), was_at);
     tabs_.insert(tabs_.begin() + static_cast<std::ptrdiff_t>(at), std::move(moved));
@@ -381,6 +426,7 @@ bool TabList::set_tab_group(std::uint64_t id, std::optional<std::uint64_t> group
   const std::size_t was_at = take_out(id, moved);
   moved.pinned = false;
   moved.group = group;
+  changes_.tab(id);
   // A group without other tabs leaves the tab where it stood.
   auto last = last_index_where(tabs_, [&](const Tab& t) { return t.group == group; });
   insert_tab_at(last ? *last + 1 : was_at, std::move(moved));
@@ -389,8 +435,11 @@ bool TabList::set_tab_group(std::uint64_t id, std::optional<std::uint64_t> group
 }
 
 void TabList::ungroup(std::uint64_t group) {
-  for (Tab& tab : tabs_)
-    if (tab.group == group) tab.group.reset();
+  for (Tab& tab : tabs_) {
+    if (tab.group != group) continue;
+    tab.group.reset();
+    changes_.tab(tab.id);
+  }
   normalize();
 }
 
@@ -407,6 +456,7 @@ bool TabList::set_space(std::uint64_t id, std::uint32_t space) {
   if (tab == nullptr || tab->incognito || tab->space == space) return false;
   tab->space = space;
   tab->group.reset();
+  changes_.tab(id);
   if (split_ && (split_->a == id || split_->b == id)) split_.reset();
   normalize();
   return true;
@@ -416,6 +466,7 @@ bool TabList::clear_space(std::uint64_t id) {
   Tab* tab = find_tab(id);
   if (tab == nullptr || tab->space == 0) return false;
   tab->space = 0;
+  changes_.tab(id);
   normalize();
   return true;
 }

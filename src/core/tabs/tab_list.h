@@ -21,6 +21,7 @@
 #include "core/clock.h"
 #include "core/tabs/session.h"
 #include "core/tabs/tab.h"
+#include "core/tabs/tab_changes.h"
 
 namespace talvo_browser::core::tabs {
 
@@ -64,6 +65,10 @@ class TabList {
 
   const Clock& clock() const { return *clock_; }
 
+  // What the operations changed since a reader's mark (tab_changes.h).
+  ChangeMark change_mark() const { return changes_.mark(); }
+  std::optional<ChangesSince> changes_since(ChangeMark mark) const { return changes_.since(mark); }
+
   const Tab* find(std::uint64_t id) const;
   // Position of the tab in display order.
   std::optional<std::size_t> index_of(std::uint64_t id) const;
@@ -78,6 +83,7 @@ class TabList {
     const Placement kept = Placement::of(*tab);
     std::forward<Edit>(edit)(*tab);
     kept.put_back(*tab);
+    changes_.tab(id);
     return true;
   }
 
@@ -171,6 +177,7 @@ class TabList {
     }
   };
 
+  void sort_by_invariants();
   Tab* find_tab(std::uint64_t id);
   void activate_tab(Tab& tab);
   std::uint64_t take_tab_id();
@@ -190,6 +197,7 @@ class TabList {
   std::uint64_t next_group_id_ = 0;
   std::vector<std::uint64_t> reserved_;  // ids from reserve_id not opened or released yet
   const Clock* clock_;
+  TabChanges changes_;  // not part of the list's value: equal lists may have other histories
 };
 
 // Ids of every tab of the group, in display order, whatever their profile key.

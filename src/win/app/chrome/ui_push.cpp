@@ -94,6 +94,12 @@ bool push_ui_state_if_due(AppState& app) {
   push_ui_state(app);
   app.ui_pushed_at[id] = now;
   app.window.ui_push_cost = app.clock.monotonic() - now;
+  // The tabs a message could not take go with the next pushes, spaced as any others.
+  if (app.window.shell_sent.behind) {
+    app.window.ui_dirty = true;
+    const PushDecision next = ui_push_due(true, true, false, now, now, app.window.ui_push_cost);
+    if (next.wake && *next.wake < app.window.wake_at) app.window.wake_at = *next.wake;
+  }
   return true;
 }
 
