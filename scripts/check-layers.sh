@@ -52,10 +52,10 @@ for ground in updater com rows image_pinning; do
 done
 
 # The wiring knows every feature; nothing below it may reach back up to it. The program's
-# start (startup.*) stands above it. The shell's "ready" still runs the late start itself.
+# start (startup.*) stands above it.
 if [ -d "$root/src/win/wiring" ]; then
   fail src/win "includes the wiring from below it" "$(grep -rnE --include='*.h' --include='*.cpp' "$includes\"win/wiring/" "$root/src/win" |
-    grep -vE "^$root/src/win/(wiring/|startup\.(h|cpp):|commands/run_chrome\.cpp:[0-9]+:#include \"win/wiring/start/app\.h\")" || true)"
+    grep -vE "^$root/src/win/(wiring/|startup\.(h|cpp):)" || true)"
 fi
 
 # app/ holds the operations the features and the commands call; the dispatcher is above them.

@@ -12,7 +12,6 @@
 #include "core/text.h"
 #include "win/app/chrome/layout.h"
 #include "win/app/chrome/overview.h"
-#include "win/wiring/start/app.h"
 #include "win/app/chrome/messages.h"
 #include "win/state/shortcut.h"
 #include "win/commands/shortcut_actions.h"
@@ -109,8 +108,7 @@ struct Run {
     app.window.ui_dirty = true;
     // A page just loaded, or one that lost track of the deltas, holds no state.
     app.window.shell_sent.forget();
-    app.late_start.shell_ready = true;
-    app::run_late_start(app, app.clock.monotonic());
+    app.late_start.shell_ready = true;  // the wiring runs the late start once this returns
   }
   void operator()(C::ContentInsets& c) const { content_insets(app, c); }
   void operator()(C::Window& c) const { window_action(app, c); }

@@ -72,6 +72,9 @@ content::ContentView* view_of(AppState& app, std::uint64_t view) {
 
 void chrome_message(AppState& app, const std::string& message, commands::CmdSource source) {
   if (auto cmd = core::ipc::parse_cmd(message)) commands::handle_cmd(app, std::move(*cmd), source);
+  // The shell's "ready" is one of the two signs the late start waits for; the command marks it,
+  // and the wiring, which knows what the late start runs, runs it.
+  run_late_start(app, app.clock.monotonic());
 }
 
 void store_security(AppState& app, std::uint64_t view, const content::PageSecurity& record) {

@@ -125,6 +125,13 @@ void take_counters(AppState& app, std::uint64_t upgrades) {
   for (auto& [id, view] : w.views) {
     if (!view.state) continue;
     const content::ContentViewState& page = *view.state;
+    // An edit is logged as a change for the next push to compare, so a tab whose counters
+    // stand still is left alone.
+    const core::tabs::Tab* current = w.tabs.find(id);
+    if (current == nullptr ||
+        (current->blocked == page.blocked && current->cookies_blocked == page.cookies_blocked)) {
+      continue;
+    }
     (void)w.tabs.update_tab(id, [&](core::tabs::Tab& tab) {
       blocked += count_increase(page.blocked, tab.blocked);
       cookies += count_increase(page.cookies_blocked, tab.cookies_blocked);

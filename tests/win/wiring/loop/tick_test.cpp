@@ -204,6 +204,13 @@ TEST_F(Tick, BlockingCounters) {
     EXPECT_EQ(state.content->https_upgrades, 0u) << c.name;
     EXPECT_FALSE(state.content->counters_changed) << c.name;
   }
+  // Counters that stand still log no change, which would make the next push compare the tab.
+  const core::tabs::ChangeMark mark = state.window.tabs.change_mark();
+  state.content->counters_changed = true;
+  step(10);
+  const auto since = state.window.tabs.changes_since(mark);
+  ASSERT_TRUE(since);
+  EXPECT_TRUE(since->tabs.empty());
 }
 
 TEST_F(Tick, CounterPushAtMostOnceASecond) {
