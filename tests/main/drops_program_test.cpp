@@ -122,7 +122,10 @@ TEST_F(DropsProgramTest, ScriptsLocalAndProgramAddressesDroppedOnTheProgramsPage
     // The new-tab tab's page has been on screen; the one made ahead for the next new tab has not.
     t.session = page(t.url, t.url.ends_with("/newtab") ? "performance.getEntriesByName('newtab-shown').length > 0" : "");
     ASSERT_TRUE(t.session) << t.url << "\n" << log();
-    ASSERT_TRUE(is(*t.session, "document.readyState", "complete")) << t.url;
+    // The target names the address as soon as the load starts, while the blank document before
+    // it may still be the one that answers: the mark must go on the page's own document.
+    ASSERT_TRUE(is(*t.session, "location.href === " + json(t.url).dump() + " && document.readyState", "complete"))
+        << t.url;
     t.session->evaluate("window.__before = 1");
   }
   ASSERT_TRUE(eventually([&] { return log_has("thanh bên: mở Local") && count_in_log("mở tab ") == 1 + internal.size(); }))
