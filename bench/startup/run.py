@@ -3,8 +3,12 @@
 (bench/startup/bare_view.cpp) showing the same loopback pages.
 
   cmake --build build --target talvo-browser startup_bare_view
-  bench/startup/run.py [BUILD_DIR]            start-up times
-  bench/startup/run.py --memory [BUILD_DIR]   memory per process kind, 1 and 20 tabs
+  bench/startup/run.py [BUILD_DIR...]            start-up times
+  bench/startup/run.py --memory [BUILD_DIR...]   memory per process kind, 1 and 20 tabs
+
+With more than one build folder (a build of the change and one of what it started from),
+the browsers of all of them take turns with the bare view of the first, each run in a row of
+its own, so that a change is measured against the same spell of the machine's load.
 
 Both programs are given the address of a page served on a loopback port; the page asks for
 one more address of that server from its load event, so "page loaded" is the instant the
@@ -47,7 +51,8 @@ import urllib.request
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 ARGS = [a for a in sys.argv[1:] if not a.startswith("--")]
 MEMORY = "--memory" in sys.argv[1:]
-BUILD = os.path.abspath(ARGS[0] if ARGS else os.path.join(ROOT, "build"))
+BUILDS = [os.path.abspath(a) for a in ARGS] or [os.path.join(ROOT, "build")]
+BUILD = BUILDS[0]
 RUNS = int(os.environ.get("RUNS", "7"))
 MEMORY_RUNS = int(os.environ.get("MEMORY_RUNS", "3"))
 SETTLE_S = float(os.environ.get("SETTLE", "6"))
@@ -395,12 +400,12 @@ def log_line_at(log, text):
 
 
 class Browser:
-    def __init__(self, home, refused_port, urls, debug_port=None):
+    def __init__(self, home, refused_port, urls, debug_port=None, build=BUILD):
         env = environment(home, debug_port)
         keep_local(env["TALVO_DATA_DIR"], refused_port)
         self.log = os.path.join(env["TALVO_DATA_DIR"], "Logs", "talvo.log")
         self.started = time.time()
-        self.proc = subprocess.Popen([os.path.join(BUILD, "talvo-browser"), *urls], env=env,
+        self.proc = subprocess.Popen([os.path.join(build, "talvo-browser"), *urls], env=env,
                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
     def shell_ready(self):
@@ -422,8 +427,8 @@ class BareView:
 
 # ---- Start-up
 
-def time_browser(home, refused_port, site, token):
-    b = Browser(home, refused_port, [site.url(token)])
+def time_browser(home, refused_port, site, token, build):
+    b = Browser(home, refused_port, [site.url(token)], build=build)
     try:
         page = wait_for("loaded page", lambda: site.loaded_at(token), b.proc)
         shell = b.shell_ready()
@@ -441,25 +446,43 @@ def time_bare(home, site, token):
         finish(v.proc)
 
 
+def browser_names():
+    """The label of each build's browser: "browser" alone, else each with its folder."""
+    if len(BUILDS) == 1:
+        return {"browser": BUILDS[0]}
+    return {f"browser {a}": b for a, b in zip(ARGS, BUILDS)}
+
+
 def start_up(refused_port):
     site = Site("127.0.0.1", 1)
-    results = {"bare view": [], "browser": []}
-    runs = (("bare view", lambda home, token: time_bare(home, site, token)),
-            ("browser", lambda home, token: time_browser(home, refused_port, site, token)))
+    browsers = browser_names()
+    runs = [("bare view", lambda home, token: time_bare(home, site, token))]
+    runs += [(name, lambda home, token, build=build: time_browser(home, refused_port, site, token, build))
+             for name, build in browsers.items()]
+    results = {name: [] for name, _ in runs}
     for round_ in range(RUNS):
-        for name, run in runs:
+        for i, (name, run) in enumerate(runs):
             home = tempfile.mkdtemp(prefix="talvo-startup-")
             try:
-                results[name].append(run(home, f"{name.split()[0]}-{round_}"))
+                results[name].append(run(home, f"{i}-{round_}"))
             finally:
                 shutil.rmtree(home, ignore_errors=True)
     site.close()
-    print(f"start-up, {RUNS} interleaved runs, medians ({'X display ' + os.environ['DISPLAY'] if os.environ.get('DISPLAY') else 'offscreen'})")
-    print(f"{'exec to':<34} {'browser ms':>10} {'bare ms':>8} {'ratio':>6}")
+    print(f"start-up, {RUNS} interleaved runs, medians ({display_name()}), load average "
+          + " ".join(f"{x:.1f}" for x in os.getloadavg()))
+    width = max(34, *(len(n) + 2 for n in browsers))
     for i, label in enumerate(("the page loaded in its tab", "the page loaded, shell ready")):
-        b = statistics.median(r[i] for r in results["browser"]) * 1000
+        print(f"\nexec to {label}")
+        print(f"{'program':<{width}} {'ms':>6} {'ratio':>6}")
         v = statistics.median(r[i] for r in results["bare view"]) * 1000
-        print(f"{label:<34} {b:>10.0f} {v:>8.0f} {b / v:>6.2f}")
+        print(f"{'bare view':<{width}} {v:>6.0f}")
+        for name in browsers:
+            b = statistics.median(r[i] for r in results[name]) * 1000
+            print(f"{name:<{width}} {b:>6.0f} {b / v:>6.2f}")
+
+
+def display_name():
+    return "X display " + os.environ["DISPLAY"] if os.environ.get("DISPLAY") else "offscreen"
 
 
 # ---- Memory
@@ -513,7 +536,7 @@ def memory(refused_port):
     sites = [Site(f"127.0.0.{i}", i) for i in range(1, 21)]
     print(f"memory after load, PSS over every process, medians of {MEMORY_RUNS} runs, "
           f"{SETTLE_S:g} s after the last page loaded "
-          f"({'X display ' + os.environ['DISPLAY'] if os.environ.get('DISPLAY') else 'offscreen'})")
+          f"({display_name()})")
     for count in (1, 20):
         results = {"browser": [], "bare view": []}
         for round_ in range(MEMORY_RUNS):
