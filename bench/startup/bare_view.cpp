@@ -2,26 +2,42 @@
 // WebEngine views. One view per address on its command line, in a tab widget with the first
 // one shown, every page loading at once; it writes "ready" on standard output when all of
 // them have loaded, then waits for SIGTERM, as the browser does.
+//
+// With --chrome URL a view of that address lies above the tabs, as tall as the browser's tab
+// strip and toolbar: the least a browser whose chrome is a web page needs, the memory measure's
+// anchor.
 #include <QApplication>
 #include <QSocketNotifier>
 #include <QTabWidget>
+#include <QVBoxLayout>
 #include <QWebEngineView>
+#include <QWidget>
 
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
 int g_signal_pipe[2];
 
+// The browser's horizontal tab strip and toolbar, in logical pixels.
+constexpr int kChromeHeight = 96;
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: startup_bare_view URL...\n");
+  const char* chrome_url = nullptr;
+  int first_page = 1;
+  if (argc > 2 && std::strcmp(argv[1], "--chrome") == 0) {
+    chrome_url = argv[2];
+    first_page = 3;
+  }
+  if (argc <= first_page) {
+    std::fprintf(stderr, "usage: startup_bare_view [--chrome URL] URL...\n");
     return 2;
   }
   QApplication app(argc, argv);
@@ -32,13 +48,15 @@ int main(int argc, char** argv) {
   QSocketNotifier term(g_signal_pipe[1], QSocketNotifier::Read);
   QObject::connect(&term, &QSocketNotifier::activated, &app, [&] { app.quit(); });
 
-  QTabWidget tabs;
-  tabs.resize(1280, 820);
-  int waiting = argc - 1;
+  QWidget window;
+  window.resize(1280, 820);
+  auto* column = new QVBoxLayout(&window);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  auto* tabs = new QTabWidget(&window);
+  int waiting = argc - first_page + (chrome_url != nullptr ? 1 : 0);
   bool failed = false;
-  for (int i = 1; i < argc; ++i) {
-    auto* view = new QWebEngineView(&tabs);
-    tabs.addTab(view, QString::number(i));
+  auto load = [&](QWebEngineView* view, const char* url) {
     // Each view reports its first load only: a page that loads again later counts once.
     auto* once = new QMetaObject::Connection;
     *once = QObject::connect(view, &QWebEngineView::loadFinished, [&waiting, &failed, once](bool ok) {
@@ -50,8 +68,20 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
       }
     });
-    view->setUrl(QUrl(QString::fromLocal8Bit(argv[i])));
+    view->setUrl(QUrl(QString::fromLocal8Bit(url)));
+  };
+  if (chrome_url != nullptr) {
+    auto* chrome = new QWebEngineView(&window);
+    chrome->setFixedHeight(kChromeHeight);
+    column->addWidget(chrome);
+    load(chrome, chrome_url);
   }
-  tabs.show();
+  column->addWidget(tabs, 1);
+  for (int i = first_page; i < argc; ++i) {
+    auto* view = new QWebEngineView(tabs);
+    tabs->addTab(view, QString::number(i - first_page + 1));
+    load(view, argv[i]);
+  }
+  window.show();
   return app.exec();
 }

@@ -20,7 +20,11 @@ gives medians and the ratios to the bare view.
 
 The memory mode opens 1, then 20 pages, each of its own loopback address (127.0.0.1 to
 127.0.0.20, so each is a site of its own as on the web), in both programs; the browser's
-tabs are each shown once, as a user going through them would. After a quiet spell
+tabs are each shown once, as a user going through them would. The anchor is the bare view
+with the shell's document (served from this tree's ui/ folder, a loopback site of its own) in a
+view above its tabs, as tall as the browser's tab strip and toolbar: the page plus what a
+chrome made of a web page needs; the bare view with the pages alone is shown beside it. After a
+quiet spell
 (SETTLE seconds, 6 by default) it adds up the proportional set size (PSS, from
 /proc/<pid>/smaps_rollup) of every process of the program by kind, medians of MEMORY_RUNS
 rounds (3 by default). Which renderer shows which page is learnt afterwards through the
@@ -56,6 +60,7 @@ BUILD = BUILDS[0]
 RUNS = int(os.environ.get("RUNS", "7"))
 MEMORY_RUNS = int(os.environ.get("MEMORY_RUNS", "3"))
 SETTLE_S = float(os.environ.get("SETTLE", "6"))
+SHELL_PATH = "/ui/shell/shell.html"
 READY_LINE = "giao diện cửa sổ 0 đã sẵn sàng"
 LIMIT_S = 60
 MARK_MIB = 96
@@ -78,9 +83,10 @@ PARAGRAPH = ("<p>Lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do
 # ---- Loopback pages
 
 class Site:
-    """One loopback address serving /page/<token>; the time each token's load was told."""
+    """One loopback address serving /page/<token>; the time each token's load was told. With
+    a folder it serves that folder's files under /ui/ as well."""
 
-    def __init__(self, host, n):
+    def __init__(self, host, n, ui_dir=None):
         self.loaded = {}
         self.lock = threading.Lock()
         site = self
@@ -102,6 +108,14 @@ class Site:
                     self.send_header("Cache-Control", "no-store")
                     self.end_headers()
                     self.wfile.write(body)
+                    return
+                body = ui_file(ui_dir, self.path) if ui_dir else None
+                if body is not None:
+                    self.send_response(200)
+                    self.send_header("Content-Type", body[1])
+                    self.send_header("Content-Length", str(len(body[0])))
+                    self.end_headers()
+                    self.wfile.write(body[0])
                     return
                 self.send_response(404)
                 self.send_header("Content-Length", "0")
@@ -125,6 +139,23 @@ class Site:
     def close(self):
         self.server.shutdown()
         self.server.server_close()
+
+
+UI_TYPES = {".html": "text/html; charset=utf-8", ".css": "text/css", ".js": "text/javascript",
+            ".svg": "image/svg+xml", ".png": "image/png", ".json": "application/json"}
+
+
+def ui_file(ui_dir, path):
+    """(body, type) of /ui/<file> from the folder, or None: nothing outside it is served."""
+    path = urllib.parse.urlparse(path).path
+    if not path.startswith("/ui/"):
+        return None
+    root = os.path.realpath(ui_dir)
+    name = os.path.realpath(os.path.join(root, urllib.parse.unquote(path[len("/ui/"):])))
+    if not name.startswith(root + os.sep) or not os.path.isfile(name):
+        return None
+    with open(name, "rb") as f:
+        return f.read(), UI_TYPES.get(os.path.splitext(name)[1], "application/octet-stream")
 
 
 # ---- Processes
@@ -296,7 +327,7 @@ def page_targets(port):
 
 
 def page_kind(url):
-    if url.startswith("talvo://localhost/shell"):
+    if url.startswith("talvo://localhost/shell") or urllib.parse.urlparse(url).path == SHELL_PATH:
         return "shell"
     if url.startswith("talvo://localhost/popup"):
         return "popup layer"
@@ -413,10 +444,11 @@ class Browser:
 
 
 class BareView:
-    def __init__(self, home, urls, debug_port=None):
+    def __init__(self, home, urls, debug_port=None, chrome=None):
         env = environment(home, debug_port)
         self.started = time.time()
-        self.proc = subprocess.Popen([os.path.join(BUILD, "bench", "startup_bare_view"), *urls], env=env,
+        first = ["--chrome", chrome] if chrome else []
+        self.proc = subprocess.Popen([os.path.join(BUILD, "bench", "startup_bare_view"), *first, *urls], env=env,
                                      stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
 
     def all_loaded(self):
@@ -534,37 +566,44 @@ def measure(program, debug_port, sites, token):
 
 def memory(refused_port):
     sites = [Site(f"127.0.0.{i}", i) for i in range(1, 21)]
+    ui = Site("127.0.0.21", 21, os.path.join(ROOT, "ui"))
+    chrome = f"http://{ui.host}:{ui.port}{SHELL_PATH}"
+    browsers = browser_names()
     print(f"memory after load, PSS over every process, medians of {MEMORY_RUNS} runs, "
-          f"{SETTLE_S:g} s after the last page loaded "
-          f"({display_name()})")
+          f"{SETTLE_S:g} s after the last page loaded ({display_name()})")
     for count in (1, 20):
-        results = {"browser": [], "bare view": []}
+        programs = {"bare view": lambda home, urls, port: BareView(home, urls, port),
+                    "anchor": lambda home, urls, port: BareView(home, urls, port, chrome)}
+        programs.update({name: lambda home, urls, port, build=build: Browser(home, refused_port, urls, port, build)
+                         for name, build in browsers.items()})
+        results = {name: [] for name in programs}
         for round_ in range(MEMORY_RUNS):
-            for name in ("bare view", "browser"):
+            for i, (name, make) in enumerate(programs.items()):
                 home = tempfile.mkdtemp(prefix="talvo-memory-")
-                token = f"{name.split()[0]}-{count}-{round_}"
-                urls = [s.url(token) for s in sites[:count]]
+                token = f"{i}-{count}-{round_}"
                 port = free_port()
                 try:
-                    program = (BareView(home, urls, port) if name == "bare view"
-                               else Browser(home, refused_port, urls, port))
+                    program = make(home, [s.url(token) for s in sites[:count]], port)
                     results[name].append(measure(program, port, sites[:count], token))
                 finally:
                     shutil.rmtree(home, ignore_errors=True)
-        print(f"\n{count} tab{'s' if count > 1 else ''}")
-        print(f"{'program':<10} {'process kind':<28} {'processes':>9} {'PSS MiB':>8}")
+        width = max(10, *(len(n) for n in programs))
+        print(f"\n{count} tab{'s' if count > 1 else ''} (anchor: the bare view with the shell's document above)")
+        print(f"{'program':<{width}} {'process kind':<28} {'processes':>9} {'PSS MiB':>8}")
         totals = {}
         for name, runs in results.items():
             for kind in sorted({k for r in runs for k in r}):
                 n = statistics.median(r.get(kind, (0, 0))[0] for r in runs)
                 mib = statistics.median(r.get(kind, (0, 0))[1] for r in runs) / 1024
-                print(f"{name:<10} {kind:<28} {n:>9g} {mib:>8.0f}")
+                print(f"{name:<{width}} {kind:<28} {n:>9g} {mib:>8.0f}")
             n = statistics.median(sum(c for c, _ in r.values()) for r in runs)
             mib = statistics.median(sum(k for _, k in r.values()) for r in runs) / 1024
             totals[name] = mib
-            print(f"{name:<10} {'all':<28} {n:>9g} {mib:>8.0f}")
-        print(f"{'ratio':<10} {'':<28} {'':>9} {totals['browser'] / totals['bare view']:>8.2f}")
-    for s in sites:
+            print(f"{name:<{width}} {'all':<28} {n:>9g} {mib:>8.0f}")
+        for name in browsers:
+            print(f"{name + ' / anchor':<{width + 39}} {totals[name] / totals['anchor']:>8.2f}")
+            print(f"{name + ' / bare view':<{width + 39}} {totals[name] / totals['bare view']:>8.2f}")
+    for s in [*sites, ui]:
         s.close()
 
 
