@@ -1,7 +1,8 @@
 // The yardstick of the start-up benchmark: the least a program needs to show pages in Qt
 // WebEngine views. One view per address on its command line, in a tab widget with the first
-// one shown, every page loading at once; it writes "ready" on standard output when all of
-// them have loaded, then waits for SIGTERM, as the browser does.
+// one shown, every page loading at once; when all of them have loaded it shows each tab in
+// turn, as the memory measure does with the browser's, ending on the last, writes "ready" on
+// standard output, then waits for SIGTERM, as the browser does.
 //
 // With --chrome URL a view of that address lies above the tabs, as tall as the browser's tab
 // strip and toolbar: the least a browser whose chrome is a web page needs, the memory measure's
@@ -9,6 +10,7 @@
 #include <QApplication>
 #include <QSocketNotifier>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEngineView>
 #include <QWidget>
@@ -26,6 +28,18 @@ int g_signal_pipe[2];
 
 // The browser's horizontal tab strip and toolbar, in logical pixels.
 constexpr int kChromeHeight = 96;
+// How long each tab is shown when going through them, as the memory measure does.
+constexpr int kShowEachMs = 50;
+
+void show_each_tab(QTabWidget* tabs, int index, const char* verdict) {
+  if (index >= tabs->count()) {
+    std::printf("%s\n", verdict);
+    std::fflush(stdout);
+    return;
+  }
+  tabs->setCurrentIndex(index);
+  QTimer::singleShot(kShowEachMs, tabs, [tabs, index, verdict] { show_each_tab(tabs, index + 1, verdict); });
+}
 
 }  // namespace
 
@@ -59,14 +73,11 @@ int main(int argc, char** argv) {
   auto load = [&](QWebEngineView* view, const char* url) {
     // Each view reports its first load only: a page that loads again later counts once.
     auto* once = new QMetaObject::Connection;
-    *once = QObject::connect(view, &QWebEngineView::loadFinished, [&waiting, &failed, once](bool ok) {
+    *once = QObject::connect(view, &QWebEngineView::loadFinished, [&waiting, &failed, tabs, once](bool ok) {
       QObject::disconnect(*once);
       delete once;
       failed = failed || !ok;
-      if (--waiting == 0) {
-        std::printf("%s\n", failed ? "failed" : "ready");
-        std::fflush(stdout);
-      }
+      if (--waiting == 0) show_each_tab(tabs, tabs->count() > 1 ? 1 : tabs->count(), failed ? "failed" : "ready");
     });
     view->setUrl(QUrl(QString::fromLocal8Bit(url)));
   };

@@ -19,15 +19,15 @@ programs run in turns, RUNS rounds (7 by default), each with a fresh data folder
 gives medians and the ratios to the bare view.
 
 The memory mode opens 1, then 20 pages, each of its own loopback address (127.0.0.1 to
-127.0.0.20, so each is a site of its own as on the web), in both programs; the browser's
-tabs are each shown once, as a user going through them would. The anchor is the bare view
-with the shell's document (served from this tree's ui/ folder, a loopback site of its own) in a
-view above its tabs, as tall as the browser's tab strip and toolbar: the page plus what a
-chrome made of a web page needs; the bare view with the pages alone is shown beside it. After a
-quiet spell
-(SETTLE seconds, 6 by default) it adds up the proportional set size (PSS, from
+127.0.0.20, so each is a site of its own as on the web), in both programs; the tabs of both
+are each shown once, as a user going through them would. The anchor is the bare view with the
+shell's document (served from this tree's ui/ folder, a loopback site of its own) in a view
+above its tabs, as tall as the browser's tab strip and toolbar: the page plus what a chrome
+made of a web page needs; the bare view with the pages alone is shown beside it. After a quiet
+spell (SETTLE seconds, 6 by default) it adds up the proportional set size (PSS, from
 /proc/<pid>/smaps_rollup) of every process of the program by kind, medians of MEMORY_RUNS
-rounds (3 by default). Which renderer shows which page is learnt afterwards through the
+rounds (3 by default). A shared library's pages are shared out among every process that maps
+them, other programs' as well: compare the rows of one run. Which renderer shows which page is learnt afterwards through the
 engine's remote debugging port: each page in turn holds a large buffer for a moment and the
 renderer that grew is its own.
 
