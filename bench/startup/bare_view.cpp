@@ -1,8 +1,8 @@
 // The yardstick of the start-up benchmark: the least a program needs to show pages in Qt
 // WebEngine views. One view per address on its command line, in a tab widget with the first
 // one shown, every page loading at once; when all of them have loaded it shows each tab in
-// turn, as the memory measure does with the browser's, ending on the last, writes "ready" on
-// standard output, then waits for SIGTERM, as the browser does.
+// turn until its page has been drawn, as the memory measure does with the browser's, ending on
+// the last, writes "ready" on standard output, then waits for SIGTERM, as the browser does.
 //
 // With --chrome URL a view of that address lies above the tabs, as tall as the browser's tab
 // strip and toolbar: the least a browser whose chrome is a web page needs, the memory measure's
@@ -28,8 +28,24 @@ int g_signal_pipe[2];
 
 // The browser's horizontal tab strip and toolbar, in logical pixels.
 constexpr int kChromeHeight = 96;
-// How long each tab is shown when going through them, as the memory measure does.
-constexpr int kShowEachMs = 50;
+// How often a shown tab is asked whether its page has been drawn.
+constexpr int kDrawnPollMs = 20;
+
+void show_each_tab(QTabWidget* tabs, int index, const char* verdict);
+
+// A page is drawn once it has a paint entry; a tab shown for a moment may not have been yet.
+void when_drawn(QTabWidget* tabs, int index, const char* verdict) {
+  auto* view = static_cast<QWebEngineView*>(tabs->widget(index));
+  view->page()->runJavaScript(QStringLiteral("performance.getEntriesByType('paint').length"),
+                              [tabs, index, verdict](const QVariant& paints) {
+                                if (paints.toInt() > 0) {
+                                  show_each_tab(tabs, index + 1, verdict);
+                                  return;
+                                }
+                                QTimer::singleShot(kDrawnPollMs, tabs,
+                                                   [tabs, index, verdict] { when_drawn(tabs, index, verdict); });
+                              });
+}
 
 void show_each_tab(QTabWidget* tabs, int index, const char* verdict) {
   if (index >= tabs->count()) {
@@ -38,7 +54,7 @@ void show_each_tab(QTabWidget* tabs, int index, const char* verdict) {
     return;
   }
   tabs->setCurrentIndex(index);
-  QTimer::singleShot(kShowEachMs, tabs, [tabs, index, verdict] { show_each_tab(tabs, index + 1, verdict); });
+  when_drawn(tabs, index, verdict);
 }
 
 }  // namespace
@@ -77,7 +93,7 @@ int main(int argc, char** argv) {
       QObject::disconnect(*once);
       delete once;
       failed = failed || !ok;
-      if (--waiting == 0) show_each_tab(tabs, tabs->count() > 1 ? 1 : tabs->count(), failed ? "failed" : "ready");
+      if (--waiting == 0) show_each_tab(tabs, 0, failed ? "failed" : "ready");
     });
     view->setUrl(QUrl(QString::fromLocal8Bit(url)));
   };

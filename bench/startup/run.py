@@ -519,19 +519,35 @@ def display_name():
 
 # ---- Memory
 
+def painted(debug_port, url):
+    """Whether the page at the address has been drawn at least once."""
+    target = next((t for t in page_targets(debug_port) if t["url"] == url), None)
+    if target is None:
+        return False
+    tools = DevTools(target["webSocketDebuggerUrl"])
+    try:
+        drawn = bool(tools.evaluate("performance.getEntriesByType('paint').length"))
+    finally:
+        tools.close()
+    if not drawn:
+        time.sleep(0.02)
+    return drawn
+
+
 def show_every_tab(debug_port, sites, token, proc):
-    """Shows each tab of the pages in turn, as a user going through them would, until every
-    page has loaded; the last one stays shown. They are the last tabs of the strip: start-up
-    opens its first tab, then one per address given."""
+    """Shows each tab of the pages in turn, as a user going through them would, each until its
+    page has been drawn (a tab shown for a moment may never be, its view arriving later), until
+    every page has loaded; the last one stays shown. They are the last tabs of the strip:
+    start-up opens its first tab, then one per address given."""
     shell = wait_for("a shell page", lambda: next(
         (t for t in page_targets(debug_port) if t["url"].startswith("talvo://localhost/shell")), None), proc)
     tools = DevTools(shell["webSocketDebuggerUrl"])
     try:
         ids = wait_for("the tab strip", lambda: tools.evaluate(
             "Array.from(document.querySelectorAll('[aria-selected][data-id]'), e => +e.dataset.id)") or None, proc)
-        for tab in ids[-len(sites):]:
+        for tab, site in zip(ids[-len(sites):], sites):
             tools.evaluate(f"window.ipc.postMessage(JSON.stringify({{cmd: 'activateTab', id: {tab}}}))")
-            time.sleep(0.05)
+            wait_for(f"tab {tab} drawn", lambda: painted(debug_port, site.url(token)), proc)
         wait_for("every page loaded", lambda: all(s.loaded_at(token) for s in sites), proc)
     finally:
         tools.close()
