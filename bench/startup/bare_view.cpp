@@ -28,22 +28,25 @@ int g_signal_pipe[2];
 
 // The browser's horizontal tab strip and toolbar, in logical pixels.
 constexpr int kChromeHeight = 96;
-// How often a shown tab is asked whether its page has been drawn.
+// How often a shown tab is asked whether its page has been drawn, and how often at most: a page
+// never drawn holds the others up for 10 s, not for ever.
 constexpr int kDrawnPollMs = 20;
+constexpr int kDrawnPolls = 500;
 
 void show_each_tab(QTabWidget* tabs, int index, const char* verdict);
 
 // A page is drawn once it has a paint entry; a tab shown for a moment may not have been yet.
-void when_drawn(QTabWidget* tabs, int index, const char* verdict) {
+void when_drawn(QTabWidget* tabs, int index, const char* verdict, int polls = 0) {
   auto* view = static_cast<QWebEngineView*>(tabs->widget(index));
   view->page()->runJavaScript(QStringLiteral("performance.getEntriesByType('paint').length"),
-                              [tabs, index, verdict](const QVariant& paints) {
-                                if (paints.toInt() > 0) {
+                              [tabs, index, verdict, polls](const QVariant& paints) {
+                                if (paints.toInt() > 0 || polls >= kDrawnPolls) {
                                   show_each_tab(tabs, index + 1, verdict);
                                   return;
                                 }
-                                QTimer::singleShot(kDrawnPollMs, tabs,
-                                                   [tabs, index, verdict] { when_drawn(tabs, index, verdict); });
+                                QTimer::singleShot(kDrawnPollMs, tabs, [tabs, index, verdict, polls] {
+                                  when_drawn(tabs, index, verdict, polls + 1);
+                                });
                               });
 }
 

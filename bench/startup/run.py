@@ -20,16 +20,17 @@ gives medians and the ratios to the bare view.
 
 The memory mode opens 1, then 20 pages, each of its own loopback address (127.0.0.1 to
 127.0.0.20, so each is a site of its own as on the web), in both programs; the tabs of both
-are each shown once, as a user going through them would. The anchor is the bare view with the
-shell's document (served from this tree's ui/ folder, a loopback site of its own) in a view
-above its tabs, as tall as the browser's tab strip and toolbar: the page plus what a chrome
-made of a web page needs; the bare view with the pages alone is shown beside it. After a quiet
-spell (SETTLE seconds, 6 by default) it adds up the proportional set size (PSS, from
-/proc/<pid>/smaps_rollup) of every process of the program by kind, medians of MEMORY_RUNS
-rounds (3 by default). A shared library's pages are shared out among every process that maps
-them, other programs' as well: compare the rows of one run. Which renderer shows which page is learnt afterwards through the
-engine's remote debugging port: each page in turn holds a large buffer for a moment and the
-renderer that grew is its own.
+are each shown until drawn, as a user going through them would see them. The anchor is the
+bare view with the shell's document (served from this tree's ui/ folder, a loopback site of its
+own) in a view above its tabs, as tall as the browser's tab strip and toolbar: the page plus
+what a chrome made of a web page needs; the bare view with the pages alone is shown beside it.
+After a quiet spell (SETTLE seconds, 6 by default) it adds up the proportional set size (PSS,
+from /proc/<pid>/smaps_rollup) of every process of the program by kind, medians of MEMORY_RUNS
+rounds (3 by default), and the private memory (the pages of a process alone). A shared
+library's pages are shared out among every process that maps them, other programs' as well, so
+PSS moves with what else runs on the machine: the private figures hold still. Which renderer
+shows which page is learnt afterwards through the engine's remote debugging port: each page in
+turn holds a large buffer for a moment and the renderer that grew is its own.
 
 With DISPLAY set the programs run on that X server (Xvfb with a window manager is what the
 figures are meant for), else offscreen; as root the engine's sandbox is switched off. The
@@ -218,15 +219,20 @@ def helper_kinds(pid):
     return kinds
 
 
-def pss_kib(pid):
+def memory_kib(pid):
+    """(PSS, private) KiB of the process: private pages are its own alone, whoever else maps
+    the same libraries."""
+    pss = private = 0
     try:
         with open(f"/proc/{pid}/smaps_rollup") as f:
             for line in f:
                 if line.startswith("Pss:"):
-                    return int(line.split()[1])
+                    pss = int(line.split()[1])
+                elif line.startswith(("Private_Clean:", "Private_Dirty:")):
+                    private += int(line.split()[1])
     except OSError:
         pass
-    return 0
+    return pss, private
 
 
 def rss_kib(pid):
@@ -554,7 +560,8 @@ def show_every_tab(debug_port, sites, token, proc):
 
 
 def measure(program, debug_port, sites, token):
-    """kind -> (processes, PSS KiB) once every page has loaded and the program has been quiet."""
+    """kind -> (processes, PSS KiB, private KiB) once every page has loaded and the program has
+    been quiet."""
     try:
         # The browser shows the last tab at once and each other one when it is shown.
         first = sites[-1] if isinstance(program, Browser) else sites[0]
@@ -566,15 +573,15 @@ def measure(program, debug_port, sites, token):
             program.all_loaded()
         time.sleep(SETTLE_S)
         kinds = helper_kinds(program.proc.pid)
-        pss = {p: pss_kib(p) for p in kinds}
+        sizes = {p: memory_kib(p) for p in kinds}
         renderers = [p for p, k in kinds.items() if k == "renderer"]
         shows = renderer_kinds(debug_port, renderers)
         figures = {}
         for p, kind in kinds.items():
             if kind == "renderer":
                 kind = " + ".join(sorted(shows[p])) if p in shows else "spare renderer"
-            n, kib = figures.get(kind, (0, 0))
-            figures[kind] = (n + 1, kib + pss[p])
+            n, pss, private = figures.get(kind, (0, 0, 0))
+            figures[kind] = (n + 1, pss + sizes[p][0], private + sizes[p][1])
         return figures
     finally:
         finish(program.proc)
@@ -605,20 +612,19 @@ def memory(refused_port):
                     shutil.rmtree(home, ignore_errors=True)
         width = max(10, *(len(n) for n in programs))
         print(f"\n{count} tab{'s' if count > 1 else ''} (anchor: the bare view with the shell's document above)")
-        print(f"{'program':<{width}} {'process kind':<28} {'processes':>9} {'PSS MiB':>8}")
+        print(f"{'program':<{width}} {'process kind':<28} {'processes':>9} {'PSS MiB':>8} {'private':>8}")
         totals = {}
         for name, runs in results.items():
             for kind in sorted({k for r in runs for k in r}):
-                n = statistics.median(r.get(kind, (0, 0))[0] for r in runs)
-                mib = statistics.median(r.get(kind, (0, 0))[1] for r in runs) / 1024
-                print(f"{name:<{width}} {kind:<28} {n:>9g} {mib:>8.0f}")
-            n = statistics.median(sum(c for c, _ in r.values()) for r in runs)
-            mib = statistics.median(sum(k for _, k in r.values()) for r in runs) / 1024
-            totals[name] = mib
-            print(f"{name:<{width}} {'all':<28} {n:>9g} {mib:>8.0f}")
+                row = [statistics.median(r.get(kind, (0, 0, 0))[i] for r in runs) for i in range(3)]
+                print(f"{name:<{width}} {kind:<28} {row[0]:>9g} {row[1] / 1024:>8.0f} {row[2] / 1024:>8.0f}")
+            row = [statistics.median(sum(f[i] for f in r.values()) for r in runs) for i in range(3)]
+            totals[name] = row
+            print(f"{name:<{width}} {'all':<28} {row[0]:>9g} {row[1] / 1024:>8.0f} {row[2] / 1024:>8.0f}")
         for name in browsers:
-            print(f"{name + ' / anchor':<{width + 39}} {totals[name] / totals['anchor']:>8.2f}")
-            print(f"{name + ' / bare view':<{width + 39}} {totals[name] / totals['bare view']:>8.2f}")
+            for other in ("anchor", "bare view"):
+                ratio = [totals[name][i] / totals[other][i] for i in (1, 2)]
+                print(f"{name + ' / ' + other:<{width + 39}} {ratio[0]:>8.2f} {ratio[1]:>8.2f}")
     for s in [*sites, ui]:
         s.close()
 
