@@ -48,6 +48,9 @@ LayoutInputs layout_inputs(const AppState& app);
 platform::LogicalRect content_rect(const AppState& app);
 std::uint32_t float_chrome_height(const AppState& app);
 
+// The shell view's rectangle: the client area, cut to what the floating window shows while
+// the shell lives in it.
+platform::LogicalRect shell_bounds(const AppState& app);
 void place_float_chrome(AppState& app);
 void sync_float_chrome(AppState& app);
 void relayout(AppState& app);
