@@ -104,27 +104,36 @@ std::uint32_t float_chrome_height(const AppState& app) { return chrome_inset_of(
 
 namespace {
 
-// The floating-chrome window's height in physical pixels while it is shown: the top inset,
-// or the whole client area while the overview covers it.
+// The floating-chrome window's height in physical pixels for a top inset: the inset, or the
+// whole client area while the overview covers it.
+std::int32_t float_height(const AppState& app, double top) {
+  const platform::PhysicalSize client = app.window.main_window->client_size();
+  if (app.window.overview_open) return std::max(client.height, 1);
+  const std::int32_t c = round_to_i32(finite_or_zero(top) * window_scale(app));
+  return c > 0 ? std::min(c, std::max(client.height, 1)) : 1;
+}
+
 std::optional<std::int32_t> shown_float_height(const AppState& app) {
   const BrowserWindow& w = app.window;
   if (!w.float_window || !w.shell_in_float || fullscreen(app)) return std::nullopt;
-  const platform::PhysicalSize client = w.main_window->client_size();
-  if (w.overview_open) return std::max(client.height, 1);
-  const std::int32_t c = round_to_i32(finite_or_zero(w.insets.top) * window_scale(app));
-  return c > 0 ? std::min(c, std::max(client.height, 1)) : 1;
+  return float_height(app, w.insets.top);
+}
+
+// The engine draws and keeps the whole view, so in the floating window it is no taller than
+// what that window shows; the page lays out for the whole window from the state it is sent.
+platform::LogicalRect shell_bounds_under(const AppState& app, std::optional<std::int32_t> float_px) {
+  const platform::LogicalSize size = client_size(app);
+  double height = std::max(size.height, 1.0);
+  if (float_px) height = std::min(height, *float_px / window_scale(app));
+  return {0, 0, std::max(size.width, 1.0), height};
 }
 
 }  // namespace
 
-platform::LogicalRect shell_bounds(const AppState& app) {
-  const platform::LogicalSize size = client_size(app);
-  const double width = std::max(size.width, 1.0);
-  double height = std::max(size.height, 1.0);
-  // The engine draws and keeps the whole view, so in the floating window it is no taller than
-  // what that window shows; the page lays out for the whole window from the state it is sent.
-  if (const auto shown = shown_float_height(app)) height = std::min(height, *shown / window_scale(app));
-  return {0, 0, width, height};
+platform::LogicalRect shell_bounds(const AppState& app) { return shell_bounds_under(app, shown_float_height(app)); }
+
+platform::LogicalRect float_shell_bounds(const AppState& app, double top_inset) {
+  return shell_bounds_under(app, float_height(app, top_inset));
 }
 
 void place_float_chrome(AppState& app) {
