@@ -3,8 +3,12 @@
 (bench/startup/bare_view.cpp) showing the same loopback pages.
 
   cmake --build build --target talvo-browser startup_bare_view
-  bench/startup/run.py [BUILD_DIR]            start-up times
-  bench/startup/run.py --memory [BUILD_DIR]   memory per process kind, 1 and 20 tabs
+  bench/startup/run.py [BUILD_DIR...]            start-up times
+  bench/startup/run.py --memory [BUILD_DIR...]   memory per process kind, 1 and 20 tabs
+
+With more than one build folder (a build of the change and one of what it started from),
+the browsers of all of them take turns with the bare view of the first, each run in a row of
+its own, so that a change is measured against the same spell of the machine's load.
 
 Both programs are given the address of a page served on a loopback port; the page asks for
 one more address of that server from its load event, so "page loaded" is the instant the
@@ -15,13 +19,18 @@ programs run in turns, RUNS rounds (7 by default), each with a fresh data folder
 gives medians and the ratios to the bare view.
 
 The memory mode opens 1, then 20 pages, each of its own loopback address (127.0.0.1 to
-127.0.0.20, so each is a site of its own as on the web), in both programs; the browser's
-tabs are each shown once, as a user going through them would. After a quiet spell
-(SETTLE seconds, 6 by default) it adds up the proportional set size (PSS, from
-/proc/<pid>/smaps_rollup) of every process of the program by kind, medians of MEMORY_RUNS
-rounds (3 by default). Which renderer shows which page is learnt afterwards through the
-engine's remote debugging port: each page in turn holds a large buffer for a moment and the
-renderer that grew is its own.
+127.0.0.20, so each is a site of its own as on the web), in both programs; the tabs of both
+are each shown until drawn, as a user going through them would see them. The anchor is the
+bare view with the shell's document (served from this tree's ui/ folder, a loopback site of its
+own) in a view above its tabs, as tall as the browser's tab strip and toolbar: the page plus
+what a chrome made of a web page needs; the bare view with the pages alone is shown beside it.
+After a quiet spell (SETTLE seconds, 6 by default) it adds up the proportional set size (PSS,
+from /proc/<pid>/smaps_rollup) of every process of the program by kind, medians of MEMORY_RUNS
+rounds (3 by default), and the private memory (the pages of a process alone). A shared
+library's pages are shared out among every process that maps them, other programs' as well, so
+PSS moves with what else runs on the machine: the private figures hold still. Which renderer
+shows which page is learnt afterwards through the engine's remote debugging port: each page in
+turn holds a large buffer for a moment and the renderer that grew is its own.
 
 With DISPLAY set the programs run on that X server (Xvfb with a window manager is what the
 figures are meant for), else offscreen; as root the engine's sandbox is switched off. The
@@ -47,10 +56,12 @@ import urllib.request
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 ARGS = [a for a in sys.argv[1:] if not a.startswith("--")]
 MEMORY = "--memory" in sys.argv[1:]
-BUILD = os.path.abspath(ARGS[0] if ARGS else os.path.join(ROOT, "build"))
+BUILDS = [os.path.abspath(a) for a in ARGS] or [os.path.join(ROOT, "build")]
+BUILD = BUILDS[0]
 RUNS = int(os.environ.get("RUNS", "7"))
 MEMORY_RUNS = int(os.environ.get("MEMORY_RUNS", "3"))
 SETTLE_S = float(os.environ.get("SETTLE", "6"))
+SHELL_PATH = "/ui/shell/shell.html"
 READY_LINE = "giao diện cửa sổ 0 đã sẵn sàng"
 LIMIT_S = 60
 MARK_MIB = 96
@@ -73,9 +84,10 @@ PARAGRAPH = ("<p>Lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do
 # ---- Loopback pages
 
 class Site:
-    """One loopback address serving /page/<token>; the time each token's load was told."""
+    """One loopback address serving /page/<token>; the time each token's load was told. With
+    a folder it serves that folder's files under /ui/ as well."""
 
-    def __init__(self, host, n):
+    def __init__(self, host, n, ui_dir=None):
         self.loaded = {}
         self.lock = threading.Lock()
         site = self
@@ -97,6 +109,14 @@ class Site:
                     self.send_header("Cache-Control", "no-store")
                     self.end_headers()
                     self.wfile.write(body)
+                    return
+                body = ui_file(ui_dir, self.path) if ui_dir else None
+                if body is not None:
+                    self.send_response(200)
+                    self.send_header("Content-Type", body[1])
+                    self.send_header("Content-Length", str(len(body[0])))
+                    self.end_headers()
+                    self.wfile.write(body[0])
                     return
                 self.send_response(404)
                 self.send_header("Content-Length", "0")
@@ -120,6 +140,23 @@ class Site:
     def close(self):
         self.server.shutdown()
         self.server.server_close()
+
+
+UI_TYPES = {".html": "text/html; charset=utf-8", ".css": "text/css", ".js": "text/javascript",
+            ".svg": "image/svg+xml", ".png": "image/png", ".json": "application/json"}
+
+
+def ui_file(ui_dir, path):
+    """(body, type) of /ui/<file> from the folder, or None: nothing outside it is served."""
+    path = urllib.parse.urlparse(path).path
+    if not path.startswith("/ui/"):
+        return None
+    root = os.path.realpath(ui_dir)
+    name = os.path.realpath(os.path.join(root, urllib.parse.unquote(path[len("/ui/"):])))
+    if not name.startswith(root + os.sep) or not os.path.isfile(name):
+        return None
+    with open(name, "rb") as f:
+        return f.read(), UI_TYPES.get(os.path.splitext(name)[1], "application/octet-stream")
 
 
 # ---- Processes
@@ -182,15 +219,20 @@ def helper_kinds(pid):
     return kinds
 
 
-def pss_kib(pid):
+def memory_kib(pid):
+    """(PSS, private) KiB of the process: private pages are its own alone, whoever else maps
+    the same libraries."""
+    pss = private = 0
     try:
         with open(f"/proc/{pid}/smaps_rollup") as f:
             for line in f:
                 if line.startswith("Pss:"):
-                    return int(line.split()[1])
+                    pss = int(line.split()[1])
+                elif line.startswith(("Private_Clean:", "Private_Dirty:")):
+                    private += int(line.split()[1])
     except OSError:
         pass
-    return 0
+    return pss, private
 
 
 def rss_kib(pid):
@@ -291,7 +333,7 @@ def page_targets(port):
 
 
 def page_kind(url):
-    if url.startswith("talvo://localhost/shell"):
+    if url.startswith("talvo://localhost/shell") or urllib.parse.urlparse(url).path == SHELL_PATH:
         return "shell"
     if url.startswith("talvo://localhost/popup"):
         return "popup layer"
@@ -395,12 +437,12 @@ def log_line_at(log, text):
 
 
 class Browser:
-    def __init__(self, home, refused_port, urls, debug_port=None):
+    def __init__(self, home, refused_port, urls, debug_port=None, build=BUILD):
         env = environment(home, debug_port)
         keep_local(env["TALVO_DATA_DIR"], refused_port)
         self.log = os.path.join(env["TALVO_DATA_DIR"], "Logs", "talvo.log")
         self.started = time.time()
-        self.proc = subprocess.Popen([os.path.join(BUILD, "talvo-browser"), *urls], env=env,
+        self.proc = subprocess.Popen([os.path.join(build, "talvo-browser"), *urls], env=env,
                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
     def shell_ready(self):
@@ -408,10 +450,11 @@ class Browser:
 
 
 class BareView:
-    def __init__(self, home, urls, debug_port=None):
+    def __init__(self, home, urls, debug_port=None, chrome=None):
         env = environment(home, debug_port)
         self.started = time.time()
-        self.proc = subprocess.Popen([os.path.join(BUILD, "bench", "startup_bare_view"), *urls], env=env,
+        first = ["--chrome", chrome] if chrome else []
+        self.proc = subprocess.Popen([os.path.join(BUILD, "bench", "startup_bare_view"), *first, *urls], env=env,
                                      stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
 
     def all_loaded(self):
@@ -422,8 +465,8 @@ class BareView:
 
 # ---- Start-up
 
-def time_browser(home, refused_port, site, token):
-    b = Browser(home, refused_port, [site.url(token)])
+def time_browser(home, refused_port, site, token, build):
+    b = Browser(home, refused_port, [site.url(token)], build=build)
     try:
         page = wait_for("loaded page", lambda: site.loaded_at(token), b.proc)
         shell = b.shell_ready()
@@ -441,49 +484,84 @@ def time_bare(home, site, token):
         finish(v.proc)
 
 
+def browser_names():
+    """The label of each build's browser: "browser" alone, else each with its folder."""
+    if len(BUILDS) == 1:
+        return {"browser": BUILDS[0]}
+    return {f"browser {a}": b for a, b in zip(ARGS, BUILDS)}
+
+
 def start_up(refused_port):
     site = Site("127.0.0.1", 1)
-    results = {"bare view": [], "browser": []}
-    runs = (("bare view", lambda home, token: time_bare(home, site, token)),
-            ("browser", lambda home, token: time_browser(home, refused_port, site, token)))
+    browsers = browser_names()
+    runs = [("bare view", lambda home, token: time_bare(home, site, token))]
+    runs += [(name, lambda home, token, build=build: time_browser(home, refused_port, site, token, build))
+             for name, build in browsers.items()]
+    results = {name: [] for name, _ in runs}
     for round_ in range(RUNS):
-        for name, run in runs:
+        for i, (name, run) in enumerate(runs):
             home = tempfile.mkdtemp(prefix="talvo-startup-")
             try:
-                results[name].append(run(home, f"{name.split()[0]}-{round_}"))
+                results[name].append(run(home, f"{i}-{round_}"))
             finally:
                 shutil.rmtree(home, ignore_errors=True)
     site.close()
-    print(f"start-up, {RUNS} interleaved runs, medians ({'X display ' + os.environ['DISPLAY'] if os.environ.get('DISPLAY') else 'offscreen'})")
-    print(f"{'exec to':<34} {'browser ms':>10} {'bare ms':>8} {'ratio':>6}")
+    print(f"start-up, {RUNS} interleaved runs, medians ({display_name()}), load average "
+          + " ".join(f"{x:.1f}" for x in os.getloadavg()))
+    width = max(34, *(len(n) + 2 for n in browsers))
     for i, label in enumerate(("the page loaded in its tab", "the page loaded, shell ready")):
-        b = statistics.median(r[i] for r in results["browser"]) * 1000
+        print(f"\nexec to {label}")
+        print(f"{'program':<{width}} {'ms':>6} {'ratio':>6}")
         v = statistics.median(r[i] for r in results["bare view"]) * 1000
-        print(f"{label:<34} {b:>10.0f} {v:>8.0f} {b / v:>6.2f}")
+        print(f"{'bare view':<{width}} {v:>6.0f}")
+        for name in browsers:
+            b = statistics.median(r[i] for r in results[name]) * 1000
+            print(f"{name:<{width}} {b:>6.0f} {b / v:>6.2f}")
+
+
+def display_name():
+    return "X display " + os.environ["DISPLAY"] if os.environ.get("DISPLAY") else "offscreen"
 
 
 # ---- Memory
 
+def painted(debug_port, url):
+    """Whether the page at the address has been drawn at least once."""
+    target = next((t for t in page_targets(debug_port) if t["url"] == url), None)
+    if target is None:
+        return False
+    tools = DevTools(target["webSocketDebuggerUrl"])
+    try:
+        drawn = bool(tools.evaluate("performance.getEntriesByType('paint').length"))
+    finally:
+        tools.close()
+    if not drawn:
+        time.sleep(0.02)
+    return drawn
+
+
 def show_every_tab(debug_port, sites, token, proc):
-    """Shows each tab of the pages in turn, as a user going through them would, until every
-    page has loaded; the last one stays shown. They are the last tabs of the strip: start-up
-    opens its first tab, then one per address given."""
+    """Shows each tab of the pages in turn, as a user going through them would, each until its
+    page has been drawn (a tab shown for a moment may never be, its view arriving later), until
+    every page has loaded; the last one stays shown. They are the last tabs of the strip:
+    start-up opens its first tab, then one per address given."""
     shell = wait_for("a shell page", lambda: next(
         (t for t in page_targets(debug_port) if t["url"].startswith("talvo://localhost/shell")), None), proc)
     tools = DevTools(shell["webSocketDebuggerUrl"])
     try:
         ids = wait_for("the tab strip", lambda: tools.evaluate(
             "Array.from(document.querySelectorAll('[aria-selected][data-id]'), e => +e.dataset.id)") or None, proc)
-        for tab in ids[-len(sites):]:
+        for tab, site in zip(ids[-len(sites):], sites):
             tools.evaluate(f"window.ipc.postMessage(JSON.stringify({{cmd: 'activateTab', id: {tab}}}))")
-            time.sleep(0.05)
+            wait_for(f"tab {tab} drawn", lambda: painted(debug_port, site.url(token)), proc)
         wait_for("every page loaded", lambda: all(s.loaded_at(token) for s in sites), proc)
     finally:
         tools.close()
 
 
 def measure(program, debug_port, sites, token):
-    """kind -> (processes, PSS KiB) once every page has loaded and the program has been quiet."""
+    """kind -> (processes, PSS KiB, private KiB) once every page has loaded and the program has
+    been quiet."""
     try:
         # The browser shows the last tab at once and each other one when it is shown.
         first = sites[-1] if isinstance(program, Browser) else sites[0]
@@ -495,15 +573,15 @@ def measure(program, debug_port, sites, token):
             program.all_loaded()
         time.sleep(SETTLE_S)
         kinds = helper_kinds(program.proc.pid)
-        pss = {p: pss_kib(p) for p in kinds}
+        sizes = {p: memory_kib(p) for p in kinds}
         renderers = [p for p, k in kinds.items() if k == "renderer"]
         shows = renderer_kinds(debug_port, renderers)
         figures = {}
         for p, kind in kinds.items():
             if kind == "renderer":
                 kind = " + ".join(sorted(shows[p])) if p in shows else "spare renderer"
-            n, kib = figures.get(kind, (0, 0))
-            figures[kind] = (n + 1, kib + pss[p])
+            n, pss, private = figures.get(kind, (0, 0, 0))
+            figures[kind] = (n + 1, pss + sizes[p][0], private + sizes[p][1])
         return figures
     finally:
         finish(program.proc)
@@ -511,37 +589,43 @@ def measure(program, debug_port, sites, token):
 
 def memory(refused_port):
     sites = [Site(f"127.0.0.{i}", i) for i in range(1, 21)]
+    ui = Site("127.0.0.21", 21, os.path.join(ROOT, "ui"))
+    chrome = f"http://{ui.host}:{ui.port}{SHELL_PATH}"
+    browsers = browser_names()
     print(f"memory after load, PSS over every process, medians of {MEMORY_RUNS} runs, "
-          f"{SETTLE_S:g} s after the last page loaded "
-          f"({'X display ' + os.environ['DISPLAY'] if os.environ.get('DISPLAY') else 'offscreen'})")
+          f"{SETTLE_S:g} s after the last page loaded ({display_name()})")
     for count in (1, 20):
-        results = {"browser": [], "bare view": []}
+        programs = {"bare view": lambda home, urls, port: BareView(home, urls, port),
+                    "anchor": lambda home, urls, port: BareView(home, urls, port, chrome)}
+        programs.update({name: lambda home, urls, port, build=build: Browser(home, refused_port, urls, port, build)
+                         for name, build in browsers.items()})
+        results = {name: [] for name in programs}
         for round_ in range(MEMORY_RUNS):
-            for name in ("bare view", "browser"):
+            for i, (name, make) in enumerate(programs.items()):
                 home = tempfile.mkdtemp(prefix="talvo-memory-")
-                token = f"{name.split()[0]}-{count}-{round_}"
-                urls = [s.url(token) for s in sites[:count]]
+                token = f"{i}-{count}-{round_}"
                 port = free_port()
                 try:
-                    program = (BareView(home, urls, port) if name == "bare view"
-                               else Browser(home, refused_port, urls, port))
+                    program = make(home, [s.url(token) for s in sites[:count]], port)
                     results[name].append(measure(program, port, sites[:count], token))
                 finally:
                     shutil.rmtree(home, ignore_errors=True)
-        print(f"\n{count} tab{'s' if count > 1 else ''}")
-        print(f"{'program':<10} {'process kind':<28} {'processes':>9} {'PSS MiB':>8}")
+        width = max(10, *(len(n) for n in programs))
+        print(f"\n{count} tab{'s' if count > 1 else ''} (anchor: the bare view with the shell's document above)")
+        print(f"{'program':<{width}} {'process kind':<28} {'processes':>9} {'PSS MiB':>8} {'private':>8}")
         totals = {}
         for name, runs in results.items():
             for kind in sorted({k for r in runs for k in r}):
-                n = statistics.median(r.get(kind, (0, 0))[0] for r in runs)
-                mib = statistics.median(r.get(kind, (0, 0))[1] for r in runs) / 1024
-                print(f"{name:<10} {kind:<28} {n:>9g} {mib:>8.0f}")
-            n = statistics.median(sum(c for c, _ in r.values()) for r in runs)
-            mib = statistics.median(sum(k for _, k in r.values()) for r in runs) / 1024
-            totals[name] = mib
-            print(f"{name:<10} {'all':<28} {n:>9g} {mib:>8.0f}")
-        print(f"{'ratio':<10} {'':<28} {'':>9} {totals['browser'] / totals['bare view']:>8.2f}")
-    for s in sites:
+                row = [statistics.median(r.get(kind, (0, 0, 0))[i] for r in runs) for i in range(3)]
+                print(f"{name:<{width}} {kind:<28} {row[0]:>9g} {row[1] / 1024:>8.0f} {row[2] / 1024:>8.0f}")
+            row = [statistics.median(sum(f[i] for f in r.values()) for r in runs) for i in range(3)]
+            totals[name] = row
+            print(f"{name:<{width}} {'all':<28} {row[0]:>9g} {row[1] / 1024:>8.0f} {row[2] / 1024:>8.0f}")
+        for name in browsers:
+            for other in ("anchor", "bare view"):
+                ratio = [totals[name][i] / totals[other][i] for i in (1, 2)]
+                print(f"{name + ' / ' + other:<{width + 39}} {ratio[0]:>8.2f} {ratio[1]:>8.2f}")
+    for s in [*sites, ui]:
         s.close()
 
 

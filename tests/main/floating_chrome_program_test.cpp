@@ -57,7 +57,8 @@ class FloatingChromeProgramTest : public ProgramTest {
   }
 
   // Window coordinates, logical pixels: the bottom of the shell's toolbar and the top of the
-  // page area it reports.
+  // page area it reports. In the floating window the shell's view ends at the toolbar, but its
+  // document is laid out for the whole window.
   struct Chrome {
     double toolbar_bottom = 0;
     double content_top = 0;
@@ -67,7 +68,7 @@ class FloatingChromeProgramTest : public ProgramTest {
     auto v = shell.evaluate(
         "(function(){var t=document.getElementById('toolbar').getBoundingClientRect();"
         "var c=document.getElementById('content').getBoundingClientRect();"
-        "return [t.bottom,c.top,innerHeight-c.bottom];})()");
+        "return [t.bottom,c.top,document.documentElement.getBoundingClientRect().height-c.bottom];})()");
     if (!v || !v->is_array() || v->size() != 3) return std::nullopt;
     return Chrome{(*v)[0].get<double>(), (*v)[1].get<double>(), (*v)[2].get<double>()};
   }

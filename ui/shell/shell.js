@@ -170,6 +170,7 @@
     setClass(body, 'maximized', w.maximized === true);
     setClass(body, 'fullscreen', w.fullscreen === true);
     setClass(body, 'float-chrome', w.float === true);
+    renderLayoutHeight();
     setClass(body, 'no-motion', set.motion === false);
     setClass(root, 'no-motion', set.motion === false);
     GLASSES.forEach(function (g) { setClass(body, 'glass-' + g, w.glass === g); });
@@ -364,10 +365,27 @@
     }
   }
 
+  // In the floating window the view is only as tall as that window shows, the toolbar most of
+  // the time: the page is laid out for the whole window, so the insets and the edges come out
+  // as in a view of the window's size. The view is as wide as the window, and the window's
+  // shape comes from the state: the shell's zoom, which the core learns from this page's own
+  // reports, may lag behind, the shape never does. Whole pixels, as a viewport's height is.
+  function layoutHeight() {
+    var size = S.st && win().float === true && S.st.split && S.st.split.win;
+    var h = size ? Math.round(Number(size.h) * window.innerWidth / Number(size.w)) : NaN;
+    return isFinite(h) && h > 0 ? h : window.innerHeight;
+  }
+
+  function renderLayoutHeight() {
+    var px = win().float === true ? layoutHeight() + 'px' : null;
+    setStyle(root, 'height', px);
+    setStyle(root, '--layout-h', px);
+  }
+
   function sendInsets() {
     var content = $('content');
     var rect = content.getBoundingClientRect();
-    var vw = window.innerWidth, vh = window.innerHeight;
+    var vw = window.innerWidth, vh = layoutHeight();
     if (rect.width === 0 || rect.height === 0 || vw < 200 || vh < 100) return;
     var insets = {
       left: rect.left,
@@ -546,7 +564,14 @@
     Shell.toolbar.setUp();
     Shell.keys.setUp();
     if (typeof ResizeObserver === 'function') new ResizeObserver(function () { if (S.st) sendInsets(); }).observe($('content'));
-    window.addEventListener('resize', function () { if (S.st) sendInsets(); });
+    window.addEventListener('resize', function () {
+      if (!S.st) return;
+      renderLayoutHeight();
+      sendInsets();
+    });
+    // A page taller than its view scrolls when something below the view takes the focus or is
+    // scrolled into it; the chrome must stay where the window puts it.
+    window.addEventListener('scroll', function () { if (window.scrollX || window.scrollY) window.scrollTo(0, 0); });
     watchLongTasks();
     send({ cmd: 'ready' });
   }
@@ -560,6 +585,7 @@
     hooks: hooks,
     render: render,
     sendInsets: sendInsets,
+    layoutHeight: layoutHeight,
     settings: settings,
     win: win,
     layout: layout,

@@ -78,6 +78,70 @@ TEST(ShellPage, TheContentAreaReport) {
   EXPECT_EQ(page.take_commands("contentInsets").size(), 1u);
 }
 
+// In the floating window the view ends where that window does, at the toolbar most of the
+// time; the page lays out for the whole window all the same, from the height the state gives.
+TEST(ShellPage, InTheFloatingWindowThePageIsAsTallAsTheWindow) {
+  PageHarness page;
+  page.take_commands();
+  ShellState s;
+  s.open("https://example.com/");
+  s.in.window.float_window = true;
+  page.deliver(s.build());
+  auto reports = page.take_commands("contentInsets");
+  ASSERT_EQ(reports.size(), 1u);
+  const std::string whole = reports[0].dump();
+  EXPECT_EQ(reports[0]["top"], 96);
+  EXPECT_EQ(reports[0]["bottom"], 0);
+  const auto edge_top = [&](const char* dir) {
+    return page.value(std::string("Math.round(document.querySelector(\".rz[data-dir='") + dir +
+                      "']\").getBoundingClientRect().top)");
+  };
+  const auto edge_height = [&](const char* dir) {
+    return page.value(std::string("Math.round(document.querySelector(\".rz[data-dir='") + dir +
+                      "']\").getBoundingClientRect().height)");
+  };
+
+  // Cut to the toolbar, and later grown to the whole window for the overview: the same report.
+  for (double height : {96.0, 1.0, 800.0}) {
+    page.resize(1280, height);
+    page.deliver(s.build());
+    EXPECT_TRUE(page.take_commands("contentInsets").empty()) << height;
+    EXPECT_EQ(page.value("Math.round(document.getElementById('content').getBoundingClientRect().bottom)"), 800)
+        << height;
+    EXPECT_EQ(edge_top("s"), 796) << height;
+    EXPECT_EQ(edge_top("se"), 788) << height;
+    EXPECT_EQ(edge_height("e"), 776) << height;
+  }
+
+  // The window grows: the page follows the state, not its view.
+  page.resize(1280, 96);
+  s.in.layout.client.height = 900;
+  page.deliver(s.build());
+  EXPECT_TRUE(page.take_commands("contentInsets").empty());
+  EXPECT_EQ(edge_top("s"), 896);
+  EXPECT_EQ(page.value("window.scrollY"), 0);
+  // The core learns the shell's zoom from the page's reports, so its figure may lag; the
+  // window's shape holds all the same.
+  s.in.layout.shell_scale = 1.25;
+  page.deliver(s.build());
+  EXPECT_TRUE(page.take_commands("contentInsets").empty());
+  EXPECT_EQ(edge_top("s"), 896);
+  s.in.layout.shell_scale = 1;
+
+  // In the main window the view is the window again, as tall as it is.
+  s.in.window.float_window = false;
+  page.resize(1280, 800);
+  page.deliver(s.build());
+  reports = page.take_commands("contentInsets");
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0]["bottom"], 6);
+  EXPECT_EQ(edge_top("s"), 796);
+  EXPECT_EQ(page.value("document.documentElement.style.height"), "");
+  s.in.window.float_window = true;
+  page.deliver(s.build());
+  EXPECT_EQ(page.take_commands("contentInsets").at(0).dump(), whole) << "the same window, the same report";
+}
+
 TEST(ShellPage, BodyClassesAndRootProperties) {
   PageHarness page;
   struct Case {

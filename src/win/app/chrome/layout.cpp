@@ -102,26 +102,56 @@ platform::LogicalRect content_rect(const AppState& app) { return content_rect_of
 
 std::uint32_t float_chrome_height(const AppState& app) { return chrome_inset_of(layout_inputs(app)); }
 
+namespace {
+
+// The floating-chrome window's height in physical pixels for a top inset: the inset, or the
+// whole client area while the overview covers it.
+std::int32_t float_height(const AppState& app, double top) {
+  const platform::PhysicalSize client = app.window.main_window->client_size();
+  if (app.window.overview_open) return std::max(client.height, 1);
+  const std::int32_t c = round_to_i32(finite_or_zero(top) * window_scale(app));
+  return c > 0 ? std::min(c, std::max(client.height, 1)) : 1;
+}
+
+std::optional<std::int32_t> shown_float_height(const AppState& app) {
+  const BrowserWindow& w = app.window;
+  if (!w.float_window || !w.shell_in_float || fullscreen(app)) return std::nullopt;
+  return float_height(app, w.insets.top);
+}
+
+// The engine draws and keeps the whole view, so in the floating window it is no taller than
+// what that window shows; the page lays out for the whole window from the state it is sent.
+platform::LogicalRect shell_bounds_under(const AppState& app, std::optional<std::int32_t> float_px) {
+  const platform::LogicalSize size = client_size(app);
+  double height = std::max(size.height, 1.0);
+  if (float_px) height = std::min(height, *float_px / window_scale(app));
+  return {0, 0, std::max(size.width, 1.0), height};
+}
+
+}  // namespace
+
+platform::LogicalRect shell_bounds(const AppState& app) { return shell_bounds_under(app, shown_float_height(app)); }
+
+platform::LogicalRect float_shell_bounds(const AppState& app, double top_inset) {
+  return shell_bounds_under(app, float_height(app, top_inset));
+}
+
 void place_float_chrome(AppState& app) {
   BrowserWindow& w = app.window;
   if (!w.float_window || w.main_window->minimized()) return;
-  if (!w.shell_in_float || fullscreen(app)) {
+  const std::optional<std::int32_t> height = shown_float_height(app);
+  if (!height) {
     w.float_window->hide();
+    if (w.shell_view) w.shell_view->set_bounds(shell_bounds(app));
     return;
   }
   const platform::PhysicalPoint origin = w.main_window->client_origin();
   const platform::PhysicalSize client = w.main_window->client_size();
-  const std::int32_t c = round_to_i32(finite_or_zero(w.insets.top) * window_scale(app));
-  std::int32_t height = 1;
-  if (w.overview_open) {
-    height = client.height;
-  } else if (c > 0) {
-    height = std::min(c, std::max(client.height, 1));
-  }
   const auto corners = app.windows11 && !w.main_window->maximized() ? platform::CornerPreference::Round
                                                                      : platform::CornerPreference::Square;
   if (app.effects != nullptr) (void)app.effects->set_corner_preference(*w.float_window, corners);
-  w.float_window->set_client_rect({origin.x, origin.y, client.width, height});
+  w.float_window->set_client_rect({origin.x, origin.y, client.width, *height});
+  if (w.shell_view) w.shell_view->set_bounds(shell_bounds(app));
   w.float_window->show();
 }
 
@@ -152,8 +182,7 @@ Result<void> send_to_bottom(platform::WebView& view) {
 void relayout(AppState& app) {
   BrowserWindow& w = app.window;
   if (!w.main_window) return;
-  const platform::LogicalSize size = client_size(app);
-  if (w.shell_view) w.shell_view->set_bounds({0, 0, std::max(size.width, 1.0), std::max(size.height, 1.0)});
+  if (w.shell_view) w.shell_view->set_bounds(shell_bounds(app));
   split::layout(app);
   side::layout_panel(app);
   place_float_chrome(app);

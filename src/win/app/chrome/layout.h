@@ -50,6 +50,11 @@ LayoutInputs layout_inputs(const AppState& app);
 platform::LogicalRect content_rect(const AppState& app);
 std::uint32_t float_chrome_height(const AppState& app);
 
+// The shell view's rectangle: the client area, cut to what the floating window shows while
+// the shell lives in it.
+platform::LogicalRect shell_bounds(const AppState& app);
+// The same once the shell lives in the floating window with this top inset.
+platform::LogicalRect float_shell_bounds(const AppState& app, double top_inset);
 void place_float_chrome(AppState& app);
 void sync_float_chrome(AppState& app);
 void relayout(AppState& app);

@@ -187,6 +187,11 @@ Result<std::unique_ptr<AppState>> start(platform::Platform& platform, AppProxy p
       }));
   app->newtab_state = commands::newtab_first_state;
   app->window.shell_view = TRY(first_shell_view(*app, platform, services));
+  // The view moves into the floating window once the main window shows. Made as tall as it will
+  // be there, it is spared a resize while its page loads, which held up the first tab's page.
+  if (app->window.float_window && app->settings.tab_layout == TabLayout::Horizontal) {
+    app->window.shell_view->set_bounds(float_shell_bounds(*app, start_insets(app->settings).top));
+  }
 
   app->window.popup_window = TRY(build_popup_window(platform, *app->window.main_window));
   (void)platform.effects().set_corner_preference(

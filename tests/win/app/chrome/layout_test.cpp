@@ -111,8 +111,8 @@ TEST_F(WindowLayoutTest, TheShellMovesIntoTheFloatingChromeAndTabsHearTheInsetOn
   EXPECT_NE(view(1).scripts_run().back().find(R"("inset":90,)"), std::string::npos);
   relayout(f_.state);  // nothing changed: nothing sent
   EXPECT_EQ(config_calls(1), 1u);
-  // The shell spans the client area; the active tab has the content rectangle.
-  EXPECT_EQ(f_.state.window.shell_view->bounds(), (platform::LogicalRect{0, 0, 800, 600}));
+  // The shell is as tall as the floating window shows; the active tab has the content rectangle.
+  EXPECT_EQ(f_.state.window.shell_view->bounds(), (platform::LogicalRect{0, 0, 800, 90}));
   EXPECT_EQ(view(1).bounds(), (platform::LogicalRect{6, 0, 788, 594}));
 
   // Vertical tabs bring the shell back under the tab views; the inset drops to 0.
@@ -121,6 +121,7 @@ TEST_F(WindowLayoutTest, TheShellMovesIntoTheFloatingChromeAndTabsHearTheInsetOn
   EXPECT_FALSE(f_.state.window.shell_in_float);
   EXPECT_EQ(f_.state.window.shell_view->host_window(), f_.state.window.main_window->id());
   EXPECT_FALSE(float_native().visible());
+  EXPECT_EQ(f_.state.window.shell_view->bounds(), (platform::LogicalRect{0, 0, 800, 600}));
   relayout(f_.state);
   EXPECT_NE(view(2).scripts_run().back().find(R"("inset":0,)"), std::string::npos);
 }
@@ -165,17 +166,34 @@ TEST_F(WindowLayoutTest, AFailedMoveOfTheShellIsLoggedAndTriedAgain) {
 
 TEST_F(WindowLayoutTest, FloatingChromeHeight) {
   sync_float_chrome(f_.state);
+  auto& main = *f_.platform.windows().window(f_.state.window.main_window->id());
+  // The shell view is as tall as the window shows, in logical pixels: the inset, or the whole
+  // client area while the overview covers it.
   struct Case {
+    double scale;
     double top;
     bool overview;
     std::int32_t height;
+    double shell_height;
   };
-  for (const Case& c : std::vector<Case>{{0.2, false, 1}, {-5, false, 1}, {5000, false, 600}, {90, true, 600}}) {
+  for (const Case& c : std::vector<Case>{{1, 0.2, false, 1, 1},
+                                         {1, -5, false, 1, 1},
+                                         {1, 5000, false, 600, 600},
+                                         {1, 90, true, 600, 600},
+                                         {1, 90, false, 90, 90},
+                                         {1.5, 90, false, 135, 90},
+                                         {1.5, 90, true, 600, 400}}) {
+    main.set_scale_factor(c.scale);
     f_.state.window.insets.top = c.top;
     f_.state.window.overview_open = c.overview;
     place_float_chrome(f_.state);
     EXPECT_EQ(float_native().client_size().height, c.height) << c.top;
+    EXPECT_EQ(f_.state.window.shell_view->bounds(), (platform::LogicalRect{0, 0, 800 / c.scale, c.shell_height}))
+        << c.scale << " " << c.top << " " << c.overview;
+    relayout(f_.state);
+    EXPECT_EQ(f_.state.window.shell_view->bounds().height, c.shell_height) << "relayout keeps it";
   }
+  main.set_scale_factor(1);
   // A minimised window leaves the floating chrome alone.
   f_.state.window.main_window->set_minimized(true);
   f_.platform.recorder().clear_calls();
@@ -199,6 +217,7 @@ TEST_F(WindowLayoutTest, FullScreenOfAPageAndOfTheWindow) {
   EXPECT_TRUE(w.main_window->fullscreen());
   EXPECT_FALSE(float_native().visible());
   EXPECT_EQ(view(1).bounds(), (platform::LogicalRect{0, 0, 800, 600}));
+  EXPECT_EQ(w.shell_view->bounds(), (platform::LogicalRect{0, 0, 800, 600}));
   EXPECT_EQ(w.chrome_inset_px, 0u);
 
   // The user's own full screen outlasts the page's.
@@ -209,6 +228,7 @@ TEST_F(WindowLayoutTest, FullScreenOfAPageAndOfTheWindow) {
   toggle_fullscreen(f_.state);
   EXPECT_FALSE(w.main_window->fullscreen());
   EXPECT_TRUE(float_native().visible());
+  EXPECT_EQ(w.shell_view->bounds(), (platform::LogicalRect{0, 0, 800, 90}));
 
   // The other pane of a shown split pair becomes the active tab first.
   w.split_preview = {true, 2, 1, 2, 0.5};
