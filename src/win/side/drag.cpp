@@ -64,7 +64,7 @@ void resize_drag(app::AppState& app, double x, double y) {
     set_width(app, side.drag_start_width + (side.drag_start_x - side.cursor_x), false);
     return;
   }
-  if (panel_shown(app)) {
+  if (app::side_panel_shown(app)) {
     set_over_edge(app, in_edge_zone(rects_now(app), side.cursor_x, side.cursor_y));
   } else {
     set_over_edge(app, false);
@@ -79,7 +79,7 @@ void resize_drop(app::AppState& app, bool pressed) {
     store_settings(app);
     return;
   }
-  if (!panel_shown(app)) return;
+  if (!app::side_panel_shown(app)) return;
   const PanelRects rects = rects_now(app);
   if (!in_edge_zone(rects, side.cursor_x, side.cursor_y)) return;
   app::hide_popup(app);

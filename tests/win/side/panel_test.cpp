@@ -60,7 +60,7 @@ TEST(PanelGeometry, WidthRules) {
   };
   for (auto [value, w, want] : clamps) EXPECT_EQ(clamp_width(value, w), want) << value << " at " << w;
   for (double bad : {std::nan(""), double(INFINITY), -double(INFINITY)}) EXPECT_FALSE(clamp_width(bad, 1280));
-  EXPECT_EQ(panel_width(600, 320), 280);
+  EXPECT_EQ(app::side_panel_width(600, 320), 280);
 
   const std::pair<std::uint32_t, std::uint32_t> cycle[] = {{320, 380}, {380, 460}, {459, 460}, {460, 560},
                                                            {560, 380}, {700, 380}};
