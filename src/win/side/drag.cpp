@@ -7,7 +7,7 @@
 #include "win/app/chrome/layout.h"
 #include "win/app/popups/popup.h"
 #include "win/state/state.h"
-#include "win/commands/commands.h"
+#include "win/app/chrome/messages.h"
 #include "win/side/panel.h"
 
 namespace talvo_browser::win::side {
@@ -36,7 +36,7 @@ void set_over_edge(app::AppState& app, bool over) {
 
 void store_settings(app::AppState& app) {
   app.settings_dirty = true;
-  commands::broadcast_settings(app);
+  app::broadcast_settings(app);
 }
 
 }  // namespace

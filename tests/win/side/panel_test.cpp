@@ -7,6 +7,7 @@
 #include "test_support.h"
 #include "win/wiring/loop/dispatch.h"
 #include "win/app/chrome/layout.h"
+#include "win/app/chrome/messages.h"
 #include "win/state/state.h"
 #include "win/commands/commands.h"
 #include "win/multiwin/multiwin.h"
@@ -201,7 +202,7 @@ TEST_F(PanelTest, StateGoesToTheReadyTitleBarOnlyWhenItChanged) {
 
 TEST_F(PanelTest, WidthFromThePageTheButtonAndTheShell) {
   panel("open", "zalo");
-  commands::broadcast_settings(app);
+  app::broadcast_settings(app);
   panel("resizeTo", std::nullopt, 1000);
   EXPECT_EQ(app.settings.side_panel_width, 720);
   EXPECT_EQ(app_view("zalo").bounds().width, 720);
