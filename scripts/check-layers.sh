@@ -63,4 +63,6 @@ check win/app 'win/commands/' "includes the command dispatcher, which lies above
 # The side panel is a feature over app/: the layout keeps room for it and reaches its views
 # through the hooks the wiring lists, so app/ never names it.
 check win/app 'win/side/' "includes the side panel, a feature above app/ (use app/chrome/layout.h's hooks)"
+# The time limits change no setting but send the settings on, which is app/chrome's.
+check win/limits 'win/commands/' "includes the command dispatcher, which lies above the time limits"
 exit $status
