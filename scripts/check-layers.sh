@@ -4,7 +4,7 @@
 # src/win is written against the platform interfaces only, never a backend (qt/, posix/,
 # fake/) or Qt itself. Inside src/win the floors hold: the state at the bottom includes nothing
 # else of win; the wiring (start-up, the loop, the dispatch, the tick) on top is included by
-# nothing below it; app/'s operations never include the command dispatcher.
+# nothing below it; app/'s operations never include the command dispatcher nor the side panel.
 # Usage: scripts/check-layers.sh [source root]
 set -euo pipefail
 root="${1:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}"
@@ -60,4 +60,9 @@ fi
 
 # app/ holds the operations the features and the commands call; the dispatcher is above them.
 check win/app 'win/commands/' "includes the command dispatcher, which lies above app/'s operations"
+# The side panel is a feature over app/: the layout keeps room for it and reaches its views
+# through the hooks the wiring lists, so app/ never names it.
+check win/app 'win/side/' "includes the side panel, a feature above app/ (use app/chrome/layout.h's hooks)"
+# The time limits change no setting but send the settings on, which is app/chrome's.
+check win/limits 'win/commands/' "includes the command dispatcher, which lies above the time limits"
 exit $status

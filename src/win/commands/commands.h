@@ -61,8 +61,6 @@ void handle_cmd(app::AppState& app, core::ipc::Cmd cmd, CmdSource source);
 // Replaces one settings key (refusals log their WARN and change nothing), applies the change
 // to every window and content view, and sends the settings to every internal page.
 void set_setting(app::AppState& app, std::string_view key, core::json::Value value);
-// {"type":"settings","profiles":[...],"settings":{...}} to every internal page of every window.
-void broadcast_settings(app::AppState& app);
 // The picture bytes of a newtabUpload data URL ("data:image/...;base64," and canonical
 // Base64 of at most 16 MiB of text, a PNG, JPEG, GIF or WebP picture), or none.
 std::optional<std::string> newtab_picture(std::string_view data);

@@ -9,6 +9,7 @@
 #include "win/state/state.h"
 #include "win/app/tabs/spare_view.h"
 #include "win/app/tabs/tabs.h"
+#include "win/app/chrome/messages.h"
 #include "win/commands/commands.h"
 #include "win/content/content_view.h"
 #include "win/multiwin/multiwin.h"
@@ -47,7 +48,7 @@ void delete_profile(app::AppState& app, std::string_view id) {
   core::profiles::save(app.data_dir, app.profiles);
   core::log::info(kLogTarget, "đã xoá hồ sơ {}", profile);
   app.window.ui_dirty = true;
-  broadcast_settings(app);
+  app::broadcast_settings(app);
 }
 
 }  // namespace talvo_browser::win::commands

@@ -68,7 +68,7 @@ void reenable_feature(app::AppState& app, const C::ReenableFeature& c) {
   if (app.recovery) std::erase(app.recovery->disabled, c.name);
   app.settings_dirty = true;
   app.window.ui_dirty = true;
-  broadcast_settings(app);
+  app::broadcast_settings(app);
   app::broadcast_recovery(app);
   if (c.name != "tabPreviews") tasks::request_tasks(app, std::nullopt);
 }

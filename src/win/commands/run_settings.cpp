@@ -66,7 +66,7 @@ struct Run {
   void profiles_changed() const {
     core::profiles::save(app.data_dir, app.profiles);
     app.window.ui_dirty = true;
-    broadcast_settings(app);
+    app::broadcast_settings(app);
   }
 };
 

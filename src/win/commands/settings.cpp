@@ -117,15 +117,7 @@ void set_setting(app::AppState& app, std::string_view key, Value value) {
   if (effect != kSettingEffects.end()) effect->apply(app, before);
   if (app.content) content::apply_shield_settings(*app.content, app.settings);
   if (one_of(kPageConfigKeys, key)) push_page_config_everywhere(app);
-  broadcast_settings(app);
-}
-
-void broadcast_settings(app::AppState& app) {
-  Value profiles = Value::array();
-  for (const auto& p : app.profiles.profiles) profiles.push_back(core::profiles::profile_to_json(p));
-  app::broadcast_to_internal_pages(app, Value{{"type", "settings"},
-                                              {"settings", core::settings::settings_to_value(app.settings)},
-                                              {"profiles", std::move(profiles)}});
+  app::broadcast_settings(app);
 }
 
 void remove_side_app(app::AppState& app, std::string_view id) {

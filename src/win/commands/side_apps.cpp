@@ -18,7 +18,7 @@ void toast(app::AppState& app, CmdSource source, std::string text) {
 
 void list_changed(app::AppState& app) {
   app.settings_dirty = true;
-  broadcast_settings(app);
+  app::broadcast_settings(app);
 }
 
 }  // namespace

@@ -54,7 +54,7 @@ void store_reader_look(app::AppState& app, const M::ReaderPrefs& p) {
 void settings_changed(app::AppState& app) {
   app.settings_dirty = true;
   app.window.ui_dirty = true;  // the shell counts the site's hidden elements
-  commands::broadcast_settings(app);
+  app::broadcast_settings(app);
 }
 
 void hide_zapped(app::AppState& app, std::string_view host, std::string_view selector) {

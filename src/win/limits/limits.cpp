@@ -13,7 +13,6 @@
 #include "core/privacy.h"
 #include "win/app/workers/limit_report.h"
 #include "win/app/chrome/messages.h"
-#include "win/commands/commands.h"
 #include "win/content/content_view.h"
 #include "win/multiwin/multiwin.h"
 #include "win/state/side_view.h"
@@ -244,7 +243,7 @@ void apply_settings(app::AppState& app, std::string_view host) {
   } else {
     for (std::uint64_t view : views_where(app, [](const std::string&) { return true; })) push_state(app, view);
   }
-  commands::broadcast_settings(app);
+  app::broadcast_settings(app);
   send_usage(app);
   multiwin::mark_all_windows(app);
 }

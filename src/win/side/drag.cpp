@@ -7,7 +7,7 @@
 #include "win/app/chrome/layout.h"
 #include "win/app/popups/popup.h"
 #include "win/state/state.h"
-#include "win/commands/commands.h"
+#include "win/app/chrome/messages.h"
 #include "win/side/panel.h"
 
 namespace talvo_browser::win::side {
@@ -36,7 +36,7 @@ void set_over_edge(app::AppState& app, bool over) {
 
 void store_settings(app::AppState& app) {
   app.settings_dirty = true;
-  commands::broadcast_settings(app);
+  app::broadcast_settings(app);
 }
 
 }  // namespace
@@ -64,7 +64,7 @@ void resize_drag(app::AppState& app, double x, double y) {
     set_width(app, side.drag_start_width + (side.drag_start_x - side.cursor_x), false);
     return;
   }
-  if (panel_shown(app)) {
+  if (app::side_panel_shown(app)) {
     set_over_edge(app, in_edge_zone(rects_now(app), side.cursor_x, side.cursor_y));
   } else {
     set_over_edge(app, false);
@@ -79,7 +79,7 @@ void resize_drop(app::AppState& app, bool pressed) {
     store_settings(app);
     return;
   }
-  if (!panel_shown(app)) return;
+  if (!app::side_panel_shown(app)) return;
   const PanelRects rects = rects_now(app);
   if (!in_edge_zone(rects, side.cursor_x, side.cursor_y)) return;
   app::hide_popup(app);

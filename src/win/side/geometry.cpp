@@ -3,11 +3,12 @@
 
 #include "win/side/panel.h"
 
+#include "win/app/chrome/layout.h"
+
 namespace talvo_browser::win::side {
 namespace {
 
-constexpr double kKeepForPage = 360;
-constexpr double kNarrowest = 280;
+constexpr double kKeepForPage = 360;  // as the layout's side_panel_width leaves the page
 constexpr double kLowestSetting = 320;
 constexpr double kHighestSetting = 720;
 constexpr double kLowestPageHeight = 84;
@@ -17,15 +18,11 @@ double finite_or_zero(double v) { return std::isfinite(v) ? v : 0; }
 
 }  // namespace
 
-double panel_width(double client_width, std::uint32_t setting) {
-  return std::min(static_cast<double>(setting), std::max(finite_or_zero(client_width) - kKeepForPage, kNarrowest));
-}
-
 PanelRects panel_rects(platform::LogicalSize client, const app::Insets& insets, std::uint32_t setting) {
   const double w = finite_or_zero(client.width);
   const double h = finite_or_zero(client.height);
   const double top = finite_or_zero(insets.top);
-  const double p = panel_width(w, setting);
+  const double p = app::side_panel_width(w, setting);
   const double x = w - finite_or_zero(insets.right) - p;
   const double width = std::max(p, 1.0);
   const double app_height =

@@ -63,7 +63,7 @@ void hand_over_panel(app::AppState& app, std::uint32_t closing) {
 void layout_panel(app::AppState& app) {
   app::SidePanel& side = app.side;
   if (side.host_window != app.window.window_id) return;
-  const bool shown = panel_shown(app);
+  const bool shown = app::side_panel_shown(app);
   const PanelRects rects = panel_rects(app::client_size(app), app.window.insets, app.settings.side_panel_width);
   if (side.title_bar) {
     if (shown) {

@@ -103,12 +103,6 @@ void pop_out(app::AppState& app) {
 
 }  // namespace
 
-bool panel_shown(const app::AppState& app) {
-  const app::BrowserWindow& w = app.window;
-  return app.side.open.has_value() && app.side.host_window == w.window_id && !w.page_fullscreen &&
-         !w.window_fullscreen && !w.overview_open && !app.safe_mode;
-}
-
 void toggle_panel(app::AppState& app, std::string_view action, const std::optional<std::string>& app_id) {
   app::SidePanel& side = app.side;
   if (action == "open") {

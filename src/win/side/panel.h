@@ -27,13 +27,12 @@ inline constexpr std::string_view kLogTarget = "talvo_browser::win::side";
 inline constexpr std::string_view kSidePanelUrl = "talvo://localhost/sidepanel";
 inline constexpr std::string_view kSidebarSettingsUrl = "talvo://settings#sidebar";
 inline constexpr double kTitleBarHeight = 44;
-inline constexpr double kPanelGap = 6;  // between page and panel; no view covers it
 inline constexpr std::uint32_t kDefaultWidth = 380;
 
 // ---- Geometry, in logical pixels of the panel window (pure).
 
-// The panel leaves the page 360 px but is never narrower than 280 px.
-double panel_width(double client_width, std::uint32_t setting);
+// The panel's width (app::side_panel_width) and whether it shows (app::side_panel_shown) are
+// the window layout's, which keeps room for it.
 
 struct PanelRects {
   platform::LogicalRect title_bar;
@@ -55,10 +54,6 @@ std::uint32_t next_preset_width(std::uint32_t current);
 std::optional<std::uint32_t> clamp_width(double value, double client_width);
 
 // ---- The panel.
-
-// Shown in the current window: an app is open, this is the panel window, neither the page nor
-// the window is full screen, the overview is closed and the program is not in safe mode.
-bool panel_shown(const app::AppState& app);
 
 // The sidePanel command's actions but "ready", "resize" and "resizeTo".
 void toggle_panel(app::AppState& app, std::string_view action, const std::optional<std::string>& app_id = {});

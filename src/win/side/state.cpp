@@ -23,8 +23,8 @@ Value side_state_json(const app::AppState& app) {
     dot = dot || a.at("dot").get<bool>();
   }
   Value reserve = 0;
-  if (panel_shown(app)) {
-    const double r = (panel_width(app::client_size(app).width, app.settings.side_panel_width) + kPanelGap) /
+  if (app::side_panel_shown(app)) {
+    const double r = (app::side_panel_width(app::client_size(app).width, app.settings.side_panel_width) + app::kSidePanelGap) /
                      app.window.shell_zoom;
     reserve = std::isfinite(r) ? Value(r) : Value(nullptr);
   }

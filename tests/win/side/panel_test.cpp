@@ -7,6 +7,7 @@
 #include "test_support.h"
 #include "win/wiring/loop/dispatch.h"
 #include "win/app/chrome/layout.h"
+#include "win/app/chrome/messages.h"
 #include "win/state/state.h"
 #include "win/commands/commands.h"
 #include "win/multiwin/multiwin.h"
@@ -60,7 +61,7 @@ TEST(PanelGeometry, WidthRules) {
   };
   for (auto [value, w, want] : clamps) EXPECT_EQ(clamp_width(value, w), want) << value << " at " << w;
   for (double bad : {std::nan(""), double(INFINITY), -double(INFINITY)}) EXPECT_FALSE(clamp_width(bad, 1280));
-  EXPECT_EQ(panel_width(600, 320), 280);
+  EXPECT_EQ(app::side_panel_width(600, 320), 280);
 
   const std::pair<std::uint32_t, std::uint32_t> cycle[] = {{320, 380}, {380, 460}, {459, 460}, {460, 560},
                                                            {560, 380}, {700, 380}};
@@ -201,7 +202,7 @@ TEST_F(PanelTest, StateGoesToTheReadyTitleBarOnlyWhenItChanged) {
 
 TEST_F(PanelTest, WidthFromThePageTheButtonAndTheShell) {
   panel("open", "zalo");
-  commands::broadcast_settings(app);
+  app::broadcast_settings(app);
   panel("resizeTo", std::nullopt, 1000);
   EXPECT_EQ(app.settings.side_panel_width, 720);
   EXPECT_EQ(app_view("zalo").bounds().width, 720);

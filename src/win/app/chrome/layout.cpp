@@ -9,7 +9,6 @@
 #include "win/state/fwd.h"
 #include "win/app/popups/popup.h"
 #include "win/content/page_config.h"
-#include "win/side/panel.h"
 #include "win/split/split.h"
 #include "win/state/state.h"
 
@@ -57,7 +56,7 @@ platform::LogicalRect content_rect_of(const LayoutInputs& in) {
   const Insets i = finite_insets(in.insets);
   double reserve = 0;
   if (in.side_panel_width) {
-    reserve = side::panel_width(w, *in.side_panel_width) + side::kPanelGap;
+    reserve = side_panel_width(w, *in.side_panel_width) + kSidePanelGap;
   }
   const double width = std::max(w - i.left - i.right - reserve, 1.0);
   if (page_under_chrome(in)) return {i.left, 0, width, std::max(h - i.bottom, 1.0)};
@@ -88,7 +87,7 @@ LayoutInputs layout_inputs(const AppState& app) {
   in.client = client_size(app);
   in.scale = window_scale(app);
   in.insets = app.window.insets;
-  if (side::panel_shown(app)) {
+  if (side_panel_shown(app)) {
     in.side_panel_width = app.settings.side_panel_width;
   }
   in.float_window = app.window.float_window != nullptr;
@@ -184,7 +183,7 @@ void relayout(AppState& app) {
   if (!w.main_window) return;
   if (w.shell_view) w.shell_view->set_bounds(shell_bounds(app));
   split::layout(app);
-  side::layout_panel(app);
+  layout_side_panel(app);
   place_float_chrome(app);
   if (!w.float_window) return;
   const std::uint32_t inset = float_chrome_height(app);
@@ -245,6 +244,27 @@ bool is_dark(core::settings::Theme theme, const platform::Window& main_window) {
 platform::Colour page_background(core::settings::Theme theme, const platform::Window& main_window) {
   if (is_dark(theme, main_window)) return {22, 26, 31, 255};
   return {255, 255, 255, 255};
+}
+
+double side_panel_width(double client_width, std::uint32_t setting) {
+  constexpr double kKeepForPage = 360;
+  constexpr double kNarrowest = 280;
+  return std::min(static_cast<double>(setting), std::max(finite_or_zero(client_width) - kKeepForPage, kNarrowest));
+}
+
+bool side_panel_shown(const AppState& app) {
+  const BrowserWindow& w = app.window;
+  return app.side.open.has_value() && app.side.host_window == w.window_id && !w.page_fullscreen &&
+         !w.window_fullscreen && !w.overview_open && !app.safe_mode;
+}
+
+void layout_side_panel(AppState& app) {
+  if (auto layout = side_panel_hooks().layout) layout(app);
+}
+
+core::json::Value side_panel_state(const AppState& app) {
+  auto state = side_panel_hooks().state;
+  return state ? state(app) : core::json::Value(nullptr);
 }
 
 }  // namespace talvo_browser::win::app

@@ -3,7 +3,7 @@
 // further windows and how a window starts out, theme, the shell's state and navigation, the
 // delivery of messages to pages, the overview and the mini player.
 // Like the rest of app/, operations that features and commands call: below the command
-// dispatcher and the wiring, it includes neither.
+// dispatcher and the wiring, it includes neither, nor the side panel above it.
 //
 // Where the current window's web views go: the client size in logical pixels, the content
 // area, the floating chrome over its top, and full screen of the window or of a page.
@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "core/json/value.h"
 #include "core/settings/settings.h"
 #include "platform/geometry.h"
 #include "platform/window.h"
@@ -62,6 +63,28 @@ Result<void> send_to_bottom(platform::WebView& view);
 
 void on_page_fullscreen(AppState& app, std::uint64_t tab, bool entering);
 void toggle_fullscreen(AppState& app);
+
+// ---- The side panel, as the window's layout sees it. The panel is a feature above app/: the
+// layout keeps only the room it takes, and reaches its views through hooks the wiring lists
+// (wiring/start/side_panel_hooks.cpp).
+
+inline constexpr double kSidePanelGap = 6;  // between page and panel; no view covers it
+// The panel leaves the page 360 px but is never narrower than 280 px.
+double side_panel_width(double client_width, std::uint32_t setting);
+// Shown in the current window: an app is open, this is the panel window, neither the page nor
+// the window is full screen, the overview is closed and the program is not in safe mode.
+bool side_panel_shown(const AppState& app);
+
+struct SidePanelHooks {
+  // Places the title bar and the open app's view, hides the rest (panel window only).
+  void (*layout)(AppState&) = nullptr;
+  // The shell state's "side".
+  core::json::Value (*state)(const AppState&) = nullptr;
+};
+// The one set, defined by the wiring.
+const SidePanelHooks& side_panel_hooks();
+void layout_side_panel(AppState& app);
+core::json::Value side_panel_state(const AppState& app);
 
 bool is_dark(core::settings::Theme theme, const platform::Window& main_window);
 platform::Colour page_background(core::settings::Theme theme, const platform::Window& main_window);

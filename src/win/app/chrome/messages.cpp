@@ -9,6 +9,8 @@
 #include "core/log/log.h"
 #include "core/omnibox.h"
 #include "core/paths/store.h"
+#include "core/profiles.h"
+#include "core/settings/value.h"
 #include "win/state/fwd.h"
 #include "win/multiwin/multiwin.h"
 #include "win/content/content_view.h"
@@ -95,6 +97,14 @@ void note_blocked_popup(AppState& app, std::uint64_t tab_id, std::string address
     m["type"] = "popupsBlocked";
     send_to_shell(app, m);
   }
+}
+
+void broadcast_settings(AppState& app) {
+  core::json::Value profiles = core::json::Value::array();
+  for (const auto& p : app.profiles.profiles) profiles.push_back(core::profiles::profile_to_json(p));
+  broadcast_to_internal_pages(app, core::json::Value{{"type", "settings"},
+                                                     {"settings", core::settings::settings_to_value(app.settings)},
+                                                     {"profiles", std::move(profiles)}});
 }
 
 }  // namespace talvo_browser::win::app

@@ -21,6 +21,8 @@ void send_text_to_view(AppState& app, std::uint64_t view_id, std::string_view me
 // The guarded call, in the current window's shell.
 void send_to_shell(AppState& app, const core::json::Value& message);
 void broadcast_to_internal_pages(AppState& app, const core::json::Value& message);
+// {"type":"settings","profiles":[...],"settings":{...}} to every internal page of every window.
+void broadcast_settings(AppState& app);
 // One piece of each page feed (AppState::page_feeds); a feed ends when it is done or its page
 // has gone.
 void feed_pages(AppState& app);

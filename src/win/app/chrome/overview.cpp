@@ -7,7 +7,6 @@
 #include "win/app/popups/popup.h"
 #include "win/app/tabs/tabs.h"
 #include "win/app/tabs/thumbnails.h"
-#include "win/side/panel.h"
 #include "win/content/content_view.h"
 
 namespace talvo_browser::win::app {
@@ -41,7 +40,7 @@ void leave_overview(AppState& app, std::optional<std::uint64_t> activate) {
   if (!w.overview_open) return;
   w.overview_open = false;
   w.overview_ready_at.reset();
-  side::layout_panel(app);
+  layout_side_panel(app);
   place_float_chrome(app);
   if (!activate) activate = w.tabs.active();
   if (activate) {
@@ -58,7 +57,7 @@ void overview_ready(AppState& app) {
   for (auto& [id, view] : w.views) {
     if (view.visible) content::hide_view(view);
   }
-  side::layout_panel(app);
+  layout_side_panel(app);
   place_float_chrome(app);
   // The system may refuse the foreground or the focus; the overview works without them.
   if (w.float_window && w.shell_in_float) (void)w.float_window->focus();

@@ -9,7 +9,6 @@
 #include "win/app/chrome/ui_delta.h"
 #include "win/app/chrome/ui_state.h"
 #include "win/media/media.h"
-#include "win/side/panel.h"
 #include "win/sys/sys.h"
 
 namespace talvo_browser::win::app {
@@ -66,7 +65,7 @@ UiInputs inputs_of(AppState& app) {
   in.bookmarks = [&app](std::string_view profile) -> const core::bookmarks::Bookmarks* {
     return &bookmarks_for(app, profile);
   };
-  in.side = side::side_state_json(app);
+  in.side = side_panel_state(app);
   in.media = media::media_object(app);
   in.filters = filters_json(app);
   return in;

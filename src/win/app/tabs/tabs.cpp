@@ -18,7 +18,6 @@
 #include "win/content/page_process.h"
 #include "win/multiwin/multiwin.h"
 #include "win/multiwin/close.h"
-#include "win/side/panel.h"
 #include "win/split/split.h"
 #include "win/tasks/actions.h"
 #include "win/tasks/sampling.h"
@@ -147,7 +146,7 @@ void activate_tab(AppState& app, std::uint64_t t) {
   if (w.overview_open) {
     w.overview_open = false;
     w.overview_ready_at.reset();
-    side::layout_panel(app);
+    layout_side_panel(app);
     place_float_chrome(app);
     send_to_shell(app, core::json::Value{{"type", "overview"}, {"open", false}});
   }
