@@ -90,7 +90,10 @@ PINGER = """(function () {
   return true;
 })()"""
 
-STRIP_COUNT = "document.querySelectorAll('[aria-selected][data-id]').length"
+# Tabs out of the strip's view stand as runs of spacers, each knowing how many it stands for.
+STRIP_COUNT = ("(function () { var n = document.querySelectorAll('[aria-selected][data-id]').length;"
+               " document.querySelectorAll('.tab-gap').forEach(function (g) { n += g.__gap ? g.__gap.count : 0; });"
+               " return n; })()")
 
 
 class BrowserPinger:
@@ -215,7 +218,7 @@ def one_run(how, refused_port, site, round_):
                                  " if (now - B.sent[n] > 1000) B.maxRtt = Math.max(B.maxRtt, now - B.sent[n]); });"
                                  " return [B.maxRtt, B.maxGap, B.pings]; })(window.__bench)")
         kinds = base.helper_kinds(proc.pid)
-        pss = sum(base.pss_kib(p) for p in kinds) / 1024
+        pss = sum(base.memory_kib(p)[0] for p in kinds) / 1024
         return {"ui": pinger.longest * 1000, "rtt": figures[0], "gap": figures[1], "strip": in_strip,
                 "session": in_session, "loaded": loaded, "pss": pss}
     finally:
