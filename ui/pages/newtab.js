@@ -259,6 +259,13 @@
       $('private').innerHTML = '';
     }
     $('engine').textContent = str(m.engine);
+    // News still unknown: the fetch may have ended before this page could hear its broadcast,
+    // and the placeholders would pulse for ever. Asking once answers from what the core holds,
+    // or the broadcast of the fetch under way comes after this page listens.
+    if (news === undefined && !newsRequested) {
+      T.send({ cmd: 'newsRequest' });
+      newsRequested = true;
+    }
     drawAll(false);
     painted = true;
     // How soon a new tab shows its first state is measured from these marks.

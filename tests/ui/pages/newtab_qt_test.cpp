@@ -289,6 +289,28 @@ TEST(NewtabPage, NewsAges) {
   EXPECT_EQ(n.page.count("#news-grid .fade-in"), 0) << "news of the first state does not fade in";
 }
 
+// The fetch the first state started can end before the page listens: the page asks once for
+// what the core holds, and the placeholders give way to the answer.
+TEST(NewtabPage, NewsUnknownInTheFirstStateIsAskedFor) {
+  NewtabPage n;
+  Value s = base_settings();
+  s["newtabNews"] = true;
+  n.page.deliver(first_state(s));
+  EXPECT_EQ(n.page.take_commands("newsRequest"), std::vector<Value>{Value({{"cmd", "newsRequest"}})});
+  EXPECT_EQ(n.page.count("#news-grid .ph"), 8);
+  n.settings(s);
+  EXPECT_TRUE(n.page.take_commands("newsRequest").empty()) << "one request at a time";
+  n.page.deliver(Value{{"type", "news"}, {"items", Value::array()}});
+  EXPECT_EQ(n.page.count("#news-grid .ph"), 0);
+  EXPECT_TRUE(n.page.exists("#news-grid .news-empty"));
+  EXPECT_EQ(n.page.value("document.getAnimations().filter(function (a) { return a.animationName === 'pulse'; }).length"), 0)
+      << "nothing pulses once the answer is in";
+
+  NewtabPage known;
+  known.page.deliver(first_state(s, false, news_list(3)));
+  EXPECT_TRUE(known.page.take_commands("newsRequest").empty()) << "news the document carried";
+}
+
 TEST(NewtabPage, BackgroundsTextAndDimming) {
   struct Case {
     const char* bg;
