@@ -315,6 +315,14 @@ TEST_F(BrowsingData, ANewTabsPageReadyIsAnsweredFromItsDocumentsBuild) {
   const std::uint64_t late = newtab_tab(false);
   page_ready(f.state, "newtab", late);
   EXPECT_EQ(received(late).at(1)["bookmarks"].size(), 1u) << "built anew";
+
+  // A broadcast while the document loads is lost to it: its pageReady gets a new build.
+  ASSERT_TRUE(page_first_state(f.state, "newtab", content::environment_name("default")));
+  tree.add("Sau", "https://sau.example/", f.clock);
+  app::broadcast_settings(f.state);
+  const std::uint64_t after_broadcast = newtab_tab(false);
+  page_ready(f.state, "newtab", after_broadcast);
+  EXPECT_EQ(received(after_broadcast).at(1)["bookmarks"].size(), 2u) << "built anew after a broadcast";
 }
 
 // A tree too large for one message goes breadth first in pieces, the first with the first

@@ -50,6 +50,9 @@ void send_to_shell(AppState& app, const core::json::Value& message) {
 }
 
 void broadcast_to_internal_pages(AppState& app, const core::json::Value& message) {
+  // A page whose document is still loading misses this message, and its pageReady must not
+  // then be answered with the state its document was built from: the answer is built anew.
+  app.served_newtab_states.clear();
   send_to_internal_tabs(app, app.window, message);
   for (std::size_t i = 0; i < app.windows.size(); ++i) send_to_internal_tabs(app, app.windows[i], message);
 }
