@@ -1,7 +1,7 @@
 #pragma once
 // The command dispatcher of the browser's own pages: who may send what, and where each
-// command goes; the settings changes, the first state of the internal pages, the profile a
-// command concerns, and the address bar's suggestions.
+// command goes; the first state of the internal pages, the profile a command concerns, and
+// the address bar's suggestions.
 
 #include <cstddef>
 #include <cstdint>
@@ -58,9 +58,6 @@ Admission admit(const app::AppState& app, const core::ipc::Cmd& cmd, CmdSource s
 // nothing the program has, changes and reports nothing.
 void handle_cmd(app::AppState& app, core::ipc::Cmd cmd, CmdSource source);
 
-// Replaces one settings key (refusals log their WARN and change nothing), applies the change
-// to every window and content view, and sends the settings to every internal page.
-void set_setting(app::AppState& app, std::string_view key, core::json::Value value);
 // The picture bytes of a newtabUpload data URL ("data:image/...;base64," and canonical
 // Base64 of at most 16 MiB of text, a PNG, JPEG, GIF or WebP picture), or none.
 std::optional<std::string> newtab_picture(std::string_view data);

@@ -1,5 +1,6 @@
 // The dispatcher of what the popup layer sends (core/ipc/cmd_popup.h).
 
+#include "win/app/chrome/settings.h"
 #include "win/commands/run.h"
 
 #include <algorithm>
@@ -67,7 +68,7 @@ void allow_popups(app::AppState& app, const C::AllowPopups& c) {
   std::erase(list, *key);
   if (c.allow) list.push_back(*key);
   if (list == app.settings.popup_allow) return;
-  set_setting(app, "popupAllow", Value(list));
+  app::set_setting(app, "popupAllow", Value(list));
 }
 
 void open_blocked_popup(app::AppState& app, const C::OpenBlockedPopup& c) {

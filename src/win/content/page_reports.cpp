@@ -13,7 +13,7 @@
 #include "core/unicode.h"
 #include "win/app/chrome/messages.h"
 #include "win/state/state.h"
-#include "win/commands/commands.h"
+#include "win/app/chrome/settings.h"
 #include "win/content/content_view.h"
 #include "win/menu/context_menu.h"
 
@@ -46,9 +46,9 @@ void store_reader_look(app::AppState& app, const M::ReaderPrefs& p) {
   if (next) next = core::settings::change_setting(*next, "readerTheme", Value(p.theme));
   if (next) next = core::settings::change_setting(*next, "readerFont", Value(p.font));
   if (!next) return;
-  if (next->reader_size != app.settings.reader_size) commands::set_setting(app, "readerSize", Value(next->reader_size));
-  if (next->reader_theme != app.settings.reader_theme) commands::set_setting(app, "readerTheme", Value(next->reader_theme));
-  if (next->reader_font != app.settings.reader_font) commands::set_setting(app, "readerFont", Value(next->reader_font));
+  if (next->reader_size != app.settings.reader_size) app::set_setting(app, "readerSize", Value(next->reader_size));
+  if (next->reader_theme != app.settings.reader_theme) app::set_setting(app, "readerTheme", Value(next->reader_theme));
+  if (next->reader_font != app.settings.reader_font) app::set_setting(app, "readerFont", Value(next->reader_font));
 }
 
 void settings_changed(app::AppState& app) {

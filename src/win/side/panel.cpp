@@ -6,6 +6,7 @@
 #include "core/omnibox.h"
 #include "core/profiles.h"
 #include "win/app/chrome/chrome_windows.h"
+#include "win/app/chrome/settings.h"
 #include "win/app/tabs/content_views.h"
 #include "win/app/extensions/extensions.h"
 #include "win/app/chrome/layout.h"
@@ -126,7 +127,7 @@ void toggle_panel(app::AppState& app, std::string_view action, const std::option
   } else if (action == "popOut") {
     pop_out(app);
   } else if (action == "width") {
-    commands::set_setting(app, "sidePanelWidth", core::json::Value(next_preset_width(app.settings.side_panel_width)));
+    app::set_setting(app, "sidePanelWidth", core::json::Value(next_preset_width(app.settings.side_panel_width)));
   } else if (action == "settings") {
     open_sidebar_settings(app);
   }

@@ -1,7 +1,8 @@
-// Settings changes from the pages and from other handlers, and what each key changes at once.
+#include "win/app/chrome/settings.h"
 
 #include <algorithm>
 #include <array>
+#include <span>
 
 #include "core/settings/change.h"
 #include "core/settings/value.h"
@@ -11,7 +12,6 @@
 #include "win/app/popups/popup.h"
 #include "win/app/chrome/theme.h"
 #include "win/app/workers/workers.h"
-#include "win/commands/commands.h"
 #include "win/content/page_config.h"
 #include "win/content/request_filter.h"
 #include "win/limits/limits.h"
@@ -19,7 +19,7 @@
 #include "win/multiwin/multiwin.h"
 #include "win/state/state.h"
 
-namespace talvo_browser::win::commands {
+namespace talvo_browser::win::app {
 namespace {
 
 using core::json::Value;
@@ -120,9 +120,4 @@ void set_setting(app::AppState& app, std::string_view key, Value value) {
   app::broadcast_settings(app);
 }
 
-void remove_side_app(app::AppState& app, std::string_view id) {
-  auto removed = std::erase_if(app.settings.side_apps, [&](const auto& a) { return a.id == id; });
-  if (removed > 0) app.settings_dirty = true;
-}
-
-}  // namespace talvo_browser::win::commands
+}  // namespace talvo_browser::win::app
