@@ -17,7 +17,7 @@
 #include "win/commands/shortcut_actions.h"
 #include "win/app/tabs/tabs.h"
 #include "win/commands/browsing_data.h"
-#include "win/commands/reading.h"
+#include "win/page_reports/reading.h"
 #include "win/commands/shield.h"
 #include "win/media/media.h"
 #include "win/multiwin/moves.h"
@@ -146,7 +146,7 @@ struct Run {
   void operator()(C::Find&) const { app::send_to_shell(app, core::json::Value{{"type", "findOpen"}}); }
   void operator()(C::FindText& c) const { find_in_active_tab(app, c); }
   void operator()(C::FindClose&) const { close_find(app); }
-  void operator()(C::ToggleReader&) const { toggle_reader(app); }
+  void operator()(C::ToggleReader&) const { content::toggle_reader(app); }
   void operator()(C::ToMainWindow&) const { multiwin::to_main_window(app); }
   void operator()(C::HttpFallback& c) const { http_fallback(app, c.tab); }
   void operator()(C::UiError& c) const {

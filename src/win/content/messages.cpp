@@ -12,7 +12,7 @@
 #include "win/commands/commands.h"
 #include "win/content/content_view.h"
 #include "win/content/cosmetic.h"
-#include "win/content/page_reports.h"
+#include "win/page_reports/page_reports.h"
 #include "win/media/media.h"
 #include "win/mediasave/mediasave.h"
 #include "win/menu/context_menu.h"

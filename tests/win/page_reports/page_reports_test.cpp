@@ -1,4 +1,4 @@
-#include "win/content/page_reports.h"
+#include "win/page_reports/page_reports.h"
 
 #include <gtest/gtest.h>
 
