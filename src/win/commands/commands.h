@@ -128,7 +128,6 @@ double next_zoom(double current, double delta);
 void zoom_active_tab(app::AppState& app, double delta);
 void find_in_active_tab(app::AppState& app, const core::ipc::Cmd::FindText& c);
 void close_find(app::AppState& app);
-void mute_tab(app::AppState& app, std::uint64_t tab, bool muted);
 void reload_tab(app::AppState& app, std::uint64_t tab);
 void duplicate_tab(app::AppState& app, std::uint64_t id);
 void move_tab_to_profile(app::AppState& app, std::uint64_t id, const std::string& profile);

@@ -137,7 +137,7 @@ struct Run {
   void operator()(C::NewWindow& c) const { new_window(app, c); }
   void operator()(C::OmniboxInput& c) const { app::send_to_shell(app, suggestions(app, c.text)); }
   void operator()(C::ToggleBookmark&) const { toggle_bookmark(app); }
-  void operator()(C::Media& c) const { media::media_command(app, c.action, c.id, c.value, source); }
+  void operator()(C::Media& c) const { media::media_command(app, c.action, c.id, c.value); }
   void operator()(C::MiniPlayer& c) const { media::mini_player_command(app, c.action); }
   void operator()(C::SidePanel& c) const { side_panel(app, c); }
   void operator()(C::Zoom& c) const { zoom_active_tab(app, c.delta); }

@@ -131,7 +131,8 @@ void handle_content_message(AppState& app, std::uint64_t view, std::string_view 
     media::report_media(app, view, *report);
     return;
   }
-  if (std::holds_alternative<M::Dismiss>(msg->value)) {
+  // Scrolling the page leaves its context menu behind, as a click does.
+  if (std::holds_alternative<M::Dismiss>(msg->value) || std::holds_alternative<M::Scroll>(msg->value)) {
     menu::dismiss_context_menu(app, view);
     return;
   }

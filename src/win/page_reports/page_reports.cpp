@@ -15,7 +15,6 @@
 #include "win/state/state.h"
 #include "win/app/chrome/settings.h"
 #include "win/content/content_view.h"
-#include "win/menu/context_menu.h"
 
 namespace talvo_browser::win::content {
 namespace {
@@ -99,11 +98,6 @@ bool is_page_colour(std::string_view colour) {
 
 bool on_page_report(app::AppState& app, ContentView& view, std::string_view source, M& msg) {
   const std::uint64_t tab = view.id;
-  if (std::holds_alternative<M::Scroll>(msg.value)) {
-    // Scrolling the page leaves its context menu behind, as a click does.
-    menu::dismiss_context_menu(app, tab);
-    return true;
-  }
   const bool report = std::visit(
       []<class T>(const T&) {
         return std::is_same_v<T, M::Reader> || std::is_same_v<T, M::ReaderState> || std::is_same_v<T, M::ReaderPrefs> ||

@@ -4,7 +4,7 @@
 // and the content views: a report changes the tab, the site's settings or the shell.
 //
 // The reports: whether the page reads as an article, the reading view's state and look, the
-// elements zapped away, its colour, its scrolling and the extension store's add button.
+// elements zapped away, its colour and the extension store's add button.
 
 #include <cstdint>
 #include <string_view>

@@ -14,7 +14,6 @@
 #include "win/app/tabs/tabs.h"
 #include "win/app/chrome/theme.h"
 #include "win/app/chrome/ui_pages.h"
-#include "win/commands/commands.h"
 #include "win/content/content_view.h"
 #include "win/content/page_config.h"
 #include "win/media/media.h"
@@ -38,7 +37,8 @@ void changed(app::AppState& app) {
 }
 
 void open_sidebar_settings(app::AppState& app) {
-  commands::handle_cmd(app, core::ipc::Cmd::OpenUrl{std::string(kSidebarSettingsUrl), true}, commands::CmdSource::Shell);
+  auto address = core::omnibox::resolve_input(kSidebarSettingsUrl, app.settings.search_engine);
+  if (address) (void)app::open_tab(app, *address, app::active_tab_profile(app), false, std::nullopt, true);
 }
 
 bool make_title_bar(app::AppState& app) {

@@ -307,6 +307,13 @@ void navigate_active_tab(AppState& app, std::string_view address) {
   app.window.ui_dirty = true;
 }
 
+std::optional<std::string> active_tab_profile(const AppState& app) {
+  const auto active = app.window.tabs.active();
+  const core::tabs::Tab* tab = active ? app.window.tabs.find(*active) : nullptr;
+  if (tab == nullptr || tab->incognito) return std::nullopt;
+  return tab->profile;
+}
+
 content::ContentView* active_view(AppState& app) {
   const auto active = app.window.tabs.active();
   if (!active) return nullptr;
