@@ -35,11 +35,3 @@ void answer_class_ids(app::AppState& app, ContentView& view, std::span<const std
                       std::span<const std::string> ids);
 
 }  // namespace talvo_browser::win::content
-
-namespace talvo_browser::win::app {
-
-// A message of a tab's page: a command only from a page of the internal origin (the sender's
-// own address, tested strictly), else a page message; anything else is dropped silently.
-void handle_content_message(AppState& app, std::uint64_t view, std::string_view source, std::string_view text);
-
-}  // namespace talvo_browser::win::app

@@ -16,7 +16,7 @@
 #include "platform/fake/fake_web.h"
 #include "posted_events.h"
 #include "win/commands/commands.h"
-#include "win/content/messages.h"
+#include "win/wiring/loop/content_messages.h"
 
 namespace talvo_browser::win::content {
 namespace {
