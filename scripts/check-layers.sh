@@ -4,7 +4,8 @@
 # src/win is written against the platform interfaces only, never a backend (qt/, posix/,
 # fake/) or Qt itself. Inside src/win the floors hold: the state at the bottom includes nothing
 # else of win; the wiring (start-up, the loop, the dispatch, the tick) on top is included by
-# nothing below it; app/'s operations never include the command dispatcher nor the side panel.
+# nothing below it; app/'s operations never include the command dispatcher nor the side panel;
+# the content views include only the state.
 # Usage: scripts/check-layers.sh [source root]
 set -euo pipefail
 root="${1:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}"
@@ -63,6 +64,9 @@ check win/app 'win/commands/' "includes the command dispatcher, which lies above
 # The side panel is a feature over app/: the layout keeps room for it and reaches its views
 # through the hooks the wiring lists, so app/ never names it.
 check win/app 'win/side/' "includes the side panel, a feature above app/ (use app/chrome/layout.h's hooks)"
+# The content views stand on the state alone: app/ and the features drive them, and what a
+# page sends goes through the loop's dispatch of page messages (wiring/loop) to whom it concerns.
+keep_to win/content 'state/|content/' "includes something of win above the content views"
 # The time limits change no setting but send the settings on, which is app/chrome's.
 check win/limits 'win/commands/' "includes the command dispatcher, which lies above the time limits"
 exit $status
