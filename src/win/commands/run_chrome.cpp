@@ -20,7 +20,7 @@
 #include "win/page_reports/reading.h"
 #include "win/commands/shield.h"
 #include "win/media/media.h"
-#include "win/multiwin/moves.h"
+#include "win/app/windows/moves.h"
 #include "win/multiwin/multiwin.h"
 #include "win/split/split.h"
 #include "win/state/events.h"

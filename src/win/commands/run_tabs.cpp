@@ -13,7 +13,7 @@
 #include "win/app/tabs/tabs.h"
 #include "win/app/tabs/thumbnails.h"
 #include "win/media/media.h"
-#include "win/multiwin/moves.h"
+#include "win/app/windows/moves.h"
 #include "win/multiwin/multiwin.h"
 #include "win/spaces/spaces.h"
 #include "win/state/state.h"

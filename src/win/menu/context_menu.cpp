@@ -21,7 +21,7 @@
 #include "win/content/context_menu.h"
 #include "win/downloads/image_save.h"
 #include "win/state/side_view.h"
-#include "win/multiwin/moves.h"
+#include "win/app/windows/moves.h"
 #include "win/page_reports/reading.h"
 #include "win/split/split.h"
 #include "win/menu/items.h"

@@ -17,7 +17,7 @@
 #include "win/limits/limits.h"
 #include "win/content/page_process.h"
 #include "win/multiwin/multiwin.h"
-#include "win/multiwin/close.h"
+#include "win/app/windows/close.h"
 #include "win/split/split.h"
 #include "win/tasks/actions.h"
 #include "win/tasks/sampling.h"

@@ -15,7 +15,7 @@
 #include "win/media/media.h"
 #include "win/mediasave/mediasave.h"
 #include "win/menu/context_menu.h"
-#include "win/multiwin/moves.h"
+#include "win/app/windows/moves.h"
 #include "win/page_reports/page_reports.h"
 #include "win/state/side_view.h"
 #include "win/state/state.h"

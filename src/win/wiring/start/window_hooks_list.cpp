@@ -2,7 +2,7 @@
 // all, so that closing a window runs them without naming a feature.
 
 #include "win/downloads/parking.h"
-#include "win/multiwin/close.h"
+#include "win/app/windows/close.h"
 #include "win/side/panel.h"
 #include "win/state/state.h"
 #include "win/tasks/report.h"

@@ -1,4 +1,4 @@
-#include "win/multiwin/close.h"
+#include "win/app/windows/close.h"
 
 #include <algorithm>
 #include <vector>
