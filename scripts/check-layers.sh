@@ -5,7 +5,8 @@
 # fake/) or Qt itself. Inside src/win the floors hold: the state at the bottom includes nothing
 # else of win; the wiring (start-up, the loop, the dispatch, the tick) on top is included by
 # nothing below it, nor the command dispatcher below it by anything but the wiring; app/'s
-# operations never include the side panel; the content views include only the state.
+# operations never include the side panel; the content views and the windows' lookups include
+# only the state.
 # Usage: scripts/check-layers.sh [source root]
 set -euo pipefail
 root="${1:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}"
@@ -67,6 +68,9 @@ check win/app 'win/side/' "includes the side panel, a feature above app/ (use ap
 # The content views stand on the state alone: app/ and the features drive them, and what a
 # page sends goes through the loop's dispatch of page messages (wiring/loop) to whom it concerns.
 keep_to win/content 'state/|content/' "includes something of win above the content views"
+# The windows over one state, their activation and lookups, stand on the state alone: moving a
+# tab between windows and closing one are app/windows', which app/ and the features call.
+keep_to win/multiwin 'state/|multiwin/' "includes something of win above the windows' lookups"
 # The command dispatcher stands above every feature: a feature changes a setting through
 # app/chrome/settings.h and calls the operation a command would run, never the dispatcher.
 fail src/win "includes the command dispatcher from below it" "$(grep -rnE --include='*.h' --include='*.cpp' "$includes\"win/commands/" "$root/src/win" |
