@@ -22,6 +22,7 @@
 #include "win/media/media.h"
 #include "win/app/windows/moves.h"
 #include "win/multiwin/multiwin.h"
+#include "win/split/command.h"
 #include "win/split/split.h"
 #include "win/state/events.h"
 #include "win/state/state.h"

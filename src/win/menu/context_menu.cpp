@@ -6,7 +6,6 @@
 
 #include <algorithm>
 
-#include "core/ipc/cmd.h"
 #include "core/log/log.h"
 #include "core/log/recent_actions.h"
 #include "core/omnibox.h"
