@@ -10,7 +10,7 @@
 #include "core/siteicons/picture.h"
 #include "core/vault/vault.h"
 #include "win/app/chrome/settings.h"
-#include "win/commands/commands.h"
+#include "win/commands/operations.h"
 #include "win/state/state.h"
 
 namespace talvo_browser::win::commands {

@@ -3,7 +3,7 @@
 #include "core/tabs/tab_list.h"
 #include "win/app/tabs/tabs.h"
 #include "win/state/state.h"
-#include "win/commands/commands.h"
+#include "win/commands/operations.h"
 
 namespace talvo_browser::win::commands {
 namespace {

@@ -9,7 +9,7 @@
 #include "url/hosts.h"
 #include "win/app/chrome/settings.h"
 #include "win/state/state.h"
-#include "win/commands/commands.h"
+#include "win/commands/operations.h"
 #include "win/commands/shield.h"
 #include "win/content/content_view.h"
 #include "win/multiwin/multiwin.h"

@@ -1,5 +1,7 @@
 #pragma once
-// Messages of the pages shown in tabs.
+// Messages of the pages shown in tabs, as the content views take them: which a page may send,
+// and the answers to its filtering questions. Handing each message on to whom it concerns is
+// the loop's (wiring/loop/content_messages.h).
 
 #include <cstdint>
 #include <optional>
