@@ -4,7 +4,9 @@
 # src/win is written against the platform interfaces only, never a backend (qt/, posix/,
 # fake/) or Qt itself. Inside src/win the floors hold: the state at the bottom includes nothing
 # else of win; the wiring (start-up, the loop, the dispatch, the tick) on top is included by
-# nothing below it; app/'s operations never include the command dispatcher nor the side panel.
+# nothing below it, nor the command dispatcher below it by anything but the wiring; app/'s
+# operations never include the side panel; the content views and the windows' lookups include
+# only the state; nothing below the dispatcher parses the command types.
 # Usage: scripts/check-layers.sh [source root]
 set -euo pipefail
 root="${1:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}"
@@ -63,6 +65,18 @@ check win/app 'win/commands/' "includes the command dispatcher, which lies above
 # The side panel is a feature over app/: the layout keeps room for it and reaches its views
 # through the hooks the wiring lists, so app/ never names it.
 check win/app 'win/side/' "includes the side panel, a feature above app/ (use app/chrome/layout.h's hooks)"
-# The time limits change no setting but send the settings on, which is app/chrome's.
-check win/limits 'win/commands/' "includes the command dispatcher, which lies above the time limits"
+# The command types cost every unit that parses them dearly: below the dispatcher only a
+# feature's own command header (split/command.h, included by the dispatcher) names one.
+fail src/win "includes the command types below the dispatcher" "$(grep -rnE --include='*.h' --include='*.cpp' "$includes\"core/ipc/cmd(_chrome|_tabs|_popup|_settings|_pages|_groups?|_initial)?\.h\"" "$root/src/win" |
+  grep -vE "^$root/src/win/(commands|wiring)/|^$root/src/win/split/command\.h:" || true)"
+# The content views stand on the state alone: app/ and the features drive them, and what a
+# page sends goes through the loop's dispatch of page messages (wiring/loop) to whom it concerns.
+keep_to win/content 'state/|content/' "includes something of win above the content views"
+# The windows over one state, their activation and lookups, stand on the state alone: moving a
+# tab between windows and closing one are app/windows', which app/ and the features call.
+keep_to win/multiwin 'state/|multiwin/' "includes something of win above the windows' lookups"
+# The command dispatcher stands above every feature: a feature changes a setting through
+# app/chrome/settings.h and calls the operation a command would run, never the dispatcher.
+fail src/win "includes the command dispatcher from below it" "$(grep -rnE --include='*.h' --include='*.cpp' "$includes\"win/commands/" "$root/src/win" |
+  grep -vE "^$root/src/win/(commands|wiring)/" || true)"
 exit $status

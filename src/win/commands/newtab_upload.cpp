@@ -9,7 +9,8 @@
 #include "core/paths/paths.h"
 #include "core/siteicons/picture.h"
 #include "core/vault/vault.h"
-#include "win/commands/commands.h"
+#include "win/app/chrome/settings.h"
+#include "win/commands/operations.h"
 #include "win/state/state.h"
 
 namespace talvo_browser::win::commands {
@@ -52,7 +53,7 @@ void newtab_upload(app::AppState& app, std::string_view data) {
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                       std::chrono::system_clock::now().time_since_epoch())
                       .count();
-  set_setting(app, "newtabBg", core::json::Value("custom:" + std::to_string(ms)));
+  app::set_setting(app, "newtabBg", core::json::Value("custom:" + std::to_string(ms)));
 }
 
 }  // namespace talvo_browser::win::commands

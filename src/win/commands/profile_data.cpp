@@ -10,7 +10,7 @@
 #include "win/app/tabs/spare_view.h"
 #include "win/app/tabs/tabs.h"
 #include "win/app/chrome/messages.h"
-#include "win/commands/commands.h"
+#include "win/commands/operations.h"
 #include "win/content/content_view.h"
 #include "win/multiwin/multiwin.h"
 

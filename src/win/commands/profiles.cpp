@@ -1,8 +1,9 @@
 // Which profile a command concerns.
 
 #include "core/tabs/tab_list.h"
+#include "win/app/tabs/tabs.h"
 #include "win/state/state.h"
-#include "win/commands/commands.h"
+#include "win/commands/operations.h"
 
 namespace talvo_browser::win::commands {
 namespace {
@@ -18,12 +19,8 @@ const core::tabs::Tab* tab_in_any_window(const app::AppState& app, std::uint64_t
 }  // namespace
 
 std::optional<std::string> command_profile(const app::AppState& app, CmdSource source) {
-  const core::tabs::Tab* tab = nullptr;
-  if (source.kind == CmdSource::Page) {
-    tab = tab_in_any_window(app, source.view);
-  } else if (app.window.tabs.active()) {
-    tab = app.window.tabs.find(*app.window.tabs.active());
-  }
+  if (source.kind != CmdSource::Page) return app::active_tab_profile(app);
+  const core::tabs::Tab* tab = tab_in_any_window(app, source.view);
   if (tab == nullptr || tab->incognito) return std::nullopt;
   return tab->profile;
 }

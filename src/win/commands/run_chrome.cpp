@@ -17,11 +17,12 @@
 #include "win/commands/shortcut_actions.h"
 #include "win/app/tabs/tabs.h"
 #include "win/commands/browsing_data.h"
-#include "win/commands/reading.h"
+#include "win/page_reports/reading.h"
 #include "win/commands/shield.h"
 #include "win/media/media.h"
-#include "win/multiwin/moves.h"
+#include "win/app/windows/moves.h"
 #include "win/multiwin/multiwin.h"
+#include "win/split/command.h"
 #include "win/split/split.h"
 #include "win/state/events.h"
 #include "win/state/state.h"
@@ -137,7 +138,7 @@ struct Run {
   void operator()(C::NewWindow& c) const { new_window(app, c); }
   void operator()(C::OmniboxInput& c) const { app::send_to_shell(app, suggestions(app, c.text)); }
   void operator()(C::ToggleBookmark&) const { toggle_bookmark(app); }
-  void operator()(C::Media& c) const { media::media_command(app, c.action, c.id, c.value, source); }
+  void operator()(C::Media& c) const { media::media_command(app, c.action, c.id, c.value); }
   void operator()(C::MiniPlayer& c) const { media::mini_player_command(app, c.action); }
   void operator()(C::SidePanel& c) const { side_panel(app, c); }
   void operator()(C::Zoom& c) const { zoom_active_tab(app, c.delta); }
@@ -146,7 +147,7 @@ struct Run {
   void operator()(C::Find&) const { app::send_to_shell(app, core::json::Value{{"type", "findOpen"}}); }
   void operator()(C::FindText& c) const { find_in_active_tab(app, c); }
   void operator()(C::FindClose&) const { close_find(app); }
-  void operator()(C::ToggleReader&) const { toggle_reader(app); }
+  void operator()(C::ToggleReader&) const { content::toggle_reader(app); }
   void operator()(C::ToMainWindow&) const { multiwin::to_main_window(app); }
   void operator()(C::HttpFallback& c) const { http_fallback(app, c.tab); }
   void operator()(C::UiError& c) const {

@@ -1,5 +1,6 @@
 // The dispatcher of what the popup layer sends (core/ipc/cmd_popup.h).
 
+#include "win/app/chrome/settings.h"
 #include "win/commands/run.h"
 
 #include <algorithm>
@@ -15,7 +16,7 @@
 #include "core/omnibox.h"
 #include "win/app/chrome/messages.h"
 #include "win/app/popups/popup.h"
-#include "win/commands/reading.h"
+#include "win/page_reports/reading.h"
 #include "win/commands/shield.h"
 #include "win/limits/limits.h"
 #include "win/mediasave/mediasave.h"
@@ -67,7 +68,7 @@ void allow_popups(app::AppState& app, const C::AllowPopups& c) {
   std::erase(list, *key);
   if (c.allow) list.push_back(*key);
   if (list == app.settings.popup_allow) return;
-  set_setting(app, "popupAllow", Value(list));
+  app::set_setting(app, "popupAllow", Value(list));
 }
 
 void open_blocked_popup(app::AppState& app, const C::OpenBlockedPopup& c) {
@@ -105,7 +106,7 @@ struct Run {
     app::send_to_shell(app, Value{{"payload", std::move(c.payload)}, {"type", "popupEvent"}});
   }
   void operator()(C::ClearSiteData& c) const { clear_site_data(app, c.id); }
-  void operator()(C::ZapStart&) const { zap_start(app); }
+  void operator()(C::ZapStart&) const { content::zap_start(app); }
   void operator()(C::SetBoost& c) const { set_boost(app, c); }
   // The shell opens the page-look panel for its active page.
   void operator()(C::OpenBoost&) const { app::send_to_shell(app, core::json::Value{{"type", "openBoost"}}); }

@@ -1,5 +1,6 @@
 // The dispatcher of what the settings page sends (core/ipc/cmd_settings.h).
 
+#include "win/app/chrome/settings.h"
 #include "win/commands/run.h"
 
 #include <cstdint>
@@ -30,7 +31,7 @@ struct Run {
   void operator()(C::SideAppRemove& c) const { side_app_remove(app, c.id); }
   void operator()(C::SideAppMove& c) const { side_app_move(app, c); }
   void operator()(C::ToggleShield& c) const { toggle_shield(app, c.host); }
-  void operator()(C::SetSetting& c) const { set_setting(app, c.key, std::move(c.value)); }
+  void operator()(C::SetSetting& c) const { app::set_setting(app, c.key, std::move(c.value)); }
   void operator()(C::CreateProfile& c) const {
     if (!core::profiles::clean_name(c.name)) return;
     core::profiles::create_profile(app.profiles, c.name, c.color, app.clock, core::profiles::profile_folders_on_disk(app.data_dir));

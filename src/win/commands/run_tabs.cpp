@@ -12,7 +12,8 @@
 #include "win/app/tabs/tab_timers.h"
 #include "win/app/tabs/tabs.h"
 #include "win/app/tabs/thumbnails.h"
-#include "win/multiwin/moves.h"
+#include "win/media/media.h"
+#include "win/app/windows/moves.h"
 #include "win/multiwin/multiwin.h"
 #include "win/spaces/spaces.h"
 #include "win/state/state.h"
@@ -66,7 +67,7 @@ struct Run {
   }
   void operator()(C::PinTab& c) const { tabs_changed(app, app.window.tabs.set_pinned(c.id, c.pinned)); }
   void operator()(C::MuteTab& c) const {
-    if (multiwin::activate_window_of_tab(app, c.id)) mute_tab(app, c.id, c.muted);
+    if (multiwin::activate_window_of_tab(app, c.id)) media::mute_tab(app, c.id, c.muted);
   }
   void operator()(C::DuplicateTab& c) const {
     if (multiwin::activate_window_of_tab(app, c.id)) duplicate_tab(app, c.id);

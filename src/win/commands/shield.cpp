@@ -7,8 +7,9 @@
 #include "core/privacy.h"
 #include "core/text.h"
 #include "url/hosts.h"
+#include "win/app/chrome/settings.h"
 #include "win/state/state.h"
-#include "win/commands/commands.h"
+#include "win/commands/operations.h"
 #include "win/commands/shield.h"
 #include "win/content/content_view.h"
 #include "win/multiwin/multiwin.h"
@@ -41,7 +42,7 @@ void toggle_shield(app::AppState& app, std::string_view host) {
   std::vector<std::string> list = app.settings.shield_exceptions;
   const bool was_off = std::erase_if(list, [&](const std::string& h) { return core::text::without_www(h, core::text::WwwLabels::Every) == site; }) > 0;
   if (!was_off) list.push_back(site);
-  set_setting(app, "shieldExceptions", Value(list));
+  app::set_setting(app, "shieldExceptions", Value(list));
   core::log::info(kLogTarget, "{} lá chắn cho {}", was_off ? "bật" : "tắt", site);
   for (content::ContentView* view : views_on(app, site)) content::reload(*view);
 }

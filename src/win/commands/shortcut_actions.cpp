@@ -6,6 +6,7 @@
 #include "core/spaces.h"
 #include "win/app/chrome/layout.h"
 #include "win/app/chrome/messages.h"
+#include "win/app/chrome/settings.h"
 #include "win/app/popups/popup.h"
 #include "win/app/tabs/tabs.h"
 #include "win/app/chrome/overview.h"
@@ -100,7 +101,7 @@ void toggle_layout(AppState& app) {
     case TabLayout::Unified:
       break;
   }
-  commands::set_setting(app, "tabLayout", Value(next));
+  app::set_setting(app, "tabLayout", Value(next));
 }
 
 void fullscreen(AppState& app) {
@@ -237,7 +238,7 @@ void run_shortcut_action(AppState& app, std::uint8_t action, std::uint8_t number
       page_command(app, C::ToggleReader{});
       break;
     case BookmarksBar:
-      commands::set_setting(app, "showBookmarksBar", Value(!app.settings.show_bookmarks_bar));
+      app::set_setting(app, "showBookmarksBar", Value(!app.settings.show_bookmarks_bar));
       break;
     case TaskManager:
       open_address(app, "tasks");

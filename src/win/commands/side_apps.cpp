@@ -23,6 +23,11 @@ void list_changed(app::AppState& app) {
 
 }  // namespace
 
+void remove_side_app(app::AppState& app, std::string_view id) {
+  auto removed = std::erase_if(app.settings.side_apps, [&](const auto& a) { return a.id == id; });
+  if (removed > 0) app.settings_dirty = true;
+}
+
 void side_panel(app::AppState& app, const core::ipc::Cmd::SidePanel& c) {
   const bool done = c.app == "done";
   if (c.action == "ready") {

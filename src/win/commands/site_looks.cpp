@@ -2,6 +2,7 @@
 
 #include "core/boosts.h"
 #include "core/settings/value.h"
+#include "win/app/chrome/settings.h"
 #include "win/state/state.h"
 #include "win/commands/commands.h"
 
@@ -15,7 +16,7 @@ template <class F>
 void edit_map_setting(app::AppState& app, std::string_view key, F&& f) {
   Value all = core::settings::settings_to_value(app.settings)[std::string(key)];
   if (!all.is_object()) all = Value::object();
-  if (f(all)) set_setting(app, key, std::move(all));
+  if (f(all)) app::set_setting(app, key, std::move(all));
 }
 
 }  // namespace

@@ -16,7 +16,7 @@
 #include "core/unicode.h"
 #include "win/app/tabs/bookmarks.h"
 #include "win/state/state.h"
-#include "win/commands/commands.h"
+#include "win/commands/operations.h"
 
 namespace talvo_browser::win::commands {
 namespace {

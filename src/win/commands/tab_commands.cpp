@@ -1,4 +1,4 @@
-// The commands that act on one tab's page: zoom, find, mute, reload, duplicate, and moving it
+// The commands that act on one tab's page: zoom, find, reload, duplicate, and moving it
 // to another profile.
 
 #include <algorithm>
@@ -12,7 +12,6 @@
 #include "win/app/tabs/tabs.h"
 #include "win/commands/commands.h"
 #include "win/content/content_view.h"
-#include "win/media/media.h"
 
 namespace talvo_browser::win::commands {
 namespace {
@@ -60,14 +59,6 @@ void find_in_active_tab(app::AppState& app, const core::ipc::Cmd::FindText& c) {
 
 void close_find(app::AppState& app) {
   if (content::ContentView* view = app::active_view(app); view != nullptr && view->web) view->web->stop_finding();
-}
-
-void mute_tab(app::AppState& app, std::uint64_t tab, bool muted) {
-  if (app.window.tabs.find(tab) == nullptr) return;
-  if (content::ContentView* view = view_of(app, tab)) content::set_muted(*view, muted);
-  app.window.tabs.update_tab(tab, [&](core::tabs::Tab& t) { t.muted = muted; });
-  app.window.ui_dirty = true;
-  media::push_media_state(app);
 }
 
 void reload_tab(app::AppState& app, std::uint64_t tab) {

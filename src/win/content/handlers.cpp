@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "core/downloads/names.h"
 #include "core/log/log.h"
 #include "core/privacy.h"
 #include "win/state/shortcut.h"
@@ -9,7 +10,6 @@
 #include "win/content/downloads.h"
 #include "win/content/new_window.h"
 #include "win/content/security.h"
-#include "win/downloads/file_names.h"
 
 namespace talvo_browser::win::content {
 namespace {
@@ -243,11 +243,11 @@ class ContentObserver final : public platform::WebViewObserver {
     if (request.path_fixed) return request.suggested_path;
     const std::filesystem::path engine_path(request.suggested_path);
     const std::string asked = request.suggested_name.empty() ? engine_path.filename().string() : request.suggested_name;
-    std::string name = downloads::safe_file_name(asked);
-    if (name.empty()) name = std::string(downloads::kEngineDefaultName);
+    std::string name = core::downloads::safe_file_name(asked);
+    if (name.empty()) name = std::string(core::downloads::kEngineDefaultName);
     const std::filesystem::path folder =
         s_.download_folder.empty() ? engine_path.parent_path() : std::filesystem::path(s_.download_folder);
-    Result<std::filesystem::path> path = downloads::unique_path(folder, name, download_path_in_use);
+    Result<std::filesystem::path> path = core::downloads::unique_path(folder, name, download_path_in_use);
     if (!path) {
       core::log::warn(kLog, "không tải được tệp {}: {}", name, path.error().chain_form());
       return std::nullopt;

@@ -1,5 +1,7 @@
 #pragma once
-// Messages of the pages shown in tabs.
+// Messages of the pages shown in tabs, as the content views take them: which a page may send,
+// and the answers to its filtering questions. Handing each message on to whom it concerns is
+// the loop's (wiring/loop/content_messages.h).
 
 #include <cstdint>
 #include <optional>
@@ -35,11 +37,3 @@ void answer_class_ids(app::AppState& app, ContentView& view, std::span<const std
                       std::span<const std::string> ids);
 
 }  // namespace talvo_browser::win::content
-
-namespace talvo_browser::win::app {
-
-// A message of a tab's page: a command only from a page of the internal origin (the sender's
-// own address, tested strictly), else a page message; anything else is dropped silently.
-void handle_content_message(AppState& app, std::uint64_t view, std::string_view source, std::string_view text);
-
-}  // namespace talvo_browser::win::app

@@ -10,7 +10,7 @@
 #include "win/state/state.h"
 #include "win/app/tabs/tabs.h"
 #include "win/com.h"
-#include "win/commands/commands.h"
+#include "win/app/chrome/settings.h"
 #include "win/content/downloads.h"
 #include "win/downloads/image_save.h"
 #include "win/downloads/lifecycle.h"
@@ -212,13 +212,13 @@ void downloads_menu(AppState& app, std::string_view action) {
 
 void pick_download_dir(AppState& app, bool reset) {
   if (reset) {
-    commands::set_setting(app, "downloadDir", core::json::Value(""));
+    app::set_setting(app, "downloadDir", core::json::Value(""));
     return;
   }
   const std::string start = default_folder(app.services->desktop, app.settings.download_dir);
   std::optional<std::string> picked =
       com::pick_folder(app.services->dialogs, app.window.main_window.get(), kPickTitle, start);
-  if (picked) commands::set_setting(app, "downloadDir", core::json::Value(*picked));
+  if (picked) app::set_setting(app, "downloadDir", core::json::Value(*picked));
 }
 
 }  // namespace talvo_browser::win::downloads

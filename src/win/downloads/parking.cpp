@@ -42,6 +42,25 @@ void release_parked_views(app::AppState& app) {
   std::erase_if(app.parked_download_views, [&](const auto& entry) { return !has_running_download(app, entry.first); });
 }
 
+void keep_downloading_pages(app::AppState& app, app::BrowserWindow& record) {
+  const app::WindowId closing = record.window_id;
+  // Pages still downloading stay alive: the engine ties a download to its page.
+  for (const core::tabs::Tab& tab : record.tabs.tabs()) {
+    auto view = record.views.find(tab.id);
+    if (view == record.views.end()) continue;
+    const bool downloading = std::ranges::any_of(
+        app.downloads.records(), [&](const core::downloads::Download& d) { return d.tab_id == tab.id && d.active(); });
+    if (!downloading) continue;
+    content::ContentView kept = std::move(view->second);
+    record.views.erase(view);
+    park_view_with_downloads(app, std::move(kept));
+    if (auto parked = app.parked_download_views.find(tab.id); parked != app.parked_download_views.end()) {
+      parked->second.window = closing;
+    }
+  }
+  move_parked_views(app, closing, app.window.window_id);
+}
+
 void move_parked_views(app::AppState& app, app::WindowId closing, app::WindowId remaining) {
   platform::Window* target = native_window_of(app, remaining);
   for (auto it = app.parked_download_views.begin(); it != app.parked_download_views.end();) {

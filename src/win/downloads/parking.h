@@ -21,5 +21,9 @@ void release_parked_views(app::AppState& app);
 // The closing window's parked views move into the remaining window; a view that cannot be
 // moved is closed, with a warning.
 void move_parked_views(app::AppState& app, app::WindowId closing, app::WindowId remaining);
+// The window closes (its record is out of the window list, the remaining window current): the
+// pages of its tabs that are still downloading are parked, and with the views parked before
+// move into the current window.
+void keep_downloading_pages(app::AppState& app, app::BrowserWindow& closing);
 
 }  // namespace talvo_browser::win::downloads

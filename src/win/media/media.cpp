@@ -52,14 +52,12 @@ void bring_forward(app::AppState& app) {
   (void)main->focus();
 }
 
-void tab_media(app::AppState& app, std::string_view action, std::uint64_t key, std::optional<double> value,
-               commands::CmdSource source) {
+void tab_media(app::AppState& app, std::string_view action, std::uint64_t key, std::optional<double> value) {
   if (action == "mute") {
     if (!multiwin::activate_window_of_tab(app, key)) return;
     const core::tabs::Tab* tab = app.window.tabs.find(key);
     if (tab == nullptr) return;
-    commands::handle_cmd(app, core::ipc::Cmd{core::ipc::Cmd::MuteTab{key, !tab->muted}}, source);
-    changed(app);
+    mute_tab(app, key, !tab->muted);
   } else if (action == "focus") {
     if (!multiwin::activate_window_of_tab(app, key)) return;
     bring_forward(app);
@@ -178,14 +176,22 @@ void mini_player_command(app::AppState& app, std::string_view action) {
   app.window.wake_at = app.clock.monotonic();
 }
 
-void media_command(app::AppState& app, std::string_view action, std::uint64_t key, std::optional<double> value,
-                   commands::CmdSource source) {
+void media_command(app::AppState& app, std::string_view action, std::uint64_t key, std::optional<double> value) {
   if (value && !std::isfinite(*value)) value = 0.0;
   if (key < side::kSideViewIdBase) {
-    tab_media(app, action, key, value, source);
+    tab_media(app, action, key, value);
   } else {
     side_media(app, action, key, value);
   }
+}
+
+void mute_tab(app::AppState& app, std::uint64_t tab, bool muted) {
+  if (app.window.tabs.find(tab) == nullptr) return;
+  if (auto view = app.window.views.find(tab); view != app.window.views.end() && view->second.web) {
+    content::set_muted(view->second, muted);
+  }
+  app.window.tabs.update_tab(tab, [&](core::tabs::Tab& t) { t.muted = muted; });
+  changed(app);
 }
 
 void close_mini_player(app::AppState& app) {

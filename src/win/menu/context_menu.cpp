@@ -6,7 +6,6 @@
 
 #include <algorithm>
 
-#include "core/ipc/cmd.h"
 #include "core/log/log.h"
 #include "core/log/recent_actions.h"
 #include "core/omnibox.h"
@@ -17,12 +16,12 @@
 #include "win/app/popups/dismiss.h"
 #include "win/state/events.h"
 #include "win/side/panel.h"
-#include "win/commands/commands.h"
 #include "win/content/content_view.h"
 #include "win/content/context_menu.h"
 #include "win/downloads/image_save.h"
 #include "win/state/side_view.h"
-#include "win/multiwin/moves.h"
+#include "win/app/windows/moves.h"
+#include "win/page_reports/reading.h"
 #include "win/split/split.h"
 #include "win/menu/items.h"
 
@@ -183,7 +182,7 @@ void carry_out(AppState& app, std::uint64_t view, const ContextAction& action) {
           }
         } else if constexpr (std::is_same_v<A, act::Zap>) {
           if (!side_app && app.window.tabs.active() == std::optional(view)) {
-            commands::handle_cmd(app, core::ipc::Cmd{core::ipc::Cmd::ZapStart{}}, commands::CmdSource::Shell);
+            content::zap_start(app);
           }
         }
       },

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "core/log/log.h"
-#include "win/sys/sys.h"
 
 namespace talvo_browser::win::multiwin {
 namespace {

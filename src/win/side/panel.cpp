@@ -6,6 +6,7 @@
 #include "core/omnibox.h"
 #include "core/profiles.h"
 #include "win/app/chrome/chrome_windows.h"
+#include "win/app/chrome/settings.h"
 #include "win/app/tabs/content_views.h"
 #include "win/app/extensions/extensions.h"
 #include "win/app/chrome/layout.h"
@@ -13,7 +14,6 @@
 #include "win/app/tabs/tabs.h"
 #include "win/app/chrome/theme.h"
 #include "win/app/chrome/ui_pages.h"
-#include "win/commands/commands.h"
 #include "win/content/content_view.h"
 #include "win/content/page_config.h"
 #include "win/media/media.h"
@@ -37,7 +37,8 @@ void changed(app::AppState& app) {
 }
 
 void open_sidebar_settings(app::AppState& app) {
-  commands::handle_cmd(app, core::ipc::Cmd::OpenUrl{std::string(kSidebarSettingsUrl), true}, commands::CmdSource::Shell);
+  auto address = core::omnibox::resolve_input(kSidebarSettingsUrl, app.settings.search_engine);
+  if (address) (void)app::open_tab(app, *address, app::active_tab_profile(app), false, std::nullopt, true);
 }
 
 bool make_title_bar(app::AppState& app) {
@@ -126,7 +127,7 @@ void toggle_panel(app::AppState& app, std::string_view action, const std::option
   } else if (action == "popOut") {
     pop_out(app);
   } else if (action == "width") {
-    commands::set_setting(app, "sidePanelWidth", core::json::Value(next_preset_width(app.settings.side_panel_width)));
+    app::set_setting(app, "sidePanelWidth", core::json::Value(next_preset_width(app.settings.side_panel_width)));
   } else if (action == "settings") {
     open_sidebar_settings(app);
   }

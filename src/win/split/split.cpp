@@ -12,6 +12,7 @@
 #include "win/app/popups/popup.h"
 #include "win/app/tabs/tabs.h"
 #include "win/limits/limits.h"
+#include "win/split/command.h"
 #include "win/split/geometry.h"
 #include "win/tasks/sampling.h"
 #include "win/content/content_view.h"
@@ -165,7 +166,7 @@ void activate_focused_pane(app::AppState& app, std::uint64_t tab) {
   changed(app, true);
 }
 
-void on_split_command(app::AppState& app, const core::ipc::Cmd::Split& cmd) {
+void on_split_command(app::AppState& app, const core::ipc::ChromeCmdTypes::Split& cmd) {
   switch (core::ipc::split_action(cmd.action)) {
     case SplitAction::With:
       if (cmd.id) split_with(app, *cmd.id);

@@ -7,7 +7,6 @@
 #include <optional>
 #include <string_view>
 
-#include "core/ipc/cmd.h"
 #include "core/tabs/tab_list.h"
 #include "platform/geometry.h"
 #include "win/state/fwd.h"
@@ -30,9 +29,6 @@ bool focus_check(const app::AppState& app, std::uint64_t view);
 
 // A page of the pair took the keyboard focus: its tab becomes the active one.
 void activate_focused_pane(app::AppState& app, std::uint64_t tab);
-
-// The shell's split command.
-void on_split_command(app::AppState& app, const core::ipc::Cmd::Split& cmd);
 
 void split_with(app::AppState& app, std::uint64_t tab);
 void split_new_tab(app::AppState& app);

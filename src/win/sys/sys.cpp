@@ -4,8 +4,8 @@
 
 #include <map>
 
+#include "core/downloads/zone.h"
 #include "core/log/log.h"
-#include "win/downloads/zone_identifier.h"
 
 namespace talvo_browser::win {
 
@@ -56,7 +56,7 @@ bool swap_window_flag(platform::WindowId window, bool flag) {
 void mark_from_internet(platform::Desktop& desktop, const std::string& path, std::string_view source,
                         std::string_view page) {
   // The attributes carry the address lines of the mark's text.
-  std::string text = downloads::zone_identifier(source, page);
+  std::string text = core::downloads::zone_identifier(source, page);
   for (std::size_t at = 0; at < text.size();) {
     std::size_t end = text.find("\r\n", at);
     std::string_view line = std::string_view(text).substr(at, end - at);

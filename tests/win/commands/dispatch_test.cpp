@@ -15,6 +15,7 @@
 #include "core/ipc/scripts.h"
 #include "core/json/json.h"
 #include "test_support.h"
+#include "win/app/chrome/settings.h"
 #include "win/app/tabs/bookmarks.h"
 #include "win/app/chrome/layout.h"
 
@@ -213,7 +214,7 @@ TEST_F(Dispatcher, SetSettingEffectsAndBroadcast) {
     f.state.window.popup.open = true;
     f.platform.recorder().clear_calls();
     const std::size_t page_before = scripts(page_tab).size();
-    set_setting(f.state, c.key, c.value);
+    app::set_setting(f.state, c.key, c.value);
     EXPECT_EQ(f.threads.names(), c.threads) << c.key;
     EXPECT_TRUE(f.state.settings_dirty) << c.key;
     EXPECT_EQ(f.state.window.popup.open, !c.closes_popup) << c.key;
@@ -231,7 +232,7 @@ TEST_F(Dispatcher, SetSettingEffectsAndBroadcast) {
   EXPECT_FALSE(f.state.settings.motion);
 
   // A page configuration key reaches every content view.
-  set_setting(f.state, "smoothScroll", false);
+  app::set_setting(f.state, "smoothScroll", false);
   EXPECT_EQ(scripts(web_tab).back().rfind("window.__talvoSetConfig && window.__talvoSetConfig(", 0), 0u);
 
   // Refusals change, mark and send nothing.
@@ -239,9 +240,9 @@ TEST_F(Dispatcher, SetSettingEffectsAndBroadcast) {
   f.state.settings_dirty = false;
   const auto before = f.state.settings;
   const std::size_t sent = scripts(page_tab).size();
-  set_setting(f.state, "window", Value::object());
-  set_setting(f.state, "noSuchKey", true);
-  set_setting(f.state, "theme", 7);
+  app::set_setting(f.state, "window", Value::object());
+  app::set_setting(f.state, "noSuchKey", true);
+  app::set_setting(f.state, "theme", 7);
   EXPECT_EQ(f.state.settings, before);
   EXPECT_FALSE(f.state.settings_dirty);
   EXPECT_EQ(scripts(page_tab).size(), sent);

@@ -8,7 +8,7 @@
 #include "test_support.h"
 #include "win/content/context_menu.h"
 #include "win/content/downloads.h"
-#include "win/content/messages.h"
+#include "win/wiring/loop/content_messages.h"
 #include "win/content/new_window.h"
 #include "win/content/request_filter.h"
 

@@ -10,7 +10,7 @@
 #include "win/state/state.h"
 #include "win/commands/commands.h"
 #include "win/content/content_view.h"
-#include "win/content/messages.h"
+#include "win/wiring/loop/content_messages.h"
 #include "win/content/page_config.h"
 #include "win/content/request_filter.h"
 

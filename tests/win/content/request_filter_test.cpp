@@ -1,6 +1,7 @@
 // The content views' filtering on the fake engine: requests blocked, passed and counted under
 // the shield, the privacy headers, the cookie rule, the cosmetic answers and the site
 // commands.
+#include "win/app/chrome/settings.h"
 #include "win/content/request_filter.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +16,7 @@
 #include "platform/fake/fake_web.h"
 #include "posted_events.h"
 #include "win/commands/commands.h"
-#include "win/content/messages.h"
+#include "win/wiring/loop/content_messages.h"
 
 namespace talvo_browser::win::content {
 namespace {
@@ -55,7 +56,7 @@ class RequestFilterTest : public ::testing::Test {
     return f_.state.window.views[id] = std::move(*view);
   }
   static FakeWebView& fake(ContentView& v) { return static_cast<FakeWebView&>(*v.web); }
-  void set(std::string_view key, core::json::Value value) { commands::set_setting(f_.state, key, std::move(value)); }
+  void set(std::string_view key, core::json::Value value) { app::set_setting(f_.state, key, std::move(value)); }
   static bool has_header(const platform::InterceptedRequest& r, std::string_view name, std::string_view value) {
     return std::ranges::any_of(r.headers, [&](auto& h) { return h.first == name && h.second == value; });
   }

@@ -9,6 +9,7 @@
 #include "core/paths/paths.h"
 #include "tabs_fixture.h"
 #include "test_support.h"
+#include "win/app/windows/close.h"
 #include "win/app/workers/worker_results.h"
 #include "win/content/downloads.h"
 #include "win/downloads/parking.h"
@@ -306,6 +307,22 @@ TEST_F(Downloads, ParkedViewsFollowTheirWindowOrClose) {
   EXPECT_TRUE(app.parked_download_views.empty());
   EXPECT_EQ(messages_of(log), (std::vector<std::string>{
                                   fmt::format("không giữ được trang đang tải tệp của tab {}: không gắn được", tab)}));
+}
+
+TEST_F(Downloads, AClosingWindowKeepsItsDownloadingPagesInTheWindowLeft) {
+  const std::uint64_t tab = f.open("https://a.example/");
+  const std::uint64_t idle = f.open("https://b.example/");
+  start(tab);
+  const app::WindowId closing = app.window.window_id;
+  const app::WindowId remaining = f.park_window();
+  const platform::WindowId remaining_native = app.windows.back().main_window->id();
+
+  multiwin::close_window(app, closing);
+  ASSERT_EQ(app.window.window_id, remaining);
+  EXPECT_FALSE(app.parked_download_views.contains(idle));
+  ASSERT_TRUE(app.parked_download_views.contains(tab));
+  EXPECT_EQ(app.parked_download_views.at(tab).window, remaining);
+  EXPECT_EQ(app.parked_download_views.at(tab).view.web->host_window(), remaining_native);
 }
 
 TEST(DefaultFolder, TheSettingWinsUnlessItIsBlank) {

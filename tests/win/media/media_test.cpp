@@ -6,7 +6,8 @@
 
 #include "core/json/json.h"
 #include "tabs_fixture.h"
-#include "win/content/messages.h"
+#include "win/commands/commands.h"
+#include "win/wiring/loop/content_messages.h"
 #include "win/multiwin/multiwin.h"
 
 namespace talvo_browser::win::media {

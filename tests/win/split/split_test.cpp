@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "core/ipc/cmd.h"
 #include "tabs_fixture.h"
 #include "test_support.h"
 #include "win/commands/shortcut_actions.h"
 #include "win/content/content_view.h"
+#include "win/split/command.h"
 
 namespace talvo_browser::win::split {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tasks/tasks_fixture.h"
-#include "win/content/messages.h"
+#include "win/wiring/loop/content_messages.h"
 #include "win/multiwin/multiwin.h"
 
 namespace talvo_browser::win::tasks {

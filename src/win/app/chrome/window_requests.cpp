@@ -17,7 +17,7 @@
 #include "win/app/tabs/tabs.h"
 #include "win/app/chrome/theme.h"
 #include "win/content/content_view.h"
-#include "win/multiwin/moves.h"
+#include "win/app/windows/moves.h"
 #include "win/multiwin/multiwin.h"
 
 namespace talvo_browser::win::app {

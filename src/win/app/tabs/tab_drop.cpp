@@ -7,9 +7,9 @@
 
 #include "core/log/log.h"
 #include "win/app/chrome/window_requests.h"
-#include "win/multiwin/moves.h"
+#include "win/app/windows/moves.h"
 #include "win/multiwin/multiwin.h"
-#include "win/multiwin/close.h"
+#include "win/app/windows/close.h"
 
 namespace talvo_browser::win::app {
 namespace {

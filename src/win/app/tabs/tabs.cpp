@@ -17,7 +17,7 @@
 #include "win/limits/limits.h"
 #include "win/content/page_process.h"
 #include "win/multiwin/multiwin.h"
-#include "win/multiwin/close.h"
+#include "win/app/windows/close.h"
 #include "win/split/split.h"
 #include "win/tasks/actions.h"
 #include "win/tasks/sampling.h"
@@ -305,6 +305,13 @@ void navigate_active_tab(AppState& app, std::string_view address) {
     activate_tab(app, *active);
   }
   app.window.ui_dirty = true;
+}
+
+std::optional<std::string> active_tab_profile(const AppState& app) {
+  const auto active = app.window.tabs.active();
+  const core::tabs::Tab* tab = active ? app.window.tabs.find(*active) : nullptr;
+  if (tab == nullptr || tab->incognito) return std::nullopt;
+  return tab->profile;
 }
 
 content::ContentView* active_view(AppState& app) {

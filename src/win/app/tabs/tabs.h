@@ -31,6 +31,8 @@ void open_tab_in_profile(AppState& app, std::optional<std::string> profile);
 void open_address(AppState& app, std::string_view page);
 // Loads the address in the active tab, or in a new tab when there is none.
 void navigate_active_tab(AppState& app, std::string_view address);
+// The profile of the current window's active tab; none for a private tab or without one.
+std::optional<std::string> active_tab_profile(const AppState& app);
 // The active tab's content web view, or null.
 content::ContentView* active_view(AppState& app);
 

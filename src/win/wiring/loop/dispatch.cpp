@@ -37,7 +37,7 @@
 #include "win/split/split.h"
 #include "win/app/tabs/tabs.h"
 #include "win/commands/commands.h"
-#include "win/content/messages.h"
+#include "win/wiring/loop/content_messages.h"
 #include "win/content/request_filter.h"
 #include "win/content/security.h"
 #include "win/app/workers/worker_results.h"

@@ -17,7 +17,7 @@
 #include "win/wiring/loop/tick.h"
 #include "win/media/media.h"
 #include "win/multiwin/multiwin.h"
-#include "win/multiwin/close.h"
+#include "win/app/windows/close.h"
 #include "win/side/panel.h"
 #include "win/split/split.h"
 #include "win/sys/sys.h"

@@ -32,7 +32,7 @@
 #include "win/downloads/poll.h"
 #include "win/limits/tick.h"
 #include "win/multiwin/multiwin.h"
-#include "win/multiwin/close.h"
+#include "win/app/windows/close.h"
 #include "win/side/panel.h"
 #include "win/tasks/actions.h"
 #include "win/tasks/sampling.h"

@@ -7,7 +7,7 @@
 #include "win/state/state.h"
 #include "win/app/tabs/tab_timers.h"
 #include "win/app/tabs/thumbnails.h"
-#include "win/commands/commands.h"
+#include "win/commands/operations.h"
 #include "win/downloads/parking.h"
 #include "win/limits/limits.h"
 #include "win/media/media.h"

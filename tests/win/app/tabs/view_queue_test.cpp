@@ -9,8 +9,8 @@
 #include "tabs_fixture.h"
 #include "test_support.h"
 #include "win/wiring/loop/tick.h"
-#include "win/multiwin/close.h"
-#include "win/multiwin/moves.h"
+#include "win/app/windows/close.h"
+#include "win/app/windows/moves.h"
 #include "win/multiwin/multiwin.h"
 
 namespace talvo_browser::win::app {

@@ -1,4 +1,4 @@
-#include "win/multiwin/moves.h"
+#include "win/app/windows/moves.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include "test_support.h"
 #include "win/app/tabs/thumbnails.h"
 #include "win/media/media.h"
-#include "win/multiwin/close.h"
+#include "win/app/windows/close.h"
 #include "win/multiwin/multiwin.h"
 
 namespace talvo_browser::win::multiwin {

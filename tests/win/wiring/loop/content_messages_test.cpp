@@ -1,4 +1,4 @@
-#include "win/content/messages.h"
+#include "win/wiring/loop/content_messages.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +6,7 @@
 #include "app_state_fixture.h"
 #include "test_support.h"
 #include "win/content/content_view.h"
+#include "win/content/messages.h"
 
 namespace talvo_browser::win::app {
 namespace {

@@ -1,7 +1,10 @@
 #pragma once
-// What a tab's page reports about itself and the scripts the user started in it: whether it
-// reads as an article, the reading view's state and look, the elements zapped away, its colour,
-// its scrolling and the extension store's add button.
+// Folder page_reports/: what a tab's page reports about itself and the scripts the user
+// started in it (reading.h: the reading view and the element zapper). A feature above app/
+// and the content views: a report changes the tab, the site's settings or the shell.
+//
+// The reports: whether the page reads as an article, the reading view's state and look, the
+// elements zapped away, its colour and the extension store's add button.
 
 #include <cstdint>
 #include <string_view>

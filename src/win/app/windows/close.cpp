@@ -1,4 +1,4 @@
-#include "win/multiwin/close.h"
+#include "win/app/windows/close.h"
 
 #include <algorithm>
 #include <vector>
@@ -8,12 +8,7 @@
 #include "win/app/popups/popup.h"
 #include "win/state/state.h"
 #include "win/app/tabs/tab_life.h"
-#include "win/downloads/parking.h"
 #include "win/multiwin/multiwin.h"
-#include "win/side/panel.h"
-#include "win/tasks/actions.h"
-#include "win/tasks/report.h"
-#include "win/tasks/sampling.h"
 
 namespace talvo_browser::win::multiwin {
 namespace {
@@ -92,7 +87,7 @@ void close_current_window(app::AppState& app) {
   if (next == closing && !app.windows.empty()) next = app.windows.back().window_id;
   if (!activate_window(app, next)) return;
 
-  side::hand_over_panel(app, closing);
+  for (auto leave : window_close_hooks().on_leave) leave(app, closing);
 
   auto it = std::ranges::find_if(app.windows, [&](const app::BrowserWindow& w) { return w.window_id == closing; });
   if (it == app.windows.end()) return;
@@ -100,28 +95,13 @@ void close_current_window(app::AppState& app) {
   if (it != app.windows.end() - 1) *it = std::move(app.windows.back());
   app.windows.pop_back();
 
-  // Pages still downloading stay alive: the engine ties a download to its page.
-  for (const core::tabs::Tab& tab : record.tabs.tabs()) {
-    auto view = record.views.find(tab.id);
-    if (view == record.views.end()) continue;
-    const bool downloading = std::ranges::any_of(
-        app.downloads.records(), [&](const core::downloads::Download& d) { return d.tab_id == tab.id && d.active(); });
-    if (!downloading) continue;
-    content::ContentView kept = std::move(view->second);
-    record.views.erase(view);
-    downloads::park_view_with_downloads(app, std::move(kept));
-    if (auto parked = app.parked_download_views.find(tab.id); parked != app.parked_download_views.end()) {
-      parked->second.window = closing;
-    }
-  }
-  downloads::move_parked_views(app, closing, app.window.window_id);
+  for (auto remove : window_close_hooks().on_remove) remove(app, record);
 
   tear_down(record);
   note_focus(app, app.window.window_id);
   app.window.ui_dirty = true;
   app.session_dirty = true;
-  tasks::publish_watchdog_target(app);
-  tasks::push_task_list(app);
+  for (auto gone : window_close_hooks().on_gone) gone(app);
 }
 
 }  // namespace talvo_browser::win::multiwin

@@ -1,4 +1,4 @@
-#include "win/content/page_reports.h"
+#include "win/page_reports/page_reports.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include "core/settings/site_lists.h"
 #include "test_support.h"
 #include "win/commands/commands.h"
-#include "win/content/messages.h"
+#include "win/wiring/loop/content_messages.h"
 
 namespace talvo_browser::win::content {
 namespace {

@@ -1,4 +1,4 @@
-#include "win/multiwin/moves.h"
+#include "win/app/windows/moves.h"
 
 #include <algorithm>
 #include <chrono>
@@ -14,7 +14,7 @@
 #include "win/app/tabs/tab_life.h"
 #include "win/content/content_view.h"
 #include "win/content/page_config.h"
-#include "win/multiwin/close.h"
+#include "win/app/windows/close.h"
 #include "win/multiwin/multiwin.h"
 #include "url/url.h"
 

@@ -1,16 +1,16 @@
-#include "win/commands/reading.h"
+#include "win/page_reports/reading.h"
 
 #include "win/state/state.h"
 #include "win/content/content_view.h"
-#include "win/content/page_reports.h"
+#include "win/page_reports/page_reports.h"
 #include "win/content/user_scripts.h"
 
-namespace talvo_browser::win::commands {
+namespace talvo_browser::win::content {
 namespace {
 
 struct ActivePage {
   const core::tabs::Tab* tab = nullptr;
-  content::ContentView* view = nullptr;
+  ContentView* view = nullptr;
 };
 
 // The active tab of the current window when it shows a web page in a live view.
@@ -20,7 +20,7 @@ ActivePage active_web_page(app::AppState& app) {
   const core::tabs::Tab* tab = app.window.tabs.find(*active);
   auto view = app.window.views.find(*active);
   if (tab == nullptr || view == app.window.views.end() || !view->second.web) return {};
-  if (!content::is_web_page(tab->url)) return {};
+  if (!is_web_page(tab->url)) return {};
   return {tab, &view->second};
 }
 
@@ -30,18 +30,18 @@ void toggle_reader(app::AppState& app) {
   ActivePage page = active_web_page(app);
   if (page.view == nullptr) return;
   if (page.tab->reader_open) {
-    content::close_reader(*page.view);
+    close_reader(*page.view);
     return;
   }
   const core::settings::Settings& s = app.settings;
-  content::run_reader_script(*page.view, {s.reader_size, s.reader_theme, s.reader_font});
+  run_reader_script(*page.view, {s.reader_size, s.reader_theme, s.reader_font});
 }
 
 void zap_start(app::AppState& app) {
   ActivePage page = active_web_page(app);
   if (page.view == nullptr) return;
   page.view->state->zapper_document = page.view->state->document;
-  content::run_zapper_script(*page.view);
+  run_zapper_script(*page.view);
 }
 
-}  // namespace talvo_browser::win::commands
+}  // namespace talvo_browser::win::content

@@ -1,7 +1,8 @@
-// Settings changes from the pages and from other handlers, and what each key changes at once.
+#include "win/app/chrome/settings.h"
 
 #include <algorithm>
 #include <array>
+#include <span>
 
 #include "core/settings/change.h"
 #include "core/settings/value.h"
@@ -11,15 +12,12 @@
 #include "win/app/popups/popup.h"
 #include "win/app/chrome/theme.h"
 #include "win/app/workers/workers.h"
-#include "win/commands/commands.h"
 #include "win/content/page_config.h"
 #include "win/content/request_filter.h"
-#include "win/limits/limits.h"
-#include "win/limits/usage.h"
 #include "win/multiwin/multiwin.h"
 #include "win/state/state.h"
 
-namespace talvo_browser::win::commands {
+namespace talvo_browser::win::app {
 namespace {
 
 using core::json::Value;
@@ -38,66 +36,56 @@ bool one_of(std::span<const std::string_view> keys, std::string_view key) {
 // Runs f with each window current in turn, the current one first; the window current before
 // is current again afterwards. Relayout and the theme work only on the current window.
 template <class F>
-void in_each_window(app::AppState& app, F&& f) {
-  for (app::WindowId id : multiwin::window_ids(app)) {
+void in_each_window(AppState& app, F&& f) {
+  for (WindowId id : multiwin::window_ids(app)) {
     if (const multiwin::CurrentWindow in(app, id); in) f();
   }
 }
 
-void push_page_config_everywhere(app::AppState& app) {
+void push_page_config_everywhere(AppState& app) {
   in_each_window(app, [&] {
-    const std::string script = content::push_page_config(app::content_view_options(app));
+    const std::string script = content::push_page_config(content_view_options(app));
     for (auto& [id, view] : app.window.views) {
       if (view.web) view.web->execute_script(script);
     }
   });
 }
 
-void relayout_every_window(app::AppState& app, const core::settings::Settings&) {
+void relayout_every_window(AppState& app, const core::settings::Settings&) {
   in_each_window(app, [&] {
-    app::hide_popup(app);
-    app::sync_float_chrome(app);
-    app::relayout(app);
+    hide_popup(app);
+    sync_float_chrome(app);
+    relayout(app);
     app.window.ui_dirty = true;
   });
 }
 
 // Every window's pages, not only the current one's: each opens pages in the new look.
-void restyle_every_window(app::AppState& app, const core::settings::Settings&) {
+void restyle_every_window(AppState& app, const core::settings::Settings&) {
   in_each_window(app, [&] {
-    app::apply_theme(app);
-    app::apply_glass(app);
+    apply_theme(app);
+    apply_glass(app);
   });
 }
 
-void reglaze(app::AppState& app, const core::settings::Settings&) { app::apply_glass(app); }
+void reglaze(AppState& app, const core::settings::Settings&) { apply_glass(app); }
 
-void reapply_time_limits(app::AppState& app, const core::settings::Settings& before) {
-  if (before.time_limits_on != app.settings.time_limits_on) limits::apply_settings(app, "");
-}
-
-void reload_news(app::AppState& app, const core::settings::Settings& before) {
+void reload_news(AppState& app, const core::settings::Settings& before) {
   if (before.news_sources == app.settings.news_sources) return;
   app.news.reset();
-  app::refresh_news(app, true);
+  refresh_news(app, true);
 }
 
-void rebuild_filters(app::AppState& app, const core::settings::Settings&) {
-  app::start_filter_update(app, true, false);
+void rebuild_filters(AppState& app, const core::settings::Settings&) {
+  start_filter_update(app, true, false);
 }
 
-// What a changed key does at once beyond its stored value, given the settings before the
-// change. Keys not listed take effect where they are next read.
-struct SettingEffect {
-  std::string_view key;
-  void (*apply)(app::AppState& app, const core::settings::Settings& before);
-};
-
-constexpr std::array<SettingEffect, 8> kSettingEffects = {{
+// What a key changes at once in app/'s own part of the windows; the features' effects are the
+// wiring's list.
+constexpr std::array<SettingEffect, 7> kSettingEffects = {{
     {"tabLayout", relayout_every_window},
     {"theme", restyle_every_window},
     {"glass", reglaze},
-    {"timeLimitsOn", reapply_time_limits},
     {"newsSources", reload_news},
     {"filterLists", rebuild_filters},
     {"adblock", rebuild_filters},
@@ -106,23 +94,22 @@ constexpr std::array<SettingEffect, 8> kSettingEffects = {{
 
 }  // namespace
 
-void set_setting(app::AppState& app, std::string_view key, Value value) {
+void set_setting(AppState& app, std::string_view key, Value value) {
   auto changed = core::settings::change_setting(app.settings, key, std::move(value));
   if (!changed) return;
   const core::settings::Settings before = std::move(app.settings);
   app.settings = std::move(*changed);
   app.settings_dirty = true;
 
-  auto effect = std::ranges::find(kSettingEffects, key, &SettingEffect::key);
-  if (effect != kSettingEffects.end()) effect->apply(app, before);
+  const std::span<const SettingEffect> lists[] = {kSettingEffects, feature_setting_effects()};
+  for (std::span<const SettingEffect> effects : lists) {
+    for (const SettingEffect& effect : effects) {
+      if (effect.key == key) effect.apply(app, before);
+    }
+  }
   if (app.content) content::apply_shield_settings(*app.content, app.settings);
   if (one_of(kPageConfigKeys, key)) push_page_config_everywhere(app);
-  app::broadcast_settings(app);
+  broadcast_settings(app);
 }
 
-void remove_side_app(app::AppState& app, std::string_view id) {
-  auto removed = std::erase_if(app.settings.side_apps, [&](const auto& a) { return a.id == id; });
-  if (removed > 0) app.settings_dirty = true;
-}
-
-}  // namespace talvo_browser::win::commands
+}  // namespace talvo_browser::win::app

@@ -5,7 +5,7 @@ namespace talvo_browser::win::app {
 struct AppState;
 }
 
-namespace talvo_browser::win::commands {
+namespace talvo_browser::win::content {
 
 // Opens the reading view of the current window's active web page in the look the settings
 // keep, or closes it when the tab is in it.
@@ -13,4 +13,4 @@ void toggle_reader(app::AppState& app);
 // Starts the element zapper in the current window's active web page.
 void zap_start(app::AppState& app);
 
-}  // namespace talvo_browser::win::commands
+}  // namespace talvo_browser::win::content

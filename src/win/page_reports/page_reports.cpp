@@ -1,4 +1,4 @@
-#include "win/content/page_reports.h"
+#include "win/page_reports/page_reports.h"
 
 #include <algorithm>
 #include <optional>
@@ -13,9 +13,8 @@
 #include "core/unicode.h"
 #include "win/app/chrome/messages.h"
 #include "win/state/state.h"
-#include "win/commands/commands.h"
+#include "win/app/chrome/settings.h"
 #include "win/content/content_view.h"
-#include "win/menu/context_menu.h"
 
 namespace talvo_browser::win::content {
 namespace {
@@ -46,9 +45,9 @@ void store_reader_look(app::AppState& app, const M::ReaderPrefs& p) {
   if (next) next = core::settings::change_setting(*next, "readerTheme", Value(p.theme));
   if (next) next = core::settings::change_setting(*next, "readerFont", Value(p.font));
   if (!next) return;
-  if (next->reader_size != app.settings.reader_size) commands::set_setting(app, "readerSize", Value(next->reader_size));
-  if (next->reader_theme != app.settings.reader_theme) commands::set_setting(app, "readerTheme", Value(next->reader_theme));
-  if (next->reader_font != app.settings.reader_font) commands::set_setting(app, "readerFont", Value(next->reader_font));
+  if (next->reader_size != app.settings.reader_size) app::set_setting(app, "readerSize", Value(next->reader_size));
+  if (next->reader_theme != app.settings.reader_theme) app::set_setting(app, "readerTheme", Value(next->reader_theme));
+  if (next->reader_font != app.settings.reader_font) app::set_setting(app, "readerFont", Value(next->reader_font));
 }
 
 void settings_changed(app::AppState& app) {
@@ -99,11 +98,6 @@ bool is_page_colour(std::string_view colour) {
 
 bool on_page_report(app::AppState& app, ContentView& view, std::string_view source, M& msg) {
   const std::uint64_t tab = view.id;
-  if (std::holds_alternative<M::Scroll>(msg.value)) {
-    // Scrolling the page leaves its context menu behind, as a click does.
-    menu::dismiss_context_menu(app, tab);
-    return true;
-  }
   const bool report = std::visit(
       []<class T>(const T&) {
         return std::is_same_v<T, M::Reader> || std::is_same_v<T, M::ReaderState> || std::is_same_v<T, M::ReaderPrefs> ||
