@@ -42,7 +42,7 @@ void BM_PopupShowToPlaced(benchmark::State& state) {
     w.main_window = qt->windows().create_window(main).value();
     w.main_window->show();
     w.popup_window = build_popup_window(*qt, *w.main_window).value();
-    w.popup_view = create_popup_view(*w.popup_window, *app->environment, images, proxy, 0, false, true).value();
+    w.popup_view = create_popup_view(*w.popup_window, *app->environment, images, proxy, 0, false, true, nullptr).value();
 
     std::int64_t shown_at = 0;
     const std::int64_t end = clock.monotonic_ns() + kBoundNs;
