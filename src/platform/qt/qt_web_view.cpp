@@ -16,6 +16,8 @@
 #include <QMenu>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QResizeEvent>
+#include <QCoreApplication>
 #include <QTimer>
 #include <QWebChannel>
 #include <QWebEngineCertificateError>
@@ -411,6 +413,10 @@ bool TalvoPage::give_expected_window(QWebEngineNewWindowRequest& request) {
   into->scripts().insert(no_opener);
   into->opened_beside_ = true;
   request.openIn(into);
+  if (QtWebView* view = into->view()) {
+    QObject::connect(into, &QWebEnginePage::loadFinished, into, [view](bool) { view->fit_opened_page(); },
+                     Qt::SingleShotConnection);
+  }
   return true;
 }
 
@@ -878,6 +884,18 @@ void QtWebView::open_from(TalvoPage& from, const QUrl& target) {
                      [alive = std::weak_ptr<bool>(alive_), this, target, generation = navigations_](const QVariant& opened) {
                        if (!alive.expired() && !opened.toBool()) load_unless_opened(target, generation);
                      });
+}
+
+void QtWebView::fit_opened_page() {
+  // The page opened into this view draws on a surface of its own, which learns its size when
+  // the widget is next laid out; a hidden window (the popup layer's) is not, and the page
+  // would lay itself out at 0 x 0 until first shown.
+  for (QWidget* surface : widget_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    const QSize old = surface->size();
+    surface->setGeometry(widget_->rect());
+    QResizeEvent resized(surface->size(), old);
+    QCoreApplication::sendEvent(surface, &resized);
+  }
 }
 
 void QtWebView::load_unless_opened(const QUrl& target, std::uint64_t generation) {

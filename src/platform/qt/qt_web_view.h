@@ -196,6 +196,8 @@ class QtWebView final : public WebView {
   void wheel_zoom(int delta);
   void download_requested(QWebEngineDownloadRequest* download);
   bool zoom_control() const { return zoom_control_; }
+  // Once a page opened beside another has loaded into this view.
+  void fit_opened_page();
   // A dialog of the page opens (+1) or closes (-1).
   void page_dialog(int change) { dialogs_ += change; }
 
