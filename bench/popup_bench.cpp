@@ -1,7 +1,8 @@
 // How soon a popup shows: from show_popup to the page's placement call, on the real engine
 // offscreen with the program's popup page, median and slowest of 50 openings of a kind whose
 // size is not kept (each opening waits for the page's own size report). The popup window
-// is hidden at once between openings.
+// is hidden at once between openings. Argument 1 runs the popup page in the renderer of a
+// shell page, as the program does; 0 in a renderer of its own.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -41,8 +42,10 @@ void BM_PopupShowToPlaced(benchmark::State& state) {
     main.inner_size = {900, 640};
     w.main_window = qt->windows().create_window(main).value();
     w.main_window->show();
+    if (state.range(0) != 0) w.shell_view = create_shell_view(*w.main_window, *app->environment, proxy, 0, false).value();
     w.popup_window = build_popup_window(*qt, *w.main_window).value();
-    w.popup_view = create_popup_view(*w.popup_window, *app->environment, images, proxy, 0, false, true).value();
+    w.popup_view =
+        create_popup_view(*w.popup_window, *app->environment, images, proxy, 0, false, true, w.shell_view.get()).value();
 
     std::int64_t shown_at = 0;
     const std::int64_t end = clock.monotonic_ns() + kBoundNs;
@@ -79,7 +82,7 @@ void BM_PopupShowToPlaced(benchmark::State& state) {
   state.counters["max_ms"] = static_cast<double>(latencies.back()) / 1e6;
   state.SetItemsProcessed(static_cast<std::int64_t>(latencies.size()));
 }
-BENCHMARK(BM_PopupShowToPlaced)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PopupShowToPlaced)->ArgName("beside_shell")->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace talvo_browser::win::app

@@ -18,6 +18,7 @@
 namespace talvo_browser::platform {
 
 class Window;
+class WebView;
 
 struct WebViewOptions {
   LogicalRect bounds;  // in the window's client area
@@ -39,6 +40,12 @@ struct WebViewOptions {
   // the same environment as the view. When the view cannot be made, the engine shows that
   // page its own way (PendingNewWindow::open_default).
   std::unique_ptr<PendingNewWindow> adopt;
+  // A view whose renderer process this view's first page shares where the engine allows it:
+  // both views of one environment, and that view showing a document of the first page's own
+  // origin (or about to). Such a page has no script reference to the other (no opener) and
+  // its own message channel. Used for the program's own pages only: a web page given a
+  // program page's process could reach it. It must outlive the call that makes this view.
+  const WebView* renderer_of = nullptr;
 };
 
 enum class Lifecycle { Active, Frozen, Discarded };

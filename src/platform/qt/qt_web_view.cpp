@@ -16,6 +16,8 @@
 #include <QMenu>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QResizeEvent>
+#include <QCoreApplication>
 #include <QTimer>
 #include <QWebChannel>
 #include <QWebEngineCertificateError>
@@ -55,6 +57,9 @@ constexpr std::string_view kLog = "talvo_browser::platform::qt";
 const QString kIpcScriptName = QStringLiteral("talvo-ipc");
 const QString kDocScriptPrefix = QStringLiteral("talvo-doc-");
 constexpr std::size_t kParkedMessageLimit = 64;
+const QString kNoOpenerScriptName = QStringLiteral("talvo-no-opener");
+// How long a page opened beside another waits for it before it loads in a process of its own.
+constexpr int kBesideWaitMs = 3000;
 
 // The engine runs document-creation scripts before the document has its root element. Most
 // scripts must run at once, before any script of the page (a page's timers, bridges and
@@ -384,6 +389,37 @@ void TalvoPage::receive_message(const QString& text, const QUrl& claimed) {
   }
 }
 
+void TalvoPage::expect_window(const QUrl& url, TalvoPage* into) {
+  cancel_expected_window(into);
+  expected_.push_back({url, into});
+}
+
+void TalvoPage::cancel_expected_window(const TalvoPage* into) {
+  std::erase_if(expected_, [into](const ExpectedWindow& e) { return !e.into || e.into == into; });
+}
+
+bool TalvoPage::give_expected_window(QWebEngineNewWindowRequest& request) {
+  auto it = std::ranges::find_if(expected_, [&](const ExpectedWindow& e) { return e.into && e.url == request.requestedUrl(); });
+  if (it == expected_.end()) return false;
+  TalvoPage* into = it->into;
+  expected_.erase(it);
+  // Sharing the process is all that is wanted: the opened page must not reach this one
+  // through window.opener, nor post as it.
+  QWebEngineScript no_opener;
+  no_opener.setName(kNoOpenerScriptName);
+  no_opener.setInjectionPoint(QWebEngineScript::DocumentCreation);
+  no_opener.setWorldId(QWebEngineScript::MainWorld);
+  no_opener.setSourceCode(QStringLiteral("window.opener = null;"));
+  into->scripts().insert(no_opener);
+  into->opened_beside_ = true;
+  request.openIn(into);
+  if (QtWebView* view = into->view()) {
+    QObject::connect(into, &QWebEnginePage::loadFinished, into, [view](bool) { view->fit_opened_page(); },
+                     Qt::SingleShotConnection);
+  }
+  return true;
+}
+
 void TalvoPage::receive_drop(const QString& text, const QUrl& claimed) {
   const QUrl current = committed_document();
   if (view_ == nullptr || !is_internal_scheme(current) || !same_origin(claimed, current) ||
@@ -616,6 +652,10 @@ Result<std::unique_ptr<WebView>> QtWebView::create(std::shared_ptr<QtEnvironment
     view->page_interceptor_->interceptor = std::move(options.request_filter);
     view->page_->setUrlRequestInterceptor(view->page_interceptor_.get());
   }
+  if (const auto* beside = dynamic_cast<const QtWebView*>(options.renderer_of);
+      beside != nullptr && !adopted && beside->environment_ == environment) {
+    view->share_from_ = beside->page_;
+  }
   view->set_background(options.background);
   view->widget_->setPage(view->page_);
   view->connect_page();
@@ -805,8 +845,65 @@ Result<void> QtWebView::navigate(std::string_view url) {
   QUrl target = to_engine(url);
   if (!target.isValid() || target.isRelative()) return fail(fmt::format("địa chỉ không hợp lệ: {}", url));
   CallScope scope(*this);
+  ++navigations_;
+  if (waiting_on_) waiting_on_->cancel_expected_window(page_);
+  if (QPointer<TalvoPage> from = std::exchange(share_from_, nullptr); from && load_beside(*from, target)) return {};
   page_->load(target);
   return {};
+}
+
+bool QtWebView::load_beside(TalvoPage& from, const QUrl& target) {
+  // Web pages never share: a program page's process would be theirs to attack.
+  if (!is_internal_scheme(target) || from.view() == nullptr) return false;
+  if (same_origin(from.committed_document(), target) && !from.isLoading()) {
+    open_from(from, target);
+  } else {
+    QObject::connect(
+        &from, &QWebEnginePage::loadFinished, widget_.data(),
+        [this, from = QPointer<TalvoPage>(&from), target, generation = navigations_](bool) {
+          if (generation != navigations_ || page_->opened_beside()) return;
+          if (from && same_origin(from->committed_document(), target)) {
+            open_from(*from, target);
+          } else {
+            load_unless_opened(target, generation);
+          }
+        },
+        Qt::SingleShotConnection);
+  }
+  QTimer::singleShot(kBesideWaitMs, widget_.data(),
+                     [this, target, generation = navigations_] { load_unless_opened(target, generation); });
+  return true;
+}
+
+void QtWebView::open_from(TalvoPage& from, const QUrl& target) {
+  waiting_on_ = &from;
+  from.expect_window(target, page_);
+  const QString json = QString::fromUtf8(QJsonDocument(QJsonArray{target.toString()}).toJson(QJsonDocument::Compact));
+  // Run where the page's own scripts cannot see the window it gets.
+  from.runJavaScript(QStringLiteral("!!window.open(%1[0], '_blank')").arg(json), QWebEngineScript::ApplicationWorld,
+                     [alive = std::weak_ptr<bool>(alive_), this, target, generation = navigations_](const QVariant& opened) {
+                       if (!alive.expired() && !opened.toBool()) load_unless_opened(target, generation);
+                     });
+}
+
+void QtWebView::fit_opened_page() {
+  // The page opened into this view draws on a surface of its own, which learns its size when
+  // the widget is next laid out; a hidden window (the popup layer's) is not, and the page
+  // would lay itself out at 0 x 0 until first shown.
+  for (QWidget* surface : widget_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    const QSize old = surface->size();
+    surface->setGeometry(widget_->rect());
+    QResizeEvent resized(surface->size(), old);
+    QCoreApplication::sendEvent(surface, &resized);
+  }
+}
+
+void QtWebView::load_unless_opened(const QUrl& target, std::uint64_t generation) {
+  if (generation != navigations_ || page_->opened_beside()) return;
+  ++navigations_;
+  if (waiting_on_) waiting_on_->cancel_expected_window(page_);
+  CallScope scope(*this);
+  page_->load(target);
 }
 
 void QtWebView::go_back() {
@@ -1042,6 +1139,7 @@ bool QtWebView::key_pressed(const KeyPress& key) {
 }
 
 void QtWebView::new_window_requested(QWebEngineNewWindowRequest& qt_request) {
+  if (page_->give_expected_window(qt_request)) return;
   NewWindowRequested request;
   request.url = from_engine_text(qt_request.requestedUrl());
   request.document = committed_url();

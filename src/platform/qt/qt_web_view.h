@@ -72,6 +72,16 @@ class TalvoPage final : public QWebEnginePage {
   // of the engine's own on the program's, whose drops are reported (receive_drop).
   void follow_document(const QUrl& url);
 
+  // The window this page's script is about to open for another page of the profile: the
+  // engine's request for it is answered with that page (in this page's renderer) and never
+  // reported. A request for any other address, or after the wait is cancelled, goes its
+  // usual way.
+  void expect_window(const QUrl& url, TalvoPage* into);
+  void cancel_expected_window(const TalvoPage* into);
+  bool give_expected_window(QWebEngineNewWindowRequest& request);
+  // The page was opened that way: it shares the renderer of the page that opened it.
+  bool opened_beside() const { return opened_beside_; }
+
   // Replaces the scripts the core gave (the message channel's script stays first).
   void set_document_scripts(const std::vector<DocumentScript>& scripts, std::uint64_t& next_id,
                             std::map<std::uint64_t, QString>* names);
@@ -94,6 +104,12 @@ class TalvoPage final : public QWebEnginePage {
   std::vector<PageMessage> parked_messages_;
   std::vector<QPointer<QWebEngineDownloadRequest>> held_downloads_;
   std::optional<NavigationCompleted> last_completed_;
+  struct ExpectedWindow {
+    QUrl url;
+    QPointer<TalvoPage> into;
+  };
+  std::vector<ExpectedWindow> expected_;
+  bool opened_beside_ = false;
   // The history entry under which the engine shows its error page, until the next load.
   struct ErrorEntry {
     int index = 0;
@@ -180,6 +196,8 @@ class QtWebView final : public WebView {
   void wheel_zoom(int delta);
   void download_requested(QWebEngineDownloadRequest* download);
   bool zoom_control() const { return zoom_control_; }
+  // Once a page opened beside another has loaded into this view.
+  void fit_opened_page();
   // A dialog of the page opens (+1) or closes (-1).
   void page_dialog(int change) { dialogs_ += change; }
 
@@ -196,6 +214,11 @@ class QtWebView final : public WebView {
   void notify(F&& report);
   void history_maybe_changed(bool force);
   void new_window_requested(QWebEngineNewWindowRequest& request);
+  // The first page of a view made with renderer_of: opened by that view's page once it shows a
+  // document of the target's origin; loaded the usual way when that cannot be, or takes long.
+  bool load_beside(TalvoPage& from, const QUrl& target);
+  void open_from(TalvoPage& from, const QUrl& target);
+  void load_unless_opened(const QUrl& target, std::uint64_t generation);
   void permission_requested(const QUrl& origin, QWebEnginePage::Feature feature);
   // The hang check: while the page is shown, active and shows no dialog, a trivial script
   // every second; one left unanswered for 5 s reports the page as not answering, once a hang.
@@ -215,6 +238,9 @@ class QtWebView final : public WebView {
   bool default_context_menus_ = true;
   bool zoom_control_ = true;
   int calls_ = 0;
+  QPointer<TalvoPage> share_from_;  // until the first navigation
+  QPointer<TalvoPage> waiting_on_;  // the page asked to open this view's page
+  std::uint64_t navigations_ = 0;   // a share still pending gives way to a later navigation
   bool renderer_gone_ = false;  // until the next load starts
   std::optional<std::pair<bool, bool>> last_history_;
   std::map<std::uint64_t, QString> script_names_;

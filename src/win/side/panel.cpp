@@ -48,6 +48,7 @@ bool make_title_bar(app::AppState& app) {
   if (app.environment && app.window.main_window) {
     platform::WebViewOptions o = app::chrome_view_options(kSidePanelUrl, app.windows11, kTitleBarStart);
     o.observer = app::chrome_observer(app.proxy, app.window.window_id, app::ChromePage::Side);
+    o.renderer_of = app.window.shell_view.get();
     made = app.environment->create_view(*app.window.main_window, std::move(o));
   }
   if (!made) {

@@ -188,6 +188,71 @@ TEST(QtWebView, NewWindowAnsweredLaterKeepsItsOpener) {
   EXPECT_FALSE(popup.observer->sources.empty());
 }
 
+// Takes the windows a page opens, for a view of the test to show.
+struct WindowTaker final : RecordingObserver {
+  void on_new_window_requested(NewWindowRequested& r) override {
+    asked.push_back(r.url);
+    pending = r.defer();
+  }
+  std::vector<std::string> asked;
+  std::unique_ptr<PendingNewWindow> pending;
+};
+
+// The program's pages opened beside another share its renderer and nothing more: no opener,
+// each its own channel and origin. A web page never gets that renderer, nor do its windows.
+TEST(QtWebView, AProgramPageBesideAnotherSharesOnlyItsRenderer) {
+  LoopbackServer server({{"/web", {"text/html; charset=utf-8", "<!doctype html><title>web</title>"}}});
+  auto env = make_environment("talvo-test-beside");
+  auto window = make_window();
+  auto shell_observer = std::make_shared<WindowTaker>();
+  View shell = open(*env, *window, std::string(kPage), {0, 0, 400, 300}, {}, shell_observer);
+  auto beside = [&](std::string url, std::shared_ptr<RecordingObserver> observer = nullptr) {
+    View v;
+    if (observer) v.observer = std::move(observer);
+    WebViewOptions o;
+    o.bounds = {400, 0, 400, 300};
+    o.url = std::move(url);
+    o.observer = v.observer;
+    o.renderer_of = shell.view.get();
+    v.view = env->create_view(*window, std::move(o)).value();
+    return v;
+  };
+  auto popup_message = [](const View& v) { return v.observer->message_with("\"popup\""); };
+  // Made while the shell's page still loads: it waits for that page.
+  View early = beside("https://talvo.localhost/popup.html?early");
+  ASSERT_TRUE(run_until([&] { return loaded(shell) && popup_message(early) != nullptr; }));
+  View late = beside("https://talvo.localhost/popup.html?late");
+  auto web_observer = std::make_shared<WindowTaker>();
+  View web = beside(server.url("/web"), web_observer);
+  ASSERT_TRUE(run_until([&] {
+    return popup_message(late) != nullptr && !web.observer->completed.empty() && web.view->renderer_pid() &&
+           early.view->renderer_pid() && late.view->renderer_pid();
+  }));
+
+  const std::optional<std::int64_t> shared = shell.view->renderer_pid();
+  ASSERT_TRUE(shared);
+  for (const View* v : {&early, &late}) {
+    EXPECT_EQ(v->view->renderer_pid(), shared);
+    EXPECT_EQ(popup_message(*v)->text, R"({"t":"popup","hasOpener":false})");
+    EXPECT_EQ(popup_message(*v)->origin, "https://talvo.localhost");
+  }
+  EXPECT_EQ(late.view->url(), "https://talvo.localhost/popup.html?late");
+  EXPECT_NE(web.view->renderer_pid(), shared);
+  EXPECT_TRUE(shell_observer->asked.empty()) << "the windows opened for the pages beside were reported";
+  EXPECT_EQ(popup_message(shell), nullptr);
+
+  web.view->execute_script("window.open('/web?child')");
+  ASSERT_TRUE(run_until([&] { return web_observer->pending != nullptr; }));
+  View child;
+  WebViewOptions co;
+  co.bounds = {0, 300, 400, 300};
+  co.observer = child.observer;
+  co.adopt = std::move(web_observer->pending);
+  child.view = env->create_view(*window, std::move(co)).value();
+  ASSERT_TRUE(run_until([&] { return !child.observer->completed.empty() && child.view->renderer_pid(); }));
+  EXPECT_NE(child.view->renderer_pid(), shared);
+}
+
 TEST(QtWebView, CaptureGivesAJpegOfThePage) {
   auto env = make_environment("talvo-test-capture");
   auto window = make_window();

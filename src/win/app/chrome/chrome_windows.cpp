@@ -129,9 +129,11 @@ Result<std::unique_ptr<platform::WebView>> create_shell_view(platform::Window& w
 Result<std::unique_ptr<platform::WebView>> create_popup_view(platform::Window& popup_window,
                                                              platform::WebEnvironment& environment,
                                                              std::shared_ptr<ImageStore>, AppProxy proxy,
-                                                             WindowId window_id, bool windows11, bool load_page) {
+                                                             WindowId window_id, bool windows11, bool load_page,
+                                                             const platform::WebView* shell) {
   platform::WebViewOptions o = chrome_view_options(load_page ? kPopupUrl : "", windows11, client_bounds(popup_window));
   o.observer = chrome_observer(std::move(proxy), window_id, ChromePage::Popup);
+  o.renderer_of = shell;
   return environment.create_view(popup_window, std::move(o));
 }
 

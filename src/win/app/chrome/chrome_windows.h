@@ -49,10 +49,12 @@ platform::WebViewOptions chrome_view_options(std::string_view url, bool windows1
 Result<std::unique_ptr<platform::WebView>> create_shell_view(platform::Window& window,
                                                              platform::WebEnvironment& environment, AppProxy proxy,
                                                              WindowId window_id, bool windows11);
-// Without load_page the view shows nothing until its page is asked for (load_popup_page).
+// Without load_page the view shows nothing until its page is asked for (load_popup_page). Its
+// page runs in the shell's renderer where the engine allows it.
 Result<std::unique_ptr<platform::WebView>> create_popup_view(platform::Window& popup_window,
                                                              platform::WebEnvironment& environment,
                                                              std::shared_ptr<ImageStore> images, AppProxy proxy,
-                                                             WindowId window_id, bool windows11, bool load_page);
+                                                             WindowId window_id, bool windows11, bool load_page,
+                                                             const platform::WebView* shell);
 
 }  // namespace talvo_browser::win::app

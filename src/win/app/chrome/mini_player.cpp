@@ -63,6 +63,7 @@ void open_mini_player(AppState& app, platform::Platform& target) {
     const double scale = w.scale_factor() > 0 ? w.scale_factor() : 1.0;
     platform::WebViewOptions v = chrome_view_options(kMiniUrl, app.windows11, {0, 0, client.width / scale, client.height / scale});
     v.observer = chrome_observer(app.proxy, 0, ChromePage::Mini);
+    v.renderer_of = app.window.shell_view.get();
     return app.environment->create_view(w, std::move(v));
   }();
   if (!view) {

@@ -112,7 +112,8 @@ Result<Built> build_window(AppState& app, platform::Platform& target, WindowId i
   b.popup_window = TRY(build_popup_window(target, *b.main_window));
   (void)target.effects().set_corner_preference(
       *b.popup_window, app.windows11 ? platform::CornerPreference::Round : platform::CornerPreference::Square);
-  b.popup_view = TRY(create_popup_view(*b.popup_window, *app.environment, app.images, app.proxy, id, app.windows11, true));
+  b.popup_view = TRY(create_popup_view(*b.popup_window, *app.environment, app.images, app.proxy, id, app.windows11, true,
+                                       b.shell_view.get()));
   return b;
 }
 

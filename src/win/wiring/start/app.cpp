@@ -198,7 +198,7 @@ Result<std::unique_ptr<AppState>> start(platform::Platform& platform, AppProxy p
       *app->window.popup_window, app->windows11 ? platform::CornerPreference::Round : platform::CornerPreference::Square);
   // Its page waits: nobody sees it in the first second, and it would load beside the shell's.
   app->window.popup_view = TRY(create_popup_view(*app->window.popup_window, *app->environment, app->images, proxy, 0,
-                                                 app->windows11, false));
+                                                 app->windows11, false, app->window.shell_view.get()));
   app->window.popup_page_waiting = true;
 
   app->filter_lists = app->settings.filter_lists;

@@ -1,6 +1,6 @@
-// The popup layer on the real engine, offscreen: the placeholder popup page reports the size of
-// a menu, the popup window goes to the rectangle the placement rules give, and a hide with
-// motion on lets the window stay for the fade-out; the glass cannot be applied here.
+// The popup layer on the real engine, offscreen, in the shell's renderer: the popup page reports
+// the size of a menu, the popup window goes to the rectangle the placement rules give, and a
+// hide with motion on lets the window stay for the fade-out; the glass cannot be applied here.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -42,8 +42,12 @@ struct PopupQt : ::testing::Test {
     app->environment = p.web().environment({std::string(sys::kUiEnvironment), web_data.path() / "web", false}).value();
     BrowserWindow& w = app->window;
     w.main_window = talvo_browser::testing::qt::make_window(900, 640);
+    // As in the program, the popup page runs in the shell's renderer.
+    w.shell_view = create_shell_view(*w.main_window, *app->environment, posted.proxy(), 0, false).value();
     w.popup_window = build_popup_window(p, *w.main_window).value();
-    w.popup_view = create_popup_view(*w.popup_window, *app->environment, images, posted.proxy(), 0, false, true).value();
+    w.popup_view = create_popup_view(*w.popup_window, *app->environment, images, posted.proxy(), 0, false, true,
+                                     w.shell_view.get())
+                       .value();
   }
   void TearDown() override { app.reset(); }
 
@@ -65,6 +69,8 @@ struct PopupQt : ::testing::Test {
 TEST_F(PopupQt, AMenuIsPlacedAtItsRectangleAndHidesAfterTheFade) {
   ASSERT_TRUE(wait_for_message(R"("popupReady")")) << "the popup page did not load";
   BrowserWindow& w = app->window;
+  // Its messages still come as the popup layer's, from its own view.
+  EXPECT_EQ(w.popup_view->renderer_pid(), w.shell_view->renderer_pid());
   show_popup(*app, "menu", {120, 30, 32, 24}, core::json::Value::object(), false, "below");
   ASSERT_TRUE(wait_for_message(R"("popupSize")")) << "the popup page reported no size";
   ASSERT_TRUE(run_until([&] { return w.popup.shown; }));
