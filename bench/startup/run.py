@@ -18,13 +18,16 @@ reaching the core, its DEBUG line in the log; for the bare view the same as the 
 programs run in turns, RUNS rounds (7 by default), each with a fresh data folder; the table
 gives medians and the ratios to the bare view.
 
-Each program is timed twice a round: once with empty caches, as at the first start on a
+The bare view runs twice a round: as it comes, and drawing in software (the toolkit's software
+scene graph, QT_QUICK_BACKEND=software), which is how the browser draws on a machine without
+graphics hardware; the tables give each program's ratio to both. Each program is timed twice
+a round: once with empty caches, as at the first start on a
 machine, and once with the shader caches an earlier start of the same program left behind
 (its own cache folder, filled by one run before the rounds that is not counted), as at every
-later start. Without a graphics card the engine and the toolkit draw through Mesa's software
-renderer, which compiles every shader the first time it meets it; the compiled shaders are
-kept in the cache folder (Mesa's and the toolkit's shader caches, nothing else), and with
-them missing the compiling takes hundreds of milliseconds of the start, in both programs.
+later start. Without a graphics card GL is Mesa's software renderer, which compiles every shader
+the first time it meets it; the compiled shaders are kept in the cache folder (Mesa's and the
+toolkit's shader caches, nothing else), and with them missing the compiling takes hundreds of
+milliseconds of the bare view's start.
 
 The memory mode opens 1, then 20 pages, each of its own loopback address (127.0.0.1 to
 127.0.0.20, so each is a site of its own as on the web), in both programs; the tabs of both
@@ -460,8 +463,10 @@ class Browser:
 
 
 class BareView:
-    def __init__(self, home, urls, debug_port=None, chrome=None, cache=None):
+    def __init__(self, home, urls, debug_port=None, chrome=None, cache=None, software=False):
         env = environment(home, debug_port, cache)
+        if software:
+            env["QT_QUICK_BACKEND"] = "software"
         self.started = time.time()
         first = ["--chrome", chrome] if chrome else []
         self.proc = subprocess.Popen([os.path.join(BUILD, "bench", "startup_bare_view"), *first, *urls], env=env,
@@ -485,8 +490,8 @@ def time_browser(home, refused_port, site, token, build, cache):
         finish(b.proc)
 
 
-def time_bare(home, site, token, cache):
-    v = BareView(home, [site.url(token)], cache=cache)
+def time_bare(home, site, token, cache, software=False):
+    v = BareView(home, [site.url(token)], cache=cache, software=software)
     try:
         page = wait_for("loaded page", lambda: site.loaded_at(token), v.proc)
         return page - v.started, page - v.started
@@ -504,7 +509,9 @@ def browser_names():
 def start_up(refused_port):
     site = Site("127.0.0.1", 1)
     browsers = browser_names()
-    runs = [("bare view", lambda home, token, cache: time_bare(home, site, token, cache))]
+    anchors = ("bare view", "bare view, software")
+    runs = [(name, lambda home, token, cache, soft=soft: time_bare(home, site, token, cache, soft))
+            for name, soft in zip(anchors, (False, True))]
     runs += [(name, lambda home, token, cache, build=build: time_browser(home, refused_port, site, token, build, cache))
              for name, build in browsers.items()]
     caches = {name: tempfile.mkdtemp(prefix="talvo-startup-cache-") for name, _ in runs}
@@ -537,12 +544,11 @@ def start_up(refused_port):
         print(f"\n{told}")
         for i, label in enumerate(("the page loaded in its tab", "the page loaded, shell ready")):
             print(f"\nexec to {label}")
-            print(f"{'program':<{width}} {'ms':>6} {'ratio':>6}")
-            v = statistics.median(r[i] for r in results[("bare view", start)]) * 1000
-            print(f"{'bare view':<{width}} {v:>6.0f}")
-            for name in browsers:
+            print(f"{'program':<{width}} {'ms':>6} {'ratio':>6} {'to software':>11}")
+            v, soft = (statistics.median(r[i] for r in results[(a, start)]) * 1000 for a in anchors)
+            for name in [*anchors, *browsers]:
                 b = statistics.median(r[i] for r in results[(name, start)]) * 1000
-                print(f"{name:<{width}} {b:>6.0f} {b / v:>6.2f}")
+                print(f"{name:<{width}} {b:>6.0f} {b / v:>6.2f} {b / soft:>11.2f}")
 
 
 def display_name():
