@@ -8,7 +8,7 @@ packages=(
   nlohmann-json3-dev libfmt-dev libsqlite3-dev libssl-dev libcurl4-openssl-dev
   libpsl-dev publicsuffix libicu-dev libzip-dev zlib1g-dev libsecret-1-dev libre2-dev libpcre2-dev ccache
   libexpat1-dev
-  qt6-base-dev qt6-webengine-dev qt6-webchannel-dev qt6-websockets-dev libqt6webenginecore6-bin
+  qt6-base-dev qt6-declarative-dev qt6-webengine-dev qt6-webchannel-dev qt6-websockets-dev libqt6webenginecore6-bin
   qt6-qpa-plugins libgl-dev fonts-dejavu-core xdg-utils libx11-dev libxss-dev
   xvfb libxtst-dev openbox
   clang-16 libclang-rt-16-dev

@@ -18,6 +18,17 @@ reaching the core, its DEBUG line in the log; for the bare view the same as the 
 programs run in turns, RUNS rounds (7 by default), each with a fresh data folder; the table
 gives medians and the ratios to the bare view.
 
+The bare view runs twice a round: as it comes, and drawing in software (the toolkit's software
+scene graph, QT_QUICK_BACKEND=software), which is how the browser draws on a machine without
+graphics hardware; the tables give each program's ratio to both. Each program is timed twice
+a round: once with empty caches, as at the first start on a
+machine, and once with the shader caches an earlier start of the same program left behind
+(its own cache folder, filled by one run before the rounds that is not counted), as at every
+later start. Without a graphics card GL is Mesa's software renderer, which compiles every shader
+the first time it meets it; the compiled shaders are kept in the cache folder (Mesa's and the
+toolkit's shader caches, nothing else), and with them missing the compiling takes hundreds of
+milliseconds of the bare view's start.
+
 The memory mode opens 1, then 20 pages, each of its own loopback address (127.0.0.1 to
 127.0.0.20, so each is a site of its own as on the web), in both programs; the tabs of both
 are each shown until drawn, as a user going through them would see them. The anchor is the
@@ -397,7 +408,9 @@ def keep_local(data, port):
                    "updateFeed": f"https://127.0.0.1:{port}/latest.json"}, f)
 
 
-def environment(home, debug_port=None):
+def environment(home, debug_port=None, cache=None):
+    """The program's environment inside the folder; with `cache` its caches (the shader
+    caches) are kept there instead, across runs."""
     env = dict(os.environ)
     if not env.get("DISPLAY"):
         env.setdefault("QT_QPA_PLATFORM", "offscreen")
@@ -409,7 +422,7 @@ def environment(home, debug_port=None):
     env["TALVO_DATA_DIR"] = os.path.join(home, "data")
     env["XDG_RUNTIME_DIR"] = os.path.join(home, "run")
     env["XDG_CONFIG_HOME"] = os.path.join(home, "config")
-    env["XDG_CACHE_HOME"] = os.path.join(home, "cache")
+    env["XDG_CACHE_HOME"] = cache or os.path.join(home, "cache")
     env["HOME"] = home
     os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700)
     return env
@@ -437,8 +450,8 @@ def log_line_at(log, text):
 
 
 class Browser:
-    def __init__(self, home, refused_port, urls, debug_port=None, build=BUILD):
-        env = environment(home, debug_port)
+    def __init__(self, home, refused_port, urls, debug_port=None, build=BUILD, cache=None):
+        env = environment(home, debug_port, cache)
         keep_local(env["TALVO_DATA_DIR"], refused_port)
         self.log = os.path.join(env["TALVO_DATA_DIR"], "Logs", "talvo.log")
         self.started = time.time()
@@ -450,8 +463,10 @@ class Browser:
 
 
 class BareView:
-    def __init__(self, home, urls, debug_port=None, chrome=None):
-        env = environment(home, debug_port)
+    def __init__(self, home, urls, debug_port=None, chrome=None, cache=None, software=False):
+        env = environment(home, debug_port, cache)
+        if software:
+            env["QT_QUICK_BACKEND"] = "software"
         self.started = time.time()
         first = ["--chrome", chrome] if chrome else []
         self.proc = subprocess.Popen([os.path.join(BUILD, "bench", "startup_bare_view"), *first, *urls], env=env,
@@ -465,8 +480,8 @@ class BareView:
 
 # ---- Start-up
 
-def time_browser(home, refused_port, site, token, build):
-    b = Browser(home, refused_port, [site.url(token)], build=build)
+def time_browser(home, refused_port, site, token, build, cache):
+    b = Browser(home, refused_port, [site.url(token)], build=build, cache=cache)
     try:
         page = wait_for("loaded page", lambda: site.loaded_at(token), b.proc)
         shell = b.shell_ready()
@@ -475,8 +490,8 @@ def time_browser(home, refused_port, site, token, build):
         finish(b.proc)
 
 
-def time_bare(home, site, token):
-    v = BareView(home, [site.url(token)])
+def time_bare(home, site, token, cache, software=False):
+    v = BareView(home, [site.url(token)], cache=cache, software=software)
     try:
         page = wait_for("loaded page", lambda: site.loaded_at(token), v.proc)
         return page - v.started, page - v.started
@@ -494,29 +509,46 @@ def browser_names():
 def start_up(refused_port):
     site = Site("127.0.0.1", 1)
     browsers = browser_names()
-    runs = [("bare view", lambda home, token: time_bare(home, site, token))]
-    runs += [(name, lambda home, token, build=build: time_browser(home, refused_port, site, token, build))
+    anchors = ("bare view", "bare view, software")
+    runs = [(name, lambda home, token, cache, soft=soft: time_bare(home, site, token, cache, soft))
+            for name, soft in zip(anchors, (False, True))]
+    runs += [(name, lambda home, token, cache, build=build: time_browser(home, refused_port, site, token, build, cache))
              for name, build in browsers.items()]
-    results = {name: [] for name, _ in runs}
-    for round_ in range(RUNS):
+    caches = {name: tempfile.mkdtemp(prefix="talvo-startup-cache-") for name, _ in runs}
+    starts = ("empty caches", "caches kept")
+    results = {(name, start): [] for name, _ in runs for start in starts}
+
+    def one(name, run, token, cache):
+        home = tempfile.mkdtemp(prefix="talvo-startup-")
+        try:
+            return run(home, token, cache)
+        finally:
+            shutil.rmtree(home, ignore_errors=True)
+
+    try:
         for i, (name, run) in enumerate(runs):
-            home = tempfile.mkdtemp(prefix="talvo-startup-")
-            try:
-                results[name].append(run(home, f"{i}-{round_}"))
-            finally:
-                shutil.rmtree(home, ignore_errors=True)
+            one(name, run, f"{i}-fill", caches[name])
+        for round_ in range(RUNS):
+            for i, (name, run) in enumerate(runs):
+                results[(name, starts[0])].append(one(name, run, f"{i}-{round_}-empty", None))
+                results[(name, starts[1])].append(one(name, run, f"{i}-{round_}-kept", caches[name]))
+    finally:
+        for cache in caches.values():
+            shutil.rmtree(cache, ignore_errors=True)
     site.close()
     print(f"start-up, {RUNS} interleaved runs, medians ({display_name()}), load average "
           + " ".join(f"{x:.1f}" for x in os.getloadavg()))
     width = max(34, *(len(n) + 2 for n in browsers))
-    for i, label in enumerate(("the page loaded in its tab", "the page loaded, shell ready")):
-        print(f"\nexec to {label}")
-        print(f"{'program':<{width}} {'ms':>6} {'ratio':>6}")
-        v = statistics.median(r[i] for r in results["bare view"]) * 1000
-        print(f"{'bare view':<{width}} {v:>6.0f}")
-        for name in browsers:
-            b = statistics.median(r[i] for r in results[name]) * 1000
-            print(f"{name:<{width}} {b:>6.0f} {b / v:>6.2f}")
+    for start, told in zip(starts, ("empty caches: the first start on this machine",
+                                    "shader caches kept from an earlier start: every later start")):
+        print(f"\n{told}")
+        for i, label in enumerate(("the page loaded in its tab", "the page loaded, shell ready")):
+            print(f"\nexec to {label}")
+            print(f"{'program':<{width}} {'ms':>6} {'ratio':>6} {'to software':>11}")
+            v, soft = (statistics.median(r[i] for r in results[(a, start)]) * 1000 for a in anchors)
+            for name in [*anchors, *browsers]:
+                b = statistics.median(r[i] for r in results[(name, start)]) * 1000
+                print(f"{name:<{width}} {b:>6.0f} {b / v:>6.2f} {b / soft:>11.2f}")
 
 
 def display_name():

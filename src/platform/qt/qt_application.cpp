@@ -1,10 +1,14 @@
 #include "platform/qt/qt_application.h"
 
+#include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QWebEngineUrlScheme>
 
 #include <unistd.h>
 
 #include <mutex>
+
+#include "platform/posix/graphics.h"
 
 namespace talvo_browser::platform::qt {
 namespace {
@@ -48,6 +52,10 @@ Result<std::shared_ptr<QApplication>> application(const std::string& name) {
   // The engine needs the scheme and the shared contexts before the application exists.
   register_scheme();
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  // The engine reads how the toolkit draws once, as it starts with the application: without
+  // graphics hardware both draw in software, sparing the start the compiling of every shader
+  // and each frame its trip through the software rasteriser.
+  if (posix::draws_without_hardware()) QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
   s.program = name;
   s.argc = 1;
   s.argv[0] = s.program.data();
