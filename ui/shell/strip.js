@@ -725,6 +725,9 @@
       v.tabs = next.tabs;
       v.range = windowFor(id, mine, next.index, was.sight[id], state.active == null ? null : 't:' + state.active, activeMoved);
       v.readAt = null;
+      // A windowed list always overflows: it takes the sidebar's room outright, so its layout
+      // never measures its content first and never finds its scroll bar changed halfway.
+      if (id === 'tabs-v') Shell.setClass($(id), 'long', !!v.range);
       return reconcile(id, windowed(id, mine), was[id], known, next.index);
     });
     if (!tabsById.has(S.drag)) { if (S.drag != null) endDrag(); }
