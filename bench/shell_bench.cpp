@@ -1,5 +1,6 @@
 // The shell page's side of a state push, in the real engine offscreen through the page
-// harness, for a window of 1 and of 2,000 tabs, each with the whole state and with the delta a
+// harness, for a window of 1 and of 2,000 tabs (in the strip, and 2,000 in the sidebar's list
+// too), each with the whole state and with the delta a
 // push sends: one title changed, and Ctrl+Tab: the next tab made active, its message built and
 // written (native side), run in the
 // page until the strip has laid out the new active tab (page side, timed inside the page on
@@ -49,11 +50,12 @@ double micros_of(F&& f) {
 // Runs the script as the program does and reads the active tab's box (which waits for style
 // and layout); the page's own time in microseconds, or a negative value when the strip does
 // not show `active` as the active tab.
-double run_in_page(PageHarness& page, const std::string& script, std::uint64_t active) {
+double run_in_page(PageHarness& page, const std::string& script, std::uint64_t active, bool vertical) {
   const std::string id = std::to_string(active);
+  const std::string strip = vertical ? "#tabs-v" : "#tabs-h";
   const core::json::Value v = page.value(
       "(function(){var now=function(){return Performance.prototype.now.call(performance);};var t0=now();" + script +
-      "var e=document.querySelector('#tabs-h .tab.active');var ok=!!e&&e.dataset.id==='" + id +
+      "var e=document.querySelector('" + strip + " .tab.active');var ok=!!e&&e.dataset.id==='" + id +
       "'&&e.getBoundingClientRect().width>0;var t=now()-t0;return ok?t*1000:-1;})()");
   return v.is_number() ? v.get<double>() : -1;
 }
@@ -81,11 +83,13 @@ void next_tab(ShellState& s) {
 
 int main() {
   std::vector<Row> rows;
-  for (int count : {1, 2000}) {
-    const std::string n = std::to_string(count) + (count == 1 ? " tab" : " tabs");
+  // The sidebar's list with 2,000 tabs as well: its layout is not the strip's.
+  for (const auto& [count, vertical] : {std::pair{1, false}, std::pair{2000, false}, std::pair{2000, true}}) {
+    const std::string n = std::to_string(count) + (count == 1 ? " tab" : " tabs") + (vertical ? " vertical" : "");
     PageHarness page;
     ShellState s;
     s.settings.motion = false;
+    if (vertical) s.settings.tab_layout = core::settings::TabLayout::Vertical;
     fill(s, count);
     s.tabs.activate(s.tabs.tabs().front().id);
     page.deliver(s.build());
@@ -96,7 +100,7 @@ int main() {
       Row title{how + ", one title changed: page, " + n, {}};
       measure(title, [&](int r) {
         retitle(s, r);
-        return run_in_page(page, core::ipc::receive_script(message()), *s.tabs.active());
+        return run_in_page(page, core::ipc::receive_script(message()), *s.tabs.active(), vertical);
       });
       Row native{"Ctrl+Tab, " + how + ": native, " + n, {}};
       Row shown{"Ctrl+Tab, " + how + ": page, " + n, {}};
@@ -106,7 +110,7 @@ int main() {
           next_tab(s);
           script = core::ipc::receive_script(message());
         }));
-        shown.micros.push_back(run_in_page(page, script, *s.tabs.active()));
+        shown.micros.push_back(run_in_page(page, script, *s.tabs.active(), vertical));
       }
       return std::vector<Row>{std::move(title), std::move(native), std::move(shown)};
     };
@@ -125,15 +129,15 @@ int main() {
     const std::string script = core::ipc::receive_script(s.build());
     for (int r = 0; r < kFreshPages; ++r) {
       PageHarness fresh;
-      first.micros.push_back(run_in_page(fresh, script, *s.tabs.active()));
+      first.micros.push_back(run_in_page(fresh, script, *s.tabs.active(), vertical));
     }
     rows.push_back(std::move(first));
   }
-  std::printf("%-48s %12s %12s\n", "shell state push", "median ms", "slowest ms");
+  std::printf("%-56s %12s %12s\n", "shell state push", "median ms", "slowest ms");
   for (auto& row : rows) {
     std::sort(row.micros.begin(), row.micros.end());
     if (row.micros.front() < 0) std::fprintf(stderr, "%s: the strip did not show the active tab\n", row.what.c_str());
-    std::printf("%-48s %12.3f %12.3f\n", row.what.c_str(), row.micros[row.micros.size() / 2] / 1000.0,
+    std::printf("%-56s %12.3f %12.3f\n", row.what.c_str(), row.micros[row.micros.size() / 2] / 1000.0,
                 row.micros.back() / 1000.0);
   }
   std::fflush(stdout);

@@ -48,6 +48,9 @@
     $('ov-close').addEventListener('click', function () { close(null); });
     body.addEventListener('click', onClick);
     body.addEventListener('mousedown', function (e) { if (e.button === 1) e.preventDefault(); });
+    var again = Shell.perFrame(place);
+    body.addEventListener('scroll', again, { passive: true });
+    if (typeof ResizeObserver === 'function') new ResizeObserver(again).observe(body);
     body.addEventListener('auxclick', function (e) {
       var card = e.target.closest && e.target.closest('.ov-card');
       if (e.button === 1 && card) send({ cmd: 'closeTab', id: Number(card.dataset.id) });
@@ -98,6 +101,135 @@
       '<button class="ov-x btn-icon" type="button" title="Đóng tab" aria-label="Đóng tab">' + icons.icon('close') + '</button></div>';
   }
 
+  // ---- Windowing: with many tabs only the rows of cards in sight, and a view's height above
+  // and below, are elements; the rows out of it are one spacer at each end of a grid. Every
+  // card is as tall as every other and the grid's columns are all as wide, so where a card
+  // stands follows from its index, the number of columns and one measured row pitch.
+
+  var WINDOW_FROM = 120;
+  var GAP = 16;
+  var CARD_MIN = 212;
+  var META = 36;
+
+  var grids = [];      // {el, sec, add, range}: one per section, in order
+  var cards = new Map();  // tab id -> {el, html}: elements kept while their drawing holds
+  var shown = [];      // the ids of the visible tabs, in order
+  var windowing = false;
+  var geo = { cols: 1, pitch: 0 };
+  var activeId = null;
+
+  function cardElement(tab, n) {
+    var html = cardHtml(tab, n, activeId);
+    var kept = cards.get(tab.id);
+    if (kept && kept.html === html) return kept.el;
+    var holder = document.createElement('div');
+    holder.innerHTML = html;
+    var el = holder.firstElementChild;
+    // A card that comes while the entrance plays (scrolled to, or a tab just opened) is simply
+    // there: the rise belongs to the cards the overview opened with.
+    if (box.classList.contains('enter')) el.classList.add('late');
+    cards.set(tab.id, { el: el, html: html });
+    return el;
+  }
+
+  function addCard(g) {
+    if (!g.addEl) {
+      var holder = document.createElement('div');
+      holder.innerHTML = '<button class="ov-add" type="button" data-profile="' + esc(g.sec.profile) + '">' +
+        icons.icon('plus') + '<span>Tab mới</span></button>';
+      g.addEl = holder.firstElementChild;
+    }
+    return g.addEl;
+  }
+
+  function spacer(g, end, rows) {
+    var key = end ? 'after' : 'before';
+    var el = g[key] || (g[key] = document.createElement('div'));
+    el.className = 'ov-gap';
+    el.setAttribute('aria-hidden', 'true');
+    Shell.setStyle(el, 'height', (rows * geo.pitch - GAP) + 'px');
+    return el;
+  }
+
+  function countOf(g) { return g.sec.tabs.length + (g.add ? 1 : 0); }
+
+  // Rows [first, end) of the grid, at its place in the body's scroll.
+  function fill(g, range) {
+    var n = g.sec.tabs.length;
+    var total = countOf(g);
+    var kids = [];
+    var from = range ? range.first * geo.cols : 0;
+    var to = range ? Math.min(total, range.end * geo.cols) : total;
+    if (range && range.first > 0) kids.push(spacer(g, false, range.first));
+    for (var i = from; i < to; i++) kids.push(i === n ? addCard(g) : cardElement(g.sec.tabs[i], i));
+    var rows = Math.ceil(total / geo.cols);
+    if (range && range.end < rows) kids.push(spacer(g, true, rows - range.end));
+    var same = kids.length === g.el.children.length;
+    for (var k = 0; same && k < kids.length; k++) same = g.el.children[k] === kids[k];
+    if (!same) g.el.replaceChildren.apply(g.el, kids);
+  }
+
+  function measureGeometry() {
+    var grid = grids[0].el;
+    var tracks = getComputedStyle(grid).gridTemplateColumns.split(' ').filter(function (t) { return t; }).length;
+    var card = body.querySelector('.ov-card');
+    var cols = Math.max(1, tracks || Math.floor((grid.clientWidth + GAP) / (CARD_MIN + GAP)) || 1);
+    var width = (grid.clientWidth - (cols - 1) * GAP) / cols;
+    // The computed height: unrounded (rows add up) and free of the entrance's scaling.
+    var pitch = card ? parseFloat(getComputedStyle(card).height) + GAP : width * 10 / 16 + META + GAP;
+    geo = { cols: cols, pitch: pitch > GAP ? pitch : 1 + GAP };
+  }
+
+  // Places every grid's window by the page as it stands; true when one moved.
+  function placeOnce() {
+    measureGeometry();
+    var viewTop = body.scrollTop;
+    var height = body.clientHeight || window.innerHeight;
+    var origin = body.getBoundingClientRect().top - viewTop;
+    var moved = false;
+    grids.forEach(function (g) {
+      var top = g.el.getBoundingClientRect().top - origin;
+      var rows = Math.ceil(countOf(g) / geo.cols);
+      var first = Math.max(0, Math.min(rows, Math.floor((viewTop - height - top) / geo.pitch)));
+      var end = Math.max(first, Math.min(rows, Math.ceil((viewTop + 2 * height - top) / geo.pitch)));
+      var key = first + ':' + end + ':' + geo.cols + ':' + geo.pitch;
+      if (g.key === key) return;
+      g.key = key;
+      fill(g, { first: first, end: end });
+      moved = true;
+    });
+    return moved;
+  }
+
+  function place() {
+    if (!S.ov.open || !windowing) return;
+    // The second pass places the rows by the pitch the first one drew; a third settles a grid
+    // that the second one moved.
+    for (var pass = 0; pass < 3 && placeOnce(); pass++) { /* again */ }
+    cards.forEach(function (c, id) { if (!c.el.isConnected) cards.delete(id); });
+  }
+
+  // Scrolls the card into the view, as little as it takes, drawing it first when it is out of
+  // the window.
+  function reveal(id) {
+    var at = -1, g = null;
+    for (var i = 0; i < grids.length && at < 0; i++) {
+      at = grids[i].sec.tabs.findIndex(function (t) { return t.id === id; });
+      g = grids[i];
+    }
+    if (at < 0) return;
+    if (windowing) {
+      var origin = body.getBoundingClientRect().top - body.scrollTop;
+      var top = g.el.getBoundingClientRect().top - origin + Math.floor(at / geo.cols) * geo.pitch;
+      var bottom = top + geo.pitch - GAP;
+      if (top < body.scrollTop) body.scrollTop = top;
+      else if (bottom > body.scrollTop + body.clientHeight) body.scrollTop = bottom - body.clientHeight;
+      place();
+    }
+    var card = cardOf(id);
+    if (card && card.scrollIntoView) card.scrollIntoView({ block: 'nearest' });
+  }
+
   function render() {
     if (!S.ov.open || !body) return;
     var state = st();
@@ -108,9 +240,12 @@
     var heads = profiles.length > 1 || sections.some(function (s) { return s.incognito; });
     var visible = [];
     sections.forEach(function (s) { s.tabs.forEach(function (t) { visible.push(t.id); }); });
-    if (visible.indexOf(S.ov.sel) < 0) {
-      S.ov.sel = active && visible.indexOf(active.id) >= 0 ? active.id : visible.length ? visible[0] : null;
+    var has = new Set(visible);
+    if (!has.has(S.ov.sel)) {
+      S.ov.sel = active && has.has(active.id) ? active.id : visible.length ? visible[0] : null;
     }
+    activeId = state.active;
+    shown = visible;
     var here = active ? L.profileKey(active) : null;
     var html = '';
     sections.forEach(function (sec) {
@@ -120,18 +255,31 @@
         html += '<div class="ov-head">' + dot + '<span class="ov-name">' + esc(sec.name) + '</span><span class="ov-n">' +
           sec.tabs.length + ' tab</span></div>';
       }
-      html += '<div class="ov-grid">';
-      sec.tabs.forEach(function (t, n) { html += cardHtml(t, n, state.active); });
-      if (!q.trim() && sec.profile === here) {
-        html += '<button class="ov-add" type="button" data-profile="' + esc(sec.profile) + '">' + icons.icon('plus') +
-          '<span>Tab mới</span></button>';
-      }
-      html += '</div>';
+      html += '<div class="ov-grid"></div>';
     });
     if (!visible.length) html = '<div class="ov-none">' + esc('Không có tab nào khớp “' + q + '”') + '</div>';
     var top = body.scrollTop;
     Shell.setHtml(body, html);
+    var els = body.querySelectorAll('.ov-grid');
+    var was = grids;
+    grids = sections.map(function (sec, i) {
+      var g = was[i] && was[i].el === els[i] ? was[i] : { el: els[i] };
+      g.sec = sec;
+      g.add = !q.trim() && sec.profile === here;
+      if (g.addEl && g.addEl.dataset.profile !== sec.profile) g.addEl = null;
+      g.key = null;
+      return g;
+    });
+    windowing = visible.length >= WINDOW_FROM;
+    if (!windowing) {
+      geo = { cols: 1, pitch: 0 };
+      grids.forEach(function (g) { fill(g, null); });
+      cards.forEach(function (c, id) { if (!c.el.isConnected) cards.delete(id); });
+    } else {
+      place();
+    }
     body.scrollTop = top;
+    if (windowing) place();
     Shell.setText(count, '(' + tabs().length + ')');
   }
 
@@ -161,11 +309,11 @@
     void box.offsetWidth;
     box.classList.add('enter');
     var active = tabOf(st().active);
-    var card = active ? cardOf(active.id) : null;
     var pic = thumbUrl(active);
     search.focus();
+    if (active && pic) reveal(active.id);
+    var card = active ? cardOf(active.id) : null;
     if (card && pic) {
-      if (card.scrollIntoView) card.scrollIntoView({ block: 'nearest' });
       fly(pic, contentRect(), card.querySelector('.ov-pic').getBoundingClientRect(), function () {
         S.ov.hideActive = false;
         var c = cardOf(active.id);
@@ -199,6 +347,7 @@
 
   function hide() {
     S.ov = { open: false, sel: null, closing: false, hideActive: false };
+    cards.clear();
     if (box) {
       box.hidden = true;
       box.classList.remove('enter');
@@ -252,11 +401,8 @@
 
   // ---- Keys while open: true when the key was handled.
 
-  function cardIds() {
-    return Array.prototype.map.call(body.querySelectorAll('.ov-card'), function (c) { return Number(c.dataset.id); });
-  }
-
   function firstRow() {
+    if (windowing) return Math.max(1, Math.min(geo.cols, grids[0].sec.tabs.length));
     var cards = body.querySelectorAll('.ov-grid .ov-card');
     if (!cards.length) return 1;
     var top = cards[0].offsetTop, n = 0;
@@ -265,7 +411,7 @@
   }
 
   function move(by) {
-    var ids = cardIds();
+    var ids = shown;
     if (!ids.length) return;
     var at = ids.indexOf(S.ov.sel);
     var next = Math.max(0, Math.min(ids.length - 1, (at < 0 ? 0 : at) + by));
@@ -273,8 +419,7 @@
     Array.prototype.forEach.call(body.querySelectorAll('.ov-card'), function (c) {
       c.classList.toggle('sel', Number(c.dataset.id) === S.ov.sel);
     });
-    var card = cardOf(S.ov.sel);
-    if (card && card.scrollIntoView) card.scrollIntoView({ block: 'nearest' });
+    reveal(S.ov.sel);
   }
 
   function key(e) {

@@ -406,7 +406,8 @@
 
   var view = {};
   ['tabs-h', 'tabs-v'].forEach(function (id) {
-    view[id] = { items: [], index: new Map(), tabs: 0, range: null, pitch: 0, gap: GAP_GUESS, used: PITCH_GUESS[id] };
+    view[id] = { items: [], index: new Map(), tabs: 0, range: null, readAt: null, pitch: 0, gap: GAP_GUESS,
+                used: PITCH_GUESS[id] };
   });
 
   function indexOf(items) {
@@ -497,10 +498,16 @@
   }
 
   // Scrolling moves the window once the view has gone a quarter of a view from its middle: a
-  // few tabs made and dropped at a time, so no frame takes many.
-  function rewindow(id) {
+  // few tabs made and dropped at a time, so no frame takes many. While scrolling, the boxes are
+  // read only once the view has gone two tabs since the last reading, so most frames of a
+  // scroll do nothing here; a box that changed its size is read at once.
+  function rewindow(id, scrolling) {
     var v = view[id];
     if (!v.range) return;
+    var box = $(id);
+    var pos = id === 'tabs-v' ? box.scrollTop : box.scrollLeft;
+    if (scrolling && v.readAt !== null && Math.abs(pos - v.readAt) < 2 * v.used) return;
+    v.readAt = pos;
     var seen = sight(id);
     if (!seen) return;
     var span = viewSpan(id);
@@ -559,22 +566,10 @@
     var old = was || new Map();
 
     var keep = new Set();
-    var fresh = [];
-    // A cursor rather than an index: each insertion would have the box's child list counted
-    // again from its start.
-    var at = box.firstElementChild;
-    items.forEach(function (item) {
-      keep.add(item.key);
-      var el = map.get(item.key);
-      if (!el) {
-        el = make(item);
-        map.set(item.key, el);
-        if (item.kind !== 'gap' && !known.has(item.key)) fresh.push(el);
-      }
-      update(el, item, id);
-      if (at === el) at = el.nextElementSibling;
-      else box.insertBefore(el, at);
-    });
+    items.forEach(function (item) { keep.add(item.key); });
+    // What leaves goes first: left in place, an element leaving ahead of the ones that stay
+    // (the tabs above the view as it scrolls down) would hold the cursor back, and every
+    // element after it would be taken out and put in again, its style and layout made anew.
     var gone = [];
     map.forEach(function (el, key) {
       if (keep.has(key)) return;
@@ -584,6 +579,21 @@
     gone.forEach(function (g) {
       if (moving && g.rect) leaveGhost(g.el, g.rect);
       g.el.remove();
+    });
+    var fresh = [];
+    // A cursor rather than an index: each insertion would have the box's child list counted
+    // again from its start.
+    var at = box.firstElementChild;
+    items.forEach(function (item) {
+      var el = map.get(item.key);
+      if (!el) {
+        el = make(item);
+        map.set(item.key, el);
+        if (item.kind !== 'gap' && !known.has(item.key)) fresh.push(el);
+      }
+      update(el, item, id);
+      if (at === el) at = el.nextElementSibling;
+      else box.insertBefore(el, at);
     });
     if (!moving) return null;
     return function () { move(box, vert, fresh, old, map); };
@@ -714,6 +724,10 @@
       v.index = next.index;
       v.tabs = next.tabs;
       v.range = windowFor(id, mine, next.index, was.sight[id], state.active == null ? null : 't:' + state.active, activeMoved);
+      v.readAt = null;
+      // A windowed list always overflows: it takes the sidebar's room outright, so its layout
+      // never measures its content first and never finds its scroll bar changed halfway.
+      if (id === 'tabs-v') Shell.setClass($(id), 'long', !!v.range);
       return reconcile(id, windowed(id, mine), was[id], known, next.index);
     });
     if (!tabsById.has(S.drag)) { if (S.drag != null) endDrag(); }
@@ -1169,9 +1183,9 @@
     });
     // A box that grows (a taller window) shows more than the window held, with no scroll.
     ['tabs-h', 'tabs-v'].forEach(function (id) {
-      var again = Shell.perFrame(function () { rewindow(id); });
-      $(id).addEventListener('scroll', again, { passive: true });
-      if (typeof ResizeObserver === 'function') new ResizeObserver(again).observe($(id));
+      $(id).addEventListener('scroll', Shell.perFrame(function () { rewindow(id, true); }), { passive: true });
+      var grown = Shell.perFrame(function () { rewindow(id, false); });
+      if (typeof ResizeObserver === 'function') new ResizeObserver(grown).observe($(id));
     });
     // More tabs than fit: the wheel runs along the strip.
     $('tabs-h').addEventListener('wheel', function (e) {

@@ -660,6 +660,28 @@ TEST(ShellPage, ManyTabsAreDrawnNearTheViewOnly) {
   }
 }
 
+// Scrolling a step at a time moves the window by the tabs coming in and going out alone: a tab
+// that stays is never taken out of the strip and put in again (each such move has its style and
+// layout made anew, so a frame of the scroll would cost as much as drawing every tab in it).
+TEST(ShellPage, ScrollingKeepsTheTabsThatStay) {
+  for (const bool vertical : {false, true}) {
+    SCOPED_TRACE(vertical ? "vertical" : "horizontal");
+    Many t(vertical);
+    const double pitch = t.at(2) - t.at(1);
+    t.page.eval("window.__moved = 0; window.__left = 0; new MutationObserver(function (list) {"
+                " list.forEach(function (m) { m.removedNodes.forEach(function (n) {"
+                " if (n.classList && n.classList.contains('tab')) { if (n.isConnected) __moved++; else __left++; } }); });"
+                "}).observe(document.querySelector('" + t.box() + "'), { childList: true }); true");
+    for (int i = 1; i <= 16; ++i) t.scroll_to(i * 6 * pitch);
+    t.page.settle();
+    EXPECT_GT(t.page.value("__left").get<int>(), 0) << "the window moved";
+    EXPECT_EQ(t.page.value("__moved").get<int>(), 0);
+    for (int i = 1; i <= 8; ++i) t.scroll_to((96 - i * 6) * pitch);
+    t.page.settle();
+    EXPECT_EQ(t.page.value("__moved").get<int>(), 0) << "back up";
+  }
+}
+
 TEST(ShellPage, ATabDraggedToAFarPlace) {
   Many t(false);
   const double pitch = t.at(2) - t.at(1);

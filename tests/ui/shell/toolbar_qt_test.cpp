@@ -922,6 +922,100 @@ TEST(ShellOverview, PicturesFlyToAndFromThePage) {
             std::vector<std::string>{R"({"activate":)" + std::to_string(o.ids[2]) + R"(,"cmd":"overview","open":false})"});
 }
 
+// With many tabs only the cards near the view are elements. A drawn card standing anywhere but
+// where its index puts it (a spacer of the wrong height), a far card chosen but not drawn, or a
+// key that acts on the drawn cards alone is what goes wrong here.
+TEST(ShellOverview, ManyTabsDrawTheCardsInSight) {
+  Overview o;
+  for (int i = 5; i < 400; ++i) o.ids.push_back(o.s.open("https://s" + std::to_string(i) + ".vn/", "Trang " + std::to_string(i)));
+  const std::uint64_t far = o.ids[350];
+  o.s.edit(far, [](core::tabs::Tab& t) { t.thumb = 2; });
+  o.s.tabs.activate(far);
+  o.page.deliver(o.s.build());
+  o.page.click("#h-overview");
+  o.page.deliver(Value{{"type", "overviewReady"}});
+  o.page.take_commands();
+  const auto id_of = [](std::uint64_t id) { return "\"" + std::to_string(id) + "\""; };
+  // Whether the card is drawn and wholly inside the body's view.
+  const auto in_view = [&](std::uint64_t id) {
+    return o.page.value("(function () { var c = document.querySelector('#ov-body .ov-card[data-id=" + id_of(id) +
+                        "]'); if (!c) return false; var r = c.getBoundingClientRect(),"
+                        " b = document.getElementById('ov-body').getBoundingClientRect();"
+                        " return r.top >= b.top - 1 && r.bottom <= b.bottom + 1; })()")
+        .get<bool>();
+  };
+  // Every drawn card stands at the row of its index: the spacers are as tall as the cards.
+  const auto placed = [&]() {
+    return o.page.value(R"((function () {
+        var grid = document.querySelector('#ov-body .ov-grid'), cards = grid.querySelectorAll('.ov-card');
+        var ids = Array.prototype.map.call(cards, function (c) { return c.dataset.id; });
+        var cols = getComputedStyle(grid).gridTemplateColumns.split(' ').length, pitch = parseFloat(getComputedStyle(cards[0]).height) + 16;
+        var all = window.__ovIds();
+        for (var i = 0; i < cards.length; i++) {
+          var row = Math.floor(all.indexOf(ids[i]) / cols);
+          var at = cards[i].offsetTop - grid.offsetTop;
+          if (Math.abs(at - row * pitch) > 1) return ids[i] + ' at ' + at + ', row ' + row + ' of ' + pitch;
+        }
+        return cards.length; })())");
+  };
+  // The page is told the tabs' order, to find each card's index.
+  const auto tell_order = [&]() {
+    std::string all = "window.__ovIds = function () { return [";
+    for (std::size_t i = 0; i < o.ids.size(); ++i) all += (i ? ",'" : "'") + std::to_string(o.ids[i]) + "'";
+    o.page.eval(all + "]; }; true");
+  };
+  tell_order();
+
+  const int drawn = o.page.count("#ov-body .ov-card");
+  EXPECT_GT(drawn, 0);
+  EXPECT_LT(drawn, 150) << "the cards in sight and a margin, not all 400";
+  EXPECT_TRUE(in_view(far)) << "the active tab's card is drawn and scrolled to for its flight";
+  EXPECT_EQ(o.sel(), std::to_string(far));
+  EXPECT_TRUE(placed().is_number()) << "misplaced card " << placed();
+
+  // Keys run over every visible tab: Up by a row from the far card, and the card comes to sight.
+  o.page.eval("document.activeElement.blur(); true");
+  const int cols = o.page.value("getComputedStyle(document.querySelector('.ov-grid')).gridTemplateColumns.split(' ').length")
+                       .get<int>();
+  for (int i = 0; i < 30; ++i) o.page.key("ArrowUp");
+  const std::uint64_t up = o.ids[350 - 30 * cols < 0 ? 350 % cols : 350 - 30 * cols];
+  EXPECT_EQ(o.sel(), std::to_string(up));
+  EXPECT_TRUE(in_view(up));
+
+  // Scrolled to the top, the window follows; the selected card is out of it and Delete still
+  // closes it.
+  o.page.eval("document.getElementById('ov-body').scrollTop = 0; true");
+  o.page.settle();
+  o.page.advance(20);
+  EXPECT_TRUE(in_view(o.ids[0]));
+  EXPECT_FALSE(o.page.exists("#ov-body .ov-card[data-id=" + id_of(far) + "]"));
+  EXPECT_TRUE(placed().is_number()) << "misplaced card " << placed();
+  o.page.key("Delete");
+  EXPECT_EQ(dumps(o.page.take_commands()), std::vector<std::string>{R"({"cmd":"closeTab","id":)" + std::to_string(up) + "}"});
+
+  // A card out of the window closes: the cards in sight move up by one place, all where their
+  // index puts them, and the scroll keeps the view where it was.
+  o.page.eval("document.getElementById('ov-body').scrollTop = 2000; true");
+  o.page.settle();
+  o.page.advance(20);
+  const double top = o.page.value("document.getElementById('ov-body').scrollTop").get<double>();
+  o.s.tabs.close(o.ids[3]);
+  o.ids.erase(o.ids.begin() + 3);
+  tell_order();
+  o.page.deliver(o.s.build());
+  EXPECT_EQ(o.page.text("#ov-count"), "(399)");
+  EXPECT_EQ(o.page.value("document.getElementById('ov-body').scrollTop").get<double>(), top);
+  EXPECT_TRUE(placed().is_number()) << "misplaced card " << placed();
+  EXPECT_FALSE(in_view(o.ids[0]));
+
+  // At the bottom the last card and the new-tab card are drawn.
+  o.page.eval("document.getElementById('ov-body').scrollTop = 1e7; true");
+  o.page.settle();
+  o.page.advance(20);
+  EXPECT_TRUE(in_view(o.ids.back()));
+  EXPECT_EQ(o.page.count("#ov-body .ov-add"), 1);
+}
+
 // ---- Real key presses and input methods through the engine's own input path.
 
 QWidget* view_input(PageHarness& page) {
