@@ -26,20 +26,23 @@ class PagesProgramTest : public ProgramTest {
     end_status(program_);
   }
 
-  // Sessions of every page whose address begins with the text, once there are that many.
+  // Sessions of every page shown now or before whose address begins with the text, once there
+  // are that many. A new-tab page made ahead waits hidden, made at a moment the load of the
+  // machine decides: it is none of the tabs these tests look at.
   std::vector<std::unique_ptr<testing::DevToolsSession>> pages(const std::string& prefix, std::size_t n) {
-    std::vector<testing::DevToolsTarget> found;
-    eventually([&] {
-      found.clear();
-      for (auto& t : testing::DevTools(port_).targets()) {
-        if (t.url.rfind(prefix, 0) == 0) found.push_back(t);
-      }
-      return found.size() >= n;
-    });
     std::vector<std::unique_ptr<testing::DevToolsSession>> out;
-    for (const auto& t : found) {
-      if (auto s = testing::DevTools(port_).attach(t)) out.push_back(std::move(s));
-    }
+    eventually([&] {
+      out.clear();
+      for (auto& t : testing::DevTools(port_).targets()) {
+        if (t.url.rfind(prefix, 0) != 0) continue;
+        auto s = testing::DevTools(port_).attach(t);
+        if (s && s->evaluate("document.visibilityState === 'visible' || "
+                             "performance.getEntriesByName('newtab-shown').length > 0") == nlohmann::json(true)) {
+          out.push_back(std::move(s));
+        }
+      }
+      return out.size() >= n;
+    });
     return out;
   }
   // The shell once it has announced itself, so that its commands are heard.
