@@ -23,6 +23,7 @@ struct SpareViewTest : ::testing::Test, testing::TabsFixture {
 
   void SetUp() override {
     shown = open("https://shown.example/");
+    loaded(shown);
     state.newtab_state = [this](AppState&, std::string_view profile) -> std::optional<std::string> {
       ++states_built;
       return R"({"type":"newtab","profile":")" + std::string(profile) + R"(","n":)" + std::to_string(states_built) + "}";
@@ -35,6 +36,10 @@ struct SpareViewTest : ::testing::Test, testing::TabsFixture {
   // A new-tab page as Ctrl+T opens it.
   std::uint64_t new_tab(std::optional<std::string> profile = std::nullopt, bool incognito = false) {
     return open_tab(state, std::nullopt, std::move(profile), incognito, std::nullopt, true).value();
+  }
+  // What the view's load completion does to the tab; the fake view never loads.
+  void loaded(std::uint64_t tab) {
+    state.window.tabs.update_tab(tab, [](core::tabs::Tab& t) { t.loading = false; });
   }
   const SpareView* spare() const { return state.window.spare.spare ? &*state.window.spare.spare : nullptr; }
   // The spare made once the window has been idle for a while.
@@ -159,7 +164,9 @@ TEST_F(SpareViewTest, AStaleOneIsMadeAnewAndOneWhosePageOrProfileWentIsLetGo) {
   EXPECT_EQ(spare(), nullptr);
 
   state.profiles.profiles.push_back({"work", "Công việc", "#3B9154", 0});
-  activate_tab(state, new_tab("work"));
+  const std::uint64_t work_tab = new_tab("work");
+  activate_tab(state, work_tab);
+  loaded(work_tab);
   step(3000);
   const std::uint64_t work = wait_for_spare();
   ASSERT_NE(work, 0u);
@@ -174,7 +181,7 @@ TEST_F(SpareViewTest, OnlyTheWindowTheUserWorksInKeepsOne) {
   {
     const multiwin::CurrentWindow in(state, other);
     state.window.shell_ready = true;
-    (void)open_tab(state, "https://second.example/", std::nullopt, false, std::nullopt, true);
+    loaded(open_tab(state, "https://second.example/", std::nullopt, false, std::nullopt, true).value());
   }
   state.focus_order.push_back(other);
   step(500);
