@@ -79,12 +79,20 @@ TEST_F(SpareViewTest, AnIdleWindowMakesOneThatTheNextNewTabTakesWithItsStateAsIt
   EXPECT_EQ(made.scripts_run().back(),
             core::ipc::receive_call_script(R"({"type":"newtab","profile":"default","n":1})"));
 
-  // The next one waits until the new tab has had its time, then comes with an id of its own.
-  step(500);
+  // The next one comes soon, so that a second new tab finds one too, with an id of its own;
+  // not in the turn that took this one, and not while the user types in the address bar.
+  tick(state);
   EXPECT_EQ(spare(), nullptr);
-  const std::uint64_t next = wait_for_spare();
-  EXPECT_NE(next, 0u);
+  step(100);
+  commands::handle_cmd(state, core::ipc::decode_cmd(R"({"cmd":"omniboxInput","text":"v"})").value(),
+                       commands::CmdSource::Shell);
+  step(400);
+  EXPECT_EQ(spare(), nullptr) << "typing";
+  step(300);
+  ASSERT_NE(spare(), nullptr) << "soon after the typing stopped";
+  const std::uint64_t next = spare()->view.id;
   EXPECT_NE(next, tab);
+  EXPECT_EQ(new_tab(), next) << "the second new tab";
   EXPECT_EQ(open("https://web.example/"), next + 1) << "a reserved id goes to no other tab";
 }
 
