@@ -5,8 +5,10 @@
 // "newtab-shown"). The figures are milliseconds from the ask, medians of the rounds, with a
 // history of 100,000 visits in the profile (its most visited sites are on the page).
 //
-//   build/bench/newtab_bench [ROUNDS] [VISITS] [PAUSE_MS]   10 rounds, 100,000 visits and
-//                                                            2,500 ms between rounds by default
+//   build/bench/newtab_bench [ROUNDS] [VISITS] [PAUSE_MS] [SECOND_MS]
+//     10 rounds, 100,000 visits and 2,500 ms between rounds by default; with SECOND_MS, each
+//     round is two Ctrl+T in a row, the second SECOND_MS after the first page was shown, and
+//     both are given
 //
 // TALVO_BROWSER names another build of the program to measure (a copy from before a change).
 // With DISPLAY set the program runs on that X server (Xvfb with a window manager is what the
@@ -25,6 +27,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -166,6 +169,7 @@ int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
   const int visits = argc > 2 ? std::max(0, std::atoi(argv[2])) : 100'000;
   const int pause_ms = argc > 3 ? std::max(0, std::atoi(argv[3])) : 2500;
+  const int second_ms = argc > 4 ? std::atoi(argv[4]) : -1;
 
   Program program;
   if (!seed_history(program.data(), visits)) {
@@ -194,15 +198,11 @@ int main(int argc, char** argv) {
 
   // Every new-tab page, the hidden ones made ahead included, attached once.
   std::map<std::string, std::unique_ptr<testing::DevToolsSession>> pages;
-  std::vector<Round> done;
-  for (int r = 0; r < rounds; ++r) {
-    // The previous close settles, and the program has the idle time it would have between a
-    // user's new tabs.
-    std::this_thread::sleep_for(std::chrono::milliseconds(pause_ms));
+  // One Ctrl+T until its page is on screen: its timeline and its target, none when it never was.
+  auto one_new_tab = [&](std::string& id) -> std::optional<Round> {
     auto asked = shortcut("newTab");
-    if (!asked || !asked->is_number()) break;
+    if (!asked || !asked->is_number()) return std::nullopt;
     const double at = asked->get<double>();
-    std::string id;
     json timeline;
     wait_until([&] {
       const std::set<std::string> now = newtab_targets(tools);
@@ -221,35 +221,63 @@ int main(int argc, char** argv) {
       }
       return false;
     }, 10000, 2);
-    if (id.empty()) break;
-    auto since = [&](const char* key) { return timeline[key].get<double>() - at; };
-    done.push_back({since("navigation"), since("drawn"), since("shown")});
+    if (id.empty()) return std::nullopt;
     pages.erase(id);
+    auto since = [&](const char* key) { return timeline[key].get<double>() - at; };
+    return Round{since("navigation"), since("drawn"), since("shown")};
+  };
+  auto close_shown = [&](const std::string& id) {
     shortcut("closeTab");
     wait_until([&] { return !newtab_targets(tools).contains(id); }, 10000);
+  };
+
+  std::vector<Round> done;
+  std::vector<Round> seconds;
+  for (int r = 0; r < rounds; ++r) {
+    // The previous close settles, and the program has the idle time it would have between a
+    // user's new tabs.
+    std::this_thread::sleep_for(std::chrono::milliseconds(pause_ms));
+    std::string id;
+    const std::optional<Round> first = one_new_tab(id);
+    if (!first) break;
+    done.push_back(*first);
+    if (second_ms >= 0) {
+      // A second Ctrl+T soon after the first page was shown, as a user opening two in a row.
+      std::this_thread::sleep_for(std::chrono::milliseconds(second_ms));
+      std::string again;
+      const std::optional<Round> second = one_new_tab(again);
+      if (!second) break;
+      seconds.push_back(*second);
+      close_shown(again);
+    }
+    close_shown(id);
   }
   if (done.empty()) {
     fmt::print(stderr, "no round completed\n{}\n", program.log());
     return 1;
   }
 
-  auto column = [&](double Round::*field) {
-    std::vector<double> v;
-    for (const Round& r : done) v.push_back(r.*field);
-    return v;
+  auto report = [&](const std::vector<Round>& runs, const std::string& which) {
+    auto column = [&](double Round::*field) {
+      std::vector<double> v;
+      for (const Round& r : runs) v.push_back(r.*field);
+      return v;
+    };
+    const auto ahead = std::ranges::count_if(runs, [](const Round& r) { return r.navigation < 0; });
+    fmt::print("{} → new-tab page, ms from the ask (median of {} rounds, {} of them a view made ahead; {} history "
+               "rows; {} ms between rounds; {})\n",
+               which, runs.size(), ahead, visits, pause_ms, std::getenv("DISPLAY") ? "X server" : "offscreen");
+    const std::vector<std::pair<const char*, std::vector<double>>> rows = {
+        {"view begins to load the page", column(&Round::navigation)},
+        {"first state drawn", column(&Round::drawn)},
+        {"first frame on screen, drawn", column(&Round::shown)},
+    };
+    for (const auto& [what, values] : rows) {
+      fmt::print("  {:<44} {:>8.1f}   (best {:.1f}, worst {:.1f})\n", what, median(values),
+                 *std::min_element(values.begin(), values.end()), *std::max_element(values.begin(), values.end()));
+    }
   };
-  const auto ahead = std::ranges::count_if(done, [](const Round& r) { return r.navigation < 0; });
-  fmt::print("Ctrl+T → new-tab page, ms from the ask (median of {} rounds, {} of them a view made ahead; {} history "
-             "rows; {} ms between rounds; {})\n",
-             done.size(), ahead, visits, pause_ms, std::getenv("DISPLAY") ? "X server" : "offscreen");
-  const std::vector<std::pair<const char*, std::vector<double>>> rows = {
-      {"view begins to load the page", column(&Round::navigation)},
-      {"first state drawn", column(&Round::drawn)},
-      {"first frame on screen, drawn", column(&Round::shown)},
-  };
-  for (const auto& [what, values] : rows) {
-    fmt::print("  {:<44} {:>8.1f}   (best {:.1f}, worst {:.1f})\n", what, median(values),
-               *std::min_element(values.begin(), values.end()), *std::max_element(values.begin(), values.end()));
-  }
+  report(done, second_ms >= 0 ? "Ctrl+T, the first of two" : "Ctrl+T");
+  if (!seconds.empty()) report(seconds, fmt::format("Ctrl+T again {} ms after the first page was shown", second_ms));
   return 0;
 }

@@ -3,10 +3,12 @@
 //  - switching between two tabs that both have views;
 //  - a TitleChanged and a NavStarting through the dispatcher;
 //  - opening 300 and 2,000 tabs in the background in one handling, as a crashed session
-//    given back or a folder of bookmarks opens them.
+//    given back or a folder of bookmarks opens them;
+//  - a page report for one tab of 10 and of 2,000 (finding it by id).
 #include <benchmark/benchmark.h>
 
 #include "core/clock.h"
+#include "core/tabs/tab_list.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/fake/fake_system.h"
 #include "win/wiring/loop/dispatch.h"
@@ -89,6 +91,22 @@ void BM_OpenManyInTheBackground(benchmark::State& bench) {
   }
 }
 BENCHMARK(BM_OpenManyInTheBackground)->Arg(300)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+// A page report for one tab of a long list, the tick's pass over the counters of every view
+// or the state builder's look-ups: each finds its tab by id, here the one at the end.
+void BM_UpdateOneTabOfMany(benchmark::State& bench) {
+  core::ManualClock clock{1700000000000};
+  core::tabs::TabList list(clock);
+  const auto count = static_cast<int>(bench.range(0));
+  std::uint64_t last = 0;
+  for (int i = 0; i < count; ++i) last = list.open("default", false, "https://site" + std::to_string(i) + ".example/", std::nullopt, i == 0);
+  std::uint32_t n = 0;
+  for (auto _ : bench) {
+    list.update_tab(last, [&](core::tabs::Tab& t) { t.blocked = ++n; });
+    benchmark::DoNotOptimize(list.find(last));
+  }
+}
+BENCHMARK(BM_UpdateOneTabOfMany)->Arg(10)->Arg(2000);
 
 }  // namespace
 }  // namespace talvo_browser::win::app

@@ -74,21 +74,37 @@ std::uint64_t TabChanges::fresh_list() {
   return next.fetch_add(1, std::memory_order_relaxed);
 }
 
-Tab* TabList::find_tab(std::uint64_t id) {
+std::optional<std::size_t> TabList::position_of(std::uint64_t id) const {
+  // A place noted before is used only when the tab still stands there, so no operation has to
+  // keep the notes: one found wrong means tabs shifted, and all are noted again.
+  if (auto it = places_.find(id); it != places_.end()) {
+    if (it->second < tabs_.size() && tabs_[it->second].id == id) return it->second;
+    places_.clear();
+    places_.reserve(tabs_.size());
+    for (std::size_t i = 0; i < tabs_.size(); ++i) places_.emplace(tabs_[i].id, i);
+    if (auto again = places_.find(id); again != places_.end()) return again->second;
+    return std::nullopt;
+  }
   auto it = std::ranges::find(tabs_, id, &Tab::id);
-  return it == tabs_.end() ? nullptr : &*it;
+  if (it == tabs_.end()) return std::nullopt;
+  const auto at = static_cast<std::size_t>(it - tabs_.begin());
+  // Notes of closed tabs are dropped now and then rather than looked for on every close.
+  if (places_.size() > 2 * tabs_.size() + 64) places_.clear();
+  places_.insert_or_assign(id, at);
+  return at;
+}
+
+Tab* TabList::find_tab(std::uint64_t id) {
+  const auto at = position_of(id);
+  return at ? &tabs_[*at] : nullptr;
 }
 
 const Tab* TabList::find(std::uint64_t id) const {
-  auto it = std::ranges::find(tabs_, id, &Tab::id);
-  return it == tabs_.end() ? nullptr : &*it;
+  const auto at = position_of(id);
+  return at ? &tabs_[*at] : nullptr;
 }
 
-std::optional<std::size_t> TabList::index_of(std::uint64_t id) const {
-  auto it = std::ranges::find(tabs_, id, &Tab::id);
-  if (it == tabs_.end()) return std::nullopt;
-  return static_cast<std::size_t>(it - tabs_.begin());
-}
+std::optional<std::size_t> TabList::index_of(std::uint64_t id) const { return position_of(id); }
 
 void TabList::normalize() {
   if (!in_order(tabs_)) sort_by_invariants();

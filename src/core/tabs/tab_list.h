@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <unordered_map>
 #include <vector>
 
 #include "core/clock.h"
@@ -179,6 +180,7 @@ class TabList {
 
   void sort_by_invariants();
   Tab* find_tab(std::uint64_t id);
+  std::optional<std::size_t> position_of(std::uint64_t id) const;
   void activate_tab(Tab& tab);
   std::uint64_t take_tab_id();
   std::uint64_t open_as(std::uint64_t id, std::string_view profile, bool incognito, std::string_view url,
@@ -198,6 +200,9 @@ class TabList {
   std::vector<std::uint64_t> reserved_;  // ids from reserve_id not opened or released yet
   const Clock* clock_;
   TabChanges changes_;  // not part of the list's value: equal lists may have other histories
+  // Where tabs stood when last looked up by id (position_of): a list of thousands is not
+  // searched from the start for each page report. Not part of the list's value either.
+  mutable std::unordered_map<std::uint64_t, std::size_t> places_;
 };
 
 // Ids of every tab of the group, in display order, whatever their profile key.

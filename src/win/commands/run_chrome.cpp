@@ -15,6 +15,7 @@
 #include "win/app/chrome/messages.h"
 #include "win/state/shortcut.h"
 #include "win/commands/shortcut_actions.h"
+#include "win/app/tabs/spare_view.h"
 #include "win/app/tabs/tabs.h"
 #include "win/commands/browsing_data.h"
 #include "win/page_reports/reading.h"
@@ -136,7 +137,10 @@ struct Run {
   void operator()(C::Stop&) const { stop_active_tab(app); }
   void operator()(C::Home&) const { go_home(app); }
   void operator()(C::NewWindow& c) const { new_window(app, c); }
-  void operator()(C::OmniboxInput& c) const { app::send_to_shell(app, suggestions(app, c.text)); }
+  void operator()(C::OmniboxInput& c) const {
+    app::hold_spare_view(app);
+    app::send_to_shell(app, suggestions(app, c.text));
+  }
   void operator()(C::ToggleBookmark&) const { toggle_bookmark(app); }
   void operator()(C::Media& c) const { media::media_command(app, c.action, c.id, c.value); }
   void operator()(C::MiniPlayer& c) const { media::mini_player_command(app, c.action); }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -37,6 +38,17 @@ void run_sequence(const Sequence& seq) {
     step.run(h);
     EXPECT_EQ(violations(h.list, keys_before), "");
     EXPECT_EQ(h.strip(), step.strip);
+    // Look-ups by id stay right whatever the step moved, opened or closed.
+    const std::vector<Tab>& tabs = h.list.tabs();
+    for (std::size_t i = 0; i < tabs.size(); ++i) {
+      EXPECT_EQ(h.list.find(tabs[i].id), &tabs[i]);
+      EXPECT_EQ(h.list.index_of(tabs[i].id), i);
+    }
+    EXPECT_EQ(h.list.find(h.list.next_tab_id() + 1), nullptr);
+    for (std::uint64_t id = 1; id < h.list.next_tab_id(); ++id) {
+      const bool held = std::ranges::any_of(tabs, [&](const Tab& t) { return t.id == id; });
+      EXPECT_EQ(h.list.find(id) != nullptr, held) << id;
+    }
   }
 }
 

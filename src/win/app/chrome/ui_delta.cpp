@@ -17,6 +17,18 @@ constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 // changing its entry.
 bool shown_differently(const Tab& a, const Tab& b) { return !(a == b) && ui_tab_json(a) != ui_tab_json(b); }
 
+// The media object carries the clock of its build ("now") beside the sources it dates; a
+// clock that moved on with nothing else is no change, or every push would carry it and no
+// push could be found empty.
+bool same_for_shell(const std::string& key, const Value& was, const Value& now) {
+  if (key != "media" || !was.is_object() || !now.is_object()) return was == now;
+  Value a = was;
+  Value b = now;
+  a.erase("now");
+  b.erase("now");
+  return a == b;
+}
+
 // Which positions of `values` (distinct numbers) form a longest increasing run.
 std::vector<bool> longest_increasing(const std::vector<std::size_t>& values) {
   std::vector<std::size_t> tails;  // position of the smallest last value of a run of each length
@@ -203,7 +215,13 @@ Value next_ui_message(const UiInputs& in, ShellSent& sent) {
   Value set = Value::object();
   for (auto& [key, value] : rest.items()) {
     auto was = sent.rest.find(key);
-    if (was == sent.rest.end() || *was != value) set[key] = value;
+    if (was == sent.rest.end() || !same_for_shell(key, *was, value)) set[key] = value;
+  }
+  if (c.changed.empty() && c.gone.empty() && c.placed.empty() && set.empty()) {
+    // Nothing to tell: no message, and the next one applies to the last sent. What the shell
+    // holds is unchanged, so the values compared last stay the ones to compare with.
+    sent.seq = base;
+    return nullptr;
   }
   if (!set.empty()) delta["set"] = std::move(set);
 

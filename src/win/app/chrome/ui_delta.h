@@ -56,7 +56,8 @@ TabListChange tab_list_change(std::span<const core::tabs::Tab> before, std::span
 
 inline constexpr std::size_t kTabsAddedPerMessage = 200;
 
-// The next message for the shell (whole or delta, rules above); `sent` then records it.
+// The next message for the shell (whole or delta, rules above); `sent` then records it. Null
+// when a delta would carry nothing: the shell is sent nothing then.
 core::json::Value next_ui_message(const UiInputs& in, ShellSent& sent);
 
 }  // namespace talvo_browser::win::app

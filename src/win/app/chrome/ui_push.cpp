@@ -73,9 +73,12 @@ UiInputs inputs_of(AppState& app) {
 
 }  // namespace
 
-void push_ui_state(AppState& app) {
-  send_to_shell(app, next_ui_message(inputs_of(app), app.window.shell_sent));
+bool push_ui_state(AppState& app) {
+  const Value message = next_ui_message(inputs_of(app), app.window.shell_sent);
+  if (message.is_null()) return false;
+  send_to_shell(app, message);
   refresh_hover_preview(app);
+  return true;
 }
 
 bool push_ui_state_if_due(AppState& app) {
@@ -90,9 +93,11 @@ bool push_ui_state_if_due(AppState& app) {
   if (!d.push) return false;
   app.stats_windows.erase(id);
   app.window.ui_dirty = false;
-  push_ui_state(app);
-  app.ui_pushed_at[id] = now;
+  // A mark that changed nothing sends nothing, and the next change need not wait for it.
+  const bool sent = push_ui_state(app);
   app.window.ui_push_cost = app.clock.monotonic() - now;
+  if (!sent) return false;
+  app.ui_pushed_at[id] = now;
   // The tabs a message could not take go with the next pushes, spaced as any others.
   if (app.window.shell_sent.behind) {
     app.window.ui_dirty = true;

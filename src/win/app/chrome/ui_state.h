@@ -122,9 +122,9 @@ PushDecision ui_push_due(bool ui_dirty, bool shell_ready, bool stats_grew, std::
                          Instant now, core::Monotonic::duration last_cost = {});
 
 // Builds the current window's state from the application state and runs it (or what
-// changed, ui_delta.h) in its shell view, then refreshes an open hover preview. Called by the
-// tick only.
-void push_ui_state(AppState& app);
+// changed, ui_delta.h) in its shell view, then refreshes an open hover preview; false when
+// nothing changed and nothing was sent. Called by the tick only.
+bool push_ui_state(AppState& app);
 
 // After a push: an open hover preview gets the hovered tab's data again when it changed.
 void refresh_hover_preview(AppState& app);

@@ -130,6 +130,9 @@ bool create_tab_view(AppState& app, std::uint64_t t) {
   app.window.tabs.update_tab(t, [](core::tabs::Tab& w) {
     w.sleeping = false;
     w.crashed = false;
+    // The view begins its load now; saying so here puts the spinner in the push that shows
+    // the tab instead of one more push when the engine reports the start.
+    w.loading = true;
   });
   if (!is_private) sync_extensions(app, profile);
   return true;

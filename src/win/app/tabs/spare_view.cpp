@@ -18,9 +18,14 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// After a spare was taken or let go: the new tab's own first load and whatever the user does
-// next come first.
+// After a spare was let go: whatever the user does next comes first.
 constexpr auto kAgain = 1500ms;
+// After a spare was taken: a second new tab often follows within a second or two, and should
+// find the next one ready; the taken page was drawn already, so only a frame or two of the
+// user's own work come first.
+constexpr auto kAfterTaken = 200ms;
+// While the user types in the address bar, a view made would hold up the suggestions.
+constexpr auto kAfterTyping = 600ms;
 // A window's first spare waits this long after start-up's late work has run.
 constexpr auto kAfterStart = 1000ms;
 // After a view could not be made, before the next try.
@@ -116,8 +121,13 @@ std::optional<content::ContentView> take_spare_view(AppState& app, std::string_v
   if (w.spare.spare->profile != profile) return std::nullopt;
   content::ContentView view = std::move(w.spare.spare->view);
   w.spare.spare.reset();
-  w.spare.not_before = now + kAgain;
+  w.spare.not_before = std::max(w.spare.not_before, now + kAfterTaken);
   return view;
+}
+
+void hold_spare_view(AppState& app) {
+  SpareSlot& slot = app.window.spare;
+  slot.not_before = std::max(slot.not_before, app.clock.monotonic() + kAfterTyping);
 }
 
 void adopt_spare_view(AppState& app, std::uint64_t tab, content::ContentView view) {

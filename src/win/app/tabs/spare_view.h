@@ -3,7 +3,8 @@
 // view of the active tab's profile loads the new-tab document with its first state, so that a
 // new tab shows a page that is already drawn instead of waiting for a renderer's first frame.
 // A new-tab page opened in that profile takes it over (told the state as it is then), and the
-// next is made when the window is idle again. Private tabs never get one.
+// next is made soon after, once the window is idle and the user is not typing, so that a second
+// new tab finds one too. Private tabs never get one.
 
 #include <cstdint>
 #include <optional>
@@ -24,6 +25,9 @@ void keep_spare_view(AppState& app);
 // view's id is the one the window's tab list reserved for the tab (TabList::open_reserved).
 // None when it has none that fits (a spare that went stale is let go here).
 std::optional<content::ContentView> take_spare_view(AppState& app, std::string_view profile, bool incognito);
+
+// The user is typing in the current window: no spare is made for a moment.
+void hold_spare_view(AppState& app);
 
 // Files a taken spare's view as the view of the tab opened with its id, tells its page the
 // new-tab state as it is now and gives the tab what the page showed while it was no tab.

@@ -126,13 +126,25 @@ TEST(UiDelta, WholeStateFirstThenOnlyWhatChangedThenWholeAgainAfterReady) {
   whole["seq"] = 1;
   EXPECT_EQ(first, whole) << "the builder's message and its number";
 
-  // Nothing changed: a delta that says so.
-  EXPECT_EQ(w.push(), (Value{{"type", "stateDelta"}, {"seq", 2}, {"base", 1}}));
+  // Nothing changed, or nothing but the clock the media object is dated with, or a field
+  // the shell never sees: no message, and the next is numbered on from the last sent.
+  EXPECT_TRUE(w.push().is_null());
+  w.in.media = Value{{"sources", Value::array()}, {"current", nullptr}, {"mini", false}, {"now", 5}};
+  EXPECT_FALSE(w.push().is_null()) << "the media object itself is new";
+  w.in.media["now"] = 6;
+  w.tabs.update_tab(a, [](Tab& t) { t.last_active = 99; });
+  EXPECT_TRUE(w.push().is_null());
 
   // A title: that tab alone.
   w.tabs.update_tab(b, [](Tab& t) { t.title = "B"; });
   Value d = w.push();
   EXPECT_EQ(d, (Value{{"type", "stateDelta"}, {"seq", 3}, {"base", 2}, {"tabs", Value::array({ui_tab_json(*w.tabs.find(b))})}}));
+  // The media with news goes whole, its clock with it.
+  w.in.media["mini"] = true;
+  w.in.media["now"] = 7;
+  d = w.push();
+  EXPECT_EQ(d["set"]["media"], w.in.media);
+  EXPECT_EQ(d["seq"], Value(4));
 
   // The active tab: its id, its page and the keys that follow it; both records' activation
   // times are not shown.
@@ -280,10 +292,10 @@ TEST(UiDelta, PushesAfterAChainOfOperationsGiveTheWholeState) {
       for (std::size_t k = 0; k < ops.size(); ++k) {
         ops[k].second(w);
         if ((k + 1) % every != 0) continue;
-        const Value m = w.push();
-        shell.take(m);
+        // No message when nothing the shell shows changed: what it holds must still be right.
+        if (const Value m = w.push(); !m.is_null()) shell.take(m);
         Value whole = build_ui_state(w.in);
-        whole["seq"] = m.at("seq");
+        whole["seq"] = shell.rest["seq"];
         ASSERT_EQ(shell.whole(), whole) << "after " << ops[k].first << ", a push every " << every;
       }
     }

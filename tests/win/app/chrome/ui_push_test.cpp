@@ -73,6 +73,8 @@ TEST(UiPush, AfterTheWholeStateOnlyDeltasUntilTheShellSaysReadyAgain) {
   // A page that loaded again (or lost track) says ready.
   commands::handle_cmd(f.state, core::ipc::decode_cmd(R"({"cmd":"ready"})").value(), commands::CmdSource::Shell);
   push_ui_state(f.state);
+  EXPECT_FALSE(push_ui_state(f.state)) << "nothing changed since";
+  f.state.window.tabs.update_tab(id, [](core::tabs::Tab& t) { t.title = "B"; });
   push_ui_state(f.state);
   EXPECT_EQ(types_sent(f, from), (std::vector<std::string>{"state", "stateDelta", "state", "stateDelta"}));
 }

@@ -57,6 +57,7 @@ TEST(ContentViews, AViewIsMadeOnceWithTheTabsZoomAndWakesTheTab) {
   ASSERT_TRUE(create_tab_view(app, id));
   EXPECT_EQ(f.view(id).zoom(), 5.0);
   EXPECT_FALSE(app.window.tabs.find(id)->sleeping || app.window.tabs.find(id)->crashed);
+  EXPECT_TRUE(app.window.tabs.find(id)->loading) << "its load begins with the view";
   EXPECT_TRUE(app.extension_synced.contains("default"));
   // Made before: true, and the tab's flags are left alone.
   app.window.tabs.update_tab(id, [](core::tabs::Tab& t) { t.crashed = true; });

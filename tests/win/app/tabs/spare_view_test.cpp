@@ -23,6 +23,7 @@ struct SpareViewTest : ::testing::Test, testing::TabsFixture {
 
   void SetUp() override {
     shown = open("https://shown.example/");
+    loaded(shown);
     state.newtab_state = [this](AppState&, std::string_view profile) -> std::optional<std::string> {
       ++states_built;
       return R"({"type":"newtab","profile":")" + std::string(profile) + R"(","n":)" + std::to_string(states_built) + "}";
@@ -35,6 +36,10 @@ struct SpareViewTest : ::testing::Test, testing::TabsFixture {
   // A new-tab page as Ctrl+T opens it.
   std::uint64_t new_tab(std::optional<std::string> profile = std::nullopt, bool incognito = false) {
     return open_tab(state, std::nullopt, std::move(profile), incognito, std::nullopt, true).value();
+  }
+  // What the view's load completion does to the tab; the fake view never loads.
+  void loaded(std::uint64_t tab) {
+    state.window.tabs.update_tab(tab, [](core::tabs::Tab& t) { t.loading = false; });
   }
   const SpareView* spare() const { return state.window.spare.spare ? &*state.window.spare.spare : nullptr; }
   // The spare made once the window has been idle for a while.
@@ -74,12 +79,20 @@ TEST_F(SpareViewTest, AnIdleWindowMakesOneThatTheNextNewTabTakesWithItsStateAsIt
   EXPECT_EQ(made.scripts_run().back(),
             core::ipc::receive_call_script(R"({"type":"newtab","profile":"default","n":1})"));
 
-  // The next one waits until the new tab has had its time, then comes with an id of its own.
-  step(500);
+  // The next one comes soon, so that a second new tab finds one too, with an id of its own;
+  // not in the turn that took this one, and not while the user types in the address bar.
+  tick(state);
   EXPECT_EQ(spare(), nullptr);
-  const std::uint64_t next = wait_for_spare();
-  EXPECT_NE(next, 0u);
+  step(100);
+  commands::handle_cmd(state, core::ipc::decode_cmd(R"({"cmd":"omniboxInput","text":"v"})").value(),
+                       commands::CmdSource::Shell);
+  step(400);
+  EXPECT_EQ(spare(), nullptr) << "typing";
+  step(300);
+  ASSERT_NE(spare(), nullptr) << "soon after the typing stopped";
+  const std::uint64_t next = spare()->view.id;
   EXPECT_NE(next, tab);
+  EXPECT_EQ(new_tab(), next) << "the second new tab";
   EXPECT_EQ(open("https://web.example/"), next + 1) << "a reserved id goes to no other tab";
 }
 
@@ -159,7 +172,9 @@ TEST_F(SpareViewTest, AStaleOneIsMadeAnewAndOneWhosePageOrProfileWentIsLetGo) {
   EXPECT_EQ(spare(), nullptr);
 
   state.profiles.profiles.push_back({"work", "Công việc", "#3B9154", 0});
-  activate_tab(state, new_tab("work"));
+  const std::uint64_t work_tab = new_tab("work");
+  activate_tab(state, work_tab);
+  loaded(work_tab);
   step(3000);
   const std::uint64_t work = wait_for_spare();
   ASSERT_NE(work, 0u);
@@ -174,7 +189,7 @@ TEST_F(SpareViewTest, OnlyTheWindowTheUserWorksInKeepsOne) {
   {
     const multiwin::CurrentWindow in(state, other);
     state.window.shell_ready = true;
-    (void)open_tab(state, "https://second.example/", std::nullopt, false, std::nullopt, true);
+    loaded(open_tab(state, "https://second.example/", std::nullopt, false, std::nullopt, true).value());
   }
   state.focus_order.push_back(other);
   step(500);

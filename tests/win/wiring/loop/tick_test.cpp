@@ -59,6 +59,7 @@ TEST_F(Tick, WindowNotDueStillPushesAndTheCurrentWindowStaysCurrent) {
   const std::size_t before = pushes(parked(other));
   const Instant wake = parked(other).wake_at;
   // A change in one window reaches every shell, also one whose wake-up lies ahead.
+  state.settings.compact = !state.settings.compact;
   state.window.ui_dirty = true;
   step(1);
   EXPECT_EQ(state.window.window_id, 0u);
@@ -68,6 +69,7 @@ TEST_F(Tick, WindowNotDueStillPushesAndTheCurrentWindowStaysCurrent) {
 
   // A shell that has not said it is ready keeps the mark until it does.
   parked(other).shell_ready = false;
+  state.settings.compact = !state.settings.compact;
   state.window.ui_dirty = true;
   step(1);
   EXPECT_TRUE(parked(other).ui_dirty);
