@@ -124,10 +124,12 @@ TEST_P(EveryLayout, NoPageLiesUnderTheChromeAtAnyScrollPosition) {
     });
     ASSERT_TRUE(settled) << (box ? box->content_top : -1) << " " << (at ? at->view_top : -1) << "\n" << log();
     EXPECT_GE(at->element_top, box->toolbar_bottom);
-    // To the end and back: the first row comes back where it was, below the chrome.
-    shown->evaluate("scrollTo(0, document.scrollingElement.scrollHeight), 1");
+    // To the end and back: the first row comes back where it was, below the chrome. A page
+    // still filling in its first state grows after a scroll that found it too short: scroll
+    // on each try.
     ASSERT_TRUE(eventually([&] {
-      return shown->evaluate("scrollY > 0 || document.scrollingElement.scrollHeight <= innerHeight") ==
+      return shown->evaluate("scrollTo(0, document.scrollingElement.scrollHeight), "
+                             "scrollY > 0 || document.scrollingElement.scrollHeight <= innerHeight") ==
              nlohmann::json(true);
     }));
     shown->evaluate("scrollTo(0, 0), 1");
