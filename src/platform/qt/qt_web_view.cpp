@@ -332,6 +332,9 @@ void TalvoPage::drop_message_channel() {
 }
 
 TalvoPage::~TalvoPage() {
+  // The engine's page reports its load's end while it is torn down, after this page's own
+  // members have gone: a view waiting to be opened from this page must not hear it.
+  QObject::disconnect(this, &QWebEnginePage::loadFinished, nullptr, nullptr);
   for (auto& download : held_downloads_) {
     if (download) download->cancel();
   }
@@ -881,8 +884,13 @@ void QtWebView::open_from(TalvoPage& from, const QUrl& target) {
   const QString json = QString::fromUtf8(QJsonDocument(QJsonArray{target.toString()}).toJson(QJsonDocument::Compact));
   // Run where the page's own scripts cannot see the window it gets.
   from.runJavaScript(QStringLiteral("!!window.open(%1[0], '_blank')").arg(json), QWebEngineScript::ApplicationWorld,
-                     [alive = std::weak_ptr<bool>(alive_), this, target, generation = navigations_](const QVariant& opened) {
-                       if (!alive.expired() && !opened.toBool()) load_unless_opened(target, generation);
+                     [alive = std::weak_ptr<bool>(alive_), opener = from.alive_token(), this, target,
+                      generation = navigations_](const QVariant& opened) {
+                       if (alive.expired()) return;
+                       // The opener being torn down answers with nothing: it has no window to
+                       // give and must not be asked to forget one.
+                       if (opener.expired()) waiting_on_ = nullptr;
+                       if (!opened.toBool()) load_unless_opened(target, generation);
                      });
 }
 

@@ -81,6 +81,9 @@ class TalvoPage final : public QWebEnginePage {
   bool give_expected_window(QWebEngineNewWindowRequest& request);
   // The page was opened that way: it shares the renderer of the page that opened it.
   bool opened_beside() const { return opened_beside_; }
+  // Expires as this page's own destructor runs, before the engine's page is torn down (which
+  // still answers the page's pending script calls).
+  std::weak_ptr<bool> alive_token() const { return alive_; }
 
   // Replaces the scripts the core gave (the message channel's script stays first).
   void set_document_scripts(const std::vector<DocumentScript>& scripts, std::uint64_t& next_id,
@@ -110,6 +113,7 @@ class TalvoPage final : public QWebEnginePage {
   };
   std::vector<ExpectedWindow> expected_;
   bool opened_beside_ = false;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   // The history entry under which the engine shows its error page, until the next load.
   struct ErrorEntry {
     int index = 0;

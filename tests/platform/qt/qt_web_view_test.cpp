@@ -253,6 +253,25 @@ TEST(QtWebView, AProgramPageBesideAnotherSharesOnlyItsRenderer) {
   EXPECT_NE(child.view->renderer_pid(), shared);
 }
 
+// The opener goes while a page waits to be opened beside it (a window closing, the program
+// quitting): the engine answers the opener's pending script calls while it is torn down, after
+// the opener's own members have gone, and the page waiting loads on its own.
+TEST(QtWebView, APageWaitingBesideAnOpenerThatGoesLoadsOnItsOwn) {
+  auto env = make_environment("talvo-test-beside-gone");
+  auto window = make_window();
+  View shell = open(*env, *window, std::string(kPage), {0, 0, 400, 300});
+  ASSERT_TRUE(run_until([&] { return loaded(shell); }));
+  View waiting;
+  WebViewOptions o;
+  o.bounds = {400, 0, 400, 300};
+  o.url = "https://talvo.localhost/popup.html?waiting";
+  o.observer = waiting.observer;
+  o.renderer_of = shell.view.get();
+  waiting.view = env->create_view(*window, std::move(o)).value();
+  shell.view.reset();
+  EXPECT_TRUE(run_until([&] { return waiting.observer->message_with("\"popup\"") != nullptr; }));
+}
+
 TEST(QtWebView, CaptureGivesAJpegOfThePage) {
   auto env = make_environment("talvo-test-capture");
   auto window = make_window();
