@@ -22,7 +22,6 @@
 #include "win/tasks/actions.h"
 #include "win/tasks/sampling.h"
 #include "win/content/content_view.h"
-#include "win/limits/usage.h"
 
 namespace talvo_browser::win::app {
 namespace {
