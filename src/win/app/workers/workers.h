@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "core/importer/sources.h"
+#include "core/json/value.h"
 #include "win/state/fwd.h"
 #include "win/state/records.h"
 
@@ -77,5 +78,15 @@ bool throttle(std::unordered_map<std::string, std::uint64_t>& table, std::string
 // The resolutions running now, process-wide: raised by the UI thread before a resolution
 // thread starts, lowered by the thread as it ends.
 std::atomic<std::uint32_t>& resolutions_in_flight();
+
+// What one import added, as the page that asked for it learns it.
+struct ImportSummary {
+  std::vector<std::string> errors;
+  std::uint64_t bookmarks = 0;  // bookmarks added
+  std::uint64_t history = 0;    // history rows merged
+};
+
+// {"bookmarks", "errors", "history"}.
+core::json::Value import_result_json(const ImportSummary& summary);
 
 }  // namespace talvo_browser::win::app
