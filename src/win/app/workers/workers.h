@@ -1,6 +1,6 @@
 #pragma once
-// Folder app/workers/: the worker threads' jobs and their results, the update status and the
-// limit report.
+// Folder app/workers/: the worker threads' jobs and the update status; their results are
+// dispatched by the loop (wiring/loop/worker_results.h).
 // Like the rest of app/, operations that features and commands call: below the command
 // dispatcher and the wiring, it includes neither.
 //
@@ -8,7 +8,7 @@
 // on the UI thread: it decides whether a thread starts at all (a job already running, a
 // throttle, a setting), copies what the thread needs out of the state, and hands the job to
 // the body of the services' job table on a thread of its own. The busy flags it sets are
-// cleared only by the handling of the job's result (worker_results.h, update_status.h), or at
+// cleared only by the handling of the job's result (wiring/loop/worker_results.h, update_status.h), or at
 // once when the thread cannot be started.
 
 #include <atomic>

@@ -1,4 +1,4 @@
-#include "win/app/workers/worker_results.h"
+#include "win/wiring/loop/worker_results.h"
 
 #include <gtest/gtest.h>
 
