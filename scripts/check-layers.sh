@@ -5,8 +5,9 @@
 # fake/) or Qt itself. Inside src/win the floors hold: the state at the bottom includes nothing
 # else of win; the wiring (start-up, the loop, the dispatch, the tick) on top is included by
 # nothing below it, nor the command dispatcher below it by anything but the wiring; app/'s
-# operations never include the side panel; the content views and the windows' lookups include
-# only the state; nothing below the dispatcher parses the command types.
+# operations never include the side panel, the task manager, the downloads, the savers or the
+# time limits; the content views and the windows' lookups include only the state; nothing
+# below the dispatcher parses the command types.
 # Usage: scripts/check-layers.sh [source root]
 set -euo pipefail
 root="${1:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}"
@@ -65,6 +66,11 @@ check win/app 'win/commands/' "includes the command dispatcher, which lies above
 # The side panel is a feature over app/: the layout keeps room for it and reaches its views
 # through the hooks the wiring lists, so app/ never names it.
 check win/app 'win/side/' "includes the side panel, a feature above app/ (use app/chrome/layout.h's hooks)"
+# The task manager, the downloads, the savers and the time limits are features over app/: what
+# app/ must start or end of theirs runs through the tab-life hooks, their workers' results are
+# dispatched by the loop (wiring/loop/worker_results.h), and a page's limit status is the
+# state's (state/usage.h).
+check win/app 'win/(tasks|downloads|mediasave|limits)/' "includes a feature above app/ (use the tab-life hooks or the loop's dispatch)"
 # The command types cost every unit that parses them dearly: below the dispatcher only a
 # feature's own command header (split/command.h, included by the dispatcher) names one.
 fail src/win "includes the command types below the dispatcher" "$(grep -rnE --include='*.h' --include='*.cpp' "$includes\"core/ipc/cmd(_chrome|_tabs|_popup|_settings|_pages|_groups?|_initial)?\.h\"" "$root/src/win" |

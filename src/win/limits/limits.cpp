@@ -11,7 +11,7 @@
 #include "core/paths/paths.h"
 #include "core/paths/store.h"
 #include "core/privacy.h"
-#include "win/app/workers/limit_report.h"
+#include "win/limits/limit_report.h"
 #include "win/app/chrome/messages.h"
 #include "win/content/content_view.h"
 #include "win/multiwin/multiwin.h"

@@ -1,6 +1,7 @@
 #pragma once
 // The daily time limits in the running browser: the usage record's file, the veil over the
-// pages of a site whose time is up, the limit menu, and the commands that change the limits.
+// pages of a site whose time is up, the limit menu, the commands that change the limits, and
+// (limit_report.h) the status of a page address.
 
 #include <cstdint>
 #include <filesystem>

@@ -13,7 +13,7 @@
 #include "core/paths/paths.h"
 #include "test_support.h"
 #include "win/app/extensions/extensions.h"
-#include "win/app/workers/worker_results.h"
+#include "win/wiring/loop/worker_results.h"
 
 namespace talvo_browser::win::commands {
 namespace {

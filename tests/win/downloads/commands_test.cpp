@@ -11,7 +11,7 @@
 #include "core/omnibox.h"
 #include "test_support.h"
 #include "win/app/tabs/tabs.h"
-#include "win/app/workers/worker_results.h"
+#include "win/wiring/loop/worker_results.h"
 #include "win/commands/commands.h"
 #include "win/content/downloads.h"
 

@@ -10,7 +10,7 @@
 #include "tabs_fixture.h"
 #include "test_support.h"
 #include "win/app/windows/close.h"
-#include "win/app/workers/worker_results.h"
+#include "win/wiring/loop/worker_results.h"
 #include "win/content/downloads.h"
 #include "win/downloads/parking.h"
 

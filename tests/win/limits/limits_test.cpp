@@ -10,7 +10,7 @@
 #include "core/ipc/cmd.h"
 #include "core/json/json.h"
 #include "test_support.h"
-#include "win/app/workers/limit_report.h"
+#include "win/limits/limit_report.h"
 #include "win/commands/commands.h"
 #include "win/limits/tick.h"
 

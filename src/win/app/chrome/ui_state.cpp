@@ -18,7 +18,7 @@
 #include "win/split/geometry.h"
 #include "win/state/state.h"
 #include "win/sys/icon_paths.h"
-#include "win/limits/usage.h"
+#include "win/state/usage.h"
 
 namespace talvo_browser::win::app {
 namespace {

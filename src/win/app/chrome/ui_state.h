@@ -27,7 +27,7 @@
 #include "win/state/records.h"
 #include "win/app/workers/update_status.h"
 #include "win/state/window.h"
-#include "win/limits/usage.h"
+#include "win/state/usage.h"
 
 namespace talvo_browser::win::app {
 

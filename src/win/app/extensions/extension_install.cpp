@@ -14,7 +14,6 @@
 #include "win/state/fwd.h"
 #include "win/app/chrome/messages.h"
 #include "win/state/state.h"
-#include "win/app/workers/worker_results.h"
 
 namespace talvo_browser::win::app {
 namespace {

@@ -13,6 +13,10 @@
 namespace talvo_browser::win::app {
 struct AppState;
 
+// What the store page is told once an extension from it is installed, or when it may add again.
+inline constexpr std::string_view kStoreInstalledScript = "window.__talvoStore && window.__talvoStore('installed');";
+inline constexpr std::string_view kStoreAddScript = "window.__talvoStore && window.__talvoStore('add');";
+
 // The staged package put in place for the profile: its name, or why it could not be.
 Result<std::string> finish_install(AppState& app, std::string_view profile, const core::extensions::Staged& staged,
                                    const core::extensions::RenameFolder& rename = core::extensions::rename_folder);

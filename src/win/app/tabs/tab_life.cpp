@@ -16,4 +16,12 @@ void run_forget_hooks(AppState& app, std::uint64_t tab) {
   for (auto hook : tab_hooks().on_forget) hook(app, tab);
 }
 
+void run_shown_hooks(AppState& app, std::uint64_t tab) {
+  for (auto hook : tab_hooks().on_shown) hook(app, tab);
+}
+
+void run_sleep_hooks(AppState& app, std::uint64_t tab) {
+  for (auto hook : tab_hooks().on_sleep) hook(app, tab);
+}
+
 }  // namespace talvo_browser::win::app

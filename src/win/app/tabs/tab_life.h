@@ -1,8 +1,9 @@
 #pragma once
 // What features keep per tab, let go through one registry: closing a tab, moving it to another
-// window and forgetting it run every hook in the order it is listed, so that a feature with a
-// table keyed by tab id adds its hook to the list instead of being named by the tabs' code. The
-// list is drawn up above every feature, by the program's wiring (wiring/start/tab_hooks_list.cpp).
+// window, forgetting it, showing it and putting it to sleep run every hook in the order it is
+// listed, so that a feature with a table keyed by tab id, or a view of the active tab, adds its
+// hook to the list instead of being named by the tabs' code. The list is drawn up above every
+// feature, by the program's wiring (wiring/start/tab_hooks_list.cpp).
 
 #include <cstdint>
 #include <vector>
@@ -23,6 +24,10 @@ struct TabHooks {
   std::vector<void (*)(AppState&, BrowserWindow&, std::uint64_t tab)> on_move;
   // The tab is gone for good, closed alone or with its window.
   std::vector<void (*)(AppState&, std::uint64_t tab)> on_forget;
+  // The tab became the active one of the current window and has its view there.
+  std::vector<void (*)(AppState&, std::uint64_t tab)> on_shown;
+  // The tab's page was closed to save memory; the tab stays, asleep.
+  std::vector<void (*)(AppState&, std::uint64_t tab)> on_sleep;
 };
 
 // The one list, defined by the wiring.
@@ -31,5 +36,7 @@ const TabHooks& tab_hooks();
 void run_close_hooks(AppState& app, BrowserWindow& w, const core::tabs::Tab& tab);
 void run_move_hooks(AppState& app, BrowserWindow& w, std::uint64_t tab);
 void run_forget_hooks(AppState& app, std::uint64_t tab);
+void run_shown_hooks(AppState& app, std::uint64_t tab);
+void run_sleep_hooks(AppState& app, std::uint64_t tab);
 
 }  // namespace talvo_browser::win::app

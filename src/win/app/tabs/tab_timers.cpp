@@ -6,7 +6,7 @@
 #include "core/downloads/list.h"
 #include "win/split/split.h"
 #include "win/app/tabs/thumbnails.h"
-#include "win/media/media.h"
+#include "win/app/tabs/tab_life.h"
 #include "win/content/content_view.h"
 
 namespace talvo_browser::win::app {
@@ -126,8 +126,7 @@ void sleep_tab(AppState& app, std::uint64_t tab) {
   });
   w.pending_captures.erase(tab);
   w.pending_hides.erase(tab);
-  media::forget_tab_media(app, tab);
-  media::push_media_state(app);
+  run_sleep_hooks(app, tab);
   w.ui_dirty = true;
 }
 

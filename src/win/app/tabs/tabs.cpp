@@ -14,15 +14,11 @@
 #include "win/app/tabs/tab_timers.h"
 #include "win/app/tabs/thumbnails.h"
 #include "win/app/tabs/view_queue.h"
-#include "win/limits/limits.h"
 #include "win/content/page_process.h"
 #include "win/multiwin/multiwin.h"
 #include "win/app/windows/close.h"
 #include "win/split/split.h"
-#include "win/tasks/actions.h"
-#include "win/tasks/sampling.h"
 #include "win/content/content_view.h"
-#include "win/limits/usage.h"
 
 namespace talvo_browser::win::app {
 namespace {
@@ -169,13 +165,12 @@ void activate_tab(AppState& app, std::uint64_t t) {
   if (auto view = w.views.find(t); view != w.views.end() && tab != nullptr && tab->crashed) {
     content::reload(view->second);
   }
-  limits::push_state(app, t);
   const bool chrome_floats = w.float_window && app.settings.tab_layout == core::settings::TabLayout::Horizontal;
   if (app.settings.ambient_chrome && !chrome_floats && app.settings.thumbnails && !app.safe_mode) {
     schedule_tab_timer(app, t, kAmbientCapture);
   }
   if (p && *p != t && w.tabs.active() != p && !split::focus_check(app, *p)) leave_tab(app, *p);
-  tasks::publish_watchdog_target(app);
+  run_shown_hooks(app, t);
 
   tab = w.tabs.find(t);
   if (tab != nullptr && tab->unresponsive && p != t) {

@@ -16,7 +16,6 @@
 #include "win/state/fwd.h"
 #include "win/app/chrome/messages.h"
 #include "win/app/tabs/site_icons.h"
-#include "win/app/workers/worker_results.h"
 #include "win/state/state.h"
 #include "win/updater/updater.h"
 
@@ -188,6 +187,10 @@ void preresolve_host(AppState& app, std::string_view host) {
     in_flight.fetch_sub(1);
   };
   if (failed_start(app, "resolve", std::move(body))) in_flight.fetch_sub(1);
+}
+
+core::json::Value import_result_json(const ImportSummary& summary) {
+  return core::json::Value{{"bookmarks", summary.bookmarks}, {"history", summary.history}, {"errors", summary.errors}};
 }
 
 }  // namespace talvo_browser::win::app

@@ -1,6 +1,6 @@
 #pragma once
-// Folder app/workers/: the worker threads' jobs and their results, the update status and the
-// limit report.
+// Folder app/workers/: the worker threads' jobs and the update status; their results are
+// dispatched by the loop (wiring/loop/worker_results.h).
 // Like the rest of app/, operations that features and commands call: below the command
 // dispatcher and the wiring, it includes neither.
 //
@@ -8,7 +8,7 @@
 // on the UI thread: it decides whether a thread starts at all (a job already running, a
 // throttle, a setting), copies what the thread needs out of the state, and hands the job to
 // the body of the services' job table on a thread of its own. The busy flags it sets are
-// cleared only by the handling of the job's result (worker_results.h, update_status.h), or at
+// cleared only by the handling of the job's result (wiring/loop/worker_results.h, update_status.h), or at
 // once when the thread cannot be started.
 
 #include <atomic>
@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "core/importer/sources.h"
+#include "core/json/value.h"
 #include "win/state/fwd.h"
 #include "win/state/records.h"
 
@@ -77,5 +78,15 @@ bool throttle(std::unordered_map<std::string, std::uint64_t>& table, std::string
 // The resolutions running now, process-wide: raised by the UI thread before a resolution
 // thread starts, lowered by the thread as it ends.
 std::atomic<std::uint32_t>& resolutions_in_flight();
+
+// What one import added, as the page that asked for it learns it.
+struct ImportSummary {
+  std::vector<std::string> errors;
+  std::uint64_t bookmarks = 0;  // bookmarks added
+  std::uint64_t history = 0;    // history rows merged
+};
+
+// {"bookmarks", "errors", "history"}.
+core::json::Value import_result_json(const ImportSummary& summary);
 
 }  // namespace talvo_browser::win::app

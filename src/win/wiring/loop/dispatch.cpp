@@ -40,7 +40,7 @@
 #include "win/wiring/loop/content_messages.h"
 #include "win/content/request_filter.h"
 #include "win/content/security.h"
-#include "win/app/workers/worker_results.h"
+#include "win/wiring/loop/worker_results.h"
 #include "win/tasks/actions.h"
 #include "win/content/content_view.h"
 #include "win/limits/usage.h"

@@ -1,6 +1,6 @@
 #pragma once
-// Folder wiring/loop/: the event loop's handler, the dispatch of events and page messages and
-// the tick, on top of src/win with wiring/start/ (see wiring/start/app.h).
+// Folder wiring/loop/: the event loop's handler, the dispatch of events, workers' results and
+// page messages and the tick, on top of src/win with wiring/start/ (see wiring/start/app.h).
 //
 // The event loop's side of the application core: every event the loop delivers passes
 // through the loop handler, which contains a failure of its handling, and through the timed

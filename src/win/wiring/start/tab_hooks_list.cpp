@@ -12,6 +12,7 @@
 #include "win/limits/limits.h"
 #include "win/media/media.h"
 #include "win/tasks/actions.h"
+#include "win/tasks/sampling.h"
 
 namespace talvo_browser::win::app {
 namespace {
@@ -55,6 +56,15 @@ TabHooks registered() {
       forget_tab_pictures,
       limits::reset_view,
       commands::forget_import_offers,
+  };
+  hooks.on_shown = {
+      // A page of a site whose time is up stays veiled when its tab comes back.
+      limits::push_state,
+      [](AppState& app, std::uint64_t) { tasks::publish_watchdog_target(app); },
+  };
+  hooks.on_sleep = {
+      media::forget_tab_media,
+      [](AppState& app, std::uint64_t) { media::push_media_state(app); },
   };
   return hooks;
 }

@@ -12,7 +12,7 @@
 #include "core/paths/paths.h"
 #include "test_support.h"
 #include "win/app/extensions/extension_install.h"
-#include "win/app/workers/worker_results.h"
+#include "win/wiring/loop/worker_results.h"
 #include "win/content/extensions.h"
 
 namespace talvo_browser::win::app {

@@ -17,19 +17,6 @@
 
 namespace talvo_browser::win::app {
 
-inline constexpr std::string_view kStoreInstalledScript = "window.__talvoStore && window.__talvoStore('installed');";
-inline constexpr std::string_view kStoreAddScript = "window.__talvoStore && window.__talvoStore('add');";
-
-// What one import added, as the page that asked for it learns it.
-struct ImportSummary {
-  std::vector<std::string> errors;
-  std::uint64_t bookmarks = 0;  // bookmarks added
-  std::uint64_t history = 0;    // history rows merged
-};
-
-// {"bookmarks", "errors", "history"}.
-core::json::Value import_result_json(const ImportSummary& summary);
-
 // Handles the event when it is one of this half's 16 kinds (News, IconsFetched, ExtListed,
 // ExtAdded, ExtPackage, Update, the four download events, Memory, ImageSaved, MediaSaving,
 // WatchdogActed, FilterEngine, FilterStatus, ImportFinished); false,

@@ -1,4 +1,4 @@
-#include "win/app/workers/limit_report.h"
+#include "win/limits/limit_report.h"
 
 #include "win/limits/limits.h"
 #include "win/limits/usage.h"

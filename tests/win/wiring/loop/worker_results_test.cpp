@@ -1,4 +1,4 @@
-#include "win/app/workers/worker_results.h"
+#include "win/wiring/loop/worker_results.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 #include "core/json/json.h"
 #include "core/log/recent_actions.h"
 #include "test_support.h"
+#include "win/app/extensions/extension_install.h"
 #include "win/app/workers/update_status.h"
 #include "win/app/workers/workers.h"
 #include "win/content/downloads.h"

@@ -1,4 +1,4 @@
-#include "win/app/workers/worker_results.h"
+#include "win/wiring/loop/worker_results.h"
 
 #include <algorithm>
 #include <utility>
@@ -14,6 +14,7 @@
 #include "core/ipc/cmd_words.h"
 #include "win/state/records.h"
 #include "win/app/workers/update_status.h"
+#include "win/app/workers/workers.h"
 #include "win/com.h"
 #include "win/content/downloads.h"
 #include "win/tasks/actions.h"
@@ -126,10 +127,6 @@ void on_import_finished(AppState& app, E::ImportFinished& done) {
 }
 
 }  // namespace
-
-Value import_result_json(const ImportSummary& summary) {
-  return Value{{"bookmarks", summary.bookmarks}, {"history", summary.history}, {"errors", summary.errors}};
-}
 
 bool handle_worker_result(AppState& app, AppEvent& event) {
   return std::visit(
