@@ -96,7 +96,8 @@ std::string fmt_chunk(std::string_view piece) {
   return out;
 }
 
-int listen_on(int family) {
+// Returns the listening socket, or -1 with errno telling why.
+int listen_on(int family, int port) {
   int fd = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return -1;
   int rc;
@@ -104,6 +105,7 @@ int listen_on(int family) {
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(static_cast<std::uint16_t>(port));
     rc = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
   } else {
     int only = 1;
@@ -111,10 +113,13 @@ int listen_on(int family) {
     sockaddr_in6 addr{};
     addr.sin6_family = AF_INET6;
     addr.sin6_addr = in6addr_loopback;
+    addr.sin6_port = htons(static_cast<std::uint16_t>(port));
     rc = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
   }
   if (rc != 0 || ::listen(fd, 64) != 0) {
+    const int why = errno;
     ::close(fd);
+    errno = why;
     return -1;
   }
   return fd;
@@ -199,11 +204,19 @@ LoopbackServer::LoopbackServer(std::map<std::string, Reply> replies, Config conf
     }
     tls_context_ = ctx;
   }
-  listener_ = listen_on(AF_INET);
+  // Both addresses share one port: "localhost:port" may reach either, and on its own ::1 port
+  // number would belong to another test's server listening at the same time.
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    listener_ = listen_on(AF_INET, 0);
+    if (listener_ < 0) break;
+    port_ = port_of(listener_);
+    listener6_ = listen_on(AF_INET6, port_);
+    if (listener6_ >= 0 || errno != EADDRINUSE || attempt == 49) break;
+    ::close(listener_);
+    listener_ = -1;
+  }
   if (listener_ < 0 || ::pipe2(wake_, O_CLOEXEC) != 0) throw std::runtime_error("loopback server: cannot listen");
-  port_ = port_of(listener_);
-  listener6_ = listen_on(AF_INET6);
-  if (listener6_ >= 0) port6_ = port_of(listener6_);
+  if (listener6_ >= 0) port6_ = port_;
   acceptor_ = std::thread([this] { accept_loop(); });
 }
 

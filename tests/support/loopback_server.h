@@ -1,8 +1,8 @@
 #pragma once
-// A small HTTP/1.1 server for the tests that fetch: it listens on 127.0.0.1 and on ::1, plain
-// or with TLS (a certificate made once per test program, trusted through ca_pem()), answers
-// from a table of scripted replies and writes down every request it got. One request per
-// connection; every answer closes it.
+// A small HTTP/1.1 server for the tests that fetch: it listens on 127.0.0.1 and ::1 on one
+// port, plain or with TLS (a certificate made once per test program, trusted through
+// ca_pem()), answers from a table of scripted replies and writes down every request it got.
+// One request per connection; every answer closes it.
 
 #include <atomic>
 #include <condition_variable>
