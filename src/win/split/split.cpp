@@ -13,7 +13,7 @@
 #include "win/app/tabs/tabs.h"
 #include "win/limits/limits.h"
 #include "win/split/command.h"
-#include "win/split/geometry.h"
+#include "win/state/split_view.h"
 #include "win/tasks/sampling.h"
 #include "win/content/content_view.h"
 #include "win/limits/usage.h"
