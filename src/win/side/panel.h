@@ -95,9 +95,6 @@ bool on_panel_event(app::AppState& app, app::AppEvent& event);
 // opens the panel on it in the main window, the rest goes to its page.
 void media_command(app::AppState& app, std::string_view action, std::uint64_t key, std::optional<double> value);
 
-// The live web view of a side app's view id, or null.
-platform::WebView* app_web_view(app::AppState& app, std::uint64_t view);
-
 // {open, here, width, reserve, apps, unread, dot, button, accent, motion}: the shell
 // state's "side"; the title bar gets it with "type": "side".
 core::json::Value side_state_json(const app::AppState& app);
