@@ -5,8 +5,9 @@
 # fake/) or Qt itself. Inside src/win the floors hold: the state at the bottom includes nothing
 # else of win; the wiring (start-up, the loop, the dispatch, the tick) on top is included by
 # nothing below it, nor the command dispatcher below it by anything but the wiring; app/'s
-# operations include no feature; the content views and the windows' lookups include only the
-# state; nothing below the dispatcher parses the command types.
+# operations include no feature; the side panel and the media saver stand above the other
+# features; the content views and the windows' lookups include only the state; nothing below
+# the dispatcher parses the command types.
 # Usage: scripts/check-layers.sh [source root]
 set -euo pipefail
 root="${1:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}"
@@ -71,6 +72,18 @@ check win/app 'win/commands/' "includes the command dispatcher, which lies above
 # limit status is the state's (state/split_view.h, state/usage.h).
 keep_to win/app 'app/|state/|content/|multiwin/|sys/|updater/|com\.h|rows\.h|image_pinning\.h' \
   "includes a feature above app/ (use the hooks the wiring lists, or what the state answers)"
+# only_from <folder under src/win> <the folders that may include it, as an extended regex> <why>
+only_from() {
+  fail "src/win/$1" "$3" "$(grep -rnE --include='*.h' --include='*.cpp' "$includes\"win/$1/" "$root/src/win" |
+    grep -vE "^$root/src/win/($1|$2)/" || true)"
+}
+# The side panel stands above the other features: its apps report what plays, its views'
+# events dismiss the context menu, so what plays and the menu never call back into it (a side
+# app's media command is the panel's, its web view is found in the state, state/side_view.h).
+only_from side 'commands|wiring' "is included below the dispatcher and the wiring (it stands above every feature)"
+# The media saver stands above the downloads, whose names, folder and records it uses: their
+# retry reaches it through the saver hooks the wiring lists (downloads/commands.h).
+only_from mediasave 'commands|wiring' "is included below the dispatcher and the wiring (use downloads/commands.h's saver hooks)"
 # The command types cost every unit that parses them dearly: below the dispatcher only a
 # feature's own command header (split/command.h, included by the dispatcher) names one.
 fail src/win "includes the command types below the dispatcher" "$(grep -rnE --include='*.h' --include='*.cpp' "$includes\"core/ipc/cmd(_chrome|_tabs|_popup|_settings|_pages|_groups?|_initial)?\.h\"" "$root/src/win" |
