@@ -3,7 +3,7 @@
 // further windows and how a window starts out, theme, the shell's state and navigation, the
 // delivery of messages to pages, the overview and the mini player.
 // Like the rest of app/, operations that features and commands call: below the command
-// dispatcher and the wiring, it includes neither, nor the side panel above it.
+// dispatcher and the wiring, it includes neither, nor any feature above it.
 //
 // Where the current window's web views go: the client size in logical pixels, the content
 // area, the floating chrome over its top, and full screen of the window or of a page.
