@@ -5,9 +5,9 @@
 # fake/) or Qt itself. Inside src/win the floors hold: the state at the bottom includes nothing
 # else of win; the wiring (start-up, the loop, the dispatch, the tick) on top is included by
 # nothing below it, nor the command dispatcher below it by anything but the wiring; app/'s
-# operations never include the side panel, the task manager, the downloads, the savers or the
-# time limits; the content views and the windows' lookups include only the state; nothing
-# below the dispatcher parses the command types.
+# operations include no feature; the side panel and the media saver stand above the other
+# features; the content views and the windows' lookups include only the state; nothing below
+# the dispatcher parses the command types.
 # Usage: scripts/check-layers.sh [source root]
 set -euo pipefail
 root="${1:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}"
@@ -63,14 +63,27 @@ fi
 
 # app/ holds the operations the features and the commands call; the dispatcher is above them.
 check win/app 'win/commands/' "includes the command dispatcher, which lies above app/'s operations"
-# The side panel is a feature over app/: the layout keeps room for it and reaches its views
-# through the hooks the wiring lists, so app/ never names it.
-check win/app 'win/side/' "includes the side panel, a feature above app/ (use app/chrome/layout.h's hooks)"
-# The task manager, the downloads, the savers and the time limits are features over app/: what
-# app/ must start or end of theirs runs through the tab-life hooks, their workers' results are
-# dispatched by the loop (wiring/loop/worker_results.h), and a page's limit status is the
-# state's (state/usage.h).
-check win/app 'win/(tasks|downloads|mediasave|limits)/' "includes a feature above app/ (use the tab-life hooks or the loop's dispatch)"
+# app/ stands on the state, the content views, the windows' lookups and the small services
+# (sys, updater, com, rows, image_pinning), never on a feature (downloads, limits, media,
+# mediasave, menu, page_reports, side, spaces, split, tasks). What app/ needs of one reaches it
+# through what the wiring lists: the layout's side-panel hooks (app/chrome/layout.h), the parts
+# of the shell state (app/chrome/ui_state.h), the tab-life hooks and the loop's dispatch of
+# workers' results (wiring/loop/worker_results.h); what it asks of split view and of a page's
+# limit status is the state's (state/split_view.h, state/usage.h).
+keep_to win/app 'app/|state/|content/|multiwin/|sys/|updater/|com\.h|rows\.h|image_pinning\.h' \
+  "includes a feature above app/ (use the hooks the wiring lists, or what the state answers)"
+# only_from <folder under src/win> <the folders that may include it, as an extended regex> <why>
+only_from() {
+  fail "src/win/$1" "$3" "$(grep -rnE --include='*.h' --include='*.cpp' "$includes\"win/$1/" "$root/src/win" |
+    grep -vE "^$root/src/win/($1|$2)/" || true)"
+}
+# The side panel stands above the other features: its apps report what plays, its views'
+# events dismiss the context menu, so what plays and the menu never call back into it (a side
+# app's media command is the panel's, its web view is found in the state, state/side_view.h).
+only_from side 'commands|wiring' "is included below the dispatcher and the wiring (it stands above every feature)"
+# The media saver stands above the downloads, whose names, folder and records it uses: their
+# retry reaches it through the saver hooks the wiring lists (downloads/commands.h).
+only_from mediasave 'commands|wiring' "is included below the dispatcher and the wiring (use downloads/commands.h's saver hooks)"
 # The command types cost every unit that parses them dearly: below the dispatcher only a
 # feature's own command header (split/command.h, included by the dispatcher) names one.
 fail src/win "includes the command types below the dispatcher" "$(grep -rnE --include='*.h' --include='*.cpp' "$includes\"core/ipc/cmd(_chrome|_tabs|_popup|_settings|_pages|_groups?|_initial)?\.h\"" "$root/src/win" |

@@ -11,7 +11,7 @@
 
 #include "probe.h"
 #include "win/state/shortcut.h"
-#include "win/split/geometry.h"
+#include "win/state/split_view.h"
 
 namespace talvo_browser::probe {
 namespace {

@@ -23,6 +23,7 @@
 #include "win/media/media.h"
 #include "win/app/windows/moves.h"
 #include "win/multiwin/multiwin.h"
+#include "win/side/panel.h"
 #include "win/split/command.h"
 #include "win/split/split.h"
 #include "win/state/events.h"
@@ -142,7 +143,13 @@ struct Run {
     app::send_to_shell(app, suggestions(app, c.text));
   }
   void operator()(C::ToggleBookmark&) const { toggle_bookmark(app); }
-  void operator()(C::Media& c) const { media::media_command(app, c.action, c.id, c.value); }
+  void operator()(C::Media& c) const {
+    if (c.id >= side::kSideViewIdBase) {
+      side::media_command(app, c.action, c.id, c.value);
+    } else {
+      media::media_command(app, c.action, c.id, c.value);
+    }
+  }
   void operator()(C::MiniPlayer& c) const { media::mini_player_command(app, c.action); }
   void operator()(C::SidePanel& c) const { side_panel(app, c); }
   void operator()(C::Zoom& c) const { zoom_active_tab(app, c.delta); }

@@ -15,7 +15,6 @@
 #include "win/downloads/image_save.h"
 #include "win/downloads/lifecycle.h"
 #include "win/downloads/parking.h"
-#include "win/mediasave/mediasave.h"
 #include "win/multiwin/multiwin.h"
 #include "win/sys/sys.h"
 #include "win/content/content_view.h"
@@ -146,14 +145,11 @@ void retry(AppState& app, std::uint64_t id) {
   if (own != app.own_saves.end()) {
     const app::OwnSave kind = own->second;
     app.own_saves.erase(own);
-    const core::tabs::Tab* origin = find_tab(app, record.tab_id);
     if (kind == app::OwnSave::Picture) {
       // A picture from a data: address is recorded without its bytes: nothing to fetch.
       if (!record.url.starts_with("data:")) save_image(app, record.tab_id, record.url);
-    } else {
-      mediasave::save(app, mediasave::SaveRequest{record.url, kind == app::OwnSave::Audio ? "audio" : "video",
-                                                  origin != nullptr ? origin->url : std::string(), record.tab_id,
-                                                  record.is_private});
+    } else if (auto save_media = saver_hooks().save_media_again) {
+      save_media(app, record, kind == app::OwnSave::Audio);
     }
   } else {
     fetch_again(app, record);

@@ -7,6 +7,10 @@
 #include <optional>
 #include <string_view>
 
+namespace talvo_browser::core::downloads {
+struct Download;
+}
+
 namespace talvo_browser::win::app {
 struct AppState;
 }
@@ -24,6 +28,14 @@ bool control_download(app::AppState& app, std::uint64_t id, std::string_view act
 // Drops the record and fetches its address again: with the saver that made it, else with the
 // engine in a tab of the record's profile and mode.
 void retry(app::AppState& app, std::uint64_t id);
+
+// The media saver stands above the downloads, whose names, folder and records it uses: a retry
+// of a record it made runs the save the wiring lists here (wiring/start/saver_hooks.cpp).
+struct SaverHooks {
+  // The audio (else video) file at the record's address saved again as it was first saved.
+  void (*save_media_again)(app::AppState&, const core::downloads::Download& record, bool audio) = nullptr;
+};
+const SaverHooks& saver_hooks();
 
 // downloadAction: every other word, and every unknown id, does nothing.
 void download_action(app::AppState& app, std::uint64_t id, std::string_view action);

@@ -9,7 +9,6 @@
 #include "core/log/log.h"
 #include "core/media/list.h"
 #include "win/app/tabs/tabs.h"
-#include "win/side/panel.h"
 #include "win/content/content_view.h"
 #include "win/media/sources.h"
 #include "win/multiwin/multiwin.h"
@@ -31,27 +30,6 @@ void changed(app::AppState& app) {
   push_media_state(app);
 }
 
-side::SideAppView* side_view(app::AppState& app, std::uint64_t key) {
-  for (auto& [id, view] : app.side.apps) {
-    if (view.view_id == key) return &view;
-  }
-  return nullptr;
-}
-
-std::optional<std::string> side_app_id(const app::AppState& app, std::uint64_t key) {
-  for (const auto& [id, view] : app.side.apps) {
-    if (view.view_id == key) return id;
-  }
-  return std::nullopt;
-}
-
-void bring_forward(app::AppState& app) {
-  platform::Window* main = app.window.main_window.get();
-  if (main == nullptr) return;
-  if (main->minimized()) main->set_minimized(false);
-  (void)main->focus();
-}
-
 void tab_media(app::AppState& app, std::string_view action, std::uint64_t key, std::optional<double> value) {
   if (action == "mute") {
     if (!multiwin::activate_window_of_tab(app, key)) return;
@@ -69,26 +47,14 @@ void tab_media(app::AppState& app, std::string_view action, std::uint64_t key, s
   }
 }
 
-void side_media(app::AppState& app, std::string_view action, std::uint64_t key, std::optional<double> value) {
-  if (action == "mute") {
-    side::SideAppView* view = side_view(app, key);
-    if (view == nullptr) return;
-    view->muted = !view->muted;
-    content::set_muted(view->view, view->muted);
-    app.window.ui_dirty = true;
-    side::push_side_state(app);
-    push_media_state(app);
-  } else if (action == "focus") {
-    auto id = side_app_id(app, key);
-    if (!id || !multiwin::activate_window(app, multiwin::main_window(app))) return;
-    bring_forward(app);
-    side::open_panel(app, *id);
-  } else if (side::SideAppView* view = side_view(app, key)) {
-    content::media_action(view->view, action, value);
-  }
-}
-
 }  // namespace
+
+void bring_forward(app::AppState& app) {
+  platform::Window* main = app.window.main_window.get();
+  if (main == nullptr) return;
+  if (main->minimized()) main->set_minimized(false);
+  (void)main->focus();
+}
 
 void report_media(app::AppState& app, std::uint64_t key, const core::ipc::MediaReport& report) {
   if (app.media.record(key, report, now_ms(app))) changed(app);
@@ -177,12 +143,9 @@ void mini_player_command(app::AppState& app, std::string_view action) {
 }
 
 void media_command(app::AppState& app, std::string_view action, std::uint64_t key, std::optional<double> value) {
+  if (key >= side::kSideViewIdBase) return;
   if (value && !std::isfinite(*value)) value = 0.0;
-  if (key < side::kSideViewIdBase) {
-    tab_media(app, action, key, value);
-  } else {
-    side_media(app, action, key, value);
-  }
+  tab_media(app, action, key, value);
 }
 
 void mute_tab(app::AppState& app, std::uint64_t tab, bool muted) {

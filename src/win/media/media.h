@@ -29,9 +29,12 @@ core::json::Value media_object(const app::AppState& app);
 // The mini player's message, sent only when more than the time changed since the last one.
 void push_media_state(app::AppState& app);
 
-// "miniPlayer" {action} and "media" {action, id, value}.
+// "miniPlayer" {action}, and "media" {action, id, value} for a tab's source (a side app's is
+// the side panel's, side::media_command).
 void mini_player_command(app::AppState& app, std::string_view action);
 void media_command(app::AppState& app, std::string_view action, std::uint64_t key, std::optional<double> value);
+// The current window out of the taskbar and focused, as focusing a source brings it.
+void bring_forward(app::AppState& app);
 // The tab of the current window muted or heard again, its page first.
 void mute_tab(app::AppState& app, std::uint64_t tab, bool muted);
 

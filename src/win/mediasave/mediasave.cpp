@@ -18,6 +18,7 @@
 #include "win/downloads/file_names.h"
 #include "win/downloads/image_save.h"
 #include "win/downloads/lifecycle.h"
+#include "win/multiwin/multiwin.h"
 #include "win/sys/sys.h"
 
 namespace talvo_browser::win::mediasave {
@@ -237,6 +238,12 @@ void save(AppState& app, const SaveRequest& request) {
   if (app::failed_start(app, "media-save", [job = std::move(job)]() mutable { save_thread(std::move(job)); })) {
     on_media_saving(app, id, 0, 0, kFailed, path_text);
   }
+}
+
+void save_again(AppState& app, const core::downloads::Download& record, bool audio) {
+  const core::tabs::Tab* origin = record.tab_id != 0 ? multiwin::tab_by_id(app, record.tab_id) : nullptr;
+  save(app, SaveRequest{record.url, audio ? "audio" : "video", origin != nullptr ? origin->url : std::string(),
+                        record.tab_id, record.is_private});
 }
 
 void on_media_saving(AppState& app, std::uint64_t download, std::uint64_t received, std::uint64_t total,

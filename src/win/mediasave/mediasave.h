@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/downloads/list.h"
 #include "core/http/client.h"
 #include "core/ipc/content_msg.h"
 #include "core/linkcard/linkcard.h"
@@ -81,6 +82,9 @@ struct SaveRequest {
   bool is_private = false;
 };
 void save(app::AppState& app, const SaveRequest& request);
+// A retry of a record this saver made: the file at its address saved again, referred by its
+// tab's page while that tab is still open.
+void save_again(app::AppState& app, const core::downloads::Download& record, bool audio);
 // A MediaSaving event on the UI thread.
 void on_media_saving(app::AppState& app, std::uint64_t download, std::uint64_t received, std::uint64_t total,
                      std::uint8_t state, const std::string& text);

@@ -15,7 +15,6 @@
 #include "win/app/tabs/tabs.h"
 #include "win/app/popups/dismiss.h"
 #include "win/state/events.h"
-#include "win/side/panel.h"
 #include "win/content/content_view.h"
 #include "win/content/context_menu.h"
 #include "win/downloads/image_save.h"

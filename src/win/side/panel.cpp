@@ -242,11 +242,4 @@ content::ContentView* focused_app_view(app::AppState& app) {
   return found != side.apps.end() && found->second.view.web ? &found->second.view : nullptr;
 }
 
-platform::WebView* app_web_view(app::AppState& app, std::uint64_t view) {
-  for (auto& [id, record] : app.side.apps) {
-    if (record.view_id == view) return record.view.web.get();
-  }
-  return nullptr;
-}
-
 }  // namespace talvo_browser::win::side

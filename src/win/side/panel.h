@@ -91,8 +91,9 @@ void open_link_as_tab(app::AppState& app, std::string_view url);
 // The app views' events (ids from 2^48); true when the event is consumed here.
 bool on_panel_event(app::AppState& app, app::AppEvent& event);
 
-// The live web view of a side app's view id, or null.
-platform::WebView* app_web_view(app::AppState& app, std::uint64_t view);
+// "media" {action, id, value} for a side app's source: "mute" flips the app's own mute, "focus"
+// opens the panel on it in the main window, the rest goes to its page.
+void media_command(app::AppState& app, std::string_view action, std::uint64_t key, std::optional<double> value);
 
 // {open, here, width, reserve, apps, unread, dot, button, accent, motion}: the shell
 // state's "side"; the title bar gets it with "type": "side".

@@ -2,20 +2,16 @@
 
 #include <chrono>
 #include <cmath>
-#include <utility>
-#include <vector>
 
 #include "core/ipc/cmd_words.h"
 #include "core/log/log.h"
-#include "win/app/tabs/content_views.h"
 #include "win/app/chrome/layout.h"
 #include "win/app/popups/popup.h"
 #include "win/app/tabs/tabs.h"
 #include "win/limits/limits.h"
 #include "win/split/command.h"
-#include "win/split/geometry.h"
+#include "win/state/split_view.h"
 #include "win/tasks/sampling.h"
-#include "win/content/content_view.h"
 #include "win/limits/usage.h"
 #include "win/state/state.h"
 
@@ -100,59 +96,12 @@ void set_cursor(app::AppState& app, platform::Cursor cursor) {
 
 }  // namespace
 
-std::optional<core::tabs::SplitPair> shown(const app::AppState& app) {
-  const app::BrowserWindow& w = app.window;
-  return shown_pair({.enabled = app.settings.split_view,
-                     .overview = w.overview_open,
-                     .page_fullscreen = w.page_fullscreen.has_value(),
-                     .preview = &w.split_preview,
-                     .pair = &w.tabs.split(),
-                     .active = w.tabs.active()});
-}
-
-void layout(app::AppState& app, std::optional<std::uint64_t> keep, bool force) {
-  app::BrowserWindow& w = app.window;
-  if (w.overview_open) return;
-  const platform::LogicalRect content = app::content_rect(app);
-  std::vector<std::pair<std::uint64_t, platform::LogicalRect>> placed;
-  if (const auto pair = shown(app)) {
-    const Panes p = panes(content, pair->ratio);
-    placed = {{pair->a, p.left}, {pair->b, p.right}};
-  } else if (const auto active = w.tabs.active()) {
-    placed = {{*active, content}};
-  }
-  for (const auto& [tab, rect] : placed) {
-    if (!app::create_tab_view(app, tab)) continue;
-    content::ContentView& view = w.views.at(tab);
-    if (!view.visible || force) {
-      content::show_view_at(view, rect);
-    } else if (view.web) {
-      view.web->set_bounds(rect);
-    }
-  }
-  const auto on_screen = [&](std::uint64_t id) {
-    for (const auto& [tab, rect] : placed) {
-      if (tab == id) return true;
-    }
-    return false;
-  };
-  for (auto& [id, view] : w.views) {
-    if (view.visible && !on_screen(id) && id != keep && !w.pending_hides.contains(id)) content::hide_view(view);
-  }
-}
-
 platform::LogicalRect pane_rect(const app::AppState& app, std::uint64_t tab) {
   const platform::LogicalRect content = app::content_rect(app);
   const auto pair = shown(app);
   if (!pair || (pair->a != tab && pair->b != tab)) return content;
   const Panes p = panes(content, pair->ratio);
   return pair->a == tab ? p.left : p.right;
-}
-
-bool focus_check(const app::AppState& app, std::uint64_t view) {
-  if (app.window.tabs.active() == view) return true;
-  const auto pair = shown(app);
-  return pair && (pair->a == view || pair->b == view);
 }
 
 void activate_focused_pane(app::AppState& app, std::uint64_t tab) {

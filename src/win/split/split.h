@@ -1,7 +1,9 @@
 #pragma once
 // Split view: two tabs of the current window side by side, the divider between them, the
 // preview while a tab is dragged over the page, and the shell's split commands. The pair and
-// its ratio live in the window's tab list; the preview and the divider in the window record.
+// its ratio live in the window's tab list; the preview and the divider in the window record;
+// which pair is shown and where its panes lie are the state's (state/split_view.h), and the
+// window's layout places the panes' views from there.
 
 #include <cstdint>
 #include <optional>
@@ -13,19 +15,8 @@
 
 namespace talvo_browser::win::split {
 
-// The pair on screen in the current window, if any (see geometry.h's shown_pair).
-std::optional<core::tabs::SplitPair> shown(const app::AppState& app);
-
-// Places the current window's content views: the shown pair's panes, else the active tab over
-// the whole content area. Every other visible view is hidden but `keep` and those whose hiding
-// waits for a last picture. `force` moves and shows views that are already visible too.
-void layout(app::AppState& app, std::optional<std::uint64_t> keep = std::nullopt, bool force = false);
-
 // The tab's pane while it is half of the shown pair, else the whole content area.
 platform::LogicalRect pane_rect(const app::AppState& app, std::uint64_t tab);
-
-// The view is on screen: the active tab's, or one of the shown pair.
-bool focus_check(const app::AppState& app, std::uint64_t view);
 
 // A page of the pair took the keyboard focus: its tab becomes the active one.
 void activate_focused_pane(app::AppState& app, std::uint64_t tab);

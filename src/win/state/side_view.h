@@ -1,10 +1,12 @@
 #pragma once
-// The live web view of one side-panel app.
+// The live web view of one side-panel app, and its lookup by view id, which what handles a
+// view's events or menu needs without the panel's operations.
 
 #include <cstdint>
 #include <string>
 
 #include "win/state/content_view.h"
+#include "win/state/fwd.h"
 
 namespace talvo_browser::win::side {
 
@@ -24,5 +26,8 @@ struct SideAppView {
   bool hung = false;
   bool muted = false;
 };
+
+// The live web view of a side app's view id, or null.
+platform::WebView* app_web_view(app::AppState& app, std::uint64_t view);
 
 }  // namespace talvo_browser::win::side

@@ -1,8 +1,8 @@
 #pragma once
 // Folder state/: the application state, the window records and the plain records they hold,
-// at the bottom of src/win. It includes only core, the platform interfaces and its own
-// headers, never a feature or app/; every feature may include it. Beside the state lie what
-// works on it alone: the risk marker (risk.h) and the fixed shortcut table (shortcut.h).
+// at the bottom of src/win, including only core, the platform and itself; every feature may
+// include it. Beside it lies what works on the state alone: the risk marker (risk.h), the
+// shortcut table (shortcut.h), split view's shown pair and panes (split_view.h).
 //
 // The whole state of the running browser: one value, built by start-up, owned by the event
 // loop's handler and handed by reference to every handler on the UI thread. The current

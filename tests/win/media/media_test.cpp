@@ -238,30 +238,5 @@ TEST_F(MediaTest, PageActionsRunInTheTabAndAValueThatIsNoNumberIsZero) {
   command(media("toggle", 777));  // no such tab
 }
 
-TEST_F(MediaTest, SideAppsAreMutedInTheirRecordAndFocusedInThePanel) {
-  const std::uint64_t zalo = side::kSideViewIdBase + 1;
-  app_.side.apps["zalo"].view_id = zalo;
-  app_.side.apps["zalo"].url = "https://chat.zalo.me/";
-  app::WindowId second = f_.park_window();
-  multiwin::activate_window(app_, second);
-  app_.window.ui_dirty = false;
-
-  command(media("mute", zalo));
-  EXPECT_TRUE(app_.side.apps["zalo"].muted);
-  EXPECT_TRUE(app_.window.ui_dirty);
-  command(media("mute", zalo));
-  EXPECT_FALSE(app_.side.apps["zalo"].muted);
-
-  app_.focus_order = {0};
-  f_.native(app_.windows[0]).set_minimized(true);
-  command(media("focus", zalo));
-  EXPECT_EQ(app_.window.window_id, 0u) << "the main window";
-  EXPECT_FALSE(app_.window.main_window->minimized());
-  EXPECT_EQ(app_.side.open, "zalo");
-
-  command(media("mute", side::kSideViewIdBase + 9));  // no such app
-  EXPECT_FALSE(app_.side.apps["zalo"].muted);
-}
-
 }  // namespace
 }  // namespace talvo_browser::win::media

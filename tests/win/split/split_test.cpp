@@ -8,6 +8,7 @@
 #include "win/commands/shortcut_actions.h"
 #include "win/content/content_view.h"
 #include "win/split/command.h"
+#include "win/state/split_view.h"
 
 namespace talvo_browser::win::split {
 namespace {
@@ -71,27 +72,6 @@ TEST_F(SplitTest, WithShowsBothPanesAndBackgroundKeepsThePair) {
   EXPECT_TRUE(shown_at(a, kLeft));
   EXPECT_TRUE(shown_at(b, kRight));
   EXPECT_FALSE(f.state.window.views.at(c).visible);
-}
-
-TEST_F(SplitTest, LayoutLeavesKeptAndWaitingViewsAlone) {
-  auto& views = f.state.window.views;
-  content::show_view_at(views.at(b), kLeft);
-  content::show_view_at(views.at(c), kLeft);
-  f.state.window.pending_hides[c] = f.clock.monotonic();
-  layout(f.state, b);
-  EXPECT_TRUE(views.at(b).visible);
-  EXPECT_TRUE(views.at(c).visible);
-  layout(f.state);
-  EXPECT_FALSE(views.at(b).visible);
-  EXPECT_TRUE(views.at(c).visible);
-
-  // A visible view is only moved; `force` shows it again as well.
-  f.view(a).set_visible(false);
-  layout(f.state);
-  EXPECT_FALSE(f.view(a).visible());
-  layout(f.state, std::nullopt, true);
-  EXPECT_TRUE(f.view(a).visible());
-  EXPECT_EQ(f.view(a).bounds(), kWhole);
 }
 
 TEST_F(SplitTest, BadInputDoesNothing) {

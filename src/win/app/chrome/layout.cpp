@@ -3,13 +3,16 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
+#include <vector>
 
 #include "core/log/log.h"
 #include "win/app/tabs/content_views.h"
 #include "win/state/fwd.h"
 #include "win/app/popups/popup.h"
+#include "win/content/content_view.h"
 #include "win/content/page_config.h"
-#include "win/split/split.h"
+#include "win/state/split_view.h"
 #include "win/state/state.h"
 
 namespace talvo_browser::win::app {
@@ -178,11 +181,42 @@ Result<void> send_to_bottom(platform::WebView& view) {
   return {};
 }
 
+void place_tab_views(AppState& app, std::optional<std::uint64_t> keep, bool force) {
+  BrowserWindow& w = app.window;
+  if (w.overview_open) return;
+  const platform::LogicalRect content = content_rect(app);
+  std::vector<std::pair<std::uint64_t, platform::LogicalRect>> placed;
+  if (const auto pair = split::shown(app)) {
+    const split::Panes p = split::panes(content, pair->ratio);
+    placed = {{pair->a, p.left}, {pair->b, p.right}};
+  } else if (const auto active = w.tabs.active()) {
+    placed = {{*active, content}};
+  }
+  for (const auto& [tab, rect] : placed) {
+    if (!create_tab_view(app, tab)) continue;
+    content::ContentView& view = w.views.at(tab);
+    if (!view.visible || force) {
+      content::show_view_at(view, rect);
+    } else if (view.web) {
+      view.web->set_bounds(rect);
+    }
+  }
+  const auto on_screen = [&](std::uint64_t id) {
+    for (const auto& [tab, rect] : placed) {
+      if (tab == id) return true;
+    }
+    return false;
+  };
+  for (auto& [id, view] : w.views) {
+    if (view.visible && !on_screen(id) && id != keep && !w.pending_hides.contains(id)) content::hide_view(view);
+  }
+}
+
 void relayout(AppState& app) {
   BrowserWindow& w = app.window;
   if (!w.main_window) return;
   if (w.shell_view) w.shell_view->set_bounds(shell_bounds(app));
-  split::layout(app);
+  place_tab_views(app);
   layout_side_panel(app);
   place_float_chrome(app);
   if (!w.float_window) return;

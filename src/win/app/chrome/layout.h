@@ -3,7 +3,7 @@
 // further windows and how a window starts out, theme, the shell's state and navigation, the
 // delivery of messages to pages, the overview and the mini player.
 // Like the rest of app/, operations that features and commands call: below the command
-// dispatcher and the wiring, it includes neither, nor the side panel above it.
+// dispatcher and the wiring, it includes neither, nor any feature above it.
 //
 // Where the current window's web views go: the client size in logical pixels, the content
 // area, the floating chrome over its top, and full screen of the window or of a page.
@@ -59,6 +59,10 @@ platform::LogicalRect float_shell_bounds(const AppState& app, double top_inset);
 void place_float_chrome(AppState& app);
 void sync_float_chrome(AppState& app);
 void relayout(AppState& app);
+// Places the current window's content views: the shown split pair's panes, else the active tab
+// over the whole content area. Every other visible view is hidden but `keep` and those whose
+// hiding waits for a last picture. `force` moves and shows views that are already visible too.
+void place_tab_views(AppState& app, std::optional<std::uint64_t> keep = std::nullopt, bool force = false);
 Result<void> send_to_bottom(platform::WebView& view);
 
 void on_page_fullscreen(AppState& app, std::uint64_t tab, bool entering);

@@ -8,7 +8,6 @@
 #include "win/state/state.h"
 #include "win/app/chrome/ui_delta.h"
 #include "win/app/chrome/ui_state.h"
-#include "win/media/media.h"
 #include "win/sys/sys.h"
 
 namespace talvo_browser::win::app {
@@ -66,7 +65,7 @@ UiInputs inputs_of(AppState& app) {
     return &bookmarks_for(app, profile);
   };
   in.side = side_panel_state(app);
-  in.media = media::media_object(app);
+  if (auto media = shell_state_parts().media) in.media = media(app);
   in.filters = filters_json(app);
   return in;
 }

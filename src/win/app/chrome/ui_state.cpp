@@ -15,7 +15,7 @@
 #include "core/unicode.h"
 #include "win/app/chrome/messages.h"
 #include "win/content/security.h"
-#include "win/split/geometry.h"
+#include "win/state/split_view.h"
 #include "win/state/state.h"
 #include "win/sys/icon_paths.h"
 #include "win/state/usage.h"

@@ -133,4 +133,12 @@ void refresh_hover_preview(AppState& app);
 // build and notes the time of the push. True when it pushed.
 bool push_ui_state_if_due(AppState& app);
 
+// What the push takes of the features above app/ besides the side panel (layout.h's hooks):
+// the media object, which the media feature builds for the mini player too. The one set is
+// defined by the wiring (wiring/start/shell_state_parts.cpp), so app/ never names the feature.
+struct ShellStateParts {
+  core::json::Value (*media)(const AppState&) = nullptr;  // the shell state's "media"
+};
+const ShellStateParts& shell_state_parts();
+
 }  // namespace talvo_browser::win::app

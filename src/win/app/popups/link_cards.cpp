@@ -11,7 +11,7 @@
 #include "win/app/chrome/layout.h"
 #include "win/app/popups/popup.h"
 #include "win/state/events.h"
-#include "win/split/split.h"
+#include "win/state/split_view.h"
 #include "win/app/workers/workers.h"
 #include "win/state/state.h"
 

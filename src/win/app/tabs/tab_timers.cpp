@@ -4,7 +4,7 @@
 #include <iterator>
 
 #include "core/downloads/list.h"
-#include "win/split/split.h"
+#include "win/state/split_view.h"
 #include "win/app/tabs/thumbnails.h"
 #include "win/app/tabs/tab_life.h"
 #include "win/content/content_view.h"

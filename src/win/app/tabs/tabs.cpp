@@ -17,7 +17,7 @@
 #include "win/content/page_process.h"
 #include "win/multiwin/multiwin.h"
 #include "win/app/windows/close.h"
-#include "win/split/split.h"
+#include "win/state/split_view.h"
 #include "win/content/content_view.h"
 
 namespace talvo_browser::win::app {
@@ -159,7 +159,7 @@ void activate_tab(AppState& app, std::uint64_t t) {
     return;
   }
   // The page being left stays up until leave_tab decides: it may wait for its last picture.
-  split::layout(app, p);
+  place_tab_views(app, p);
 
   const core::tabs::Tab* tab = w.tabs.find(t);
   if (auto view = w.views.find(t); view != w.views.end() && tab != nullptr && tab->crashed) {

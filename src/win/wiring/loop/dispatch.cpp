@@ -35,6 +35,7 @@
 #include "win/menu/context_menu.h"
 #include "win/multiwin/multiwin.h"
 #include "win/split/split.h"
+#include "win/state/split_view.h"
 #include "win/app/tabs/tabs.h"
 #include "win/commands/commands.h"
 #include "win/wiring/loop/content_messages.h"

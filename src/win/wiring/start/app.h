@@ -1,6 +1,6 @@
 #pragma once
 // Folder wiring/: the roof of src/win, the code that knows every feature. wiring/start/ holds
-// start-up, the command line, the quit and the list of tab-life hooks; wiring/loop/ the loop's
+// start-up, the command line, the quit and the lists of hooks app/ runs; wiring/loop/ the loop's
 // handler, the dispatch of events, the tick and its passes. It may include anything of win;
 // nothing of win includes it but the program's start (startup.h) and, for the late start, the
 // shell's "ready" command. Namespaces and log targets stay those of app/.

@@ -6,9 +6,12 @@
 #include <limits>
 
 #include "app_state_fixture.h"
+#include "tabs_fixture.h"
 #include "test_support.h"
 #include "win/app/tabs/content_views.h"
 #include "win/app/chrome/theme.h"
+#include "win/app/tabs/tabs.h"
+#include "win/content/content_view.h"
 
 namespace talvo_browser::win::app {
 namespace {
@@ -235,6 +238,37 @@ TEST_F(WindowLayoutTest, FullScreenOfAPageAndOfTheWindow) {
   on_page_fullscreen(f_.state, 2, true);
   EXPECT_EQ(w.tabs.active(), 2u);
   EXPECT_EQ(w.page_fullscreen, 2u);
+}
+
+// The tab views a window places: the active tab's over the whole content area, every other
+// visible one hidden but the one kept and those waiting for a last picture.
+TEST(TabViewsLayout, KeptAndWaitingViewsStayUpAndAVisibleViewIsOnlyMovedUnlessForced) {
+  testing::TabsFixture f;
+  // Without pictures a tab that is left hides at once instead of after its last capture.
+  f.state.settings.thumbnails = false;
+  f.state.window.main_window->set_client_rect({0, 0, 1006, 600});
+  const std::uint64_t a = f.open("https://a.example/");
+  const std::uint64_t b = f.open("https://b.example/");
+  const std::uint64_t c = f.open("https://c.example/");
+  activate_tab(f.state, a);
+  constexpr platform::LogicalRect kLeft{0, 0, 500, 600};
+  auto& views = f.state.window.views;
+  content::show_view_at(views.at(b), kLeft);
+  content::show_view_at(views.at(c), kLeft);
+  f.state.window.pending_hides[c] = f.clock.monotonic();
+  place_tab_views(f.state, b);
+  EXPECT_TRUE(views.at(b).visible);
+  EXPECT_TRUE(views.at(c).visible);
+  place_tab_views(f.state);
+  EXPECT_FALSE(views.at(b).visible);
+  EXPECT_TRUE(views.at(c).visible);
+
+  f.view(a).set_visible(false);
+  place_tab_views(f.state);
+  EXPECT_FALSE(f.view(a).visible());
+  place_tab_views(f.state, std::nullopt, true);
+  EXPECT_TRUE(f.view(a).visible());
+  EXPECT_EQ(f.view(a).bounds(), (platform::LogicalRect{0, 0, 1006, 600}));
 }
 
 TEST(Theme, DarknessAndPageBackground) {

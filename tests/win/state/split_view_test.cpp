@@ -1,4 +1,4 @@
-#include "win/split/geometry.h"
+#include "win/state/split_view.h"
 
 #include <gtest/gtest.h>
 

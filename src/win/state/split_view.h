@@ -1,13 +1,15 @@
 #pragma once
 // Where the two panes of a split view lie, which pair is shown, and what a pointer on the
-// divider means. Pure: the layout, the hit test, the pane lookups and the shell state all
-// take their numbers from here.
+// divider means. Pure functions of the window record and the settings: the layout, the hit
+// test, the pane lookups, the shell state and whatever asks whether a page is on screen take
+// their answers from here, so none of them needs split view's operations.
 
 #include <cstdint>
 #include <optional>
 
 #include "core/tabs/tab_list.h"
 #include "platform/geometry.h"
+#include "win/state/fwd.h"
 #include "win/state/window.h"
 
 namespace talvo_browser::win::split {
@@ -44,6 +46,12 @@ struct ShownInputs {
 // The pair on screen: the preview while it is on, else the window's pair when the active tab
 // is one of it; none while the feature is off, in the overview or in a page's full screen.
 std::optional<core::tabs::SplitPair> shown_pair(const ShownInputs& in);
+
+// The pair on screen in the current window, if any.
+std::optional<core::tabs::SplitPair> shown(const app::AppState& app);
+
+// The view is on screen: the active tab's, or one of the shown pair.
+bool focus_check(const app::AppState& app, std::uint64_t view);
 
 // Whether a point lies on the divider of the panes at `ratio`: from one pixel left of the
 // gap to one right of it, and below the shell's top inset (ignored when not a number).

@@ -1,7 +1,9 @@
-#include "win/split/geometry.h"
+#include "win/state/split_view.h"
 
 #include <algorithm>
 #include <cmath>
+
+#include "win/state/state.h"
 
 namespace talvo_browser::win::split {
 namespace {
@@ -56,6 +58,22 @@ std::optional<core::tabs::SplitPair> shown_pair(const ShownInputs& in) {
   const core::tabs::SplitPair& p = **in.pair;
   if (*in.active != p.a && *in.active != p.b) return std::nullopt;
   return p;
+}
+
+std::optional<core::tabs::SplitPair> shown(const app::AppState& app) {
+  const app::BrowserWindow& w = app.window;
+  return shown_pair({.enabled = app.settings.split_view,
+                     .overview = w.overview_open,
+                     .page_fullscreen = w.page_fullscreen.has_value(),
+                     .preview = &w.split_preview,
+                     .pair = &w.tabs.split(),
+                     .active = w.tabs.active()});
+}
+
+bool focus_check(const app::AppState& app, std::uint64_t view) {
+  if (app.window.tabs.active() == view) return true;
+  const auto pair = shown(app);
+  return pair && (pair->a == view || pair->b == view);
 }
 
 bool on_divider(const platform::LogicalRect& content, double ratio, double top_inset, double x, double y) {
