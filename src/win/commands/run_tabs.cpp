@@ -67,7 +67,7 @@ struct Run {
   }
   void operator()(C::PinTab& c) const { tabs_changed(app, app.window.tabs.set_pinned(c.id, c.pinned)); }
   void operator()(C::MuteTab& c) const {
-    if (multiwin::activate_window_of_tab(app, c.id)) media::mute_tab(app, c.id, c.muted);
+    if (multiwin::activate_window_of_tab(app, c.id)) media::mute_tab(app, app.window, c.id, c.muted);
   }
   void operator()(C::DuplicateTab& c) const {
     if (multiwin::activate_window_of_tab(app, c.id)) duplicate_tab(app, c.id);

@@ -54,10 +54,14 @@ void bring_forward(app::AppState& app) {
 
 void tab_media(app::AppState& app, std::string_view action, std::uint64_t key, std::optional<double> value) {
   if (action == "mute") {
-    if (!multiwin::activate_window_of_tab(app, key)) return;
-    const core::tabs::Tab* tab = app.window.tabs.find(key);
+    // Muting shows nothing of the tab's window: it is muted where it is, and the window the
+    // event came to stays current.
+    const multiwin::WindowOfView where = multiwin::window_of_tab(app, key);
+    app::BrowserWindow* window = where.found ? multiwin::window_by_id(app, where.window) : nullptr;
+    if (window == nullptr) return;
+    const core::tabs::Tab* tab = window->tabs.find(key);
     if (tab == nullptr) return;
-    mute_tab(app, key, !tab->muted);
+    mute_tab(app, *window, key, !tab->muted);
   } else if (action == "focus") {
     if (!multiwin::activate_window_of_tab(app, key)) return;
     bring_forward(app);
@@ -185,13 +189,14 @@ void media_command(app::AppState& app, std::string_view action, std::uint64_t ke
   }
 }
 
-void mute_tab(app::AppState& app, std::uint64_t tab, bool muted) {
-  if (app.window.tabs.find(tab) == nullptr) return;
-  if (auto view = app.window.views.find(tab); view != app.window.views.end() && view->second.web) {
+void mute_tab(app::AppState& app, app::BrowserWindow& window, std::uint64_t tab, bool muted) {
+  if (window.tabs.find(tab) == nullptr) return;
+  if (auto view = window.views.find(tab); view != window.views.end() && view->second.web) {
     content::set_muted(view->second, muted);
   }
-  app.window.tabs.update_tab(tab, [&](core::tabs::Tab& t) { t.muted = muted; });
-  changed(app);
+  window.tabs.update_tab(tab, [&](core::tabs::Tab& t) { t.muted = muted; });
+  window.ui_dirty = true;
+  push_media_state(app);
 }
 
 void close_mini_player(app::AppState& app) {

@@ -179,15 +179,18 @@ TEST_F(MediaTest, MuteATabInAnotherWindowThroughTheDispatcher) {
   multiwin::activate_window(app_, window);  // as the event's routing does
   report(tab);
   multiwin::activate_window(app_, 0);
-  command(media("mute", tab));
-  EXPECT_EQ(app_.window.window_id, window);
-  EXPECT_TRUE(app_.window.tabs.find(tab)->muted);
-  EXPECT_TRUE(f_.view(tab).muted());
-  EXPECT_EQ(media_object(app_)["sources"][0]["muted"], true);
-  multiwin::activate_window(app_, 0);
-  command(media("mute", tab));
-  EXPECT_FALSE(app_.window.tabs.find(tab)->muted);
-  EXPECT_FALSE(f_.view(tab).muted());
+  // The tab is muted in its own window, which is marked for its shell; the window the command
+  // came to stays current.
+  for (const bool muted : {true, false}) {
+    app::BrowserWindow& other = *multiwin::window_by_id(app_, window);
+    other.ui_dirty = false;
+    command(media("mute", tab));
+    EXPECT_EQ(app_.window.window_id, 0u) << muted;
+    EXPECT_EQ(other.tabs.find(tab)->muted, muted);
+    EXPECT_EQ(testing::TabsFixture::fake(*other.views.at(tab).web).muted(), muted);
+    EXPECT_TRUE(other.ui_dirty) << muted;
+    EXPECT_EQ(media_object(app_)["sources"][0]["muted"], muted);
+  }
 }
 
 TEST_F(MediaTest, FocusBringsAParkedMinimisedWindowForwardOnTheTab) {
