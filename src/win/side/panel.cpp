@@ -231,7 +231,6 @@ void unload_app(app::AppState& app, std::string_view app_id) {
 }
 
 void open_link_as_tab(app::AppState& app, std::string_view url) {
-  (void)multiwin::activate_window(app, app.side.host_window);
   app::open_tab(app, std::string(url), core::profiles::default_profile_id(app.profiles), false, std::nullopt, true);
 }
 

@@ -85,7 +85,8 @@ void sync_app_views(app::AppState& app);
 // Once, a few seconds after start: with sideAutoload, every app starts loading, hidden.
 void autoload(app::AppState& app);
 
-// A new foreground tab with the address, in the panel window when possible.
+// A new foreground tab with the address, in the current window: for the app views' links and
+// the title bar's pop-out that is the panel window, which the loop made current for their event.
 void open_link_as_tab(app::AppState& app, std::string_view url);
 
 // The app views' events (ids from 2^48); true when the event is consumed here.
