@@ -1,7 +1,7 @@
 // What plays in the real program, from a real page of a loopback site: the page helper reports
 // the audio and the video the page plays and offers, the shell and the mini player show them,
-// the shell's media command drives the element, and a save fetches the file whole, or leaves
-// nothing behind when the server refuses it.
+// the shell's media command drives the element, the mini player's mute silences the tab, and a
+// save fetches the file whole, or leaves nothing behind when the server refuses it.
 
 #include "attached_program.h"
 #include "devtools_client.h"
@@ -95,6 +95,12 @@ TEST_F(MediaProgramTest, PlayingAudioIsListedDrivenAndSavedWhole) {
   EXPECT_TRUE(eventually([&] {
     return mini->evaluate("document.body.textContent.indexOf('Bài thử') >= 0") == nlohmann::json(true);
   })) << log();
+  // The mini player's mute button silences the tab, and a second press lets it be heard again.
+  for (const char* state : {"true", "false"}) {
+    const std::string button = std::string(state) == "true" ? "Tắt tiếng" : "Bật tiếng";
+    mini->evaluate("document.querySelector('#card button[title=\"" + button + "\"]').click(), 1");
+    EXPECT_TRUE(eventually([&] { return in_shell("String((Shell.activeTab() || {}).muted)") == state; })) << log();
+  }
 
   shell_command("{cmd: 'media', action: 'toggle', id: " + tab_ + "}");
   EXPECT_TRUE(

@@ -1,8 +1,11 @@
 // The side panel in the real program, driven through the debugging port: an app pinned from
 // an internal page, opened from the shell, its page loaded from a loopback server, its unread
-// count in the title bar and the shell, its script's pop-up blocked.
+// count in the title bar and the shell, its script's pop-up blocked, and its pop-out a tab of
+// the panel's window while another window is in front.
 
 #include <memory>
+#include <sstream>
+#include <string>
 
 #include "devtools_client.h"
 #include "loopback_server.h"
@@ -85,6 +88,26 @@ TEST_F(SideProgramTest, APinnedAppOpensInThePanelWithItsUnreadCount) {
   EXPECT_TRUE(eventually([&] { return log_has("thanh bên: mở 127.0.0.1"); })) << log();
   EXPECT_TRUE(eventually([&] { return log_has("thanh bên: chặn cửa sổ tự bật của 127-0-0-1"); })) << log();
   EXPECT_FALSE(server_got("/pop"));
+
+  // With a second window in front, the title bar's pop-out still opens the app's page as a tab
+  // of the panel's window: tab ids of window 0 lie below 1000000000.
+  send(*shell, {{"cmd", "newWindow"}});
+  ASSERT_TRUE(eventually([&] { return log_has("giao diện cửa sổ 1 đã sẵn sàng"); })) << log();
+  send(*bar, {{"cmd", "sidePanel"}, {"action", "popOut"}});
+  auto tab_loading_app = [&](std::uint64_t from, std::uint64_t to) {
+    std::istringstream lines(log());
+    const std::string tail = " bắt đầu tải " + server_.url("/app");
+    for (std::string line; std::getline(lines, line);) {
+      const auto at = line.find("] tab ");
+      if (at == std::string::npos || !line.ends_with(tail)) continue;
+      const std::uint64_t id = std::stoull(line.substr(at + 6));
+      if (id >= from && id < to) return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(eventually([&] { return tab_loading_app(1, 1000000000); })) << log();
+  EXPECT_FALSE(tab_loading_app(1000000000, 2000000000)) << log();
+  EXPECT_TRUE(is(*shell, side + ".open", nullptr)) << log();
 }
 
 }  // namespace

@@ -56,32 +56,40 @@ struct Run {
   app::AppState& app;
   CmdSource source;
 
+  // A command that names a tab of any window runs in the window that holds it, made current
+  // as an event's routing would make it: closing its last tab closes that window. Nothing
+  // when no window holds the tab.
+  template <typename F>
+  void in_window_of(std::uint64_t tab, F&& f) const {
+    if (multiwin::activate_window_of_tab(app, tab)) f();
+  }
+
   void operator()(C::NewTab& c) const { new_tab(app, c, source); }
   void operator()(C::CloseTab& c) const {
-    if (multiwin::activate_window_of_tab(app, c.id)) app::close_tab(app, c.id);
+    in_window_of(c.id, [&] { app::close_tab(app, c.id); });
   }
   void operator()(C::CloseOtherTabs& c) const { close_others(app, c.id, false); }
   void operator()(C::CloseTabsToRight& c) const { close_others(app, c.id, true); }
   void operator()(C::ActivateTab& c) const {
-    if (multiwin::activate_window_of_tab(app, c.id)) app::activate_tab(app, c.id);
+    in_window_of(c.id, [&] { app::activate_tab(app, c.id); });
   }
   void operator()(C::PinTab& c) const { tabs_changed(app, app.window.tabs.set_pinned(c.id, c.pinned)); }
   void operator()(C::MuteTab& c) const {
-    if (multiwin::activate_window_of_tab(app, c.id)) media::mute_tab(app, c.id, c.muted);
+    in_window_of(c.id, [&] { media::mute_tab(app, app.window, c.id, c.muted); });
   }
   void operator()(C::DuplicateTab& c) const {
-    if (multiwin::activate_window_of_tab(app, c.id)) duplicate_tab(app, c.id);
+    in_window_of(c.id, [&] { duplicate_tab(app, c.id); });
   }
   void operator()(C::ReloadTab& c) const {
-    if (multiwin::activate_window_of_tab(app, c.id)) reload_tab(app, c.id);
+    in_window_of(c.id, [&] { reload_tab(app, c.id); });
   }
   void operator()(C::SleepTab& c) const {
-    if (multiwin::activate_window_of_tab(app, c.id)) app::sleep_tab(app, c.id);
+    in_window_of(c.id, [&] { app::sleep_tab(app, c.id); });
   }
   void operator()(C::MoveTab& c) const { tabs_changed(app, app.window.tabs.move_tab(c.id, c.target, c.after)); }
   void operator()(C::MoveGroup& c) const { tabs_changed(app, app.window.tabs.move_group(c.id, c.target, c.after)); }
   void operator()(C::MoveTabToProfile& c) const {
-    if (multiwin::activate_window_of_tab(app, c.id)) move_tab_to_profile(app, c.id, c.profile);
+    in_window_of(c.id, [&] { move_tab_to_profile(app, c.id, c.profile); });
   }
   void operator()(C::DetachTab& c) const { multiwin::detach_tab(app, c.id, true); }
   void operator()(C::MoveTabToNewWindow& c) const { multiwin::detach_tab(app, c.id, false); }

@@ -32,10 +32,11 @@ void changed(app::AppState& app) {
 
 void tab_media(app::AppState& app, std::string_view action, std::uint64_t key, std::optional<double> value) {
   if (action == "mute") {
+    // As when the shell mutes one of its tabs, the tab's window becomes the current one.
     if (!multiwin::activate_window_of_tab(app, key)) return;
     const core::tabs::Tab* tab = app.window.tabs.find(key);
     if (tab == nullptr) return;
-    mute_tab(app, key, !tab->muted);
+    mute_tab(app, app.window, key, !tab->muted);
   } else if (action == "focus") {
     if (!multiwin::activate_window_of_tab(app, key)) return;
     bring_forward(app);
@@ -148,13 +149,14 @@ void media_command(app::AppState& app, std::string_view action, std::uint64_t ke
   tab_media(app, action, key, value);
 }
 
-void mute_tab(app::AppState& app, std::uint64_t tab, bool muted) {
-  if (app.window.tabs.find(tab) == nullptr) return;
-  if (auto view = app.window.views.find(tab); view != app.window.views.end() && view->second.web) {
+void mute_tab(app::AppState& app, app::BrowserWindow& window, std::uint64_t tab, bool muted) {
+  if (window.tabs.find(tab) == nullptr) return;
+  if (auto view = window.views.find(tab); view != window.views.end() && view->second.web) {
     content::set_muted(view->second, muted);
   }
-  app.window.tabs.update_tab(tab, [&](core::tabs::Tab& t) { t.muted = muted; });
-  changed(app);
+  window.tabs.update_tab(tab, [&](core::tabs::Tab& t) { t.muted = muted; });
+  window.ui_dirty = true;
+  push_media_state(app);
 }
 
 void close_mini_player(app::AppState& app) {

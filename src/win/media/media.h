@@ -35,8 +35,8 @@ void mini_player_command(app::AppState& app, std::string_view action);
 void media_command(app::AppState& app, std::string_view action, std::uint64_t key, std::optional<double> value);
 // The current window out of the taskbar and focused, as focusing a source brings it.
 void bring_forward(app::AppState& app);
-// The tab of the current window muted or heard again, its page first.
-void mute_tab(app::AppState& app, std::uint64_t tab, bool muted);
+// The window's tab muted or heard again, its page first.
+void mute_tab(app::AppState& app, app::BrowserWindow& window, std::uint64_t tab, bool muted);
 
 // The mini player's window: closed, or moved to (x, y) in physical pixels.
 void close_mini_player(app::AppState& app);

@@ -16,6 +16,10 @@ using app::WindowId;
 // Makes the window current: true when it is (now) current, false when no window has that id
 // (nothing changes then). The parked record is taken out with the last one moved into its
 // slot, exchanged whole with the current window, and appended.
+// Only where a window becomes current for what follows: the loop's routing of an event or a
+// tab's command to its window (the mini player's mute and a side app's links included), or
+// the user's action that brings a window forward. Work done for another window takes its
+// record, or runs under a CurrentWindow guard.
 bool activate_window(app::AppState& app, WindowId id);
 
 // Makes the window holding the tab current, for an event about the tab: false when no window

@@ -231,6 +231,8 @@ void unload_app(app::AppState& app, std::string_view app_id) {
 }
 
 void open_link_as_tab(app::AppState& app, std::string_view url) {
+  // The loop has routed the panel's own events to its window already; a pop-out sent from
+  // another window's shell still opens there. When that window is gone, the current one takes it.
   (void)multiwin::activate_window(app, app.side.host_window);
   app::open_tab(app, std::string(url), core::profiles::default_profile_id(app.profiles), false, std::nullopt, true);
 }

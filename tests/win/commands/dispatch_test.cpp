@@ -18,6 +18,7 @@
 #include "win/app/chrome/settings.h"
 #include "win/app/tabs/bookmarks.h"
 #include "win/app/chrome/layout.h"
+#include "win/multiwin/multiwin.h"
 
 namespace talvo_browser::win::commands {
 namespace {
@@ -327,12 +328,17 @@ TEST_F(Dispatcher, NavigateAndOpenUrl) {
 TEST_F(Dispatcher, TabCommandsMakeTheirWindowCurrent) {
   app::WindowId second = f.park_window();
   std::uint64_t far = f.state.windows.back().tabs.open("default", false, "https://c.example/", std::nullopt, true);
-  f.state.windows.back().tabs.open("default", false, "https://d.example/", std::nullopt, false);
+  std::uint64_t last = f.state.windows.back().tabs.open("default", false, "https://d.example/", std::nullopt, false);
   run(R"({"cmd":"closeTab","id":)" + std::to_string(far) + "}", CmdSource::Shell);
   EXPECT_EQ(f.state.window.window_id, second);
   EXPECT_EQ(f.state.window.tabs.find(far), nullptr);
   // A tab that no window holds changes nothing.
   run(R"({"cmd":"activateTab","id":424242})", CmdSource::Shell);
+  EXPECT_EQ(f.state.window.window_id, second);
+  // Closing the last tab asks to close the current window, which must be the tab's.
+  (void)multiwin::activate_window(f.state, 0);
+  run(R"({"cmd":"closeTab","id":)" + std::to_string(last) + "}", CmdSource::Shell);
+  EXPECT_TRUE(f.state.close_requested);
   EXPECT_EQ(f.state.window.window_id, second);
 }
 

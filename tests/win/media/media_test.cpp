@@ -179,15 +179,16 @@ TEST_F(MediaTest, MuteATabInAnotherWindowThroughTheDispatcher) {
   multiwin::activate_window(app_, window);  // as the event's routing does
   report(tab);
   multiwin::activate_window(app_, 0);
-  command(media("mute", tab));
-  EXPECT_EQ(app_.window.window_id, window);
-  EXPECT_TRUE(app_.window.tabs.find(tab)->muted);
-  EXPECT_TRUE(f_.view(tab).muted());
-  EXPECT_EQ(media_object(app_)["sources"][0]["muted"], true);
-  multiwin::activate_window(app_, 0);
-  command(media("mute", tab));
-  EXPECT_FALSE(app_.window.tabs.find(tab)->muted);
-  EXPECT_FALSE(f_.view(tab).muted());
+  // The tab's window becomes current and the tab is muted there, its page first.
+  for (const bool muted : {true, false}) {
+    multiwin::activate_window(app_, 0);
+    command(media("mute", tab));
+    EXPECT_EQ(app_.window.window_id, window) << muted;
+    EXPECT_EQ(app_.window.tabs.find(tab)->muted, muted);
+    EXPECT_EQ(f_.view(tab).muted(), muted);
+    EXPECT_TRUE(app_.window.ui_dirty) << muted;
+    EXPECT_EQ(media_object(app_)["sources"][0]["muted"], muted);
+  }
 }
 
 TEST_F(MediaTest, FocusBringsAParkedMinimisedWindowForwardOnTheTab) {

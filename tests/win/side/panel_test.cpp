@@ -6,6 +6,7 @@
 #include "core/json/json.h"
 #include "test_support.h"
 #include "win/wiring/loop/dispatch.h"
+#include "win/wiring/loop/handler.h"
 #include "win/app/chrome/layout.h"
 #include "win/app/chrome/messages.h"
 #include "win/state/state.h"
@@ -368,6 +369,27 @@ TEST_F(PanelTest, LinksAndPopUpsOfAppPagesOpenOnlyWebAddressesAsTabs) {
   EXPECT_TRUE(event(AppEvent::OpenInNewTab{"http://example.org/b", zalo}));
   ASSERT_EQ(app.window.tabs.tabs().size(), tabs + 2);
   EXPECT_EQ(app.window.tabs.find(*app.window.tabs.active())->url, "http://example.org/b");
+}
+
+TEST_F(PanelTest, AppLinksAndThePopOutOpenInThePanelWindowWhicheverWasCurrent) {
+  panel("open", "zalo");
+  const std::uint64_t zalo = view_id("zalo");
+  const app::WindowId second = f.park_window();
+  auto loop = [&](AppEvent e) {
+    multiwin::activate_window(app, second);
+    platform::LoopControl control;
+    app::handle_event(app, std::move(e), f.platform, control);
+  };
+  auto active_url = [&] { return app.window.tabs.find(*app.window.tabs.active())->url; };
+  loop(AppEvent{AppEvent::OpenInNewTab{"https://example.org/a", zalo}});
+  EXPECT_EQ(app.window.window_id, 0u);
+  EXPECT_EQ(active_url(), "https://example.org/a");
+  ASSERT_TRUE(app_view("zalo").navigate("https://chat.zalo.me/c/7"));
+  loop(AppEvent{AppEvent::SideIpc{R"({"cmd":"sidePanel","action":"popOut"})"}});
+  EXPECT_EQ(app.window.window_id, 0u);
+  EXPECT_EQ(active_url(), "https://chat.zalo.me/c/7");
+  EXPECT_FALSE(app.side.open);
+  EXPECT_TRUE(multiwin::window_by_id(app, second)->tabs.tabs().empty());
 }
 
 TEST_F(PanelTest, DraggingTheGap) {

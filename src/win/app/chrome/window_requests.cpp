@@ -127,7 +127,18 @@ void open_new_tab_page(AppState& app, bool incognito) {
   (void)open_tab(app, std::nullopt, std::nullopt, incognito, std::nullopt, true);
 }
 
-void follow_up(AppState& app, WindowRequest& request, std::optional<multiwin::MovedTab>& moved, WindowId origin) {
+// The current window, just made: its chrome takes the theme and the glass, and it shows.
+void show_new_window(AppState& app) {
+  app.window.popup_scale = app.window.main_window->scale_factor();
+  apply_theme(app);
+  apply_glass(app);
+  content::set_profile_prefs(*app.window.shell_view, app.settings.theme, app.settings.tracking_prevention);
+  content::set_profile_prefs(*app.window.popup_view, app.settings.theme, app.settings.tracking_prevention);
+  app.window.main_window->show();
+  sync_float_chrome(app);
+}
+
+void follow_up(AppState& app, WindowRequest& request, std::optional<multiwin::MovedTab>& moved) {
   const WindowId id = app.window.window_id;
   switch (request.kind) {
     case WindowRequest::Kind::NewWindow:
@@ -172,8 +183,6 @@ void follow_up(AppState& app, WindowRequest& request, std::optional<multiwin::Mo
       } else {
         open_new_tab_page(app, false);
       }
-      (void)multiwin::activate_window(app, origin);
-      multiwin::focus_current_window(app);
       break;
     }
     case WindowRequest::Kind::Small:
@@ -270,8 +279,7 @@ Placement place_window(const WindowRequest& request, const SourceGeometry& sourc
   return {};
 }
 
-SourceGeometry source_geometry(const AppState& app) {
-  const BrowserWindow& w = app.window;
+SourceGeometry source_geometry(const AppState& app, const BrowserWindow& w) {
   SourceGeometry g;
   g.top_inset = w.insets.top;
   for (const BrowserWindow& p : app.windows) {
@@ -303,20 +311,25 @@ void reset_unknown_spaces(AppState& app) {
 
 void open_window(AppState& app, platform::Platform& target, WindowRequest request) {
   const WindowId origin = app.window.window_id;
-  std::optional<multiwin::MovedTab> moved;
-
+  // A detached tab's new window is placed from the window that holds the tab, whichever is current.
+  const BrowserWindow* source = &app.window;
   if (request.kind == WindowRequest::Kind::DetachTab) {
     const multiwin::WindowOfView holder = multiwin::window_of_tab(app, request.tab);
-    if (!holder.found || !multiwin::activate_window(app, holder.window)) return;
-    if (app.window.tabs.tabs().size() < 2) return;
+    source = holder.found ? multiwin::window_by_id(app, holder.window) : nullptr;
+    if (source == nullptr || source->tabs.tabs().size() < 2) return;
   }
   if (request.kind == WindowRequest::Kind::Restore && !request.saved) return;
+  const WindowId source_id = source->window_id;
 
   const std::optional<platform::PhysicalPoint> cursor =
       app.services != nullptr ? app.services->desktop.pointer().position() : std::nullopt;
   const std::vector<platform::ScreenInfo> monitors = target.windows().screens();
-  const Placement place = place_window(request, source_geometry(app), monitors, cursor);
-  if (request.kind == WindowRequest::Kind::DetachTab) moved = multiwin::hide_moved_page(app, request.tab);
+  const Placement place = place_window(request, source_geometry(app, *source), monitors, cursor);
+  std::optional<multiwin::MovedTab> moved;
+  if (request.kind == WindowRequest::Kind::DetachTab) {
+    const multiwin::CurrentWindow from(app, source_id);
+    moved = multiwin::hide_moved_page(app, request.tab);
+  }
 
   const WindowKind kind = request.kind == WindowRequest::Kind::Small  ? WindowKind::Small
                           : request.kind == WindowRequest::Kind::Peek ? WindowKind::Peek
@@ -325,7 +338,10 @@ void open_window(AppState& app, platform::Platform& target, WindowRequest reques
   Result<Built> built = build_window(app, target, id, place, kind);
   if (!built) {
     core::log::error(kLog, "không mở được cửa sổ mới: {}", built.error().chain_form());
-    if (moved) multiwin::reparent_tab_page(app, std::move(*moved));
+    if (moved) {
+      const multiwin::CurrentWindow back(app, source_id);
+      multiwin::reparent_tab_page(app, std::move(*moved));
+    }
     // A saved window that could not be reopened is still written back with the session.
     if (request.kind == WindowRequest::Kind::Restore) app.kept_windows.push_back(std::move(*request.saved));
     return;
@@ -345,18 +361,20 @@ void open_window(AppState& app, platform::Platform& target, WindowRequest reques
   w.popup_view = std::move(built->popup_view);
   app.next_window_id = id + 1;
   app.windows.push_back(std::move(w));
-  (void)multiwin::activate_window(app, id);
   core::log::info(kLog, "mở cửa sổ {} ({} cửa sổ)", id, app.windows.size() + 1);
-
-  app.window.popup_scale = app.window.main_window->scale_factor();
-  apply_theme(app);
-  apply_glass(app);
-  content::set_profile_prefs(*app.window.shell_view, app.settings.theme, app.settings.tracking_prevention);
-  content::set_profile_prefs(*app.window.popup_view, app.settings.theme, app.settings.tracking_prevention);
-  app.window.main_window->show();
-  sync_float_chrome(app);
-
-  follow_up(app, request, moved, origin);
+  if (request.kind == WindowRequest::Kind::Restore) {
+    // A window of the saved session opens behind the one the user is in, which keeps the focus.
+    if (const multiwin::CurrentWindow made(app, id); made) {
+      show_new_window(app);
+      follow_up(app, request, moved);
+    }
+    multiwin::focus_current_window(app);
+  } else {
+    // Any other new window takes the focus, and with it the place of the current one.
+    (void)multiwin::activate_window(app, id);
+    show_new_window(app);
+    follow_up(app, request, moved);
+  }
   app.window.ui_dirty = true;
   app.session_dirty = true;
 }

@@ -21,7 +21,7 @@ bool mini_player_on_monitor(const platform::ScreenInfo& m, std::int32_t x, std::
                             std::int32_t height);
 bool position_fits_monitor(const platform::ScreenInfo& m, std::int32_t x, std::int32_t y);
 
-// What a request's placement is computed from: the current window as it stands.
+// What a request's placement is computed from: the window it comes from as it stands.
 struct SourceGeometry {
   platform::PhysicalPoint outer;          // outer top-left corner
   platform::PhysicalPoint client_origin;  // the client area's top-left corner on screen
@@ -45,7 +45,7 @@ struct Placement {
 Placement place_window(const WindowRequest& request, const SourceGeometry& source,
                        std::span<const platform::ScreenInfo> monitors, std::optional<platform::PhysicalPoint> cursor);
 
-SourceGeometry source_geometry(const AppState& app);
+SourceGeometry source_geometry(const AppState& app, const BrowserWindow& window);
 
 // Restored tabs of a space that no longer exists (or private ones) go to space 0.
 void reset_unknown_spaces(AppState& app);

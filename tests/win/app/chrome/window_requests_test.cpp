@@ -185,6 +185,8 @@ TEST_F(OpenWindowTest, RestoredWindowsOpenBehindTheMainWindow) {
   for (const BrowserWindow& w : f_.state.windows) {
     ASSERT_EQ(w.tabs.tabs().size(), 1u);
     EXPECT_EQ(w.tabs.tabs()[0].id, first_tab_id(w.window_id));
+    EXPECT_TRUE(w.main_window->visible());
+    EXPECT_EQ(w.tabs.active(), w.tabs.tabs()[0].id);
   }
 }
 
@@ -210,6 +212,43 @@ TEST_F(OpenWindowTest, AFailingShellViewPutsTheDetachedTabBackWithItsPage) {
   EXPECT_NE(f_.state.window.tabs.find(a), nullptr);
   EXPECT_EQ(f_.state.window.views.at(b).web.get(), page);
   EXPECT_EQ(f_.state.next_window_id, 1u);
+}
+
+TEST_F(OpenWindowTest, ATabLeavesAParkedWindowWhicheverWindowIsCurrent) {
+  const WindowId holder = f_.park_window();
+  (void)multiwin::activate_window(f_.state, holder);
+  const std::uint64_t a = f_.open("https://a.example/");
+  const std::uint64_t b = f_.open("https://b.example/");
+  f_.native(f_.state.window).set_outer_position({200, 100});
+  platform::WebView* page = f_.state.window.views.at(b).web.get();
+  (void)multiwin::activate_window(f_.state, 0);
+  const std::size_t first_tabs = f_.state.window.tabs.tabs().size();
+  WindowRequest r;
+  r.kind = WindowRequest::Kind::DetachTab;
+  r.tab = b;
+
+  // No window could be made: the tab is back in its window with its page, and nothing else moved.
+  f_.platform.recorder().fail("create_view", "gãy");
+  open_window(f_.state, f_.platform, r);
+  EXPECT_EQ(f_.state.window.window_id, 0u);
+  const BrowserWindow* from = multiwin::window_by_id(f_.state, holder);
+  ASSERT_NE(from->tabs.find(b), nullptr);
+  EXPECT_EQ(from->views.at(b).web.get(), page);
+  EXPECT_EQ(page->host_window(), from->main_window->id());
+
+  // The new window takes the tab live and the focus, placed beside the window the tab left.
+  open_window(f_.state, f_.platform, r);
+  const BrowserWindow& w = f_.state.window;
+  EXPECT_EQ(w.window_id, holder + 1);
+  EXPECT_EQ(w.tabs.active(), b);
+  EXPECT_EQ(w.views.at(b).web.get(), page);
+  EXPECT_EQ(page->host_window(), w.main_window->id());
+  EXPECT_EQ(w.main_window->outer_position(), (PhysicalPoint{236, 136}));
+  EXPECT_EQ(f_.state.focus_order.back(), w.window_id);
+  from = multiwin::window_by_id(f_.state, holder);
+  EXPECT_EQ(from->tabs.tabs().size(), 1u);
+  EXPECT_EQ(from->tabs.active(), a);
+  EXPECT_EQ(multiwin::window_by_id(f_.state, 0)->tabs.tabs().size(), first_tabs);
 }
 
 TEST_F(OpenWindowTest, DetachMovesThePageLiveAndALoneTabStays) {
