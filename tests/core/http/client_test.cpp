@@ -50,7 +50,9 @@ TEST(HttpClient, FetchesOverHttpAndHttpsOnBothLoopbacks) {
     }
     // "localhost:port" may go to either address: on a port of its own, ::1 could be another
     // test's server.
-    if (!server.url6("/").empty()) EXPECT_EQ(server.port6(), server.port());
+    if (!server.url6("/").empty()) {
+      EXPECT_EQ(server.port6(), server.port());
+    }
     auto seen = server.requests();
     ASSERT_FALSE(seen.empty());
     for (const auto& req : seen) {
