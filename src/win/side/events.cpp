@@ -14,7 +14,7 @@
 #include "win/content/content_view.h"
 #include "win/state/state.h"
 #include "win/state/events.h"
-#include "win/app/tabs/site_icons.h"
+#include "win/app/workers/site_icons.h"
 #include "win/content/messages.h"
 #include "win/limits/limits.h"
 #include "win/limits/usage.h"

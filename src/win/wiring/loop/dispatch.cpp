@@ -26,7 +26,7 @@
 #include "win/app/tabs/history_record.h"
 #include "win/app/popups/link_cards.h"
 #include "win/app/chrome/overview.h"
-#include "win/app/tabs/site_icons.h"
+#include "win/app/workers/site_icons.h"
 #include "win/app/tabs/spare_view.h"
 #include "win/app/tabs/thumbnails.h"
 #include "win/limits/limits.h"

@@ -1,4 +1,4 @@
-#include "win/app/tabs/site_icons.h"
+#include "win/app/workers/site_icons.h"
 
 #include <memory>
 #include <mutex>
