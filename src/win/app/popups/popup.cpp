@@ -14,7 +14,6 @@
 #include "win/app/chrome/layout.h"
 #include "win/state/fwd.h"
 #include "win/app/chrome/messages.h"
-#include "win/app/chrome/ui_state.h"
 #include "win/app/tabs/thumbnails.h"
 #include "win/content/context_menu.h"
 
