@@ -49,9 +49,6 @@ void show_popup(AppState& app, std::string_view kind, platform::LogicalRect anch
 void render_popup(AppState& app);
 void place_popup(AppState& app, std::uint64_t sequence, double width, double height);
 void update_popup(AppState& app, core::json::Value data);
-// After a push of the shell's state: an open hover preview gets the hovered tab's data again
-// when it changed.
-void refresh_hover_preview(AppState& app);
 void hide_popup(AppState& app);
 // Logs the reason and hides, when a popup is open.
 void close_popup(AppState& app, std::string_view reason);
