@@ -7,7 +7,8 @@
 # nothing below it, nor the command dispatcher below it by anything but the wiring; app/'s
 # operations include no feature; the side panel and the media saver stand above the other
 # features; the content views and the windows' lookups include only the state; nothing below
-# the dispatcher parses the command types.
+# the dispatcher parses the command types; app/workers stands below the rest of app/, and
+# wiring/loop on wiring/start.
 # Usage: scripts/check-layers.sh [source root]
 set -euo pipefail
 root="${1:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}"
@@ -98,4 +99,11 @@ keep_to win/multiwin 'state/|multiwin/' "includes something of win above the win
 # app/chrome/settings.h and calls the operation a command would run, never the dispatcher.
 fail src/win "includes the command dispatcher from below it" "$(grep -rnE --include='*.h' --include='*.cpp' "$includes\"win/commands/" "$root/src/win" |
   grep -vE "^$root/src/win/(commands|wiring)/" || true)"
+# app/workers is app/'s floor: worker threads, the site-icon store and the update status need
+# of the rest of app/ only the delivery of messages to pages.
+keep_to win/app/workers 'app/workers/|app/chrome/messages\.h|state/|updater/' \
+  "includes more of app/ than the delivery of messages (app/workers stands below the rest of app/)"
+# The loop stands on start-up: it calls the late start, the command line and the quit; the entry
+# that runs the loop is the program's start's (startup.h).
+check win/wiring/start 'win/wiring/loop/' "includes the loop, which stands on start-up"
 exit $status

@@ -4,9 +4,13 @@
 #include <limits>
 
 #include "core/log/log.h"
+#include "core/runstate.h"
 #include "core/text.h"
 #include "core/version.h"
+#include "platform/event_loop.h"
+#include "win/wiring/loop/loop.h"
 #include "win/wiring/start/app.h"
+#include "win/wiring/start/command_line.h"
 #include "install/registration.h"
 #include "win/image_pinning.h"
 #include "win/single.h"
@@ -198,5 +202,36 @@ void start(std::vector<std::string> args, EntryServices& s) {
     show_error(s.dialogs, ran.error().chain_form());
   }
 }
+
+namespace app {
+
+Result<void> run(Switches switches, RunServices s) {
+  std::unique_ptr<platform::Platform> platform = TRY(s.create_platform());
+  // Only whether the engine can run matters; why it cannot is not the user's to read.
+  if (!platform->web().runtime()) return std::unexpected(Error(std::string(kMissingRuntimeText)));
+
+  AppProxy proxy(platform->loop().proxy());
+  single::run_pipe_server(single::pipe_name(s.system.instances.user_id()), proxy, s.system.instances,
+                          s.system.sleeper);
+  if (s.on_loop_ready) s.on_loop_ready(proxy);
+
+  Result<std::unique_ptr<AppState>> started = start(*platform, proxy, s.system, {.restore_session = switches.restore_session});
+  if (!started) {
+    core::runstate::mark_clean_exit(core::runstate::path(s.system.data_dir));
+    platform.reset();
+    return std::unexpected(std::move(started.error()));
+  }
+  handle_args(**started, switches.args, true);
+  finish_start(**started);
+
+  win::LoopState state{std::move(*started), {}};
+  platform::run_event_loop<AppEvent>(platform->loop(), [&](LoopEvent event, platform::LoopControl& control) {
+    win::on_loop_event(state, std::move(event), *platform, control);
+  });
+  state.app.reset();  // every window and view before the platform
+  return {};
+}
+
+}  // namespace app
 
 }  // namespace talvo_browser::win

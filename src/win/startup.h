@@ -76,4 +76,14 @@ struct EntryServices {
 // Everything after the log and the crash hooks, up to the end of the application core.
 void start(std::vector<std::string> args, EntryServices& services);
 
+namespace app {
+// The application core's entry: it checks for the web engine, creates the event loop, starts
+// the single-instance pipe server, builds the application state, applies the command line
+// and gives the state to the loop for the rest of the process's life.
+// Runs the application; returns only with an error when it cannot start (the web engine is
+// missing, start-up failed). A failed start-up leaves run-state.json as after a clean exit,
+// so it never counts as a crash at the next start.
+Result<void> run(Switches switches, RunServices services);
+}  // namespace app
+
 }  // namespace talvo_browser::win

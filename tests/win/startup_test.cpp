@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "core/runstate.h"
 #include "platform/fake/fake_instance.h"
+#include "platform/fake/fake_platform.h"
 #include "platform/fake/fake_registry.h"
 #include "platform/fake/fake_system.h"
+#include "platform/posix/processes.h"
 #include "test_support.h"
 #include "win/wiring/start/app.h"
 #include "win/single.h"
@@ -307,3 +310,62 @@ TEST_F(StartTest, QuietUninstallAsksNothingAndKeepsTheData) {
 
 }  // namespace
 }  // namespace talvo_browser::win
+
+namespace talvo_browser::win::app {
+namespace {
+
+class RunTest : public ::testing::Test {
+ protected:
+  RunServices services(std::function<void(platform::fake::FakePlatform&)> script) {
+    RunServices run{[this, script]() -> Result<std::unique_ptr<platform::Platform>> {
+                      auto p = std::make_unique<platform::fake::FakePlatform>(clock_);
+                      script(*p);
+                      return std::unique_ptr<platform::Platform>(std::move(p));
+                    },
+                    {dialogs_, desktop_, processes_, pipe_sleeper(), clock_, pipe_host()},
+                    nullptr};
+    run.system.data_dir = data_.path();
+    return run;
+  }
+  std::filesystem::path run_state() const { return data_.path() / "run-state.json"; }
+
+  // The pipe server that run starts lives as long as the process, as in the program: what it
+  // holds must too.
+  static platform::InstanceHost& pipe_host() {
+    static auto* host = new platform::fake::FakeInstanceHost;
+    return *host;
+  }
+  static platform::Sleeper& pipe_sleeper() { return platform::posix::system_sleeper(); }
+
+  core::ManualClock clock_;
+  platform::fake::FakeProcesses processes_;
+  platform::fake::FakeDialogs dialogs_;
+  platform::fake::FakeDesktop desktop_;
+  talvo_browser::testing::TempDir data_;
+};
+
+TEST_F(RunTest, AMissingEngineIsTheFourLineTextAndWritesNothing) {
+  Result<void> r = run({}, services([](auto& p) { p.recorder().fail("runtime", "không có tiến trình phụ", 0); }));
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().message(),
+            "Không tìm thấy Qt WebEngine.\n\nTalvo dùng Qt WebEngine để hiển thị trang web.\n"
+            "Cài đặt: sudo apt-get install libqt6webenginecore6-bin");
+  EXPECT_TRUE(r.error().causes().empty());
+  EXPECT_FALSE(std::filesystem::exists(run_state()));
+}
+
+TEST_F(RunTest, AFailedStartLeavesTheRunMarkedAsCleanlyEnded) {
+  core::runstate::RunState crashed;
+  crashed.running = true;
+  crashed.unclean = 2;
+  core::runstate::save(run_state(), crashed);
+  Result<void> r = run({}, services([](auto& p) { p.recorder().fail("create_window", "không có màn hình", 0); }));
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().message(), "không tạo được cửa sổ chính");
+  core::runstate::RunState after = core::runstate::load(run_state());
+  EXPECT_FALSE(after.running);
+  EXPECT_EQ(after.unclean, 0u);
+}
+
+}  // namespace
+}  // namespace talvo_browser::win::app

@@ -33,24 +33,9 @@ constexpr std::array<std::uint8_t, 14> kStaying = {CloseTab, FocusOmnibox, Reloa
                                                     Bookmark, DevTools,     Fullscreen, Find, Print, Reader,
                                                     Escape,   SmallWindow};
 
-// The normal window the action moves to: the most recently focused one, else the first
-// parked one in list order.
-std::optional<WindowId> normal_window(const AppState& app) {
-  auto parked_normal = [&](WindowId id) {
-    return std::ranges::any_of(app.windows,
-                               [&](const BrowserWindow& w) { return w.window_id == id && w.window_kind == WindowKind::Normal; });
-  };
-  for (auto it = app.focus_order.rbegin(); it != app.focus_order.rend(); ++it) {
-    if (*it != app.window.window_id && parked_normal(*it)) return *it;
-  }
-  for (const BrowserWindow& w : app.windows) {
-    if (w.window_kind == WindowKind::Normal) return w.window_id;
-  }
-  return std::nullopt;
-}
-
+// The user asked for the action, so the window it lands in comes up even when minimized.
 void move_to_normal_window(AppState& app) {
-  const std::optional<WindowId> target = normal_window(app);
+  const std::optional<WindowId> target = multiwin::normal_window(app);
   if (!target || !multiwin::activate_window(app, *target)) return;
   platform::Window* main = app.window.main_window.get();
   if (main == nullptr) return;

@@ -69,7 +69,7 @@ void note_focus(app::AppState& app, WindowId id) {
   app.focus_order.push_back(id);
 }
 
-WindowId main_window(const app::AppState& app) {
+std::optional<WindowId> normal_window(const app::AppState& app) {
   for (auto it = app.focus_order.rbegin(); it != app.focus_order.rend(); ++it) {
     if (const app::BrowserWindow* w = find_window(app, *it); w != nullptr && is_normal(*w)) return *it;
   }
@@ -77,8 +77,10 @@ WindowId main_window(const app::AppState& app) {
   for (const app::BrowserWindow& w : app.windows) {
     if (is_normal(w)) return w.window_id;
   }
-  return app.window.window_id;
+  return std::nullopt;
 }
+
+WindowId main_window(const app::AppState& app) { return normal_window(app).value_or(app.window.window_id); }
 
 WindowId last_focused_window(const app::AppState& app) {
   if (app.last_focused && find_window(app, *app.last_focused) != nullptr) return *app.last_focused;

@@ -5,6 +5,7 @@
 // focus: activation only changes which window the rest of the program sees as current.
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "win/state/state.h"
@@ -65,8 +66,12 @@ app::BrowserWindow* window_by_id(app::AppState& app, WindowId id);
 // and peek windows are left out; an id that names no window is still recorded.
 void note_focus(app::AppState& app, WindowId id);
 
-// The main window: the most recently focused normal window that still exists; else the
-// current window when it is normal; else the first normal parked window; else the current.
+// The normal window a tab or a command goes to from a small or peek window, and the main
+// window: the most recently focused normal window that still exists; else the current window
+// when it is normal; else the first normal parked window; none when no window is normal.
+std::optional<WindowId> normal_window(const app::AppState& app);
+
+// The main window: the normal window, else the current one.
 WindowId main_window(const app::AppState& app);
 
 // The window that had the focus most recently, of any kind, while it exists; else the main

@@ -14,7 +14,7 @@
 #include "win/content/content_view.h"
 #include "win/state/state.h"
 #include "win/state/events.h"
-#include "win/app/tabs/site_icons.h"
+#include "win/app/workers/site_icons.h"
 #include "win/content/messages.h"
 #include "win/limits/limits.h"
 #include "win/limits/usage.h"
@@ -58,14 +58,7 @@ void favicon(app::AppState& app, SideAppView& v, E::Favicon& e) {
   if (has_icon && v.url.starts_with("http")) {
     if (auto host = core::privacy::url_host(v.url); host && !host->empty()) app::store_site_icon(app, *host, e.bytes);
   }
-  if (app.images) {
-    std::lock_guard lock(app.images->lock);
-    if (has_icon) {
-      app.images->favicons[v.view_id] = std::make_shared<const std::vector<std::uint8_t>>(std::move(e.bytes));
-    } else {
-      app.images->favicons.erase(v.view_id);
-    }
-  }
+  app::set_view_favicon(app, v.view_id, std::move(e.bytes));
   v.favicon = has_icon ? app::step_counter(v.favicon) : 0;
 }
 

@@ -12,7 +12,7 @@
 #include "win/tasks/actions.h"
 #include "win/tasks/report.h"
 #include "win/state/risk.h"
-#include "win/app/chrome/ui_state.h"
+#include "win/app/tabs/thumbnails.h"
 
 namespace talvo_browser::win::tasks {
 namespace {

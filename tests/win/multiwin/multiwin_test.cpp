@@ -105,6 +105,7 @@ TEST(WindowFocus, FocusOrderAndTheMainWindow) {
   ASSERT_TRUE(activate_window(f.state, small));
   EXPECT_EQ(main_window(f.state), normal);
   f.state.windows.clear();
+  EXPECT_EQ(normal_window(f.state), std::nullopt);  // nowhere for a tab to go
   EXPECT_EQ(main_window(f.state), small);
 }
 

@@ -5,6 +5,7 @@
 #include "win/app/tabs/bookmarks.h"
 #include "win/app/chrome/layout.h"
 #include "win/app/chrome/messages.h"
+#include "win/app/tabs/thumbnails.h"
 #include "win/state/state.h"
 #include "win/app/chrome/ui_delta.h"
 #include "win/app/chrome/ui_state.h"

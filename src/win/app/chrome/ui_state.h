@@ -126,9 +126,6 @@ PushDecision ui_push_due(bool ui_dirty, bool shell_ready, bool stats_grew, std::
 // nothing changed and nothing was sent. Called by the tick only.
 bool push_ui_state(AppState& app);
 
-// After a push: an open hover preview gets the hovered tab's data again when it changed.
-void refresh_hover_preview(AppState& app);
-
 // The tick's step for the current window: pushes by the rule above, clears the mark before the
 // build and notes the time of the push. True when it pushed.
 bool push_ui_state_if_due(AppState& app);

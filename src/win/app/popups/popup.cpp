@@ -14,9 +14,8 @@
 #include "win/app/chrome/layout.h"
 #include "win/state/fwd.h"
 #include "win/app/chrome/messages.h"
-#include "win/app/chrome/ui_state.h"
-#include "win/app/tabs/thumbnails.h"
 #include "win/content/context_menu.h"
+#include "win/state/state.h"
 
 namespace talvo_browser::win::app {
 namespace {
@@ -222,12 +221,6 @@ void popup_hide_due(BrowserWindow& w, Instant now) {
   w.popup_hide_at.reset();
   if (w.popup_window) w.popup_window->hide();
   if (w.popup_view) w.popup_view->execute_script(kClearScript);
-}
-
-void refresh_hover_preview(AppState& app) {
-  const BrowserWindow& w = app.window;
-  if (!w.popup.open || w.popup_kind != "preview" || !w.popup_for_tab) return;
-  update_popup(app, tab_preview_json(app, *w.popup_for_tab));
 }
 
 void drop_context_menu(AppState& app) {

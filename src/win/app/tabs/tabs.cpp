@@ -58,24 +58,12 @@ std::string tab_profile(const AppState& app, std::optional<std::string> given, s
   return "default";
 }
 
-bool parked_normal(const AppState& app, WindowId id) {
-  return std::ranges::any_of(app.windows, [&](const BrowserWindow& w) {
-    return w.window_id == id && w.window_kind == WindowKind::Normal;
-  });
-}
-
-// A small or peek window that already shows a tab hands a new one to a normal window: the most
-// recently focused, else the first parked one. True when the current window changed.
+// A small or peek window that already shows a tab hands a new one to a normal window. True
+// when the current window changed. Unlike a shortcut's move, a minimized window is left
+// minimized: the tab may open in the background.
 bool move_to_normal_window(AppState& app, bool activate) {
   if (app.window.window_kind == WindowKind::Normal || app.window.tabs.tabs().empty()) return false;
-  std::optional<WindowId> target;
-  for (auto it = app.focus_order.rbegin(); it != app.focus_order.rend() && !target; ++it) {
-    if (parked_normal(app, *it)) target = *it;
-  }
-  if (!target) {
-    auto first = std::ranges::find_if(app.windows, [](const BrowserWindow& w) { return w.window_kind == WindowKind::Normal; });
-    if (first != app.windows.end()) target = first->window_id;
-  }
+  const std::optional<WindowId> target = multiwin::normal_window(app);
   if (!target || !multiwin::activate_window(app, *target)) return false;
   platform::Window* w = app.window.main_window.get();
   // The system may refuse the foreground; there is nothing more to try then.

@@ -1,6 +1,6 @@
 #pragma once
-// Folder app/tabs/: the tabs of a window and what each keeps: content views, timers, drops,
-// thumbnails, the session and the crash recovery, site icons, history and bookmarks.
+// Folder app/tabs/: the tabs of a window and what each keeps: content views, timers,
+// thumbnails, the session and the crash recovery, history and bookmarks.
 // Like the rest of app/, operations that features and commands call: below the command
 // dispatcher and the wiring, it includes neither.
 //

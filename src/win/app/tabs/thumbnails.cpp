@@ -124,4 +124,10 @@ void hover_end(AppState& app) {
   if (app.window.popup_kind == "preview") hide_popup(app);
 }
 
+void refresh_hover_preview(AppState& app) {
+  const BrowserWindow& w = app.window;
+  if (!w.popup.open || w.popup_kind != "preview" || !w.popup_for_tab) return;
+  update_popup(app, tab_preview_json(app, *w.popup_for_tab));
+}
+
 }  // namespace talvo_browser::win::app

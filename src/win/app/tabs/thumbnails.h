@@ -27,5 +27,8 @@ core::json::Value tab_preview_json(AppState& app, std::uint64_t tab);
 // The shell's hover preview of a tab and its end.
 void hover_tab(AppState& app, std::uint64_t tab, platform::LogicalRect anchor);
 void hover_end(AppState& app);
+// After a push of the shell's state: an open hover preview gets the hovered tab's data again
+// when it changed.
+void refresh_hover_preview(AppState& app);
 
 }  // namespace talvo_browser::win::app

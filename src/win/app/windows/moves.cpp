@@ -166,22 +166,16 @@ void to_main_window(app::AppState& app) {
   const app::BrowserWindow& w = app.window;
   if (w.window_kind == app::WindowKind::Normal) return;
   std::optional<WindowId> target;
+  // A peek goes back to the window it was opened from while that is a normal window: the page
+  // was that window's to begin with.
   if (w.window_kind == app::WindowKind::Peek) {
     if (const app::BrowserWindow* origin = parked(app, w.origin_window);
         origin != nullptr && origin->window_kind == app::WindowKind::Normal) {
       target = origin->window_id;
     }
   }
-  for (auto it = app.focus_order.rbegin(); !target && it != app.focus_order.rend(); ++it) {
-    if (const app::BrowserWindow* p = parked(app, *it); p != nullptr && p->window_kind == app::WindowKind::Normal) {
-      target = *it;
-    }
-  }
-  if (!target) {
-    auto it = std::ranges::find_if(app.windows, [](const auto& p) { return p.window_kind == app::WindowKind::Normal; });
-    if (it == app.windows.end()) return;
-    target = it->window_id;
-  }
+  if (!target) target = normal_window(app);
+  if (!target) return;
   if (!w.tabs.active()) return;
   const WindowId source = w.window_id;
   const app::WindowKind kind = w.window_kind;

@@ -1,7 +1,8 @@
 #pragma once
 // Folder app/windows/: what the tabs' and the chrome's code do across the windows over one
 // state (namespace multiwin, as the windows' lookups in multiwin/multiwin.h): moving a tab
-// between them and closing one (close.h, whose hooks the wiring lists).
+// between them, the drop of a torn-off tab on another window's tab strip (tab_drop.h, in
+// namespace app as before) and closing one (close.h, whose hooks the wiring lists).
 //
 // Moving one tab live, page and all, from the current window to another: take it out here,
 // make the other window current, put it in there. The page is never reloaded.

@@ -15,7 +15,7 @@
 #include "core/unicode.h"
 #include "win/state/fwd.h"
 #include "win/app/chrome/messages.h"
-#include "win/app/tabs/site_icons.h"
+#include "win/app/workers/site_icons.h"
 #include "win/state/state.h"
 #include "win/updater/updater.h"
 

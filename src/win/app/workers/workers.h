@@ -1,6 +1,8 @@
 #pragma once
-// Folder app/workers/: the worker threads' jobs and the update status; their results are
-// dispatched by the loop (wiring/loop/worker_results.h).
+// Folder app/workers/: the worker threads' jobs, the site-icon store with its start-up
+// conversion, and the update status; their results are dispatched by the loop
+// (wiring/loop/worker_results.h). The floor of app/: of its other sub-folders it includes only
+// the delivery of messages to pages (chrome/messages.h).
 // Like the rest of app/, operations that features and commands call: below the command
 // dispatcher and the wiring, it includes neither.
 //

@@ -26,7 +26,7 @@
 #include "win/app/tabs/history_record.h"
 #include "win/app/popups/link_cards.h"
 #include "win/app/chrome/overview.h"
-#include "win/app/tabs/site_icons.h"
+#include "win/app/workers/site_icons.h"
 #include "win/app/tabs/spare_view.h"
 #include "win/app/tabs/thumbnails.h"
 #include "win/limits/limits.h"
@@ -157,14 +157,7 @@ void favicon(AppState& app, E::Favicon& e) {
     if (auto host = core::privacy::url_host(tab->url)) store_site_icon(app, *host, e.bytes);
   }
   const bool has_icon = !e.bytes.empty();
-  if (app.images) {
-    std::lock_guard lock(app.images->lock);
-    if (has_icon) {
-      app.images->favicons[e.view] = std::make_shared<const std::vector<std::uint8_t>>(std::move(e.bytes));
-    } else {
-      app.images->favicons.erase(e.view);
-    }
-  }
+  set_view_favicon(app, e.view, std::move(e.bytes));
   edit_tab(app, e.view, [&](core::tabs::Tab& t) { t.favicon = has_icon ? step_counter(t.favicon) : 0; });
   app.window.ui_dirty = true;
 }

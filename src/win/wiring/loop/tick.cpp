@@ -22,7 +22,7 @@
 #include "win/app/popups/popup.h"
 #include "win/app/tabs/session.h"
 #include "win/app/tabs/spare_view.h"
-#include "win/app/tabs/tab_drop.h"
+#include "win/app/windows/tab_drop.h"
 #include "win/state/state.h"
 #include "win/app/tabs/tab_timers.h"
 #include "win/app/tabs/view_queue.h"

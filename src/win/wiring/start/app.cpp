@@ -8,7 +8,6 @@
 #include "core/filters/filters.h"
 #include "core/paths/paths.h"
 #include "core/paths/store.h"
-#include "core/runstate.h"
 #include "core/settings/store.h"
 #include "core/tabs/session.h"
 #include "core/update/manifest.h"
@@ -16,7 +15,6 @@
 #include "core/version.h"
 #include "win/app/chrome/chrome_windows.h"
 #include "win/app/chrome/layout.h"
-#include "win/wiring/loop/loop.h"
 #include "win/app/popups/popup.h"
 #include "win/app/tabs/recovery.h"
 #include "win/app/workers/workers.h"
@@ -29,7 +27,6 @@
 #include "win/content/content_view.h"
 #include "win/content/request_filter.h"
 #include "win/limits/limits.h"
-#include "win/single.h"
 #include "win/sys/scheme_server.h"
 #include "win/tasks/sampling.h"
 #include "win/multiwin/multiwin.h"
@@ -263,33 +260,6 @@ void run_late_start(AppState& app, Instant now) {
   load_popup_page(app.window);
   for (BrowserWindow& w : app.windows) load_popup_page(w);
   start_first_workers(app);
-}
-
-Result<void> run(Switches switches, RunServices s) {
-  std::unique_ptr<platform::Platform> platform = TRY(s.create_platform());
-  // Only whether the engine can run matters; why it cannot is not the user's to read.
-  if (!platform->web().runtime()) return std::unexpected(Error(std::string(kMissingRuntimeText)));
-
-  AppProxy proxy(platform->loop().proxy());
-  single::run_pipe_server(single::pipe_name(s.system.instances.user_id()), proxy, s.system.instances,
-                          s.system.sleeper);
-  if (s.on_loop_ready) s.on_loop_ready(proxy);
-
-  Result<std::unique_ptr<AppState>> started = start(*platform, proxy, s.system, {.restore_session = switches.restore_session});
-  if (!started) {
-    core::runstate::mark_clean_exit(core::runstate::path(s.system.data_dir));
-    platform.reset();
-    return std::unexpected(std::move(started.error()));
-  }
-  handle_args(**started, switches.args, true);
-  finish_start(**started);
-
-  win::LoopState state{std::move(*started), {}};
-  platform::run_event_loop<AppEvent>(platform->loop(), [&](LoopEvent event, platform::LoopControl& control) {
-    win::on_loop_event(state, std::move(event), *platform, control);
-  });
-  state.app.reset();  // every window and view before the platform
-  return {};
 }
 
 }  // namespace talvo_browser::win::app

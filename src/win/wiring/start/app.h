@@ -1,13 +1,14 @@
 #pragma once
 // Folder wiring/: the roof of src/win, the code that knows every feature. wiring/start/ holds
 // start-up, the command line, the quit and the lists of hooks app/ runs; wiring/loop/ the loop's
-// handler, the dispatch of events, the tick and its passes. It may include anything of win;
-// nothing of win includes it but the program's start (startup.h) and, for the late start, the
-// shell's "ready" command. Namespaces and log targets stay those of app/.
+// handler, the dispatch of events, the tick and its passes, standing on start/: the loop calls
+// the late start, the command line and the quit, and nothing of start/ includes the loop. It
+// may include anything of win; nothing of win includes it but the program's start (startup.h,
+// whose app::run hands the state to the loop) and, for the late start, the shell's "ready"
+// command. Namespaces and log targets stay those of app/.
 //
-// The application core's entry: it checks for the web engine, creates the event loop, starts
-// the single-instance pipe server, builds the application state, applies the command line
-// and gives the state to the loop for the rest of the process's life.
+// Start-up of the application core: the state with its first window, the end of start-up and
+// the late start, and what the entry (app::run, startup.h) is given.
 
 #include <filesystem>
 #include <functional>
@@ -55,10 +56,6 @@ struct RunServices {
   std::function<void(AppProxy)> on_loop_ready;
 };
 
-// Runs the application; returns only with an error when it cannot start (the web engine is
-// missing, start-up failed). A failed start-up leaves run-state.json as after a clean exit,
-// so it never counts as a crash at the next start.
-Result<void> run(Switches switches, RunServices services);
 
 // Builds the application state: the settings, crash recovery, the first window with its
 // chrome views, the saved session, the watchdog and the first tab. Never half a state.

@@ -12,7 +12,6 @@
 #include "core/paths/store.h"
 #include "core/runstate.h"
 #include "core/settings/store.h"
-#include "win/wiring/loop/loop.h"
 #include "win/app/popups/popup.h"
 #include "win/app/tabs/session.h"
 #include "win/state/state.h"

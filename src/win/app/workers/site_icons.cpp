@@ -1,4 +1,8 @@
-#include "win/app/tabs/site_icons.h"
+#include "win/app/workers/site_icons.h"
+
+#include <memory>
+#include <mutex>
+#include <utility>
 
 #include "core/log/log.h"
 #include "core/siteicons/icons.h"
@@ -11,6 +15,16 @@ namespace talvo_browser::win::app {
 void store_site_icon(AppState& app, std::string_view host, std::span<const std::uint8_t> png) {
   core::siteicons::store(core::siteicons::dir(app.data_dir), host,
                          std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
+}
+
+void set_view_favicon(AppState& app, std::uint64_t view, std::vector<std::uint8_t> bytes) {
+  if (!app.images) return;
+  std::lock_guard lock(app.images->lock);
+  if (bytes.empty()) {
+    app.images->favicons.erase(view);
+  } else {
+    app.images->favicons[view] = std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes));
+  }
 }
 
 void migrate_icons_thread(const std::filesystem::path& folder) {

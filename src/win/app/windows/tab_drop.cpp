@@ -1,4 +1,4 @@
-#include "win/app/tabs/tab_drop.h"
+#include "win/app/windows/tab_drop.h"
 
 #include <algorithm>
 #include <chrono>
