@@ -71,6 +71,9 @@ class Window {
   virtual WindowId id() const = 0;
 
   virtual void show() = 0;
+  // Shows the window without taking the keyboard focus from the window that has it, whatever
+  // the window's options say; the system stacks it behind that one.
+  virtual void show_without_focus() = 0;
   virtual void hide() = 0;
   virtual bool visible() const = 0;
 

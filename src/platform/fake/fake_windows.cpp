@@ -41,6 +41,11 @@ void FakeWindow::show() {
   record("show");
 }
 
+void FakeWindow::show_without_focus() {
+  visible_ = true;
+  record("show without focus");
+}
+
 void FakeWindow::hide() {
   visible_ = false;
   record("hide");

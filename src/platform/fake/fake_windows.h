@@ -25,6 +25,8 @@ class FakeWindow final : public Window {
 
   WindowId id() const override { return id_; }
   void show() override;
+  // Recorded as "show without focus".
+  void show_without_focus() override;
   void hide() override;
   bool visible() const override { return visible_; }
   void set_title(std::string_view title) override;

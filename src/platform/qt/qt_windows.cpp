@@ -217,6 +217,22 @@ void QtWindow::show() {
   if (auto* w = widget()) w->show();
 }
 
+void QtWindow::show_without_focus() {
+  auto* w = widget();
+  if (w == nullptr) return;
+  // On X11 the attribute marks the mapping as not asked for by the user, which the window
+  // manager takes as "do not focus it"; the window's own setting comes back for later shows.
+  // Showing hands the attribute to the native window as a property that clearing the
+  // attribute leaves behind, so that goes back too.
+  const bool before = w->testAttribute(Qt::WA_ShowWithoutActivating);
+  w->setAttribute(Qt::WA_ShowWithoutActivating);
+  w->show();
+  w->setAttribute(Qt::WA_ShowWithoutActivating, before);
+  if (QWindow* native = w->windowHandle(); native != nullptr && !before) {
+    native->setProperty("_q_showWithoutActivating", false);
+  }
+}
+
 void QtWindow::hide() {
   if (auto* w = widget()) w->hide();
 }

@@ -50,6 +50,7 @@ class QtWindow final : public Window {
 
   WindowId id() const override { return id_; }
   void show() override;
+  void show_without_focus() override;
   void hide() override;
   bool visible() const override;
   void set_title(std::string_view title) override;

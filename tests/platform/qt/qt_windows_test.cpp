@@ -1,5 +1,6 @@
 // Owned windows (the floating chrome and the popup layer) stay above their owner on a real X
 // server: with no window manager at all, and under one that starts after the windows exist.
+// A window shown without the focus leaves it where it is under a window manager.
 
 #include "platform/qt/qt_windows.h"
 
@@ -8,6 +9,7 @@
 #include <cstdlib>
 #include <functional>
 #include <optional>
+#include <string>
 
 #include "platform/qt/x11_session.h"
 #include "qt_test_support.h"
@@ -54,6 +56,27 @@ bool framed(const Window& w) {
   if (children != nullptr) XFree(children);
   return parent != root;
 }
+
+// The title the window manager shows for the window (it writes it back on every change of
+// the title, which tells the test that it has dealt with all that came before).
+std::string visible_name(const Window& w) {
+  Display* d = x11::display();
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  const Atom name = XInternAtom(d, "_NET_WM_VISIBLE_NAME", False);
+  if (XGetWindowProperty(d, xid(w), name, 0, 256, False, AnyPropertyType, &type, &format, &count, &after, &data) !=
+          Success ||
+      data == nullptr) {
+    return {};
+  }
+  std::string text(reinterpret_cast<const char*>(data), count);
+  XFree(data);
+  return text;
+}
+
+bool active(const Window& w) { return x11::active_window(x11::display()) == std::optional<std::uint64_t>(xid(w)); }
 
 // A main window with the two owned windows the browser puts over it, all shown.
 struct Stack {
@@ -143,6 +166,34 @@ TEST(QtWindowStacking, OwnedWindowsStayAboveTheirOwnerUnderAWindowManagerThatCom
   ASSERT_TRUE(run_until([&] { return !viewable(*s.owner); }, 5000));
   s.owner->set_minimized(false);
   EXPECT_TRUE(run_until([&] { return s.in_order(); }, 5000)) << "back from the minimise";
+}
+
+TEST(QtWindowFocus, AWindowShownWithoutTheFocusLeavesItWithTheWindowInFront) {
+  if (server() == nullptr) GTEST_SKIP() << "no Xvfb on this machine (package xvfb)";
+  if (!server()->start_window_manager()) GTEST_SKIP() << "no openbox on this machine (package openbox)";
+  const auto make = [](const char* title) {
+    WindowOptions o;
+    o.title = title;
+    o.inner_size = {480, 360};
+    return real_platform().windows().create_window(o).value();
+  };
+  std::unique_ptr<Window> front = make("front");
+  front->show();
+  ASSERT_TRUE(run_until([&] { return framed(*front) && active(*front); }, 20000));
+
+  std::unique_ptr<Window> behind = make("behind");
+  behind->show_without_focus();
+  ASSERT_TRUE(run_until([&] { return framed(*behind) && viewable(*behind); }, 10000));
+  behind->set_title("shown");
+  ASSERT_TRUE(run_until([&] { return visible_name(*behind) == "shown"; }, 10000));
+  EXPECT_TRUE(active(*front));
+  EXPECT_TRUE(front->visible() && behind->visible());
+
+  // Only that showing: shown again the ordinary way, the window takes the focus.
+  behind->hide();
+  ASSERT_TRUE(run_until([&] { return !viewable(*behind); }, 10000));
+  behind->show();
+  EXPECT_TRUE(run_until([&] { return active(*behind); }, 10000));
 }
 
 }  // namespace

@@ -127,14 +127,19 @@ void open_new_tab_page(AppState& app, bool incognito) {
   (void)open_tab(app, std::nullopt, std::nullopt, incognito, std::nullopt, true);
 }
 
-// The current window, just made: its chrome takes the theme and the glass, and it shows.
-void show_new_window(AppState& app) {
+// The current window, just made: its chrome takes the theme and the glass, and it shows, in
+// front with the focus or behind the window that has it.
+void show_new_window(AppState& app, bool behind) {
   app.window.popup_scale = app.window.main_window->scale_factor();
   apply_theme(app);
   apply_glass(app);
   content::set_profile_prefs(*app.window.shell_view, app.settings.theme, app.settings.tracking_prevention);
   content::set_profile_prefs(*app.window.popup_view, app.settings.theme, app.settings.tracking_prevention);
-  app.window.main_window->show();
+  if (behind) {
+    app.window.main_window->show_without_focus();
+  } else {
+    app.window.main_window->show();
+  }
   sync_float_chrome(app);
 }
 
@@ -364,15 +369,19 @@ void open_window(AppState& app, platform::Platform& target, WindowRequest reques
   core::log::info(kLog, "mở cửa sổ {} ({} cửa sổ)", id, app.windows.size() + 1);
   if (request.kind == WindowRequest::Kind::Restore) {
     // A window of the saved session opens behind the one the user is in, which keeps the focus.
+    // It is shown without the focus, which the window manager would otherwise hand it even
+    // while the user's window is in front (and then not asked for again); and that window is
+    // raised, since a window manager that had not yet focused it stacks the new one on top.
     if (const multiwin::CurrentWindow made(app, id); made) {
-      show_new_window(app);
+      show_new_window(app, true);
       follow_up(app, request, moved);
     }
+    if (app.window.main_window) app.window.main_window->raise();
     multiwin::focus_current_window(app);
   } else {
     // Any other new window takes the focus, and with it the place of the current one.
     (void)multiwin::activate_window(app, id);
-    show_new_window(app);
+    show_new_window(app, false);
     follow_up(app, request, moved);
   }
   app.window.ui_dirty = true;

@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
 
 #include "tabs_fixture.h"
 #include "test_support.h"
@@ -169,15 +174,20 @@ TEST_F(OpenWindowTest, ANewWindowOpensCurrentWithItsChromeAndANewTab) {
   EXPECT_TRUE(f_.state.session_dirty);
 }
 
+// A saved window with one tab of the default profile.
+WindowRequest restore_request() {
+  WindowRequest r;
+  r.kind = WindowRequest::Kind::Restore;
+  r.saved = core::tabs::SavedWindow{};
+  r.saved->tabs.push_back(core::tabs::SavedTab{});
+  r.saved->tabs.back().url = "https://a.example/";
+  r.saved->tabs.back().profile = "default";
+  return r;
+}
+
 TEST_F(OpenWindowTest, RestoredWindowsOpenBehindTheMainWindow) {
   for (int i = 0; i < 3; ++i) {
-    WindowRequest r;
-    r.kind = WindowRequest::Kind::Restore;
-    r.saved = core::tabs::SavedWindow{};
-    r.saved->tabs.push_back(core::tabs::SavedTab{});
-    r.saved->tabs.back().url = "https://a.example/";
-    r.saved->tabs.back().profile = "default";
-    open_window(f_.state, f_.platform, r);
+    open_window(f_.state, f_.platform, restore_request());
   }
   EXPECT_EQ(f_.state.window.window_id, 0u);
   EXPECT_EQ(f_.state.windows.size(), 3u);
@@ -187,6 +197,47 @@ TEST_F(OpenWindowTest, RestoredWindowsOpenBehindTheMainWindow) {
     EXPECT_EQ(w.tabs.tabs()[0].id, first_tab_id(w.window_id));
     EXPECT_TRUE(w.main_window->visible());
     EXPECT_EQ(w.tabs.active(), w.tabs.tabs()[0].id);
+  }
+}
+
+// A window manager focuses a window shown the ordinary way even while the user's window is in
+// front, and then nothing asks for the focus back; one that has not focused the user's window
+// yet stacks the new one over it.
+TEST_F(OpenWindowTest, RestoredWindowsShowWithoutTheFocusUnderTheMainWindow) {
+  const platform::WindowId main_native = f_.state.window.main_window->id();
+  struct Case {
+    const char* what;
+    platform::WindowId foreground;
+    bool main_focused;  // asked for the focus after the restored windows were shown
+  };
+  const Case cases[] = {
+      {"the main window already in front", main_native, false},
+      {"no window in front yet", 0, true},
+  };
+  for (const Case& c : cases) {
+    f_.desktop.foreground = c.foreground;
+    f_.platform.recorder().clear_calls();
+    const std::size_t before = f_.state.windows.size();
+    for (int i = 0; i < 2; ++i) {
+      open_window(f_.state, f_.platform, restore_request());
+    }
+    ASSERT_EQ(f_.state.windows.size(), before + 2) << c.what;
+    const std::vector<std::string>& calls = f_.platform.recorder().calls();
+    const auto last = [&](const std::string& line) {
+      const auto it = std::ranges::find(calls.rbegin(), calls.rend(), line);
+      return it == calls.rend() ? -1 : static_cast<int>(calls.rend() - it) - 1;
+    };
+    int last_shown = -1;
+    for (std::size_t i = before; i < f_.state.windows.size(); ++i) {
+      const platform::WindowId restored = f_.state.windows[i].main_window->id();
+      EXPECT_EQ(last(fmt::format("window {} show", restored)), -1) << c.what;
+      last_shown = std::max(last_shown, last(fmt::format("window {} show without focus", restored)));
+    }
+    ASSERT_NE(last_shown, -1) << c.what;
+    EXPECT_GT(last(fmt::format("window {} raise", main_native)), last_shown) << c.what;
+    EXPECT_EQ(last(fmt::format("window {} focus", main_native)) > last_shown, c.main_focused) << c.what;
+    EXPECT_EQ(f_.state.window.window_id, 0u) << c.what;
+    EXPECT_EQ(f_.state.focus_order, std::vector<WindowId>{0}) << c.what;
   }
 }
 
