@@ -7,7 +7,8 @@
 # nothing below it, nor the command dispatcher below it by anything but the wiring; app/'s
 # operations never include the side panel, the task manager, the downloads, the savers or the
 # time limits; the content views and the windows' lookups include only the state; nothing
-# below the dispatcher parses the command types.
+# below the dispatcher parses the command types, and in it each group's dispatcher only its own
+# group's.
 # Usage: scripts/check-layers.sh [source root]
 set -euo pipefail
 root="${1:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}"
@@ -75,6 +76,16 @@ check win/app 'win/(tasks|downloads|mediasave|limits)/' "includes a feature abov
 # feature's own command header (split/command.h, included by the dispatcher) names one.
 fail src/win "includes the command types below the dispatcher" "$(grep -rnE --include='*.h' --include='*.cpp' "$includes\"core/ipc/cmd(_chrome|_tabs|_popup|_settings|_pages|_groups?|_initial)?\.h\"" "$root/src/win" |
   grep -vE "^$root/src/win/(commands|wiring)/|^$root/src/win/split/command\.h:" || true)"
+# Within the dispatcher, only the units that read or route a command parse every group (cmd.h):
+# no header of win includes it, and each group's dispatcher (run_x.cpp) includes the command
+# types of its own group alone (cmd_x.h and the operations of x_commands.h).
+fail src/win "includes every command group in a header" "$(grep -rnE --include='*.h' "$includes\"core/ipc/cmd(_groups|_initial)?\.h\"" "$root/src/win" || true)"
+for group in chrome:chrome tabs:tabs popup:popup settings:settings pages:page; do
+  unit="$root/src/win/commands/run_${group%%:*}.cpp"
+  [ -f "$unit" ] || continue
+  fail "src/win/commands/run_${group%%:*}.cpp" "includes the command types of another group" "$(grep -nE "$includes\"(core/ipc/cmd(_[a-z]+)?\.h|win/commands/([a-z]+_commands|commands)\.h)\"" "$unit" |
+    grep -vE "\"(core/ipc/cmd_${group%%:*}|win/commands/${group##*:}_commands)\.h\"" | sed "s|^|$unit:|" || true)"
+done
 # The content views stand on the state alone: app/ and the features drive them, and what a
 # page sends goes through the loop's dispatch of page messages (wiring/loop) to whom it concerns.
 keep_to win/content 'state/|content/' "includes something of win above the content views"
