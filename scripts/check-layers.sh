@@ -78,13 +78,15 @@ fail src/win "includes the command types below the dispatcher" "$(grep -rnE --in
   grep -vE "^$root/src/win/(commands|wiring)/|^$root/src/win/split/command\.h:" || true)"
 # Within the dispatcher, only the units that read or route a command parse every group (cmd.h):
 # no header of win includes it, and each group's dispatcher (run_x.cpp) includes the command
-# types of its own group alone (cmd_x.h and the operations of x_commands.h).
+# types of its own group alone (cmd_x.h and the operations of x_commands.h), as do those
+# operations' headers.
 fail src/win "includes every command group in a header" "$(grep -rnE --include='*.h' "$includes\"core/ipc/cmd(_groups|_initial)?\.h\"" "$root/src/win" || true)"
 for group in chrome:chrome tabs:tabs popup:popup settings:settings pages:page; do
-  unit="$root/src/win/commands/run_${group%%:*}.cpp"
-  [ -f "$unit" ] || continue
-  fail "src/win/commands/run_${group%%:*}.cpp" "includes the command types of another group" "$(grep -nE "$includes\"(core/ipc/cmd(_[a-z]+)?\.h|win/commands/([a-z]+_commands|commands)\.h)\"" "$unit" |
-    grep -vE "\"(core/ipc/cmd_${group%%:*}|win/commands/${group##*:}_commands)\.h\"" | sed "s|^|$unit:|" || true)"
+  for unit in "$root/src/win/commands/run_${group%%:*}.cpp" "$root/src/win/commands/${group##*:}_commands.h"; do
+    [ -f "$unit" ] || continue
+    fail "${unit#"$root/"}" "includes the command types of another group" "$(grep -nE "$includes\"(core/ipc/cmd(_[a-z]+)?\.h|win/commands/([a-z]+_commands|commands)\.h)\"" "$unit" |
+      grep -vE "\"(core/ipc/cmd_${group%%:*}|win/commands/${group##*:}_commands)\.h\"" | sed "s|^|$unit:|" || true)"
+  done
 done
 # The content views stand on the state alone: app/ and the features drive them, and what a
 # page sends goes through the loop's dispatch of page messages (wiring/loop) to whom it concerns.
