@@ -7,8 +7,8 @@
 # nothing below it, nor the command dispatcher below it by anything but the wiring; app/'s
 # operations include no feature; the side panel and the media saver stand above the other
 # features; the content views and the windows' lookups include only the state; nothing below
-# the dispatcher parses the command types; app/workers stands below the rest of app/, and
-# wiring/loop on wiring/start.
+# the dispatcher parses the command types, and in it each group's dispatcher only its own
+# group's; app/workers stands below the rest of app/, and wiring/loop on wiring/start.
 # Usage: scripts/check-layers.sh [source root]
 set -euo pipefail
 root="${1:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}"
@@ -89,6 +89,18 @@ only_from mediasave 'commands|wiring' "is included below the dispatcher and the 
 # feature's own command header (split/command.h, included by the dispatcher) names one.
 fail src/win "includes the command types below the dispatcher" "$(grep -rnE --include='*.h' --include='*.cpp' "$includes\"core/ipc/cmd(_chrome|_tabs|_popup|_settings|_pages|_groups?|_initial)?\.h\"" "$root/src/win" |
   grep -vE "^$root/src/win/(commands|wiring)/|^$root/src/win/split/command\.h:" || true)"
+# Within the dispatcher, only the units that read or route a command parse every group (cmd.h):
+# no header of win includes it, and each group's dispatcher (run_x.cpp) includes the command
+# types of its own group alone (cmd_x.h and the operations of x_commands.h), as do those
+# operations' headers.
+fail src/win "includes every command group in a header" "$(grep -rnE --include='*.h' "$includes\"core/ipc/cmd(_groups|_initial)?\.h\"" "$root/src/win" || true)"
+for group in chrome:chrome tabs:tabs popup:popup settings:settings pages:page; do
+  for unit in "$root/src/win/commands/run_${group%%:*}.cpp" "$root/src/win/commands/${group##*:}_commands.h"; do
+    [ -f "$unit" ] || continue
+    fail "${unit#"$root/"}" "includes the command types of another group" "$(grep -nE "$includes\"(core/ipc/cmd(_[a-z]+)?\.h|win/commands/([a-z]+_commands|commands)\.h)\"" "$unit" |
+      grep -vE "\"(core/ipc/cmd_${group%%:*}|win/commands/${group##*:}_commands)\.h\"" | sed "s|^|$unit:|" || true)"
+  done
+done
 # The content views stand on the state alone: app/ and the features drive them, and what a
 # page sends goes through the loop's dispatch of page messages (wiring/loop) to whom it concerns.
 keep_to win/content 'state/|content/' "includes something of win above the content views"

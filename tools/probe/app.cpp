@@ -2,6 +2,7 @@
 // (the action a shortcut name gives), "app-events" (the event names in index order) and
 // "window-switch" (the parked list after a window switch).
 
+#include <array>
 #include <charconv>
 #include <sstream>
 #include <utility>
@@ -18,18 +19,25 @@ namespace {
 using win::app::AppEvent;
 using win::app::LoopEvent;
 
-// The event of that variant with the message text in it, for the variants that carry one.
+// The event of kind N with the message text in it, for the kinds that carry one.
+template <std::size_t N>
+AppEvent app_event_of(const std::string& message) {
+  AppEvent e{AppEvent::Kind(std::in_place_index<N>)};
+  auto& k = std::get<N>(e.kind);
+  if constexpr (requires { k.message = message; }) k.message = message;
+  return e;
+}
+
+// The event of the kind of that name. Each kind is built by its own small function, looked up by
+// its place: building them all in one function (or visiting the variant for each kind) made this
+// the costliest unit of the project to compile.
 template <std::size_t... I>
 std::optional<LoopEvent> app_event(std::string_view name, const std::string& message, std::index_sequence<I...>) {
-  std::optional<LoopEvent> found;
-  auto make = [&]<std::size_t N>(std::integral_constant<std::size_t, N>) {
-    if (found || win::app::app_event_name(N) != name) return;
-    AppEvent e{AppEvent::Kind(std::in_place_index<N>)};
-    std::visit([&](auto& k) { if constexpr (requires { k.message = message; }) k.message = message; }, e.kind);
-    found.emplace(std::move(e));
-  };
-  (make(std::integral_constant<std::size_t, I>()), ...);
-  return found;
+  static constexpr std::array<AppEvent (*)(const std::string&), sizeof...(I)> kMake{&app_event_of<I>...};
+  for (std::size_t n = 0; n < kMake.size(); ++n) {
+    if (win::app::app_event_name(n) == name) return std::optional<LoopEvent>(std::in_place, kMake[n](message));
+  }
+  return std::nullopt;
 }
 
 template <std::size_t... I>

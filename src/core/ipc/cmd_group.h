@@ -17,7 +17,8 @@
 //   2. append it at the end of `Cmd::Order` in cmd.h (and raise the count checked there): its
 //      place is its index, which never changes (cmd.cpp refuses one missing or listed twice);
 //   3. give it a case in the group's dispatcher (src/win/commands/run_x.cpp), which does
-//      not compile without one.
+//      not compile without one; an operation that takes the command is declared in the
+//      group's src/win/commands/x_commands.h.
 
 #include <cstdint>
 #include <optional>

@@ -32,7 +32,7 @@ struct PageCmdTypes {
     std::string query;
     std::uint64_t offset = 0;
     TALVO_IPC_RECORD(HistoryQuery, field("query", &HistoryQuery::query),
-                     field<AsUsize>("offset", &HistoryQuery::offset))
+                     field("offset", &HistoryQuery::offset).as_usize())
   };
   struct HistoryDelete {
     std::string url;

@@ -84,7 +84,7 @@ struct PopupCmdTypes {
   };
   struct ContextAction {
     std::uint64_t index = 0;
-    TALVO_IPC_RECORD(ContextAction, field<AsUsize>("index", &ContextAction::index))
+    TALVO_IPC_RECORD(ContextAction, field("index", &ContextAction::index).as_usize())
   };
   struct UpdateSnooze { TALVO_IPC_UNIT(UpdateSnooze) };
 };

@@ -70,6 +70,8 @@ struct Field {
     f.second_key = other;
     return f;
   }
+  // The same field read as an unsigned 64-bit integer whose errors name the machine word.
+  constexpr Field<Rec, T, AsUsize> as_usize() const { return {key, member, presence, second_key}; }
   constexpr bool matches(std::string_view k) const {
     return k == key || (!second_key.empty() && k == second_key);
   }
@@ -80,6 +82,18 @@ constexpr auto field(std::string_view key, T Rec::* member) {
   using K = std::conditional_t<std::is_void_v<Kind>, unwrap_optional_t<T>, Kind>;
   return Field<Rec, T, K>{key, member, is_optional_v<T> ? Presence::Optional : Presence::Required};
 }
+
+// What `field` names inside TALVO_IPC_RECORD. Its type depends on the field list's template
+// parameter, so a record's Field types and tuple are instantiated where its list is first used
+// (the readers, writers and debug texts), not where the record is declared: a unit that only
+// names the records, as most units including the command groups do, instantiates none of them.
+template <class>
+struct DeferredField {
+  template <class Rec, class T>
+  constexpr auto operator()(std::string_view key, T Rec::* member) const {
+    return field(key, member);
+  }
+};
 
 // A record: a type with a name and a static field list.
 template <class R>
@@ -146,9 +160,13 @@ struct SplitReaders : std::false_type {};
 
 // Declares the name, field list and equality of a record type. Used inside the struct,
 // after its members.
-#define TALVO_IPC_RECORD(Name, ...)                                 \
-  static constexpr std::string_view kName = #Name;                   \
-  static constexpr auto fields() { return std::tuple{__VA_ARGS__}; } \
+#define TALVO_IPC_RECORD(Name, ...)                                                       \
+  static constexpr std::string_view kName = #Name;                                        \
+  template <class Deferred = void>                                                        \
+  static constexpr auto fields() {                                                        \
+    [[maybe_unused]] constexpr ::talvo_browser::core::ipc::DeferredField<Deferred> field; \
+    return std::tuple{__VA_ARGS__};                                                       \
+  }                                                                                       \
   friend bool operator==(const Name&, const Name&) = default;
 
 // A variant without fields.

@@ -16,12 +16,14 @@
 #include "win/app/tabs/bookmarks.h"
 #include "win/app/tabs/content_views.h"
 #include "win/app/chrome/messages.h"
+#include "win/commands/page_commands.h"
+#include "win/commands/settings_commands.h"
 #include "win/state/state.h"
 
 namespace talvo_browser::win::commands {
 namespace {
 
-using C = core::ipc::Cmd;
+using C = core::ipc::PageCmdTypes;
 using core::json::Value;
 namespace bm = core::bookmarks;
 namespace history = core::history;
@@ -104,7 +106,8 @@ void redraw_profile_pages(app::AppState& app, std::string_view profile) {
 
 }  // namespace
 
-void clear_browsing_data(app::AppState& app, const C::ClearBrowsingData& c, CmdSource source) {
+void clear_browsing_data(app::AppState& app, const core::ipc::SettingsCmdTypes::ClearBrowsingData& c,
+                         CmdSource source) {
   const std::string profile = clearing_profile(app, c.profile, source);
   bool all = true;
   auto failed = [&](std::string_view what, std::string_view why) {

@@ -1,7 +1,7 @@
 #pragma once
-// The commands of the history and bookmarks pages and of the star, and what the internal
-// pages first receive of a profile's history and bookmarks. Every page command answers only
-// the page that sent it, for the profile of that page's tab; from anywhere else it is ignored.
+// The star, and what the internal pages first receive of a profile's history and bookmarks.
+// The commands of the history and bookmarks pages are in page_commands.h, the clearing of
+// browsing data in settings_commands.h.
 
 #include <cstdint>
 #include <optional>
@@ -10,24 +10,11 @@
 #include <vector>
 
 #include "core/bookmarks/bookmarks.h"
-#include "core/ipc/cmd.h"
 #include "core/json/value.h"
-#include "win/commands/commands.h"
+#include "win/commands/operations.h"
 
 namespace talvo_browser::win::commands {
 
-void history_query(app::AppState& app, const core::ipc::Cmd::HistoryQuery& c, CmdSource source);
-void history_delete(app::AppState& app, const core::ipc::Cmd::HistoryDelete& c, CmdSource source);
-void history_clear(app::AppState& app, const core::ipc::Cmd::HistoryClear& c, CmdSource source);
-void bookmarks_query(app::AppState& app, CmdSource source);
-void bookmark_add(app::AppState& app, const core::ipc::Cmd::BookmarkAdd& c, CmdSource source);
-void bookmark_remove(app::AppState& app, const core::ipc::Cmd::BookmarkRemove& c, CmdSource source);
-void bookmark_rename(app::AppState& app, const core::ipc::Cmd::BookmarkRename& c, CmdSource source);
-// Clears a profile's browsing data: the named one when it exists, else the sending page's, else
-// the first of the store ("default" without any): its cookies, cache and visited links in the
-// web engine, its whole history, its page pictures, its recently closed tabs, and every site
-// icon. A step that fails is logged and the others still run.
-void clear_browsing_data(app::AppState& app, const core::ipc::Cmd::ClearBrowsingData& c, CmdSource source);
 // The star: bookmarks the current window's active web or file page, or takes its bookmark away.
 void toggle_bookmark(app::AppState& app);
 

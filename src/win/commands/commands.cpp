@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/ipc/cmd.h"
+#include "core/log/log.h"
 #include "core/log/recent_actions.h"
 #include "win/commands/run.h"
 
@@ -33,6 +34,16 @@ void handle_cmd(app::AppState& app, core::ipc::Cmd cmd, CmdSource source) {
   if (admit(app, cmd, source) == Admission::Drop) return;
   if (auto note = core::ipc::cmd_breadcrumb(source.label(), cmd)) core::ipc::record_action(std::move(*note));
   std::visit([&](auto& group) { run_cmd(app, group, source); }, cmd.value);
+}
+
+void run_popup_action(app::AppState& app, core::json::Value action) {
+  auto inner = core::ipc::cmd_from_value(std::move(action));
+  if (!inner) {
+    core::log::warn(kLogTarget, "popup action không hợp lệ: {}", inner.error().message());
+    return;
+  }
+  if (inner->holds<core::ipc::Cmd::PopupAction>()) return;
+  handle_cmd(app, std::move(*inner), CmdSource::Popup);
 }
 
 }  // namespace talvo_browser::win::commands

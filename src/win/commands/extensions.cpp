@@ -43,7 +43,7 @@ void toast(app::AppState& app, CmdSource source, std::string_view text) {
 
 }  // namespace
 
-void ext_install_store(app::AppState& app, const core::ipc::Cmd::ExtInstallStore& c, CmdSource source) {
+void ext_install_store(app::AppState& app, const core::ipc::SettingsCmdTypes::ExtInstallStore& c, CmdSource source) {
   std::optional<std::string> profile = command_profile(app, source);
   if (!profile) return;
   std::optional<std::string> id = ext::find_store_id(c.input);
@@ -99,7 +99,7 @@ void ext_install_folder(app::AppState& app, CmdSource source) {
   app::start_extension_install(app, *profile, ext::UnpackedFolder{*path}, app::ExtensionOrigin::Folder);
 }
 
-void ext_set_enabled(app::AppState& app, const core::ipc::Cmd::ExtSetEnabled& c, CmdSource source) {
+void ext_set_enabled(app::AppState& app, const core::ipc::SettingsCmdTypes::ExtSetEnabled& c, CmdSource source) {
   std::optional<std::string> profile = command_profile(app, source);
   if (!profile) return;
   std::vector<ext::Extension>& list = app::extensions_of(app, *profile);
@@ -117,7 +117,7 @@ void ext_set_enabled(app::AppState& app, const core::ipc::Cmd::ExtSetEnabled& c,
   app::broadcast_extensions(app, *profile);
 }
 
-void ext_remove(app::AppState& app, const core::ipc::Cmd::ExtRemove& c, CmdSource source) {
+void ext_remove(app::AppState& app, const core::ipc::SettingsCmdTypes::ExtRemove& c, CmdSource source) {
   std::optional<std::string> profile = command_profile(app, source);
   if (!profile) return;
   ext::Store store{core::paths::profile_dir(app.data_dir, *profile), app::extensions_of(app, *profile)};
@@ -130,7 +130,7 @@ void ext_remove(app::AppState& app, const core::ipc::Cmd::ExtRemove& c, CmdSourc
   app::broadcast_extensions(app, *profile);
 }
 
-void ext_open(app::AppState& app, const core::ipc::Cmd::ExtOpen& c, CmdSource source) {
+void ext_open(app::AppState& app, const core::ipc::SettingsCmdTypes::ExtOpen& c, CmdSource source) {
   std::optional<std::string> profile = command_profile(app, source);
   if (!profile) return;
   const std::vector<ext::Extension>& list = app::extensions_of(app, *profile);

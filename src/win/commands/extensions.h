@@ -4,8 +4,8 @@
 
 #include <string_view>
 
-#include "core/ipc/cmd.h"
-#include "win/commands/commands.h"
+#include "core/ipc/cmd_settings.h"
+#include "win/commands/operations.h"
 
 namespace talvo_browser::win::commands {
 
@@ -14,11 +14,11 @@ inline constexpr std::string_view kNoStoreId =
 inline constexpr std::string_view kPackageTooLarge = "tệp quá lớn để là một tiện ích";
 inline constexpr std::string_view kStoreBusyScript = "window.__talvoStore && window.__talvoStore('busy');";
 
-void ext_install_store(app::AppState& app, const core::ipc::Cmd::ExtInstallStore& c, CmdSource source);
+void ext_install_store(app::AppState& app, const core::ipc::SettingsCmdTypes::ExtInstallStore& c, CmdSource source);
 void ext_install_file(app::AppState& app, CmdSource source);
 void ext_install_folder(app::AppState& app, CmdSource source);
-void ext_set_enabled(app::AppState& app, const core::ipc::Cmd::ExtSetEnabled& c, CmdSource source);
-void ext_remove(app::AppState& app, const core::ipc::Cmd::ExtRemove& c, CmdSource source);
-void ext_open(app::AppState& app, const core::ipc::Cmd::ExtOpen& c, CmdSource source);
+void ext_set_enabled(app::AppState& app, const core::ipc::SettingsCmdTypes::ExtSetEnabled& c, CmdSource source);
+void ext_remove(app::AppState& app, const core::ipc::SettingsCmdTypes::ExtRemove& c, CmdSource source);
+void ext_open(app::AppState& app, const core::ipc::SettingsCmdTypes::ExtOpen& c, CmdSource source);
 
 }  // namespace talvo_browser::win::commands

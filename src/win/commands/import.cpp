@@ -6,7 +6,7 @@
 #include "win/app/chrome/messages.h"
 #include "win/state/state.h"
 #include "win/app/workers/workers.h"
-#include "win/commands/commands.h"
+#include "win/commands/settings_commands.h"
 
 namespace talvo_browser::win::commands {
 
@@ -21,7 +21,7 @@ void import_scan(app::AppState& app, CmdSource source) {
   app::send_to_view(app, source.view, core::importer::sources_message(found));
 }
 
-void import_run(app::AppState& app, const core::ipc::Cmd::ImportRun& c, CmdSource source) {
+void import_run(app::AppState& app, const core::ipc::SettingsCmdTypes::ImportRun& c, CmdSource source) {
   const bool from_page = source.kind == CmdSource::Page;
   std::string target = page_tab_profile(existing_profile(c.profile, app.profiles), from_page, source.view, app.window.tabs)
                            .value_or(core::profiles::default_profile_id(app.profiles));

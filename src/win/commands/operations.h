@@ -2,7 +2,8 @@
 // The commands' operations that take no command type: where a command came from, the profile
 // it concerns, the first state of the internal pages, the commands of one tab's page, the
 // address bar's suggestions... A unit that needs only these parses none of the command types
-// (commands.h holds the dispatcher and the operations that take one).
+// (commands.h holds the dispatcher, chrome_commands.h and the others the operations that take
+// a command of one group).
 
 #include <cstdint>
 #include <optional>

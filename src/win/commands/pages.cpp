@@ -20,7 +20,7 @@
 #include "win/app/chrome/ui_state.h"
 #include "win/app/workers/workers.h"
 #include "win/commands/browsing_data.h"
-#include "win/commands/commands.h"
+#include "win/commands/operations.h"
 #include "win/commands/lists.h"
 #include "win/downloads/commands.h"
 #include "win/multiwin/multiwin.h"

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <variant>
 
+#include "core/ipc/cmd_chrome.h"
 #include "core/log/log.h"
 #include "core/omnibox.h"
 #include "core/text.h"
@@ -18,6 +19,7 @@
 #include "win/app/tabs/spare_view.h"
 #include "win/app/tabs/tabs.h"
 #include "win/commands/browsing_data.h"
+#include "win/commands/chrome_commands.h"
 #include "win/page_reports/reading.h"
 #include "win/commands/shield.h"
 #include "win/media/media.h"
@@ -32,7 +34,7 @@
 namespace talvo_browser::win::commands {
 namespace {
 
-using C = core::ipc::Cmd;
+using C = core::ipc::ChromeCmdTypes;
 
 constexpr std::size_t kUiErrorChars = 600;
 

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <variant>
 
+#include "core/ipc/cmd_pages.h"
 #include "core/omnibox.h"
 #include "core/paths/paths.h"
 #include "win/app/chrome/messages.h"
@@ -16,7 +17,7 @@
 #include "win/app/tabs/tabs.h"
 #include "win/app/workers/update_status.h"
 #include "win/app/workers/workers.h"
-#include "win/commands/browsing_data.h"
+#include "win/commands/page_commands.h"
 #include "win/downloads/commands.h"
 #include "win/multiwin/multiwin.h"
 #include "win/state/state.h"
@@ -26,7 +27,7 @@
 namespace talvo_browser::win::commands {
 namespace {
 
-using C = core::ipc::Cmd;
+using C = core::ipc::PageCmdTypes;
 using core::json::Value;
 
 // Where a copy that cannot update itself gets the installer.

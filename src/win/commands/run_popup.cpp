@@ -12,11 +12,13 @@
 #include <vector>
 
 #include "core/boosts.h"
+#include "core/ipc/cmd_popup.h"
 #include "core/log/log.h"
 #include "core/omnibox.h"
 #include "win/app/chrome/messages.h"
 #include "win/app/popups/popup.h"
 #include "win/page_reports/reading.h"
+#include "win/commands/popup_commands.h"
 #include "win/commands/shield.h"
 #include "win/limits/limits.h"
 #include "win/mediasave/mediasave.h"
@@ -27,7 +29,7 @@
 namespace talvo_browser::win::commands {
 namespace {
 
-using C = core::ipc::Cmd;
+using C = core::ipc::PopupCmdTypes;
 using core::json::Value;
 
 void popup_key(app::AppState& app, const C::PopupKey& c) {
@@ -38,13 +40,7 @@ void popup_key(app::AppState& app, const C::PopupKey& c) {
 
 void popup_action(app::AppState& app, C::PopupAction& c) {
   if (!c.keep_open.value_or(false)) app::hide_popup(app);
-  auto inner = core::ipc::cmd_from_value(std::move(c.action));
-  if (!inner) {
-    core::log::warn(kLogTarget, "popup action không hợp lệ: {}", inner.error().message());
-    return;
-  }
-  if (inner->holds<C::PopupAction>()) return;
-  handle_cmd(app, std::move(*inner), CmdSource::Popup);
+  run_popup_action(app, std::move(c.action));
 }
 
 void open_popup(app::AppState& app, C::Popup& c) {

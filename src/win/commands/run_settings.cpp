@@ -8,10 +8,11 @@
 #include <string_view>
 #include <variant>
 
+#include "core/ipc/cmd_settings.h"
 #include "win/app/chrome/messages.h"
 #include "win/app/workers/workers.h"
-#include "win/commands/browsing_data.h"
 #include "win/commands/extensions.h"
+#include "win/commands/settings_commands.h"
 #include "win/commands/shield.h"
 #include "win/downloads/commands.h"
 #include "win/limits/limits.h"
@@ -20,7 +21,7 @@
 namespace talvo_browser::win::commands {
 namespace {
 
-using C = core::ipc::Cmd;
+using C = core::ipc::SettingsCmdTypes;
 
 // Every command of the group, one case each; the compiler refuses a command without one.
 struct Run {

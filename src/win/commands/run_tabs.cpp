@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "core/ipc/cmd_tabs.h"
 #include "core/omnibox.h"
 #include "win/app/tabs/tab_timers.h"
 #include "win/app/tabs/tabs.h"
@@ -21,7 +22,7 @@
 namespace talvo_browser::win::commands {
 namespace {
 
-using C = core::ipc::Cmd;
+using C = core::ipc::TabCmdTypes;
 
 void new_tab(app::AppState& app, const C::NewTab& c, CmdSource source) {
   std::optional<std::string> address;

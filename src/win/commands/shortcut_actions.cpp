@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/ipc/cmd.h"
 #include "core/log/log.h"
 #include "core/spaces.h"
 #include "win/app/chrome/layout.h"

@@ -3,7 +3,8 @@
 #include "core/sideapps.h"
 #include "win/app/chrome/messages.h"
 #include "win/state/state.h"
-#include "win/commands/commands.h"
+#include "win/commands/chrome_commands.h"
+#include "win/commands/settings_commands.h"
 #include "win/side/panel.h"
 
 namespace talvo_browser::win::commands {
@@ -28,7 +29,7 @@ void remove_side_app(app::AppState& app, std::string_view id) {
   if (removed > 0) app.settings_dirty = true;
 }
 
-void side_panel(app::AppState& app, const core::ipc::Cmd::SidePanel& c) {
+void side_panel(app::AppState& app, const core::ipc::ChromeCmdTypes::SidePanel& c) {
   const bool done = c.app == "done";
   if (c.action == "ready") {
     side::title_bar_ready(app);
@@ -41,7 +42,7 @@ void side_panel(app::AppState& app, const core::ipc::Cmd::SidePanel& c) {
   }
 }
 
-void side_app_add(app::AppState& app, const core::ipc::Cmd::SideAppAdd& c, CmdSource source) {
+void side_app_add(app::AppState& app, const core::ipc::SettingsCmdTypes::SideAppAdd& c, CmdSource source) {
   auto added = core::sideapps::add_app(c.preset, c.name, c.url, app.settings.side_apps);
   if (!added) {
     toast(app, source, std::move(added.error()));
@@ -60,7 +61,7 @@ void side_app_remove(app::AppState& app, std::string_view id) {
   side::sync_app_views(app);
 }
 
-void side_app_move(app::AppState& app, const core::ipc::Cmd::SideAppMove& c) {
+void side_app_move(app::AppState& app, const core::ipc::SettingsCmdTypes::SideAppMove& c) {
   if (!core::sideapps::move_app(app.settings.side_apps, c.id, c.delta)) return;
   list_changed(app);
   app.window.ui_dirty = true;

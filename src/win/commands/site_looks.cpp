@@ -4,7 +4,7 @@
 #include "core/settings/value.h"
 #include "win/app/chrome/settings.h"
 #include "win/state/state.h"
-#include "win/commands/commands.h"
+#include "win/commands/popup_commands.h"
 
 namespace talvo_browser::win::commands {
 namespace {
@@ -21,7 +21,7 @@ void edit_map_setting(app::AppState& app, std::string_view key, F&& f) {
 
 }  // namespace
 
-void set_boost(app::AppState& app, const core::ipc::Cmd::SetBoost& c) {
+void set_boost(app::AppState& app, const core::ipc::PopupCmdTypes::SetBoost& c) {
   auto key = core::boosts::site_key(c.host);
   if (!key) return;
   core::settings::Boost boost{c.boost.on, c.boost.font, c.boost.look, c.boost.css};

@@ -3,6 +3,7 @@
 
 #include <array>
 
+#include "core/ipc/cmd.h"
 #include "win/state/state.h"
 #include "win/commands/commands.h"
 
@@ -13,7 +14,7 @@ using C = core::ipc::Cmd;
 
 template <class T>
 constexpr std::size_t index_of() {
-  return kCmdIndex<T>;
+  return core::ipc::kCmdIndex<T>;
 }
 
 // What a window's chrome alone sends: an internal page in a tab asking for one of these is

@@ -10,7 +10,7 @@
 #include "win/app/chrome/messages.h"
 #include "win/state/state.h"
 #include "win/app/tabs/tabs.h"
-#include "win/commands/commands.h"
+#include "win/commands/chrome_commands.h"
 #include "win/content/content_view.h"
 
 namespace talvo_browser::win::commands {
@@ -47,7 +47,7 @@ void zoom_active_tab(app::AppState& app, double delta) {
   app.session_dirty = true;
 }
 
-void find_in_active_tab(app::AppState& app, const core::ipc::Cmd::FindText& c) {
+void find_in_active_tab(app::AppState& app, const core::ipc::ChromeCmdTypes::FindText& c) {
   content::ContentView* view = app::active_view(app);
   if (view == nullptr || !view->web) return;
   if (c.text.empty()) {

@@ -8,6 +8,7 @@
 
 #include "app_state_fixture.h"
 #include "core/history/operations.h"
+#include "core/ipc/cmd.h"
 #include "core/json/json.h"
 #include "core/paths/paths.h"
 #include "core/siteicons/icons.h"

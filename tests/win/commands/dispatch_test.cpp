@@ -11,6 +11,7 @@
 
 #include "app_state_fixture.h"
 #include "core/history/operations.h"
+#include "core/ipc/cmd.h"
 #include "core/ipc/cmd_initial.h"
 #include "core/ipc/scripts.h"
 #include "core/json/json.h"
@@ -24,6 +25,7 @@ namespace talvo_browser::win::commands {
 namespace {
 
 using C = core::ipc::Cmd;
+using core::ipc::kCmdIndex;
 using core::json::Value;
 
 // A command of that variant with every field at its default.

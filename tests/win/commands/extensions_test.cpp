@@ -21,7 +21,7 @@ namespace {
 namespace ext = core::extensions;
 namespace fs = std::filesystem;
 using core::json::Value;
-using C = core::ipc::Cmd;
+using C = core::ipc::SettingsCmdTypes;
 using platform::fake::FakeEnvironment;
 using platform::fake::FakeWebView;
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app_state_fixture.h"
+#include "core/ipc/cmd.h"
 #include "core/ipc/scripts.h"
 #include "core/json/json.h"
 #include "test_support.h"

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "tabs_fixture.h"
+#include "core/ipc/cmd.h"
 #include "core/paths/paths.h"
 #include "test_support.h"
 #include "win/state/state.h"

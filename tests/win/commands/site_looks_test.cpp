@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app_state_fixture.h"
+#include "core/ipc/cmd.h"
 #include "win/state/state.h"
 #include "win/commands/commands.h"
 

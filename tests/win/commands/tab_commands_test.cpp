@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tabs_fixture.h"
+#include "core/ipc/cmd.h"
 #include "core/omnibox.h"
 #include "win/commands/commands.h"
 

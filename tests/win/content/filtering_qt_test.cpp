@@ -7,6 +7,7 @@
 #include "loopback_server.h"
 #include "posted_events.h"
 #include "qt_test_support.h"
+#include "core/ipc/cmd.h"
 #include "win/state/state.h"
 #include "win/commands/commands.h"
 #include "win/content/content_view.h"

@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 
 #include "app_state_fixture.h"
+#include "core/ipc/cmd.h"
 #include "core/ipc/scripts.h"
 #include "platform/fake/fake_web.h"
 #include "posted_events.h"

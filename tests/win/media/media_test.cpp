@@ -4,6 +4,7 @@
 
 #include <limits>
 
+#include "core/ipc/cmd.h"
 #include "core/json/json.h"
 #include "tabs_fixture.h"
 #include "win/commands/commands.h"

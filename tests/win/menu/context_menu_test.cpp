@@ -7,6 +7,7 @@
 
 #include "tabs_fixture.h"
 #include "app_loop.h"
+#include "core/ipc/cmd.h"
 #include "core/json/json.h"
 #include "test_support.h"
 #include "win/wiring/loop/dispatch.h"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tabs_fixture.h"
+#include "core/ipc/cmd.h"
 #include "core/json/json.h"
 #include "test_support.h"
 #include "win/wiring/loop/dispatch.h"

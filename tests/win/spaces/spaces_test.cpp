@@ -4,6 +4,7 @@
 
 #include "tabs_fixture.h"
 #include "test_support.h"
+#include "core/ipc/cmd.h"
 #include "win/commands/shortcut_actions.h"
 #include "win/commands/commands.h"
 #include "win/multiwin/multiwin.h"

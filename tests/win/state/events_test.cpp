@@ -4,6 +4,7 @@
 
 #include <array>
 #include <utility>
+#include <vector>
 
 namespace talvo_browser::win::app {
 namespace {
@@ -39,17 +40,21 @@ constexpr std::array<Variant, 57> kVariants{{
 template <std::size_t I>
 AppEvent event_at(std::uint64_t view) {
   AppEvent e{AppEvent::Kind(std::in_place_index<I>)};
-  std::visit(
-      [&](auto& k) {
-        if constexpr (requires { k.view = view; }) k.view = view;
-      },
-      e.kind);
+  // The kind is known here: a visit would instantiate every kind once more for each kind.
+  auto& k = std::get<I>(e.kind);
+  if constexpr (requires { k.view = view; }) k.view = view;
   return e;
 }
 
+// Each built by its own small function, looked up by its place: building them all in one
+// expression made this one of the costliest units of the project to compile.
 template <std::size_t... I>
-std::array<AppEvent, sizeof...(I)> every_variant(std::index_sequence<I...>, std::uint64_t view) {
-  return {event_at<I>(view)...};
+std::vector<AppEvent> every_variant(std::index_sequence<I...>, std::uint64_t view) {
+  static constexpr std::array<AppEvent (*)(std::uint64_t), sizeof...(I)> kMake{&event_at<I>...};
+  std::vector<AppEvent> events;
+  events.reserve(kMake.size());
+  for (auto make : kMake) events.push_back(make(view));
+  return events;
 }
 
 TEST(AppEvents, NamesAndViewIdsInIndexOrder) {

@@ -23,7 +23,7 @@
 #include "win/app/chrome/theme.h"
 #include "win/app/chrome/ui_pages.h"
 #include "win/app/chrome/window_requests.h"
-#include "win/commands/commands.h"
+#include "win/commands/operations.h"
 #include "win/content/content_view.h"
 #include "win/content/request_filter.h"
 #include "win/limits/limits.h"

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "core/ipc/cmd.h"
 #include "core/ipc/scripts.h"
 #include "core/omnibox.h"
 #include "tabs_fixture.h"
