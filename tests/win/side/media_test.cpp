@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/ipc/cmd.h"
 #include "tabs_fixture.h"
 #include "win/commands/commands.h"
 #include "win/multiwin/multiwin.h"
