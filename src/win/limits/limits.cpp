@@ -38,10 +38,9 @@ struct PageOf {
 
 std::optional<PageOf> find_page(const app::AppState& app, std::uint64_t view) {
   if (view >= side::kSideViewIdBase) {
-    for (const auto& [id, record] : app.side.apps) {
-      if (record.view_id == view) return PageOf{record.url, record.audible};
-    }
-    return std::nullopt;
+    const side::SideAppEntry* entry = side::app_of_view(app, view);
+    if (entry == nullptr) return std::nullopt;
+    return PageOf{entry->second.url, entry->second.audible};
   }
   auto in = [&](const app::BrowserWindow& w) -> std::optional<PageOf> {
     if (const core::tabs::Tab* t = w.tabs.find(view)) return PageOf{t->url, t->audible};

@@ -84,8 +84,7 @@ std::optional<Clicked> find_clicked(AppState& app, std::uint64_t view) {
     c.origin = {pane.x, pane.y};
     return c;
   }
-  const bool found = std::ranges::any_of(app.side.apps, [&](const auto& a) { return a.second.view_id == view; });
-  if (!found) return std::nullopt;
+  if (side::app_of_view(app, view) == nullptr) return std::nullopt;
   c.context.side_app = true;
   if (platform::WebView* web = side::app_web_view(app, view)) c.context.can_go_back = web->can_go_back();
   const double w = app::client_size(app).width;

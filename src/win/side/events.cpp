@@ -1,8 +1,6 @@
 // The events of the app views: ids from 2^48 up belong to the panel, whether or not the view
 // still exists.
 
-#include <algorithm>
-
 #include "core/ipc/content_msg.h"
 #include "core/log/log.h"
 #include "core/omnibox.h"
@@ -67,8 +65,8 @@ void favicon(app::AppState& app, SideAppView& v, E::Favicon& e) {
 bool on_panel_event(app::AppState& app, app::AppEvent& event) {
   const std::optional<std::uint64_t> id = event.view_id();
   if (!id || *id < kSideViewIdBase) return false;
-  auto found = std::ranges::find_if(app.side.apps, [&](const auto& entry) { return entry.second.view_id == *id; });
-  if (found == app.side.apps.end()) {
+  SideAppEntry* found = app_of_view(app, *id);
+  if (found == nullptr) {
     return !std::holds_alternative<E::DownloadStarted>(event.kind) && !std::holds_alternative<E::Shortcut>(event.kind);
   }
   const std::string app_id = found->first;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "win/state/content_view.h"
 #include "win/state/fwd.h"
@@ -26,6 +27,13 @@ struct SideAppView {
   bool hung = false;
   bool muted = false;
 };
+
+// A side app as the panel's table holds it: its id and its view's record.
+using SideAppEntry = std::pair<const std::string, SideAppView>;
+
+// The side app whose view has this id, or null.
+SideAppEntry* app_of_view(app::AppState& app, std::uint64_t view);
+const SideAppEntry* app_of_view(const app::AppState& app, std::uint64_t view);
 
 // The live web view of a side app's view id, or null.
 platform::WebView* app_web_view(app::AppState& app, std::uint64_t view);
